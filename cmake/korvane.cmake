@@ -51,3 +51,39 @@ function(korvane_fuzz name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer Threads::Threads)
 endfunction()
+
+# korvane_add_child_folders(): add_subdirectory() for every child folder that has a
+# CMakeLists.txt, so that a new backend or tool needs no edit of its parent.
+macro(korvane_add_child_folders)
+    file(GLOB _korvane_children LIST_DIRECTORIES true CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(_child ${_korvane_children})
+        if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
+            add_subdirectory(${_child})
+        endif()
+    endforeach()
+endmacro()
+
+# korvane_folder_library(NAME DIR [DEPS lib...]): the library of one subsystem folder, made
+# of every .cpp directly in DIR. Nothing is made while the folder has no sources yet.
+function(korvane_folder_library name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(sources)
+        korvane_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# korvane_folder_tests(NAME [DEPS lib...]): one test binary of every *_test.cpp below the
+# current tests folder.
+function(korvane_folder_tests name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(sources)
+        korvane_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    endif()
+endfunction()
