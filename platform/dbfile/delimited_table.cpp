@@ -1,0 +1,298 @@
+#include "platform/dbfile/delimited_table.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace korvane::platform {
+
+namespace {
+
+// Folds the Windows-1252 capitals onto their small letters.
+unsigned char foldCase(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return static_cast<unsigned char>(c + 0x20);
+    }
+    switch (c) {
+        case 0x8A:  // S with caron
+        case 0x8C:  // OE
+        case 0x8E:  // Z with caron
+            return static_cast<unsigned char>(c + 0x10);
+        case 0x9F:  // Y with diaeresis
+            return 0xFF;
+        default:
+            return c;
+    }
+}
+
+bool sameText(std::string_view a, std::string_view b, bool fold) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (!fold) {
+        return a == b;
+    }
+    return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return foldCase(static_cast<unsigned char>(x)) == foldCase(static_cast<unsigned char>(y));
+    });
+}
+
+bool builtinMatch(const std::string& search, const std::string& field, std::uint32_t flags) {
+    const bool fold = (flags & kDbFileIgnoreCase) != 0 && (flags & kDbFileBinary) == 0;
+    const bool start = (flags & kDbFileMatchStart) != 0;
+    const bool end = (flags & kDbFileMatchEnd) != 0;
+    if (!start && !end) {
+        return sameText(field, search, fold);
+    }
+    if (field.size() < search.size()) {
+        return false;
+    }
+    const std::string_view text(field);
+    return (start && sameText(text.substr(0, search.size()), search, fold)) ||
+           (end && sameText(text.substr(field.size() - search.size()), search, fold));
+}
+
+constexpr std::int32_t kMaxColumns = 65535;
+
+}  // namespace
+
+std::string dbfileErrorText(std::int32_t code) {
+    if (code > 0) {
+        return "OK (" + std::to_string(code) + " Rows)";
+    }
+    switch (code) {
+        case kDbFileOk:
+            return "OK";
+        case kDbFileUndefined:
+            return "Undefined";
+        case kDbFileNotFound:
+            return "File not found";
+        case kDbFileCannotOpen:
+            return "Cannot open file";
+        case kDbFileIoError:
+            return "I/O undefined";
+        case kDbFileEndOfFile:
+            return "End of File";
+        case kDbFileInvalidParam:
+            return "Invalid Param";
+        case kDbFileNotOpen:
+            return "File not open";
+        case kDbFileNoMemory:
+            return "no memory";
+        case kDbFileCannotSave:
+            return "cannot save memory-file";
+        default:
+            return "unknown error";
+    }
+}
+
+DelimitedTable::DelimitedTable(char separator, std::int32_t columnCount)
+    : separator_(separator), declaredColumns_(std::max<std::int32_t>(columnCount, 0)) {}
+
+std::int32_t DelimitedTable::columnCount() const {
+    return declaredColumns_ > 0 ? declaredColumns_ : widest_;
+}
+
+const std::string& DelimitedTable::field(std::int32_t row, std::int32_t column) const {
+    static const std::string kEmpty;
+    if (row < 1 || row > rowCount() || column < 1) {
+        return kEmpty;
+    }
+    const Row& fields = rows_[static_cast<std::size_t>(row - 1)];
+    if (static_cast<std::size_t>(column) > fields.size()) {
+        return kEmpty;
+    }
+    return fields[static_cast<std::size_t>(column - 1)];
+}
+
+DelimitedTable::Row DelimitedTable::split(std::string_view line) const {
+    Row fields;
+    for (;;) {
+        const bool last =
+            declaredColumns_ > 0 && fields.size() + 1 == static_cast<std::size_t>(declaredColumns_);
+        const std::size_t cut = last ? std::string_view::npos : line.find(separator_);
+        if (cut == std::string_view::npos) {
+            fields.emplace_back(line);
+            return fields;
+        }
+        fields.emplace_back(line.substr(0, cut));
+        line.remove_prefix(cut + 1);
+    }
+}
+
+void DelimitedTable::recountWidest() {
+    widest_ = 0;
+    for (const Row& row : rows_) {
+        widest_ = std::max(widest_, static_cast<std::int32_t>(row.size()));
+    }
+}
+
+void DelimitedTable::load(std::string_view text) {
+    rows_.clear();
+    const std::size_t firstBreak = text.find('\n');
+    crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        while (!line.empty() && line.back() == '\r') {  // stray CRs belong to the line end
+            line.remove_suffix(1);
+        }
+        rows_.push_back(split(line));
+    }
+    recountWidest();
+    modified_ = false;
+}
+
+std::string DelimitedTable::save() const {
+    const std::string_view lineEnd = crlf_ ? "\r\n" : "\n";
+    std::string text;
+    for (const Row& row : rows_) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) {
+                text += separator_;
+            }
+            text += row[i];
+        }
+        text += lineEnd;
+    }
+    return text;
+}
+
+std::int32_t DelimitedTable::checkLine(std::string_view line) const {
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+        return kDbFileInvalidParam;  // a line break or NUL would split or cut the row
+    }
+    const auto fields =
+        static_cast<std::int32_t>(std::count(line.begin(), line.end(), separator_) + 1);
+    const std::int32_t columns = columnCount();
+    if (columns > 0 && fields > columns) {
+        return kDbFileInvalidParam;  // a field holds the separator: it would add a column
+    }
+    return kDbFileOk;
+}
+
+std::int32_t DelimitedTable::insert(std::string_view line) {
+    if (const std::int32_t code = checkLine(line); code != kDbFileOk) {
+        return code;
+    }
+    rows_.push_back(split(line));
+    widest_ = std::max(widest_, static_cast<std::int32_t>(rows_.back().size()));
+    modified_ = true;
+    return rowCount();
+}
+
+std::int32_t DelimitedTable::update(std::int32_t row, std::string_view line) {
+    if (row < 1 || row > rowCount()) {
+        return kDbFileInvalidParam;
+    }
+    if (const std::int32_t code = checkLine(line); code != kDbFileOk) {
+        return code;
+    }
+    rows_[static_cast<std::size_t>(row - 1)] = split(line);
+    recountWidest();
+    modified_ = true;
+    return kDbFileOk;
+}
+
+std::int32_t DelimitedTable::remove(std::int32_t row) {
+    if (row < 0 || row > rowCount()) {
+        return kDbFileInvalidParam;
+    }
+    if (row == 0) {
+        rows_.clear();
+    } else {
+        rows_.erase(rows_.begin() + (row - 1));
+    }
+    recountWidest();
+    modified_ = true;
+    return kDbFileOk;
+}
+
+bool DelimitedTable::parseColumns(std::string_view list, std::vector<std::int32_t>& columns) const {
+    const std::int32_t limit = columnCount() > 0 ? columnCount() : kMaxColumns;
+    columns.clear();
+    auto number = [&](std::string_view digits, std::int32_t& value) {
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() && value >= 1 &&
+               value <= limit;
+    };
+    while (!list.empty()) {
+        const std::size_t cut = list.find_first_of(",; \t");
+        const std::string_view token = list.substr(0, cut);
+        list.remove_prefix(cut == std::string_view::npos ? list.size() : cut + 1);
+        if (token.empty()) {
+            continue;
+        }
+        const std::size_t dash = token.find('-');
+        std::int32_t from = 0;
+        std::int32_t to = 0;
+        if (!number(token.substr(0, dash), from)) {
+            return false;
+        }
+        to = from;
+        if (dash != std::string_view::npos && (!number(token.substr(dash + 1), to) || to < from)) {
+            return false;
+        }
+        for (std::int32_t c = from; c <= to; ++c) {
+            columns.push_back(c);
+        }
+    }
+    if (columns.empty()) {
+        for (std::int32_t c = 1; c <= columnCount(); ++c) {
+            columns.push_back(c);
+        }
+    }
+    return true;
+}
+
+bool DelimitedTable::rowMatches(const SelectQuery& query, std::int32_t row,
+                                const std::vector<std::int32_t>& searchColumns) const {
+    if (query.search.empty()) {
+        return true;
+    }
+    for (const std::int32_t column : searchColumns) {
+        const std::string& text = field(row, column);
+        const bool hit = query.compare ? query.compare(query.search, text, column) == 0
+                                       : builtinMatch(query.search, text, query.flags);
+        if (hit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t DelimitedTable::select(const SelectQuery& query, const FieldSink& sink) const {
+    if (query.row < 0) {
+        return kDbFileInvalidParam;
+    }
+    if (query.row > rowCount()) {
+        return kDbFileEndOfFile;
+    }
+    std::vector<std::int32_t> searchColumns;
+    std::vector<std::int32_t> selectColumns;
+    const bool searchGiven = (query.flags & kDbFileSearchColumnsGiven) != 0;
+    const bool selectGiven = (query.flags & kDbFileSelectColumnsGiven) != 0;
+    if (!parseColumns(searchGiven ? query.searchColumns : std::string_view(), searchColumns) ||
+        !parseColumns(selectGiven ? query.selectColumns : std::string_view(), selectColumns)) {
+        return kDbFileInvalidParam;
+    }
+    const std::int32_t first = query.row > 0 ? query.row : 1;
+    const std::int32_t last = query.row > 0 ? query.row : rowCount();
+    std::int32_t delivered = 0;
+    // Indexes are checked against the live row count: the sink may change the table.
+    for (std::int32_t row = first; row <= last && row <= rowCount(); ++row) {
+        if (!rowMatches(query, row, searchColumns)) {
+            continue;
+        }
+        ++delivered;
+        for (std::size_t k = 0; k < selectColumns.size() && row <= rowCount(); ++k) {
+            const std::string text = field(row, selectColumns[k]);
+            sink(DeliveredField{columnCount(), row, selectColumns[k], delivered,
+                                static_cast<std::int32_t>(k + 1), text});
+        }
+    }
+    return delivered;
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,113 @@
+#pragma once
+
+// One delimited text file held in memory: a record per line, fields split by a separator
+// character, rows and columns counted from 1. No quoting: a field can never hold the
+// separator or a line break, so every line a writer hands in is checked for them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::platform {
+
+// Result codes of the table library; a positive value is a count of delivered rows.
+inline constexpr std::int32_t kDbFileOk = 0;
+inline constexpr std::int32_t kDbFileUndefined = -1;
+inline constexpr std::int32_t kDbFileNotFound = -20;
+inline constexpr std::int32_t kDbFileCannotOpen = -21;
+inline constexpr std::int32_t kDbFileIoError = -22;
+inline constexpr std::int32_t kDbFileEndOfFile = -30;
+inline constexpr std::int32_t kDbFileInvalidParam = -40;
+inline constexpr std::int32_t kDbFileNotOpen = -41;
+inline constexpr std::int32_t kDbFileNoMemory = -42;
+inline constexpr std::int32_t kDbFileCannotSave = -43;
+
+// The text of a result code ("OK (3 Rows)", "File not found", ...).
+std::string dbfileErrorText(std::int32_t code);
+
+// Select flags.
+inline constexpr std::uint32_t kDbFileSelectColumnsGiven = 1;  // deliver only the listed columns
+inline constexpr std::uint32_t kDbFileSearchColumnsGiven = 2;  // search only the listed columns
+inline constexpr std::uint32_t kDbFileIgnoreCase = 4;          // Windows-1252 letters fold
+inline constexpr std::uint32_t kDbFileMatchStart = 8;          // field begins with the text
+inline constexpr std::uint32_t kDbFileBinary = 16;             // byte compare; case never folds
+inline constexpr std::uint32_t kDbFileMatchEnd = 32;           // field ends with the text
+// Neither kDbFileMatchStart nor kDbFileMatchEnd: the field equals the text.
+
+// One field as a select delivers it.
+struct DeliveredField {
+    std::int32_t colsInDatabase;
+    std::int32_t rowDatabase;
+    std::int32_t colDatabase;
+    std::int32_t rowResult;
+    std::int32_t colResult;
+    const std::string& text;
+};
+
+struct SelectQuery {
+    // An empty search text selects every row.
+    std::string search;
+    // Column lists: numbers separated by ',', ';' or blanks, ranges as "2-4". Used only with
+    // their flag; an empty list means every column.
+    std::string searchColumns;
+    std::string selectColumns;
+    std::int32_t row = 0;  // 0: every row; else only that row
+    std::uint32_t flags = 0;
+    // When set, replaces the built-in matching: a searched field matches when this gives 0.
+    std::function<std::int32_t(const std::string& search, const std::string& field,
+                               std::int32_t column)>
+        compare;
+};
+
+class DelimitedTable {
+  public:
+    using FieldSink = std::function<void(const DeliveredField&)>;
+
+    // columnCount 0 lets the widest line decide. With a count given, a longer line keeps
+    // the rest of its text, separators included, in its last column, so nothing read is
+    // ever lost on a later save.
+    DelimitedTable(char separator, std::int32_t columnCount);
+
+    // Replaces the content by the lines of text (LF or CR LF; CRs that end a line, also the
+    // last one, belong to the line end). A final line break does not start a further row. Any bytes
+    // make a table; the saved form keeps the line-end style.
+    void load(std::string_view text);
+    std::string save() const;
+
+    std::int32_t rowCount() const { return static_cast<std::int32_t>(rows_.size()); }
+    std::int32_t columnCount() const;
+    // Empty for a field the row does not have; row and column from 1.
+    const std::string& field(std::int32_t row, std::int32_t column) const;
+    bool modified() const { return modified_; }
+    void markSaved() { modified_ = false; }
+
+    // Each returns a result code; insert returns the new row number on success.
+    std::int32_t insert(std::string_view line);
+    std::int32_t update(std::int32_t row, std::string_view line);
+    std::int32_t remove(std::int32_t row);  // 0 removes every row
+
+    // Delivers the fields of every matching row, row by row in file order, and returns the
+    // number of rows delivered, or a negative code. The sink may call back into the table.
+    std::int32_t select(const SelectQuery& query, const FieldSink& sink) const;
+
+  private:
+    using Row = std::vector<std::string>;
+
+    Row split(std::string_view line) const;
+    std::int32_t checkLine(std::string_view line) const;
+    bool parseColumns(std::string_view list, std::vector<std::int32_t>& columns) const;
+    bool rowMatches(const SelectQuery& query, std::int32_t row,
+                    const std::vector<std::int32_t>& searchColumns) const;
+    void recountWidest();
+
+    char separator_;
+    std::int32_t declaredColumns_;
+    std::int32_t widest_ = 0;
+    bool crlf_ = false;
+    bool modified_ = false;
+    std::vector<Row> rows_;
+};
+
+}  // namespace korvane::platform

@@ -1,0 +1,218 @@
+#include "platform/dbfile/delimited_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvane::platform {
+namespace {
+
+// Every delivered field as "row/col=text", result positions in brackets.
+struct Collected {
+    std::vector<std::string> fields;
+    DelimitedTable::FieldSink sink() {
+        return [this](const DeliveredField& f) {
+            fields.push_back(std::to_string(f.rowDatabase) + "/" + std::to_string(f.colDatabase) +
+                             "[" + std::to_string(f.rowResult) + "," + std::to_string(f.colResult) +
+                             "]=" + f.text);
+        };
+    }
+};
+
+DelimitedTable tableOf(std::string_view text, char separator = ';', std::int32_t columns = 0) {
+    DelimitedTable table(separator, columns);
+    table.load(text);
+    return table;
+}
+
+TEST(DelimitedTable, LoadAndSaveKeepTheFile) {
+    struct Case {
+        const char* text;
+        std::int32_t rows;
+        std::int32_t columns;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"", 0, 0, ""},
+        {"a;b\nc;d\n", 2, 2, "a;b\nc;d\n"},
+        {"a;b\r\nc;d\r\n", 2, 2, "a;b\r\nc;d\r\n"},
+        {"a;b\nc;d", 2, 2, "a;b\nc;d\n"},        // the last line gains its line break
+        {"a\n\nb;c;d\n", 3, 3, "a\n\nb;c;d\n"},  // a blank line is a row, rows stay in place
+        {"x\r;y\n", 1, 2, "x\r;y\n"},            // a CR inside a line is data
+        {"a\r\r\nb\r", 2, 1, "a\r\nb\r\n"},      // CRs at a line end are line end
+    };
+    for (const Case& c : cases) {
+        const DelimitedTable table = tableOf(c.text);
+        EXPECT_EQ(table.rowCount(), c.rows) << c.text;
+        EXPECT_EQ(table.columnCount(), c.columns) << c.text;
+        EXPECT_EQ(table.save(), c.saved) << c.text;
+        EXPECT_FALSE(table.modified());
+    }
+}
+
+TEST(DelimitedTable, DeclaredColumnsPadShortRowsAndKeepTheRestInTheLastColumn) {
+    const DelimitedTable table = tableOf("030=Berlin\n089\n040=Ham=burg\n", '=', 2);
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.field(2, 2), "");
+    EXPECT_EQ(table.field(3, 2), "Ham=burg");
+    EXPECT_EQ(table.field(9, 1), "");
+    EXPECT_EQ(table.save(), "030=Berlin\n089\n040=Ham=burg\n");
+}
+
+TEST(DelimitedTable, SelectFlags) {
+    const DelimitedTable table =
+        tableOf("Berlin;030\nberliner;0301\nBonn;0228\n\xC4rzte;\xE4rzte\n");
+    struct Case {
+        const char* search;
+        std::uint32_t flags;
+        std::int32_t rows;
+    };
+    const Case cases[] = {
+        {"Berlin", 0, 1},                                                   // exact, case counts
+        {"berlin", kDbFileIgnoreCase, 1},                                   // exact, case folds
+        {"Ber", kDbFileMatchStart, 1},                                      // from the beginning
+        {"ber", kDbFileMatchStart | kDbFileIgnoreCase, 2},                  // ... case folds
+        {"ber", kDbFileMatchStart | kDbFileIgnoreCase | kDbFileBinary, 1},  // binary: bytes
+        {"30", kDbFileMatchEnd, 1},                                         // from the end
+        {"0", kDbFileMatchStart, 3},                      // any searched column may match
+        {"030", kDbFileMatchStart | kDbFileMatchEnd, 2},  // either end
+        {"\xE4rzte", kDbFileIgnoreCase, 1},               // Windows-1252 umlauts fold
+        {"", 0, 4},                                       // no search text: every row
+        {"Hamburg", kDbFileMatchStart, 0},
+    };
+    for (const Case& c : cases) {
+        SelectQuery query;
+        query.search = c.search;
+        query.flags = c.flags;
+        Collected got;
+        EXPECT_EQ(table.select(query, got.sink()), c.rows) << c.search << " flags " << c.flags;
+        EXPECT_EQ(got.fields.size(), static_cast<std::size_t>(c.rows) * 2) << c.search;
+    }
+}
+
+TEST(DelimitedTable, SelectColumnsAndRows) {
+    const DelimitedTable table = tableOf("a;b;c\nd;e;f\ng;h;i\n");
+    SelectQuery query;
+    query.search = "e";
+    query.searchColumns = "2";
+    query.selectColumns = "3, 1";
+    query.flags = kDbFileSearchColumnsGiven | kDbFileSelectColumnsGiven;
+    Collected got;
+    EXPECT_EQ(table.select(query, got.sink()), 1);
+    EXPECT_EQ(got.fields, (std::vector<std::string>{"2/3[1,1]=f", "2/1[1,2]=d"}));
+
+    query.search = "d";  // not in the searched column
+    EXPECT_EQ(table.select(query, Collected().sink()), 0);
+
+    SelectQuery one;
+    one.row = 3;
+    one.selectColumns = "2-3";
+    one.flags = kDbFileSelectColumnsGiven;
+    Collected row3;
+    EXPECT_EQ(table.select(one, row3.sink()), 1);
+    EXPECT_EQ(row3.fields, (std::vector<std::string>{"3/2[1,1]=h", "3/3[1,2]=i"}));
+
+    struct Bad {
+        std::int32_t row;
+        const char* columns;
+        std::int32_t code;
+    };
+    const Bad bad[] = {{4, "1", kDbFileEndOfFile},    {-1, "1", kDbFileInvalidParam},
+                       {0, "0", kDbFileInvalidParam}, {0, "4", kDbFileInvalidParam},
+                       {0, "x", kDbFileInvalidParam}, {0, "3-2", kDbFileInvalidParam}};
+    for (const Bad& b : bad) {
+        SelectQuery q;
+        q.row = b.row;
+        q.selectColumns = b.columns;
+        q.flags = kDbFileSelectColumnsGiven;
+        Collected none;
+        EXPECT_EQ(table.select(q, none.sink()), b.code) << b.row << " " << b.columns;
+        EXPECT_TRUE(none.fields.empty());
+    }
+}
+
+TEST(DelimitedTable, CompareFunctionDecidesTheMatch) {
+    const DelimitedTable table = tableOf("1;x\n22;y\n333;z\n");
+    SelectQuery query;
+    query.search = "2";
+    query.searchColumns = "1";
+    query.flags = kDbFileSearchColumnsGiven;
+    query.compare = [](const std::string& search, const std::string& field, std::int32_t column) {
+        EXPECT_EQ(column, 1);
+        return field.size() >= std::stoul(search) ? 0 : -1;  // at least two characters
+    };
+    EXPECT_EQ(table.select(query, Collected().sink()), 2);
+}
+
+TEST(DelimitedTable, WritesRefuseLinesThatWouldAddColumnsOrRows) {
+    DelimitedTable table = tableOf("030=Berlin\n", '=', 2);
+    const std::string_view bad[] = {"040=Ham=burg", "040=Ham\nburg", "040=Ham\rburg",
+                                    std::string_view("040=Ham\0burg", 12)};
+    for (const std::string_view line : bad) {
+        EXPECT_EQ(table.insert(line), kDbFileInvalidParam) << line;
+        EXPECT_EQ(table.update(1, line), kDbFileInvalidParam) << line;
+    }
+    EXPECT_FALSE(table.modified());
+    EXPECT_EQ(table.save(), "030=Berlin\n");
+
+    EXPECT_EQ(table.insert("040=Hamburg"), 2);
+    EXPECT_EQ(table.insert("089"), 3);
+    EXPECT_EQ(table.update(3, "089=M\xFCnchen"), kDbFileOk);
+    EXPECT_EQ(table.update(4, "x"), kDbFileInvalidParam);
+    EXPECT_EQ(table.update(0, "x"), kDbFileInvalidParam);
+    EXPECT_TRUE(table.modified());
+    EXPECT_EQ(table.save(), "030=Berlin\n040=Hamburg\n089=M\xFCnchen\n");
+
+    EXPECT_EQ(table.remove(2), kDbFileOk);
+    EXPECT_EQ(table.remove(3), kDbFileInvalidParam);
+    EXPECT_EQ(table.save(), "030=Berlin\n089=M\xFCnchen\n");
+    EXPECT_EQ(table.remove(0), kDbFileOk);
+    EXPECT_EQ(table.rowCount(), 0);
+}
+
+TEST(DelimitedTable, UndeclaredColumnsFollowTheWidestRow) {
+    DelimitedTable table(';', 0);
+    EXPECT_EQ(table.insert("a;b;c"), 1);  // an empty table takes any width
+    EXPECT_EQ(table.columnCount(), 3);
+    EXPECT_EQ(table.insert("a;b;c;d"), kDbFileInvalidParam);
+    EXPECT_EQ(table.insert("a"), 2);
+    EXPECT_EQ(table.remove(1), kDbFileOk);
+    EXPECT_EQ(table.columnCount(), 1);
+}
+
+TEST(DelimitedTable, SinkMayChangeTheTableItReads) {
+    DelimitedTable table = tableOf("a\nb\nc\n");
+    SelectQuery query;
+    std::vector<std::string> seen;
+    table.select(query, [&](const DeliveredField& f) {
+        seen.push_back(f.text);
+        table.remove(0);
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{"a"});
+}
+
+TEST(DelimitedTable, ErrorTexts) {
+    struct Case {
+        std::int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {{3, "OK (3 Rows)"},
+                          {0, "OK"},
+                          {-1, "Undefined"},
+                          {-20, "File not found"},
+                          {-21, "Cannot open file"},
+                          {-22, "I/O undefined"},
+                          {-30, "End of File"},
+                          {-40, "Invalid Param"},
+                          {-41, "File not open"},
+                          {-42, "no memory"},
+                          {-43, "cannot save memory-file"},
+                          {-7, "unknown error"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(dbfileErrorText(c.code), c.text) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::platform

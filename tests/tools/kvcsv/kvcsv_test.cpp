@@ -1,0 +1,133 @@
+// kvcsv against awk on the shipped area-code list.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kAreaCodes = KORVANE_DATA_DIR "/vorwahlen.txt";
+const std::string kKvcsv = KORVANE_BIN_DIR "/kvcsv";
+
+struct Output {
+    std::string out;
+    int status;
+};
+
+// Runs a shell command line (ours, fixed text) and gathers its standard output.
+Output run(const std::string& command) {
+    Output result{{}, -1};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.out.append(buffer.data(), got);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> prefixes() {
+    std::vector<std::string> all;
+    std::ifstream in(kAreaCodes, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        all.push_back(line.substr(0, line.find('=')));
+    }
+    return all;
+}
+
+TEST(Kvcsv, LookupAgreesWithAwkOnTheAreaCodeList) {
+    const std::vector<std::string> all = prefixes();
+    ASSERT_GT(all.size(), 100u);
+    std::vector<std::string> probes = {"030", "0331", "03301", "0", "03", "99999", "Berlin"};
+    for (std::size_t i = 0; i < all.size(); i += 9) {
+        probes.push_back(all[i]);
+    }
+    for (const std::string& probe : probes) {
+        const Output ours =
+            run(kKvcsv + " lookup --sep '=' --cols 2 '" + kAreaCodes + "' '" + probe + "'");
+        const Output awk = run("awk -F'=' '$1==\"" + probe + "\"' '" + kAreaCodes + "'");
+        ASSERT_EQ(awk.status, 0) << "awk is needed for this check";
+        EXPECT_EQ(ours.out, awk.out) << probe;
+        EXPECT_EQ(ours.status, awk.out.empty() ? 1 : 0) << probe;
+    }
+    EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 '" + kAreaCodes + "' 030").out,
+              "030=Berlin\n");
+}
+
+TEST(Kvcsv, LookupModes) {
+    struct Case {
+        const char* options;
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"--mode start", "0335", "0335=Frankfurt (Oder)\n"},
+        {"--search-cols 2 --mode end --numbers", "(Oder)", "#23 0335=Frankfurt (Oder)\n"},
+        {"--search-cols 2 --ignore-case", "BERLIN", "030=Berlin\n"},
+        {"--search-cols 2", "BERLIN", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 " + c.options + " '" + kAreaCodes + "' '" +
+                      c.text + "'")
+                      .out,
+                  c.want)
+            << c.options;
+    }
+}
+
+TEST(Kvcsv, DumpPrintsEveryRowWithItsNumber) {
+    const Output ours = run(kKvcsv + " dump --sep = --cols 2 --numbers '" + kAreaCodes + "'");
+    const Output awk = run("awk '{print \"#\" NR \" \" $0}' '" + kAreaCodes + "'");
+    EXPECT_EQ(ours.status, 0);
+    EXPECT_EQ(ours.out, awk.out);
+}
+
+TEST(Kvcsv, ErrorsSayWhatFailed) {
+    const Output missing = run(kKvcsv + " dump /nonexistent/table.txt 2>&1");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("File not found (-20)"), std::string::npos) << missing.out;
+    const Output badColumn =
+        run(kKvcsv + " lookup --sep = --cols 2 --search-cols 3 '" + kAreaCodes + "' x 2>&1");
+    EXPECT_EQ(badColumn.status, 2);
+    EXPECT_NE(badColumn.out.find("Invalid Param"), std::string::npos) << badColumn.out;
+    EXPECT_EQ(run(kKvcsv + " lookup x 2>&1").status, 2);
+    EXPECT_EQ(run(kKvcsv + " --help").status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line "prefix=name": a prefix of 3 to 6 digits starting with 0, each once, sorted so
+// that a reader finds it; names non-empty and free of the separator.
+TEST(AreaCodeList, IsWellFormed) {
+    std::ifstream in(kAreaCodes, std::ios::binary);
+    std::string previous;
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        const std::size_t cut = line.find('=');
+        ASSERT_NE(cut, std::string::npos) << line;
+        const std::string prefix = line.substr(0, cut);
+        const std::string name = line.substr(cut + 1);
+        EXPECT_TRUE(prefix.size() >= 3 && prefix.size() <= 6 && prefix[0] == '0' &&
+                    prefix.find_first_not_of("0123456789") == std::string::npos)
+            << line;
+        EXPECT_FALSE(name.empty()) << line;
+        EXPECT_EQ(name.find_first_of("=\r"), std::string::npos) << line;
+        EXPECT_LT(previous, prefix) << line;
+        previous = prefix;
+    }
+    EXPECT_GT(lines, 100u);
+}
+
+}  // namespace
