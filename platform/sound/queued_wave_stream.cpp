@@ -1,0 +1,138 @@
+#include "platform/sound/queued_wave_stream.h"
+
+#include <vector>
+
+namespace korvane::platform::sound {
+
+QueuedWaveStream::QueuedWaveStream(WaveDirection direction, const WaveFormat& format,
+                                   WaveCallback callback)
+    : direction_(direction), format_(format), callback_(std::move(callback)) {}
+
+QueuedWaveStream::~QueuedWaveStream() {
+    // A derived stream has closed already; this only guards against a forgotten close.
+    if (service_.joinable()) {
+        service_.join();
+    }
+}
+
+void QueuedWaveStream::startService() {
+    service_ = std::thread([this] { serve(); });
+    {
+        std::lock_guard lock(mutex_);
+        serviceId_ = service_.get_id();
+    }
+    if (callback_) {
+        callback_(WaveEvent::Opened, nullptr);
+    }
+}
+
+int QueuedWaveStream::prepare(WaveHeader& header) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        return kWaveInvalidHandle;
+    }
+    if (header.data == nullptr && header.bufferLength != 0) {
+        return kWaveInvalidParameter;
+    }
+    if (header.flags & kWaveHeaderInQueue) {
+        return kWaveStillPlaying;
+    }
+    header.flags |= kWaveHeaderPrepared;
+    return kWaveOk;
+}
+
+int QueuedWaveStream::unprepare(WaveHeader& header) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        return kWaveInvalidHandle;
+    }
+    if (header.flags & kWaveHeaderInQueue) {
+        return kWaveStillPlaying;
+    }
+    header.flags &= ~kWaveHeaderPrepared;
+    return kWaveOk;
+}
+
+int QueuedWaveStream::add(WaveHeader& header) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        return kWaveInvalidHandle;
+    }
+    const uint32_t flags = header.flags;
+    if (!(flags & kWaveHeaderPrepared)) {
+        return kWaveUnprepared;
+    }
+    if (flags & kWaveHeaderInQueue) {
+        return kWaveStillPlaying;
+    }
+    if (header.bufferLength % format_.blockAlign != 0) {
+        return kWaveInvalidParameter;
+    }
+    header.bytesRecorded = 0;
+    header.flags = (flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+    queue_.push_back(&header);
+    queuedLocked(header);
+    wakeService();
+    return kWaveOk;
+}
+
+int QueuedWaveStream::close() {
+    const int result = runCommand(Command::Close);
+    if (result != kWaveOk) {
+        return result;
+    }
+    service_.join();
+    if (callback_) {
+        callback_(WaveEvent::Closed, nullptr);
+    }
+    return kWaveOk;
+}
+
+int QueuedWaveStream::runCommand(Command command) {
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+        return kWaveInvalidHandle;
+    }
+    if (std::this_thread::get_id() == serviceId_) {
+        return kWaveError;  // a callback calling back would wait for itself
+    }
+    commandDone_.wait(lock, [this] { return command_ == Command::None || closed_; });
+    if (closed_) {
+        return kWaveInvalidHandle;
+    }
+    if (command == Command::Close) {
+        closed_ = true;
+    }
+    command_ = command;
+    commandFinished_ = false;
+    wakeService();
+    commandDone_.wait(lock, [this] { return commandFinished_; });
+    return commandResult_;
+}
+
+void QueuedWaveStream::finishCommand(int result) {
+    command_ = Command::None;
+    commandResult_ = result;
+    commandFinished_ = true;
+    commandDone_.notify_all();
+}
+
+void QueuedWaveStream::handBack(std::unique_lock<std::mutex>& lock, WaveHeader& header) {
+    header.flags = (header.flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+    lock.unlock();
+    if (callback_) {
+        callback_(WaveEvent::Done, &header);
+    }
+    lock.lock();
+}
+
+void QueuedWaveStream::handBackAll(std::unique_lock<std::mutex>& lock, uint32_t frontBytes) {
+    std::vector<WaveHeader*> returned(queue_.begin(), queue_.end());
+    queue_.clear();
+    for (size_t i = 0; i < returned.size(); ++i) {
+        returned[i]->bytesRecorded = i == 0 ? frontBytes : 0;
+        handBack(lock, *returned[i]);
+    }
+}
+
+}  // namespace korvane::platform::sound
