@@ -1,0 +1,89 @@
+#include "foundation/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvane {
+namespace {
+
+TEST(Text, EveryWindows1252ByteSurvivesTheRoundTrip) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    bool lossless = false;
+    EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all), '?', &lossless), all);
+    EXPECT_TRUE(lossless);
+}
+
+TEST(Text, KnownCharacters) {
+    struct Case {
+        const char* cp1252;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"\x80", "\xE2\x82\xAC"},      // euro sign
+        {"\xE4\xF6\xFC\xDF", "äöüß"},  // German letters
+        {"\x8A\x9A", "Šš"},
+        {"\x9F", "Ÿ"},
+        {"\x81", "\xC2\x81"},  // undefined byte as its C1 control
+        {"abc", "abc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp1252ToUtf8(c.cp1252), c.utf8) << c.utf8;
+        EXPECT_EQ(utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+    }
+}
+
+TEST(Text, UnrepresentableAndMalformedUtf8BecomeTheReplacement) {
+    struct Case {
+        const char* utf8;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a\xE2\x98\x8E"
+         "b",
+         "a?b"},                    // telephone sign: not in Windows-1252
+        {"\xF0\x9F\x93\x9E", "?"},  // 4-byte sequence
+        {"x\xC3", "x?"},            // truncated sequence
+        {"\xC0\xAF", "??"},         // overlong encoding
+        {"\xED\xA0\x80", "???"},    // surrogate
+        {"\xFF", "?"},
+    };
+    for (const auto& c : cases) {
+        bool lossless = true;
+        EXPECT_EQ(utf8ToCp1252(c.utf8, '?', &lossless), c.want) << c.want;
+        EXPECT_FALSE(lossless) << c.want;
+    }
+}
+
+TEST(Text, CaseFolding) {
+    EXPECT_EQ(cp1252Lower("ABC \x8A\x8C\x8E\x9F \xC0\xDE"), "abc \x9A\x9C\x9E\xFF \xE0\xFE");
+    EXPECT_EQ(cp1252Lower("\xC4\xD6\xDC\xD7"), "\xE4\xF6\xFC\xD7");  // the sign 0xD7 stays
+    EXPECT_EQ(cp1252Upper("\xE4\xF6\xFC\xDF\xF7\xFF"), "\xC4\xD6\xDC\xDF\xF7\x9F");
+    EXPECT_EQ(cp1252Upper("m\xFC"
+                          "ller 1"),
+              "M\xDC"
+              "LLER 1");
+    EXPECT_TRUE(
+        cp1252SameText("M\xDC"
+                       "LLER",
+                       "m\xFC"
+                       "ller"));
+    EXPECT_FALSE(cp1252SameText("Muller",
+                                "M\xFC"
+                                "ller"));
+    EXPECT_EQ(cp1252CompareText("abc", "ABD"), -1);
+    EXPECT_EQ(cp1252CompareText("abc", "AB"), 1);
+    EXPECT_EQ(cp1252CompareText("", ""), 0);
+    EXPECT_TRUE(
+        cp1252ContainsText("Hans M\xDC"
+                           "LLER",
+                           "m\xFC"
+                           "l"));
+    EXPECT_FALSE(cp1252ContainsText("abc", ""));
+}
+
+}  // namespace
+}  // namespace korvane
