@@ -1,0 +1,173 @@
+#include "platform/base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace korvane::platform {
+namespace {
+
+constexpr std::string_view kTempInfix = ".tmp.";
+
+IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
+    return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports the result (a delayed write error shows up here).
+    int close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+}  // namespace
+
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out) {
+    out.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return failure(errno, "cannot open", path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return failure(errno, "cannot examine", path);
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        return {EFBIG, "\"" + path.string() + "\" holds " + std::to_string(st.st_size) +
+                           " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
+    }
+    std::string data;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failure(errno, "cannot read", path);
+        }
+        if (n == 0)
+            break;
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            return {EFBIG, "\"" + path.string() + "\" grew beyond the " + std::to_string(maxBytes) +
+                               " bytes allowed"};
+        }
+        data.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    out = std::move(data);
+    return {};
+}
+
+IoResult createFolders(const std::filesystem::path& folder) {
+    if (folder.empty())
+        return {};
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return failure(errno, "cannot create the folder", partial);
+        }
+    }
+    return {};
+}
+
+IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                             mode_t mode, const SaveFaultHook& hook) {
+    const auto folder = path.parent_path();
+    if (auto made = createFolders(folder); !made.ok())
+        return made;
+
+    std::string pattern = path.string() + std::string(kTempInfix) + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return failure(errno, "cannot create a temp file for", path);
+    const std::filesystem::path temp(name.data());
+
+    // Removes the temp file unless the rename has consumed it, also when the hook throws.
+    struct TempGuard {
+        const std::filesystem::path& temp;
+        bool armed = true;
+        ~TempGuard() {
+            if (armed)
+                ::unlink(temp.c_str());
+        }
+    } guard{temp};
+
+    auto step = [&](SaveStep s) {
+        if (hook)
+            hook(s);
+    };
+    step(SaveStep::TempCreated);
+    if (::fchmod(fd.get(), mode) != 0)
+        return failure(errno, "cannot set the permissions of", temp);
+    const std::size_t half = content.size() / 2;
+    if (!writeAll(fd.get(), content.substr(0, half)))
+        return failure(errno, "cannot write", temp);
+    step(SaveStep::HalfWritten);
+    if (!writeAll(fd.get(), content.substr(half)))
+        return failure(errno, "cannot write", temp);
+    if (::fsync(fd.get()) != 0)
+        return failure(errno, "cannot flush", temp);
+    if (fd.close() != 0)
+        return failure(errno, "cannot close", temp);
+    step(SaveStep::Written);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        return failure(errno, "cannot replace", path);
+    guard.armed = false;
+    syncFolder(folder);
+    step(SaveStep::Renamed);
+    return {};
+}
+
+void removeStaleTempFiles(const std::filesystem::path& path) {
+    const auto folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::string prefix = path.filename().string() + std::string(kTempInfix);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,51 @@
+#pragma once
+// Whole-file reads bounded by a maximum size, and saves that never truncate what is on disk:
+// the new content goes to a temp file beside the target, is flushed to the disk, and then
+// renamed over the target. A crash at any moment leaves either the old or the new file.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvane::platform {
+
+// The result of a file operation: errno (0 = success) and a text that names the file and
+// what failed, for error messages.
+struct IoResult {
+    int error = 0;
+    std::string detail;
+    bool ok() const { return error == 0; }
+};
+
+// The steps of an atomic save, in order. A fault-injection hook is called at each one; tests
+// use it to simulate a crash (by throwing or by ending the process) in the middle of a save.
+enum class SaveStep {
+    TempCreated,  // the temp file exists and is empty
+    HalfWritten,  // the first half of the content is in the temp file
+    Written,      // all content is written and flushed, the temp file is still closed
+    Renamed,      // the temp file has replaced the target
+};
+using SaveFaultHook = std::function<void(SaveStep)>;
+
+// Reads the whole file into `out`. ENOENT when it does not exist; EFBIG when it holds more
+// than maxBytes (then `out` is left empty).
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out);
+
+// Writes `content` to `path` atomically with the given permission bits (for a new file), the
+// parent folder is created (mode 0700) when it is missing. On failure the target is
+// untouched and the temp file is removed.
+IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                             mode_t mode = 0600, const SaveFaultHook& hook = {});
+
+// Creates `folder` and its missing parents with mode 0700.
+IoResult createFolders(const std::filesystem::path& folder);
+
+// Removes temp files that a crashed save of `path` left behind. Call it only while holding
+// the exclusive lock of `path`, when no other save can be under way.
+void removeStaleTempFiles(const std::filesystem::path& path);
+
+}  // namespace korvane::platform

@@ -1,0 +1,136 @@
+#include "platform/registry/root_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/file_lock.h"
+#include "platform/registry/store_file.h"
+
+namespace korvane::platform {
+namespace {
+
+RegResult readErrorCode(int error) {
+    if (error == EACCES || error == EPERM)
+        return kRegAccessDenied;
+    if (error == EFBIG)
+        return kRegCorrupt;
+    return kRegCannotRead;
+}
+
+RegResult writeErrorCode(int error) {
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return kRegAccessDenied;
+    if (error == ENOSPC || error == EDQUOT)
+        return kRegDiskFull;
+    return kRegCannotWrite;
+}
+
+}  // namespace
+
+bool RootFile::Stamp::operator==(const Stamp& o) const {
+    if (exists != o.exists)
+        return false;
+    if (!exists)
+        return true;
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+RootFile::RootFile(std::filesystem::path path, SaveFaultHook hook)
+    : path_(std::move(path)), hook_(std::move(hook)) {}
+
+std::string RootFile::lastDetail() const {
+    std::lock_guard lock(mutex_);
+    return detail_;
+}
+
+RegResult RootFile::fail(RegResult code, std::string detail) {
+    detail_ = std::move(detail);
+    cached_ = false;
+    root_ = RegKeyNode{};
+    return code;
+}
+
+RegResult RootFile::refresh() {
+    Stamp now;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    } else if (errno != ENOENT) {
+        const int error = errno;
+        return fail(readErrorCode(error),
+                    "cannot examine \"" + path_.string() + "\": " + std::strerror(error));
+    }
+    if (cached_ && now == stamp_)
+        return kRegSuccess;
+    if (!now.exists) {
+        root_ = RegKeyNode{};
+        stamp_ = now;
+        cached_ = true;
+        return kRegSuccess;
+    }
+
+    std::string bytes;
+    const IoResult io = readWholeFile(path_, kStoreFileMaxBytes, bytes);
+    if (io.error == ENOENT) {  // replaced and removed between stat and open: look again
+        cached_ = false;
+        return refresh();
+    }
+    if (!io.ok())
+        return fail(readErrorCode(io.error), io.detail);
+    // Take the identity of what was read: the file may have been replaced after the stat.
+    if (::stat(path_.c_str(), &st) == 0) {
+        now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    std::string why;
+    if (decodeStoreFile(bytes, root_, why) != kRegSuccess) {
+        return fail(kRegCorrupt, "the settings file \"" + path_.string() + "\" is damaged (" + why +
+                                     "); it is left as it is: repair it or move it away to "
+                                     "start with empty settings");
+    }
+    stamp_ = now;
+    cached_ = true;
+    return kRegSuccess;
+}
+
+RegResult RootFile::read(const std::function<RegResult(const RegKeyNode&)>& reader) {
+    std::lock_guard lock(mutex_);
+    if (const RegResult r = refresh(); r != kRegSuccess)
+        return r;
+    return reader(root_);
+}
+
+RegResult RootFile::update(const std::function<RegResult(RegKeyNode&, bool& changed)>& change) {
+    std::lock_guard lock(mutex_);
+    FileLock fileLock;
+    if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
+        return fail(writeErrorCode(locked.error), locked.detail);
+    }
+    removeStaleTempFiles(path_);
+    if (const RegResult r = refresh(); r != kRegSuccess)
+        return r;
+
+    bool changed = false;
+    const RegResult result = change(root_, changed);
+    if (result != kRegSuccess) {
+        cached_ = false;  // a change that failed half-way may have touched the cache
+        return result;
+    }
+    if (!changed)
+        return kRegSuccess;
+    // Until the save has succeeded the cache differs from the file; should the save fail or
+    // throw (a fault-injection hook does), the next access reads the file again.
+    cached_ = false;
+    const IoResult saved = writeFileAtomically(path_, encodeStoreFile(root_), 0600, hook_);
+    if (!saved.ok())
+        return fail(writeErrorCode(saved.error), saved.detail);
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {  // the lock is still held: the file is ours
+        stamp_ = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        cached_ = true;
+    }
+    return kRegSuccess;
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,58 @@
+#pragma once
+// One root of the store and its file. Reads go through a cache that is checked against the
+// file's identity (device, inode, size, times) on every access, so a save by another process
+// is seen at once. Changes run under the file's exclusive lock on the newest content and are
+// saved with an atomic replace; a failed save changes nothing on disk.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/base/atomic_file.h"
+#include "platform/registry/key_tree.h"
+#include "platform/registry/result_codes.h"
+
+namespace korvane::platform {
+
+class RootFile {
+  public:
+    RootFile(std::filesystem::path path, SaveFaultHook hook);
+
+    // Calls `reader` with the current content. A missing file reads as an empty root.
+    RegResult read(const std::function<RegResult(const RegKeyNode&)>& reader);
+
+    // Calls `change` with the newest content under the exclusive lock and saves the result
+    // when it returns kRegSuccess and has set `changed`. Whatever `change` returns is passed on.
+    RegResult update(const std::function<RegResult(RegKeyNode&, bool& changed)>& change);
+
+    const std::filesystem::path& path() const { return path_; }
+    // What failed in the last file access that returned an error, naming the file.
+    std::string lastDetail() const;
+
+  private:
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {};
+        struct timespec changed {};
+        bool operator==(const Stamp& o) const;
+    };
+    // Brings the cache up to date with the file (mutex_ held).
+    RegResult refresh();
+    RegResult fail(RegResult code, std::string detail);
+
+    const std::filesystem::path path_;
+    const SaveFaultHook hook_;
+    mutable std::mutex mutex_;
+    bool cached_ = false;
+    Stamp stamp_;
+    RegKeyNode root_;
+    std::string detail_;
+};
+
+}  // namespace korvane::platform
