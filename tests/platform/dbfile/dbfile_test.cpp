@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dbfile/table_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::platform {
 namespace {
@@ -19,24 +18,10 @@ namespace fs = std::filesystem;
 
 class DbFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dbfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return folder_.write(name, text);
     }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const std::string& path) { return testing::TempFolder::read(path); }
     static std::int32_t insert(DbFileHandle handle, const std::string& line) {
         return dbfileINSERT(handle, line.c_str(), static_cast<std::int32_t>(line.size()));
     }
@@ -57,7 +42,8 @@ class DbFileTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(DbFileTest, OpenReportsWhyItFailed) {
