@@ -82,7 +82,9 @@ void TX209DataElement::clear() {
     Valid = false;
 }
 
-bool TX209DataElement::Parse(std::span<const uint8_t> bytes) { return parse(bytes, 0); }
+bool TX209DataElement::Parse(std::span<const uint8_t> bytes) {
+    return parse(bytes, 0);
+}
 
 bool TX209DataElement::parse(std::span<const uint8_t> bytes, int depth) {
     clear();
@@ -145,8 +147,8 @@ bool TX209DataElement::parse(std::span<const uint8_t> bytes, int depth) {
     return true;
 }
 
-const TX209DataElement* TX209DataElement::FindChild(int from, int to, int64_t tag,
-                                                    int constructed, int tagClass) const {
+const TX209DataElement* TX209DataElement::FindChild(int from, int to, int64_t tag, int constructed,
+                                                    int tagClass) const {
     if (Children.empty()) {
         return nullptr;
     }
@@ -231,14 +233,14 @@ std::string_view RoseProblemName(int problemType, int problemValue) {
     static constexpr std::array<std::string_view, 3> kGeneral = {
         "unrecognizedComponent", "mistypedComponent", "badlyStructuredComponent"};
     static constexpr std::array<std::string_view, 8> kInvoke = {
-        "duplicateInvocation",  "unrecognizedOperation", "mistypedArgument",
-        "resourceLimitation",   "initiatorReleasing",    "unrecognizedLinkedId",
+        "duplicateInvocation",      "unrecognizedOperation",   "mistypedArgument",
+        "resourceLimitation",       "initiatorReleasing",      "unrecognizedLinkedId",
         "linkedResponseUnexpected", "unexpectedChildOperation"};
     static constexpr std::array<std::string_view, 3> kReturnResult = {
         "unrecognizedInvocation", "resultResponseUnexpected", "mistypedResult"};
     static constexpr std::array<std::string_view, 5> kReturnError = {
-        "unrecognizedInvocation", "errorResponseUnexpected", "unrecognizedError",
-        "unexpectedError", "mistypedParameter"};
+        "unrecognizedInvocation", "errorResponseUnexpected", "unrecognizedError", "unexpectedError",
+        "mistypedParameter"};
     auto pick = [problemValue](std::span<const std::string_view> names) -> std::string_view {
         if (problemValue < 0 || static_cast<size_t>(problemValue) >= names.size()) {
             return {};

@@ -32,7 +32,7 @@ inline constexpr int kX209MaxDepth = 32;
 
 // One BER element; a constructed element holds its children, parsed recursively.
 class TX209DataElement {
-public:
+  public:
     TX209DataElement() = default;
     TX209DataElement(const TX209DataElement&) = delete;
     TX209DataElement& operator=(const TX209DataElement&) = delete;
@@ -42,8 +42,8 @@ public:
     // are kept); an indefinite-length element whose end-of-contents cannot be found fails.
     bool Parse(std::span<const uint8_t> bytes);
 
-    // First child in [from, to] (the part of it that holds children) whose tag, constructed flag and
-    // class match; -1 for any of the three means "any". Null when none matches.
+    // First child in [from, to] (the part of it that holds children) whose tag, constructed flag
+    // and class match; -1 for any of the three means "any". Null when none matches.
     const TX209DataElement* FindChild(int from, int to, int64_t tag, int constructed,
                                       int tagClass) const;
     // The contents as a two's-complement INTEGER, sign-extended; 0 for empty contents and
@@ -68,13 +68,15 @@ public:
     std::vector<std::unique_ptr<TX209DataElement>> Children;
     bool Valid = false;
 
-private:
+  private:
     bool parse(std::span<const uint8_t> bytes, int depth);
     void clear();
 };
 
 // The tag number of an identifier octet (its low 5 bits).
-inline uint8_t X209TagNumber(uint8_t identifier) { return identifier & 0x1F; }
+inline uint8_t X209TagNumber(uint8_t identifier) {
+    return identifier & 0x1F;
+}
 
 // Writes 0x02, the octet count and the value in the fewest two's-complement octets
 // (a positive value whose top bit would be set gets a leading 0x00). False, and nothing

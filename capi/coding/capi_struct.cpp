@@ -113,14 +113,18 @@ void TCapiReadStruct::GetChars(size_t offset, size_t count, std::string& text) c
     text.assign(reinterpret_cast<const char*>(data_ + offset), end - offset);
 }
 
-void TCapiReadStruct::HexDump(std::string& text) const {
-    text = "<";
+std::string CapiHexDump(std::span<const uint8_t> bytes) {
+    std::string text = "<";
     char hex[4];
-    for (size_t i = 0; i < Data().size(); ++i) {
-        std::snprintf(hex, sizeof hex, i == 0 ? "%.2x" : " %.2x", data_[i]);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(hex, sizeof hex, i == 0 ? "%.2x" : " %.2x", bytes[i]);
         text += hex;
     }
-    text += ">";
+    return text + ">";
+}
+
+void TCapiReadStruct::HexDump(std::string& text) const {
+    text = CapiHexDump(Data());
 }
 
 void TCapiWriteStruct::Clear() {

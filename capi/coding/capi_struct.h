@@ -25,6 +25,9 @@ inline constexpr size_t kCapiStructMaxData = 0xFFFF;
 // are too few for its prefix or for the data length the prefix announces.
 size_t capiStructWireSize(std::span<const uint8_t> bytes);
 
+// "<" + the bytes as "%.2x" separated by " " + ">".
+std::string CapiHexDump(std::span<const uint8_t> bytes);
+
 class TCapiStruct {
   public:
     uint16_t DataLength() const { return length_; }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/format.h"
+
 namespace korvane {
 
 namespace {
@@ -13,7 +15,7 @@ bool printable(uint8_t c) {
 }
 
 template <typename... Args>
-void appendFormat(std::string& text, const char* format, Args... args) {
+void appendText(std::string& text, const char* format, Args... args) {
     char line[160];
     const int n = std::snprintf(line, sizeof line, format, args...);
     if (n > 0) {
@@ -35,7 +37,7 @@ class TraceWriter {
             switch (info.type) {
                 case CapiParameterType::Byte:
                 case CapiParameterType::Word:
-                    appendFormat(text_, "%s = 0x%x", name.c_str(), CapiParameterNumber(r_, *p));
+                    appendText(text_, "%s = 0x%x", name.c_str(), CapiParameterNumber(r_, *p));
                     break;
                 case CapiParameterType::DWord:
                     if (*p == kCapiData) {
@@ -44,8 +46,8 @@ class TraceWriter {
                             CapiAppendDump({r_.Data, r_.DataLength}, text_);
                         }
                     } else {
-                        appendFormat(text_, "%s = 0x%lx", name.c_str(),
-                                     static_cast<unsigned long>(CapiParameterNumber(r_, *p)));
+                        appendText(text_, "%s = 0x%lx", name.c_str(),
+                                   static_cast<unsigned long>(CapiParameterNumber(r_, *p)));
                     }
                     break;
                 case CapiParameterType::Struct: {
@@ -122,10 +124,10 @@ void CapiMessageTraceText(const TCapiMessageRecord& record, std::string& text,
     const int index = CapiCommandIndex(record.Command, record.Subcommand);
     const std::string sep(separator);
     const std::string name(CapiMessageName(index));
-    appendFormat(text, "%s%-26s ID=%03d #0x%04x LEN=%04d     %02d:%02d:%02d:%03d%s", sep.c_str(),
-                 name.c_str(), record.ApplID, record.Messagenumber,
-                 static_cast<int>(CapiEncodedLength(record)), time.hour, time.minute, time.second,
-                 time.millisecond, sep.c_str());
+    appendText(text, "%s%-26s ID=%03d #0x%04x LEN=%04d     %02d:%02d:%02d:%03d%s", sep.c_str(),
+               name.c_str(), record.ApplID, record.Messagenumber,
+               static_cast<int>(CapiEncodedLength(record)), time.hour, time.minute, time.second,
+               time.millisecond, sep.c_str());
     const std::span<const uint8_t> parameters = CapiMessageParameters(index);
     if (parameters.empty()) {
         return;

@@ -35,15 +35,15 @@ TEST(X209DataElement, HighTagNumberWithEmptyContents) {
 TEST(X209DataElement, MalformedHeadersFailWithoutReadingPastTheInput) {
     const Bytes cases[] = {
         {},
-        {0x30},                            // no length octet
-        {0x1F, 0x81},                      // high tag runs out
-        {0x1F, 0x81, 0x81, 0x81, 0x81, 0x01, 0x00},  // tag beyond 28 bits
+        {0x30},                                                   // no length octet
+        {0x1F, 0x81},                                             // high tag runs out
+        {0x1F, 0x81, 0x81, 0x81, 0x81, 0x01, 0x00},               // tag beyond 28 bits
         {0x04, 0x82, 0x01, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},  // 256 announced, 10 given
-        {0x04, 0x85, 0, 0, 0, 0, 1, 0xAA},  // five length octets are refused
-        {0x04, 0x83, 0x00},                // length octets run out
-        {0x04, 0x80, 0x01, 0x00, 0x00},    // a primitive cannot be indefinite
-        {0x30, 0x80, 0x02, 0x01, 0x05},    // no end-of-contents
-        {0x30, 0x80, 0x01, 0x00, 0x00},    // the zero pair is no element boundary
+        {0x04, 0x85, 0, 0, 0, 0, 1, 0xAA},                        // five length octets are refused
+        {0x04, 0x83, 0x00},                                       // length octets run out
+        {0x04, 0x80, 0x01, 0x00, 0x00},  // a primitive cannot be indefinite
+        {0x30, 0x80, 0x02, 0x01, 0x05},  // no end-of-contents
+        {0x30, 0x80, 0x01, 0x00, 0x00},  // the zero pair is no element boundary
     };
     for (const Bytes& bytes : cases) {
         const Bytes exact(bytes);  // an exact copy so the sanitizer sees any overrun
@@ -112,9 +112,9 @@ TEST(X209DataElement, IntegersAreTwosComplement) {
         {{0x80, 0x00, 0x00, 0x00}, INT32_MIN},
         {{0x00, 0x80, 0x00, 0x00}, 0x800000},
         {{}, 0},
-        {{0x00, 0x00, 0x00, 0x00, 0x05}, 5},    // redundant sign octets
+        {{0x00, 0x00, 0x00, 0x00, 0x05}, 5},  // redundant sign octets
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, -2},
-        {{0x00, 0x80, 0x00, 0x00, 0x00}, 0},    // 2^31 does not fit
+        {{0x00, 0x80, 0x00, 0x00, 0x00}, 0},  // 2^31 does not fit
         {{0x01, 0x00, 0x00, 0x00, 0x00}, 0},
     };
     for (const Case& c : cases) {
@@ -230,14 +230,22 @@ std::string tagText(const TX209DataElement& e) {
         return "cont [ " + std::to_string(e.Tag) + " ]";
     }
     switch (e.Tag) {
-        case 2: return "INTEGER";
-        case 4: return "OCTET STRING";
-        case 5: return "NULL";
-        case 10: return "ENUMERATED";
-        case 16: return "SEQUENCE";
-        case 17: return "SET";
-        case 18: return "NUMERICSTRING";
-        default: return "universal " + std::to_string(e.Tag);
+        case 2:
+            return "INTEGER";
+        case 4:
+            return "OCTET STRING";
+        case 5:
+            return "NULL";
+        case 10:
+            return "ENUMERATED";
+        case 16:
+            return "SEQUENCE";
+        case 17:
+            return "SET";
+        case 18:
+            return "NUMERICSTRING";
+        default:
+            return "universal " + std::to_string(e.Tag);
     }
 }
 
@@ -245,9 +253,8 @@ void collect(const TX209DataElement& e, const uint8_t* base, int depth, std::vec
     const size_t offset = static_cast<size_t>(e.Buffer - base);
     const size_t header = static_cast<size_t>(e.Contents.data() - e.Buffer);
     const bool indefinite = e.TotalLength != header + e.ContentsLength();
-    rows.push_back({offset, depth, header,
-                    indefinite ? "inf" : std::to_string(e.ContentsLength()), e.Constructed != 0,
-                    tagText(e)});
+    rows.push_back({offset, depth, header, indefinite ? "inf" : std::to_string(e.ContentsLength()),
+                    e.Constructed != 0, tagText(e)});
     for (size_t i = 0; i < e.ChildCount(); ++i) {
         collect(e.Child(i), base, depth + 1, rows);
     }
@@ -295,9 +302,9 @@ TEST(X209DataElement, ParsesFixturesAsOpensslDoes) {
     if (std::system("openssl version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "openssl is not installed (scripts/install-deps installs it)";
     }
-    for (const char* name : {"aoce_units.ber", "aoce_free.ber", "address_public.ber",
-                             "address_unknown.ber", "rose_reject.ber", "rose_error.ber",
-                             "long_octets.ber", "nested_indefinite.ber"}) {
+    for (const char* name :
+         {"aoce_units.ber", "aoce_free.ber", "address_public.ber", "address_unknown.ber",
+          "rose_reject.ber", "rose_error.ber", "long_octets.ber", "nested_indefinite.ber"}) {
         const std::string path = std::string(KORVANE_TEST_DATA) + "/capi/data/" + name;
         const Bytes bytes = fixture(name);
         TX209DataElement e;
