@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace korvane {
 
@@ -210,8 +211,10 @@ bool EncodeX209Integer(int32_t value, std::span<uint8_t> buffer, size_t& written
     return true;
 }
 
-bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& number) {
+bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& number,
+                           TCapiSubaddress& subaddress) {
     number = X209PartyNumber{};
+    subaddress = TCapiSubaddress{};
     if (!address || address->ChildCount() == 0) {
         return false;
     }
@@ -226,6 +229,34 @@ bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& num
     }
     const size_t n = std::min<size_t>(digits->Contents.size(), 25);
     number.Digits.assign(reinterpret_cast<const char*>(digits->Contents.data()), n);
+    return true;
+}
+
+bool ReadGeneralizedTime(std::string_view text, TDateTime& dateTime) {
+    dateTime = 0;
+    if (text.size() < 14) {
+        return false;
+    }
+    auto field = [text](size_t from, size_t count, int& value) {
+        value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!field(0, 4, year) || !field(4, 2, month) || !field(6, 2, day) || !field(8, 2, hour) ||
+        !field(10, 2, minute) || !field(12, 2, second)) {
+        return false;
+    }
+    try {
+        dateTime = EncodeDateTime(year, month, day, hour, minute, second);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
     return true;
 }
 

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/date_time.h"
+#include "foundation/party_number.h"
+
 namespace korvane {
 
 // Tag classes.
@@ -90,8 +93,14 @@ struct X209PartyNumber {
 };
 
 // Decodes an Address (SEQUENCE of PartyNumber and an optional subaddress). False when the
-// element is missing or holds no digits.
-bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& number);
+// element is missing or holds no digits. The subaddress is always returned empty.
+bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& number,
+                           TCapiSubaddress& subaddress);
+
+// Reads a GeneralizedTime text laid out YYYYMMDDhhmmss (anything after the seconds, such as
+// fractions or a zone, is ignored). False, and a zero result, when the text is shorter than
+// these fields, holds other characters than digits in them, or names no real date and time.
+bool ReadGeneralizedTime(std::string_view text, TDateTime& dateTime);
 
 // The name of a ROSE reject problem (problem type 0..3 = general, invoke, return result,
 // return error); empty for other combinations.

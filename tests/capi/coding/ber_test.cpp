@@ -170,8 +170,9 @@ TEST(X209DataElement, FindChildMatchesWithinTheRange) {
     EXPECT_EQ(e.FindChild(-3, 100, kX209Sequence, 1, -1), &e.Child(2));
     EXPECT_EQ(e.FindChild(0, 1, kX209Sequence, -1, -1), nullptr);
     EXPECT_EQ(e.FindChild(2, 0, -1, -1, -1), nullptr);
+    const Bytes leafBytes = {0x05, 0x00};
     TX209DataElement leaf;
-    ASSERT_TRUE(leaf.Parse(Bytes{0x05, 0x00}));
+    ASSERT_TRUE(leaf.Parse(leafBytes));
     EXPECT_EQ(leaf.FindChild(0, 0, -1, -1, -1), nullptr);
 }
 
@@ -180,7 +181,10 @@ TEST(X209PartyNumber, PublicNumberGivesTypeAndDigits) {
     TX209DataElement e;
     ASSERT_TRUE(e.Parse(bytes));
     X209PartyNumber number;
-    ASSERT_TRUE(DecodeX209PartyNumber(&e, number));
+    TCapiSubaddress sub;
+    sub.Subaddress = "old";
+    ASSERT_TRUE(DecodeX209PartyNumber(&e, number, sub));
+    EXPECT_EQ(sub, TCapiSubaddress{});
     EXPECT_EQ(number.TypeOfNumber, 1u);
     EXPECT_EQ(number.Digits, "4930123456");
 }
@@ -190,18 +194,36 @@ TEST(X209PartyNumber, OtherChoicesGiveTheirContentsCutTo25) {
     TX209DataElement e;
     ASSERT_TRUE(e.Parse(bytes));
     X209PartyNumber number;
-    ASSERT_TRUE(DecodeX209PartyNumber(&e, number));
+    TCapiSubaddress sub;
+    ASSERT_TRUE(DecodeX209PartyNumber(&e, number, sub));
     EXPECT_EQ(number.TypeOfNumber, 0u);
     EXPECT_EQ(number.Digits, "1234567890123456789012345");
-    EXPECT_FALSE(DecodeX209PartyNumber(nullptr, number));
+    EXPECT_FALSE(DecodeX209PartyNumber(nullptr, number, sub));
     EXPECT_EQ(number.Digits, "");
+    const Bytes emptyBytes = {0x30, 0x00};
     TX209DataElement empty;
-    ASSERT_TRUE(empty.Parse(Bytes{0x30, 0x00}));
-    EXPECT_FALSE(DecodeX209PartyNumber(&empty, number));
+    ASSERT_TRUE(empty.Parse(emptyBytes));
+    EXPECT_FALSE(DecodeX209PartyNumber(&empty, number, sub));
     // A publicPartyNumber without its digits element.
+    const Bytes noDigitsBytes = {0x30, 0x05, 0xA1, 0x03, 0x0A, 0x01, 0x01};
     TX209DataElement noDigits;
-    ASSERT_TRUE(noDigits.Parse(Bytes{0x30, 0x05, 0xA1, 0x03, 0x0A, 0x01, 0x01}));
-    EXPECT_FALSE(DecodeX209PartyNumber(&noDigits, number));
+    ASSERT_TRUE(noDigits.Parse(noDigitsBytes));
+    EXPECT_FALSE(DecodeX209PartyNumber(&noDigits, number, sub));
+}
+
+TEST(GeneralizedTime, ReadsDateAndTimeFieldsThatArePresent) {
+    TDateTime t = 5;
+    ASSERT_TRUE(ReadGeneralizedTime("20240601130507Z", t));
+    EXPECT_EQ(DecodeDateTime(t), (DateTimeParts{2024, 6, 1, 13, 5, 7, 0, 6}));
+    ASSERT_TRUE(ReadGeneralizedTime("19991231235959", t));
+    EXPECT_EQ(t, EncodeDateTime(1999, 12, 31, 23, 59, 59));
+    const char* bad[] = {"20240601",       "2024060113",     "202406011305",   "2024060113050",
+                         "20241301000000", "2024023000000 ", "2024ab01000000", ""};
+    for (const char* text : bad) {
+        t = 5;
+        EXPECT_FALSE(ReadGeneralizedTime(text, t)) << text;
+        EXPECT_EQ(t, 0) << text;
+    }
 }
 
 TEST(RoseProblemName, NamesEachProblemAndNothingElse) {
@@ -326,12 +348,14 @@ TEST(X209DataElement, ParsesFixturesAsOpensslDoes) {
 }
 
 TEST(X209DataElement, FixtureIntegersMatchOpenssl) {
+    const Bytes errorBytes = fixture("rose_error.ber");
+    const Bytes freeBytes = fixture("aoce_free.ber");
     TX209DataElement error;
-    ASSERT_TRUE(error.Parse(fixture("rose_error.ber")));
+    ASSERT_TRUE(error.Parse(errorBytes));
     ASSERT_EQ(error.ChildCount(), 2u);
     EXPECT_EQ(error.Child(0).Value, 128);  // openssl: INTEGER :80, coded 00 80
     TX209DataElement free;
-    ASSERT_TRUE(free.Parse(fixture("aoce_free.ber")));
+    ASSERT_TRUE(free.Parse(freeBytes));
     EXPECT_EQ(free.Child(0).Value, -2);  // openssl: INTEGER :-02
     EXPECT_EQ(free.Child(2).Value, 1) << "an empty primitive has Value 1";
 }

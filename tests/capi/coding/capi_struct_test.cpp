@@ -84,7 +84,8 @@ TEST(CapiReadStruct, ReadsFieldsOnlyInsideTheData) {
 
     reader.HexDump(text);
     EXPECT_EQ(text, "<01 34 12 78 56 34 12>");
-    ASSERT_TRUE(reader.Parse(Bytes{0}));
+    const Bytes empty = {0};
+    ASSERT_TRUE(reader.Parse(empty));
     reader.HexDump(text);
     EXPECT_EQ(text, "<>");
 }
