@@ -1,0 +1,27 @@
+#pragma once
+// TDataStream: the shape of every audio file target (WAV, WAV through a conversion, MP3):
+// Eof, Read and Write with the count of bytes transferred.
+
+#include <iosfwd>
+#include <memory>
+
+namespace korvane {
+
+class TDataStream {
+  public:
+    TDataStream();
+    // A data stream over an inner byte stream, which it owns.
+    explicit TDataStream(std::unique_ptr<std::iostream> inner);
+    virtual ~TDataStream();
+    TDataStream(const TDataStream&) = delete;
+    TDataStream& operator=(const TDataStream&) = delete;
+
+    virtual bool Eof();
+    virtual void Read(void* buffer, int count, int& done);
+    virtual void Write(const void* buffer, int count, int& done);
+
+  private:
+    std::unique_ptr<std::iostream> inner_;
+};
+
+}  // namespace korvane
