@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "audio/file_open_error.h"
-#include "audio/le_bytes.h"
 #include "audio/riff_wave.h"
+#include "foundation/bytes.h"
 
 namespace korvane {
 namespace {
@@ -64,8 +64,7 @@ bool writeAll(int fd, const void* data, std::size_t size) {
 }
 
 bool writeLe32At(int fd, std::uint64_t offset, std::uint32_t value) {
-    std::vector<std::uint8_t> bytes;
-    putLe32(bytes, value);
+    const std::vector<std::uint8_t> bytes = ByteWriter().u32(value).take();
     return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
            static_cast<ssize_t>(bytes.size());
 }

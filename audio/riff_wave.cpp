@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "audio/file_open_error.h"
-#include "audio/le_bytes.h"
+#include "foundation/bytes.h"
 
 namespace korvane {
 namespace {
@@ -30,8 +30,10 @@ std::optional<Chunk> findChunk(ByteSource& source, std::uint64_t offset, std::ui
         if (!readExactly(source, offset, header.data(), header.size())) {
             return std::nullopt;
         }
-        const Chunk chunk{offset + kChunkHeaderSize, getLe32(header.data() + 4)};
-        if (std::memcmp(header.data(), id, 4) == 0) {
+        ByteReader fields(header, "chunk header");
+        const std::string chunkId = fields.chars(4);
+        const Chunk chunk{offset + kChunkHeaderSize, fields.u32()};
+        if (chunkId == id) {
             return chunk;
         }
         // Chunks of odd size are followed by a pad byte.
@@ -62,12 +64,14 @@ WaveDataLayout ReadWaveHeader(ByteSource& source) {
     if (!readExactly(source, 0, riff.data(), riff.size())) {
         throw EFOpenError(kTextCannotRead);
     }
-    if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
+    ByteReader fields(riff, "RIFF header");
+    const std::string riffId = fields.chars(4);
+    const std::uint32_t riffSize = fields.u32();
+    if (riffId != "RIFF" || fields.chars(4) != "WAVE") {
         throw EFOpenError(kTextBadFormat);
     }
     // The RIFF chunk ends where its size says, or at the end of the file when it is cut.
-    const std::uint64_t riffEnd =
-        std::min<std::uint64_t>(kChunkHeaderSize + getLe32(riff.data() + 4), fileSize);
+    const std::uint64_t riffEnd = std::min<std::uint64_t>(kChunkHeaderSize + riffSize, fileSize);
 
     const std::optional<Chunk> fmt = findChunk(source, riff.size(), riffEnd, "fmt ");
     if (!fmt || fmt->size > static_cast<std::uint32_t>(AcmMaxFormatSize())) {
@@ -94,21 +98,13 @@ WaveDataLayout ReadWaveHeader(ByteSource& source) {
 }
 
 std::vector<std::uint8_t> WaveHeaderBytes(const WaveFormatEx& format, std::uint32_t dataSize) {
-    std::vector<std::uint8_t> out;
-    const auto append = [&out](const char* id) { out.insert(out.end(), id, id + 4); };
-    append("RIFF");
-    putLe32(out, RiffSizeFor(format, dataSize));
-    append("WAVE");
-    append("fmt ");
     const std::vector<std::uint8_t> record = EncodeWaveFormat(format);
-    putLe32(out, static_cast<std::uint32_t>(record.size()));
-    out.insert(out.end(), record.begin(), record.end());
-    if (record.size() & 1u) {
-        out.push_back(0);
-    }
-    append("data");
-    putLe32(out, dataSize);
-    return out;
+    ByteWriter out;
+    out.chars("RIFF").u32(RiffSizeFor(format, dataSize)).chars("WAVE");
+    out.chars("fmt ").u32(static_cast<std::uint32_t>(record.size())).bytes(record);
+    out.fill(record.size() & 1u);
+    out.chars("data").u32(dataSize);
+    return out.take();
 }
 
 std::size_t DataSizeOffset(const WaveFormatEx& format) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "audio/g711.h"
-#include "audio/le_bytes.h"
+#include "foundation/bytes.h"
 
 namespace korvane {
 namespace {
@@ -48,13 +48,13 @@ std::uint16_t extensibleTag(const WaveFormatEx& format) {
     if (format.cbSize < kExtensibleExtra) {
         return 0;
     }
-    const std::uint16_t validBits = getLe16(format.extra.data());
-    if (validBits > format.wBitsPerSample) {
-        return 0;
-    }
-    const std::uint8_t* guid = format.extra.data() + 6;
-    const std::uint32_t tag = getLe32(guid);
-    if (!std::equal(kSubFormatTail.begin(), kSubFormatTail.end(), guid + 4)) {
+    ByteReader fields(std::span(format.extra.data(), format.cbSize), "WAVE_FORMAT_EXTENSIBLE");
+    const std::uint16_t validBits = fields.u16();
+    fields.skip(4);  // channel mask: every channel is mixed the same way
+    const std::uint32_t tag = fields.u32();
+    const auto tail = fields.bytes(kSubFormatTail.size());
+    if (validBits > format.wBitsPerSample ||
+        !std::equal(kSubFormatTail.begin(), kSubFormatTail.end(), tail.begin())) {
         return 0;
     }
     return tag == kWaveFormatPcm || tag == kWaveFormatIeeeFloat ? static_cast<std::uint16_t>(tag)
@@ -82,9 +82,17 @@ std::optional<SampleEncoding> encodingOf(const WaveFormatEx& format) {
     }
 }
 
+// Little-endian sample values of count bytes.
+std::uint64_t sampleBits(const std::uint8_t* p, int count) {
+    std::uint64_t v = 0;
+    for (int i = count; i-- > 0;) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
 std::int32_t signed24(const std::uint8_t* p) {
-    const std::uint32_t u = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
-    return static_cast<std::int32_t>(u << 8) >> 8;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleBits(p, 3)) << 8) >> 8;
 }
 
 float decodeOne(SampleEncoding encoding, const std::uint8_t* p) {
@@ -92,22 +100,17 @@ float decodeOne(SampleEncoding encoding, const std::uint8_t* p) {
         case SampleEncoding::kUnsigned8:
             return (p[0] - 128) / 128.0f;
         case SampleEncoding::kSigned16:
-            return static_cast<std::int16_t>(getLe16(p)) / 32768.0f;
+            return static_cast<std::int16_t>(sampleBits(p, 2)) / 32768.0f;
         case SampleEncoding::kSigned24:
             return static_cast<float>(signed24(p) / 8388608.0);
         case SampleEncoding::kSigned32:
-            return static_cast<float>(static_cast<std::int32_t>(getLe32(p)) / 2147483648.0);
+            return static_cast<float>(static_cast<std::int32_t>(sampleBits(p, 4)) / 2147483648.0);
         case SampleEncoding::kFloat32: {
-            const std::uint32_t bits = getLe32(p);
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
+            const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(sampleBits(p, 4)));
             return std::isfinite(f) ? f : 0.0f;
         }
         case SampleEncoding::kFloat64: {
-            const std::uint64_t bits =
-                getLe32(p) | (static_cast<std::uint64_t>(getLe32(p + 4)) << 32);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
+            const auto d = std::bit_cast<double>(sampleBits(p, 8));
             return std::isfinite(d) ? static_cast<float>(std::clamp(d, -16.0, 16.0)) : 0.0f;
         }
         case SampleEncoding::kG711Alaw:
@@ -145,16 +148,11 @@ void encodeOne(SampleEncoding encoding, float v, std::uint8_t* p) {
             putBytes(p, static_cast<std::uint64_t>(quantize(v, 2147483648.0)), 4);
             break;
         case SampleEncoding::kFloat32: {
-            std::uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            putBytes(p, bits, 4);
+            putBytes(p, std::bit_cast<std::uint32_t>(v), 4);
             break;
         }
         case SampleEncoding::kFloat64: {
-            const double d = v;
-            std::uint64_t bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            putBytes(p, bits, 8);
+            putBytes(p, std::bit_cast<std::uint64_t>(static_cast<double>(v)), 8);
             break;
         }
         case SampleEncoding::kG711Alaw:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/le_bytes.h"
+#include "foundation/bytes.h"
 
 namespace korvane {
 
@@ -16,36 +16,37 @@ bool SameWaveFormat(const WaveFormatEx& a, const WaveFormatEx& b) {
 
 std::vector<std::uint8_t> EncodeWaveFormat(const WaveFormatEx& format) {
     const std::size_t extra = std::min<std::size_t>(format.cbSize, kWaveFormatMaxExtra);
-    std::vector<std::uint8_t> out;
-    out.reserve(kWaveFormatHeadSize + extra);
-    putLe16(out, format.wFormatTag);
-    putLe16(out, format.nChannels);
-    putLe32(out, format.nSamplesPerSec);
-    putLe32(out, format.nAvgBytesPerSec);
-    putLe16(out, format.nBlockAlign);
-    putLe16(out, format.wBitsPerSample);
-    putLe16(out, static_cast<std::uint16_t>(extra));
-    out.insert(out.end(), format.extra.begin(), format.extra.begin() + extra);
-    return out;
+    ByteWriter out;
+    out.u16(format.wFormatTag)
+        .u16(format.nChannels)
+        .u32(format.nSamplesPerSec)
+        .u32(format.nAvgBytesPerSec)
+        .u16(format.nBlockAlign)
+        .u16(format.wBitsPerSample)
+        .u16(static_cast<std::uint16_t>(extra))
+        .bytes(std::span(format.extra.data(), extra));
+    return out.take();
 }
 
 bool DecodeWaveFormat(const std::uint8_t* chunk, std::size_t size, WaveFormatEx& format) {
     if (size < 16) {
         return false;
     }
+    ByteReader in(std::span(chunk, size), "wave format");
     WaveFormatEx f;
-    f.wFormatTag = getLe16(chunk);
-    f.nChannels = getLe16(chunk + 2);
-    f.nSamplesPerSec = getLe32(chunk + 4);
-    f.nAvgBytesPerSec = getLe32(chunk + 8);
-    f.nBlockAlign = getLe16(chunk + 12);
-    f.wBitsPerSample = getLe16(chunk + 14);
-    if (size >= kWaveFormatHeadSize) {
-        f.cbSize = getLe16(chunk + 16);
-        if (f.cbSize > size - kWaveFormatHeadSize || f.cbSize > kWaveFormatMaxExtra) {
+    f.wFormatTag = in.u16();
+    f.nChannels = in.u16();
+    f.nSamplesPerSec = in.u32();
+    f.nAvgBytesPerSec = in.u32();
+    f.nBlockAlign = in.u16();
+    f.wBitsPerSample = in.u16();
+    if (in.canRead(2)) {
+        f.cbSize = in.u16();
+        if (!in.canRead(f.cbSize) || f.cbSize > kWaveFormatMaxExtra) {
             return false;
         }
-        std::copy_n(chunk + kWaveFormatHeadSize, f.cbSize, f.extra.begin());
+        const auto extra = in.bytes(f.cbSize);
+        std::copy(extra.begin(), extra.end(), f.extra.begin());
     }
     format = f;
     return true;

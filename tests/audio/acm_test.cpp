@@ -4,7 +4,7 @@
 
 #include "audio/acm_stream.h"
 #include "audio/file_open_error.h"
-#include "audio/le_bytes.h"
+#include "foundation/bytes.h"
 #include "tests/audio/audio_files.h"
 
 namespace korvane {
@@ -18,14 +18,13 @@ WaveFormatEx extensible(std::uint16_t bits, std::uint16_t channels, std::uint32_
     WaveFormatEx f = PcmWaveFormat(48000, bits, channels);
     f.wFormatTag = kWaveFormatExtensible;
     f.cbSize = cbSize;
-    std::vector<std::uint8_t> extra;
-    putLe16(extra, bits);
-    putLe32(extra, 3);
-    putLe32(extra, subTag);
+    ByteWriter w;
+    w.u16(bits).u32(3).u32(subTag);
     for (std::uint8_t b :
          {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
-        extra.push_back(b);
+        w.u8(b);
     }
+    const std::vector<std::uint8_t> extra = w.take();
     std::copy(extra.begin(), extra.end(), f.extra.begin());
     return f;
 }
