@@ -95,6 +95,12 @@ std::int32_t signed24(const std::uint8_t* p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleBits(p, 3)) << 8) >> 8;
 }
 
+// Float samples of a file are kept within a range that mixing and rate conversion cannot
+// overflow: far beyond full scale, which encoding clips anyway. NaN and infinity are silence.
+float saneFloat(double v) {
+    return std::isfinite(v) ? static_cast<float>(std::clamp(v, -16.0, 16.0)) : 0.0f;
+}
+
 float decodeOne(SampleEncoding encoding, const std::uint8_t* p) {
     switch (encoding) {
         case SampleEncoding::kUnsigned8:
@@ -105,14 +111,10 @@ float decodeOne(SampleEncoding encoding, const std::uint8_t* p) {
             return static_cast<float>(signed24(p) / 8388608.0);
         case SampleEncoding::kSigned32:
             return static_cast<float>(static_cast<std::int32_t>(sampleBits(p, 4)) / 2147483648.0);
-        case SampleEncoding::kFloat32: {
-            const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(sampleBits(p, 4)));
-            return std::isfinite(f) ? f : 0.0f;
-        }
-        case SampleEncoding::kFloat64: {
-            const auto d = std::bit_cast<double>(sampleBits(p, 8));
-            return std::isfinite(d) ? static_cast<float>(std::clamp(d, -16.0, 16.0)) : 0.0f;
-        }
+        case SampleEncoding::kFloat32:
+            return saneFloat(std::bit_cast<float>(static_cast<std::uint32_t>(sampleBits(p, 4))));
+        case SampleEncoding::kFloat64:
+            return saneFloat(std::bit_cast<double>(sampleBits(p, 8)));
         case SampleEncoding::kG711Alaw:
             return G711AlawToLinear(p[0]) / 32768.0f;
         case SampleEncoding::kG711Mulaw:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "audio/acm_stream.h"
 #include "audio/file_open_error.h"
 #include "foundation/bytes.h"
@@ -102,6 +104,22 @@ TEST(Acm, StereoMixesDownAndWholeFramesOnly) {
     EXPECT_EQ(out[1], -300);
     EXPECT_EQ(acm.SourceSize(4), 8);
     EXPECT_EQ(acm.DestSize(8), 4);
+}
+
+TEST(Acm, HugeAndNotANumberFloatSamples) {
+    TAudioCompressionManager acm;
+    ASSERT_TRUE(
+        acm.Open(withTag(PcmWaveFormat(8000, 32, 2), kWaveFormatIeeeFloat), WaveFormats[2]));
+    ByteWriter in;
+    in.u32(std::bit_cast<std::uint32_t>(3e38f)).u32(std::bit_cast<std::uint32_t>(3e38f));
+    in.u32(0x7FC00000).u32(std::bit_cast<std::uint32_t>(1.0f));  // NaN counts as silence
+    std::int16_t out[2] = {};
+    int used = 0;
+    int made = 0;
+    acm.Convert(in.data().data(), 16, reinterpret_cast<std::uint8_t*>(out), 4, used, made);
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], 16384);
 }
 
 TEST(Acm, WritingThroughAConversion) {
