@@ -1,0 +1,199 @@
+#include "tests/tools/isdnsim/sim_process.h"
+
+#include <capi20.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace isdnsim::test {
+
+void writeFileAt(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string makeTempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/isdnsim-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    return pattern;
+}
+
+SimProcess::SimProcess(const std::string& config, bool fast,
+                       const std::vector<std::pair<std::string, std::string>>& files)
+    : folder_(makeTempFolder()) {
+    for (const auto& [name, bytes] : files) {
+        writeFile(name, bytes);
+    }
+    writeFile("sim.conf", config);
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> args = {std::string(KORVANE_BIN_DIR) + "/isdnsim",
+                                     "--port",
+                                     "0",
+                                     "--config",
+                                     folder_ + "/sim.conf",
+                                     "--log",
+                                     logPath(),
+                                     "--record-dir",
+                                     folder_,
+                                     "--stdin"};
+    if (fast) {
+        args.push_back("--fast");
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::dup2(fromChild[1], STDOUT_FILENO);
+        const int errors =
+            ::open((folder_ + "/sim.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors >= 0) {
+            ::dup2(errors, STDERR_FILENO);
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+    const std::string first = readLine(10000);
+    const std::string prefix = "isdnsim listening on 127.0.0.1:";
+    if (first.compare(0, prefix.size(), prefix) != 0) {
+        stop();
+        throw std::runtime_error("the simulator did not start: \"" + first + "\"; " +
+                                 readFile("sim.err"));
+    }
+    port_ = static_cast<unsigned>(std::stoul(first.substr(prefix.size())));
+    writeFile(".capi20rc", "REMOTE rcapi 127.0.0.1 " + std::to_string(port_) + "\nTRACELEVEL 0\n");
+    ::setenv("HOME", folder_.c_str(), 1);
+}
+
+SimProcess::~SimProcess() {
+    // libcapi20 keeps its query connection until an application is released; a register
+    // and release closes it, so that the next simulator of this process is asked afresh.
+    unsigned appl = 0;
+    if (pid_ > 0 && capi20_register(1, 2, 128, &appl) == 0) {
+        capi20_release(appl);
+    }
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+int SimProcess::stop() {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    if (in_ >= 0) {
+        ::close(in_);  // end of input stops the simulator
+        in_ = -1;
+    }
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        ::poll(nullptr, 0, 10);
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (out_ >= 0) {
+        ::close(out_);
+        out_ = -1;
+    }
+    return status;
+}
+
+std::string SimProcess::readLine(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return "error test timeout waiting for the simulator";
+        }
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        if (n <= 0) {
+            return "error the simulator closed its output";
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::vector<std::string> SimProcess::command(const std::string& line, int timeoutMs) {
+    const std::string text = line + "\n";
+    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return {"error cannot write to the simulator"};
+    }
+    std::vector<std::string> lines;
+    for (;;) {
+        lines.push_back(readLine(timeoutMs));
+        const std::string& last = lines.back();
+        if (last.rfind("ok", 0) == 0 || last.rfind("error", 0) == 0) {
+            return lines;
+        }
+    }
+}
+
+std::string SimProcess::ok(const std::string& line, int timeoutMs) {
+    const auto lines = command(line, timeoutMs);
+    if (lines.back().rfind("ok", 0) != 0) {
+        std::string all;
+        for (const auto& l : lines) {
+            all += l + "\n";
+        }
+        throw std::runtime_error("\"" + line + "\" failed: " + all);
+    }
+    return lines.size() > 1 ? lines[lines.size() - 2] + "\n" + lines.back() : lines.back();
+}
+
+void SimProcess::writeFile(const std::string& name, const std::string& bytes) const {
+    writeFileAt(folder_ + "/" + name, bytes);
+}
+
+std::string SimProcess::readFile(const std::string& name) const {
+    std::ifstream in(folder_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace isdnsim::test

@@ -1,0 +1,124 @@
+#pragma once
+// One call between the simulated line and a remote party: the party's script, the audio it
+// sends and receives on the B channel, and the PLCIs of the applications that see the call.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/isdnsim/audio_source.h"
+#include "tools/isdnsim/config.h"
+#include "tools/isdnsim/plci.h"
+#include "tools/isdnsim/timer_queue.h"
+
+namespace isdnsim {
+
+class Network;
+
+enum class CallDirection { Outgoing, Incoming };
+enum class CallPhase { Dialling, Calling, Proceeding, Alerting, Active, Cleared };
+const char* phaseName(CallPhase phase);
+
+class Call {
+  public:
+    Call(Network& network, unsigned id, CallDirection direction, unsigned controller);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // Set-up.
+    void startOutgoing(Plci& owner, const PartyNumber& calling, const std::string& called);
+    void startIncoming(const CallerConfig& caller, std::vector<Plci*> offers);
+    void dialDigits(const std::string& digits);
+
+    // Events of the line side.
+    void lineAlerting();
+    void lineAnswered(Plci& plci);
+    void lineWithdrew(Plci& plci, unsigned cause);  // an offer refused or ignored
+    void lineHungUp(Plci& plci);                    // DISCONNECT_REQ or the application left
+    void b3Up();
+    void b3Down();
+    void windowOpened() { serviceMedia(); }
+    void lineData(const std::uint8_t* data, std::size_t size);
+    void lineDtmf(const std::string& digits);
+    void forget(Plci& plci);
+
+    // The party's side (script steps and control commands).
+    void runSteps(Script steps);
+    void clear(unsigned cause);
+
+    std::string status() const;
+    unsigned id() const { return id_; }
+    CallPhase phase() const { return phase_; }
+    CallDirection direction() const { return direction_; }
+    unsigned controller() const { return controller_; }
+    Plci* owner() const { return owner_; }
+    const PartyNumber& remote() const { return remote_; }
+    std::size_t received() const { return received_; }
+    std::size_t sent() const { return sent_; }
+    const std::string& digitsReceived() const { return digitsReceived_; }
+    bool inband() const { return inband_; }
+
+  private:
+    void route();
+    void startScript(Script script);
+    void runScript();
+    void execute(const ScriptStep& step);
+    void resume();
+    void answerByParty();
+    void setSource(std::unique_ptr<AudioSource> source, bool blocking);
+    void stopSource();
+    void serviceMedia();
+    bool mediaHeld() const;
+    Plci* dataLine() const;
+    void tick();
+    std::size_t blockSize() const;
+    void consume(Bytes& block, std::size_t want);
+    void sendBlock(Plci& line, Bytes block);
+    void dtmfMarksReached();
+    void info(std::uint16_t number, const std::string& element);
+    void finish(unsigned cause);
+    std::vector<Plci*> lines() const;
+
+    Network& network_;
+    const unsigned id_;
+    const CallDirection direction_;
+    const unsigned controller_;
+    CallPhase phase_ = CallPhase::Calling;
+    PartyNumber local_;
+    PartyNumber remote_;
+    unsigned cip_ = 1;
+    Plci* owner_ = nullptr;
+    std::vector<Plci*> offers_;
+    unsigned clearCause_ = 0;
+    bool inband_ = false;  // in-band information (an announcement) before the answer
+
+    Script script_;
+    std::size_t step_ = 0;
+    bool waiting_ = false;
+    TimerGroup timers_;
+    TimerId waitTimer_ = 0;
+    TimerId noAnswerTimer_ = 0;
+
+    std::unique_ptr<AudioSource> source_;
+    EchoSource* echo_ = nullptr;
+    bool sourceBlocks_ = false;
+    std::size_t sourceBytes_ = 0;
+    std::vector<std::pair<std::size_t, char>> dtmfMarks_;  // digit ends within the source
+    TimerId tickTimer_ = 0;
+    bool pacing_ = false;
+    std::int64_t paceStart_ = 0;
+    std::uint64_t paceBlocks_ = 0;
+
+    std::size_t received_ = 0;
+    std::size_t sent_ = 0;
+    std::size_t dropped_ = 0;
+    std::string digitsReceived_;
+    std::ofstream record_;
+    std::string recordPath_;
+};
+
+}  // namespace isdnsim

@@ -1,0 +1,267 @@
+#include "tools/isdnsim/control_commands.h"
+
+#include <sstream>
+
+#include "tools/isdnsim/call.h"
+
+namespace isdnsim {
+namespace {
+
+const char* const kHelp =
+    "commands:\n"
+    "  call NAME [key=value...]      ring the line as caller NAME of the configuration\n"
+    "  call key=value...             ring the line as an ad-hoc caller (from=, to=, cip=, ...)\n"
+    "  hangup ID [CAUSE]             the remote party of call ID hangs up (default cause 16)\n"
+    "  do ID STEP[; STEP...]         the remote party of call ID runs these script steps now\n"
+    "  party NUMBER [key=value...]   show or change a party (name=, script=)\n"
+    "  status                        one line per application and per call\n"
+    "  wait ID CONDITION [TIMEOUT]   reply once call ID is in a state (state=active, cleared),\n"
+    "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
+    "  stop                          end the simulator\n";
+
+CommandReply textReply(std::string text) {
+    CommandReply reply;
+    reply.text = std::move(text);
+    return reply;
+}
+CommandReply ok(const std::string& text = "ok") {
+    return textReply(text + "\n");
+}
+CommandReply error(const std::string& text) {
+    return textReply("error " + text + "\n");
+}
+
+bool splitKey(const std::string& word, std::string& key, std::string& value) {
+    const auto eq = word.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+std::optional<unsigned> callId(const std::string& word) {
+    try {
+        return parseNumber(word, "call id");
+    } catch (const ScriptError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+CommandReply ControlCommands::execute(const std::string& line) {
+    std::vector<std::string> words;
+    try {
+        words = splitWords(line);
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    if (words.empty()) {
+        return error("empty command (try help)");
+    }
+    const std::string& command = words.front();
+    if (command == "help") {
+        return textReply(std::string(kHelp) + "ok\n");
+    }
+    if (command == "call") {
+        return call(words);
+    }
+    if (command == "hangup") {
+        return hangup(words);
+    }
+    if (command == "do") {
+        return act(words, line);
+    }
+    if (command == "party") {
+        return party(words);
+    }
+    if (command == "status") {
+        return status();
+    }
+    if (command == "wait") {
+        return wait(words);
+    }
+    if (command == "stop") {
+        CommandReply reply = ok();
+        reply.stop = true;
+        return reply;
+    }
+    return error("unknown command \"" + command + "\" (try help)");
+}
+
+CommandReply ControlCommands::call(const std::vector<std::string>& words) {
+    CallerConfig caller;
+    std::size_t first = 1;
+    if (words.size() > 1 && words[1].find('=') == std::string::npos) {
+        const auto it = network_.config().callers.find(words[1]);
+        if (it == network_.config().callers.end()) {
+            return error("no caller \"" + words[1] + "\" in the configuration");
+        }
+        caller = it->second;
+        first = 2;
+    }
+    try {
+        for (std::size_t i = first; i < words.size(); ++i) {
+            std::string key;
+            std::string value;
+            if (!splitKey(words[i], key, value)) {
+                return error("expected key=value, got \"" + words[i] + "\"");
+            }
+            setCallerKey(caller, key, value, network_.config().baseDir);
+        }
+    } catch (const std::runtime_error& e) {
+        return error(e.what());
+    }
+    if (caller.to.empty()) {
+        return error("the caller needs a called number (to=MSN)");
+    }
+    std::string why;
+    const unsigned id = network_.placeIncomingCall(caller, why);
+    if (id == 0) {
+        return error(why);
+    }
+    return ok("ok call " + std::to_string(id));
+}
+
+CommandReply ControlCommands::hangup(const std::vector<std::string>& words) {
+    if (words.size() < 2 || words.size() > 3) {
+        return error("usage: hangup ID [CAUSE]");
+    }
+    const auto id = callId(words[1]);
+    Call* call = id ? network_.findCall(*id) : nullptr;
+    if (call == nullptr || call->phase() == CallPhase::Cleared) {
+        return error("no call " + words[1] + " in progress");
+    }
+    unsigned cause = 16;
+    if (words.size() == 3) {
+        try {
+            cause = parseNumber(words[2], "cause");
+        } catch (const ScriptError& e) {
+            return error(e.what());
+        }
+    }
+    call->clear(cause);
+    return ok();
+}
+
+CommandReply ControlCommands::act(const std::vector<std::string>& words, const std::string& line) {
+    if (words.size() < 3) {
+        return error("usage: do ID STEP[; STEP...]");
+    }
+    const auto id = callId(words[1]);
+    Call* call = id ? network_.findCall(*id) : nullptr;
+    if (call == nullptr || call->phase() == CallPhase::Cleared) {
+        return error("no call " + words[1] + " in progress");
+    }
+    // The steps are the rest of the line after the call id.
+    const std::size_t at = line.find(words[1], line.find("do") + 2) + words[1].size();
+    try {
+        call->runSteps(parseScript(line.substr(at), network_.config().baseDir));
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    return ok();
+}
+
+CommandReply ControlCommands::party(const std::vector<std::string>& words) {
+    if (words.size() < 2) {
+        return error("usage: party NUMBER [name=TEXT] [script=STEPS]");
+    }
+    auto& parties = network_.config().parties;
+    PartyConfig party = parties.count(words[1]) ? parties[words[1]] : PartyConfig{words[1], {}, {}};
+    try {
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            std::string key;
+            std::string value;
+            if (!splitKey(words[i], key, value)) {
+                return error("expected key=value, got \"" + words[i] + "\"");
+            }
+            setPartyKey(party, key, value, network_.config().baseDir);
+        }
+    } catch (const std::runtime_error& e) {
+        return error(e.what());
+    }
+    if (words.size() > 2) {
+        parties[words[1]] = party;
+    } else if (!parties.count(words[1])) {
+        return error("no party " + words[1]);
+    }
+    return ok("party " + party.number + " name=\"" + party.name + "\" script=\"" +
+              scriptText(party.script) + "\"\nok");
+}
+
+CommandReply ControlCommands::status() const {
+    std::ostringstream out;
+    for (const auto& [id, app] : network_.apps()) {
+        out << "app " << id << " applid=" << app->applId << " plcis=" << app->plcis.size();
+        for (const auto& [controller, listen] : app->listen) {
+            out << " listen" << controller << "=info:0x" << std::hex << listen.infoMask << ",cip:0x"
+                << listen.cipMask << std::dec;
+        }
+        out << '\n';
+    }
+    for (const auto& [id, summary] : network_.history()) {
+        if (network_.calls().count(id) == 0) {
+            out << summary.text << '\n';
+        }
+    }
+    for (const auto& [id, call] : network_.calls()) {
+        out << call->status() << '\n';
+    }
+    out << "ok\n";
+    return textReply(out.str());
+}
+
+CommandReply ControlCommands::wait(const std::vector<std::string>& words) {
+    if (words.size() < 3 || words.size() > 4) {
+        return error("usage: wait ID state=STATE|rx=BYTES|digits=DIGITS [TIMEOUT-MS]");
+    }
+    const auto id = callId(words[1]);
+    std::string key;
+    std::string value;
+    if (!id || !splitKey(words[2], key, value) ||
+        (key != "state" && key != "rx" && key != "digits")) {
+        return error("usage: wait ID state=STATE|rx=BYTES|digits=DIGITS [TIMEOUT-MS]");
+    }
+    std::int64_t timeout = 10000;
+    std::size_t bytes = 0;
+    try {
+        if (words.size() == 4) {
+            timeout = parseNumber(words[3], "timeout");
+        }
+        if (key == "rx") {
+            bytes = parseNumber(value, "rx");
+        }
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    Network* network = &network_;
+    const unsigned callNumber = *id;
+    CommandReply reply;
+    reply.deadline = network_.timers().now() + timeout;
+    reply.pending = [network, callNumber, key, value, bytes]() -> std::optional<std::string> {
+        const Call* call = network->findCall(callNumber);
+        const auto past = network->history().find(callNumber);
+        const bool cleared = call == nullptr || call->phase() == CallPhase::Cleared;
+        if (call == nullptr && past == network->history().end()) {
+            return "error no call " + std::to_string(callNumber) + "\n";
+        }
+        const std::string state = cleared ? "cleared" : phaseName(call->phase());
+        const std::size_t rx = call ? call->received() : past->second.received;
+        const std::string digits = call ? call->digitsReceived() : past->second.digits;
+        const std::string line = call && !cleared ? call->status() : past->second.text;
+        if ((key == "state" && state == value) || (key == "rx" && rx >= bytes) ||
+            (key == "digits" && digits == value)) {
+            return line + "\nok\n";
+        }
+        if (cleared && key != "state") {
+            return "error call " + std::to_string(callNumber) + " was cleared first\n";
+        }
+        return std::nullopt;
+    };
+    return reply;
+}
+
+}  // namespace isdnsim

@@ -1,0 +1,156 @@
+#pragma once
+// The simulated network behind one or two controllers: the registered applications, the
+// calls, and the CAPI 2.0 message handling between them. It is driven by three inputs only:
+// messages of applications (receive), the timer queue, and control operations. What it
+// sends reaches each application through its AppLink.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tools/isdnsim/capi_message.h"
+#include "tools/isdnsim/config.h"
+#include "tools/isdnsim/plci.h"
+#include "tools/isdnsim/rcapi_control.h"
+#include "tools/isdnsim/sim_log.h"
+#include "tools/isdnsim/timer_queue.h"
+
+namespace isdnsim {
+
+class Call;
+using AppId = unsigned;
+
+// The way back to one application (its TCP connection in the server).
+class AppLink {
+  public:
+    virtual ~AppLink() = default;
+    virtual void deliver(const Bytes& message) = 0;
+};
+
+struct ListenState {
+    std::uint32_t infoMask = 0;
+    std::uint32_t cipMask = 0;
+    std::uint32_t cipMask2 = 0;
+};
+
+class Application {
+  public:
+    Application(AppId id, const RegisterParams& params, AppLink& link)
+        : id(id), params(params), link(link) {}
+
+    const AppId id;
+    const RegisterParams params;
+    AppLink& link;
+    std::uint16_t applId = 0;  // as the library numbers it (seen in its messages)
+    std::uint16_t nextNumber = 1;
+    std::map<unsigned, ListenState> listen;  // by controller
+    std::uint32_t supplementaryNotifications = 0;
+    std::map<std::uint32_t, std::unique_ptr<Plci>> plcis;
+
+    Plci* findPlci(std::uint32_t address);
+    unsigned ncciCount() const;
+};
+
+// What stays of a call once it is cleared, for status queries.
+struct CallSummary {
+    unsigned id = 0;
+    std::string text;  // one status line
+    std::size_t received = 0;
+    std::string digits;
+};
+
+class Network {
+  public:
+    // A supplementary-service function of FACILITY selector 3: gets the application, the
+    // request and its parameter, returns the confirmation parameter.
+    using SupplementaryHandler =
+        std::function<std::string(Application&, const _cmsg&, const std::string& parameter)>;
+
+    Network(SimConfig config, TimerQueue& timers, SimLog& log);
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    // Applications.
+    AppId registerApp(const RegisterParams& params, AppLink& link);
+    void releaseApp(AppId id);
+    // One CAPI message (a frame body) of an application. False when the frame cannot be a
+    // CAPI message at all; the caller then closes the connection.
+    bool receive(AppId id, const Bytes& body);
+
+    // Control operations.
+    unsigned placeIncomingCall(const CallerConfig& caller, std::string& error);
+    Call* findCall(unsigned id);
+    const std::map<unsigned, std::unique_ptr<Call>>& calls() const { return calls_; }
+    const std::map<unsigned, CallSummary>& history() const { return history_; }
+    const std::map<AppId, std::unique_ptr<Application>>& apps() const { return apps_; }
+    SimConfig& config() { return config_; }
+    const NetworkConfig& settings() const { return config_.network; }
+    void installSupplementary(std::uint16_t function, SupplementaryHandler handler);
+
+    // Used by calls.
+    TimerQueue& timers() { return timers_; }
+    SimLog& log() { return log_; }
+    const ControllerConfig* controller(unsigned number) const;
+    const PartyConfig* findParty(const std::string& number) const;
+    bool isPartyPrefix(const std::string& digits) const;
+    void indicate(Plci& plci, OutMessage message);
+    // INFO_IND to a PLCI, when its info mask lets the info number through.
+    void sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element);
+    // Network-side clearing toward one PLCI: B3 first, then DISCONNECT_IND with `reason`.
+    void disconnectPlci(Plci& plci, std::uint16_t reason);
+    void sendConnectActive(Plci& plci, const std::string& connectedNumber);
+    void callCleared(Call& call);
+    unsigned busyChannels(unsigned controller) const;
+
+  private:
+    void send(Application& app, const OutMessage& message, std::uint16_t number);
+    void confirm(Application& app, const _cmsg& request, std::uint16_t info, std::uint32_t address,
+                 const std::string& facilityParameter = {});
+    void confirm(Application& app, const _cmsg& request, std::uint16_t info) {
+        confirm(app, request, info, request.adr.adrController);
+    }
+    void rejectBadCoding(Application& app, const Bytes& body, const std::string& error);
+    void handleRequest(Application& app, const ReceivedMessage& message);
+    void handleResponse(Application& app, const ReceivedMessage& message);
+
+    void onListen(Application& app, const _cmsg& m);
+    void onConnect(Application& app, const _cmsg& m);
+    void onConnectResponse(Application& app, Plci& plci, const _cmsg& m);
+    void onConnectActiveResponse(Plci& plci);
+    void onDisconnect(Application& app, Plci& plci, const _cmsg& m);
+    void onAlert(Application& app, Plci& plci, const _cmsg& m);
+    void onInfo(Application& app, Plci& plci, const _cmsg& m);
+    void onSelectBProtocol(Application& app, Plci& plci, const _cmsg& m);
+    void onFacility(Application& app, const _cmsg& m);
+    void onDtmfFacility(Application& app, Plci& plci, const _cmsg& m);
+    void onSupplementaryFacility(Application& app, const _cmsg& m);
+    void onConnectB3(Application& app, Plci& plci, const _cmsg& m);
+    void onConnectB3Response(Plci& plci, const _cmsg& m);
+    void onDisconnectB3(Application& app, Plci& plci, const _cmsg& m);
+    void onDisconnectB3Response(Plci& plci);
+    void onDataB3(Application& app, Plci& plci, const ReceivedMessage& m);
+    void onDataB3Response(Plci& plci);
+    void sendDisconnectInd(Plci& plci, std::uint16_t reason);
+    void removePlci(Plci& plci);
+    std::uint32_t allocatePlci(unsigned controller);
+    std::uint16_t checkBProtocol(const ControllerConfig& c, const _cmsg& m) const;
+    void installBasicSupplementary();
+
+    SimConfig config_;
+    TimerQueue& timers_;
+    SimLog& log_;
+    MessageDecoder decoder_;
+    AppId nextApp_ = 1;
+    unsigned nextCall_ = 1;
+    std::map<AppId, std::unique_ptr<Application>> apps_;
+    std::map<unsigned, std::unique_ptr<Call>> calls_;
+    std::map<unsigned, CallSummary> history_;
+    std::map<std::uint32_t, unsigned> plciUse_;  // PLCI -> number of applications holding it
+    std::map<std::uint16_t, SupplementaryHandler> supplementary_;
+    TimerGroup housekeeping_;
+};
+
+}  // namespace isdnsim
