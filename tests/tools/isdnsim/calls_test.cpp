@@ -66,6 +66,22 @@ std::string pattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// Empty when `got` is `want` followed by nothing but line silence (the line keeps running in
+// real time after a party's audio ends); otherwise where they differ.
+std::string audioMismatch(const Bytes& got, const std::string& want) {
+    if (got.size() < want.size()) {
+        return "only " + std::to_string(got.size()) + " of " + std::to_string(want.size()) +
+               " bytes arrived";
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const std::uint8_t expected = i < want.size() ? static_cast<std::uint8_t>(want[i]) : 0xAB;
+        if (got[i] != expected) {
+            return "byte " + std::to_string(i) + " of " + std::to_string(got.size()) + " differs";
+        }
+    }
+    return {};
+}
+
 class Calls : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -183,9 +199,9 @@ TEST_F(Calls, OutgoingCallExchangesTwoSecondsOfAudioBothWays) {
     sim_->ok("wait 1 rx=16000");
     hangUp(plci, true);
 
-    EXPECT_EQ(toString(app_->receivedData), partyAudio_) << "what the party played";
+    EXPECT_EQ(audioMismatch(app_->receivedData, partyAudio_), "") << "what the party played";
     sim_->ok("wait 1 state=cleared");
-    EXPECT_EQ(sim_->readFile("call-1.al"), mine) << "what the party heard";
+    EXPECT_TRUE(sim_->readFile("call-1.al") == mine) << "what the party heard";
 }
 
 TEST_F(Calls, EchoPartyReturnsWhatItHears) {
@@ -195,7 +211,7 @@ TEST_F(Calls, EchoPartyReturnsWhatItHears) {
     const std::uint32_t ncci = connectB3(plci);
     const std::string mine = pattern(3200, 3);
     exchange(ncci, mine, mine.size());
-    EXPECT_EQ(toString(app_->receivedData), mine);
+    EXPECT_EQ(audioMismatch(app_->receivedData, mine), "");
     hangUp(plci, true);
 }
 
@@ -255,7 +271,7 @@ TEST_F(Calls, IncomingCallIsAnsweredAndTheCallerHangsUpAfterItsAudio) {
     const Message gone = app_->expect(CAPI_DISCONNECT, CAPI_IND);
     EXPECT_EQ(gone.decoded().Reason, 0x3490);
     app_->respond(gone);
-    EXPECT_EQ(toString(app_->receivedData), partyAudio_);
+    EXPECT_EQ(audioMismatch(app_->receivedData, partyAudio_), "");
 }
 
 TEST_F(Calls, IncomingCallsNeedAListenerAndAFreeChannel) {
@@ -332,7 +348,7 @@ TEST_F(Calls, EarlyB3CarriesTheAnnouncementBeforeTheNetworkClears) {
     const Message gone = app_->expect(CAPI_DISCONNECT, CAPI_IND);
     EXPECT_EQ(gone.decoded().Reason, 0x3481);
     app_->respond(gone);
-    EXPECT_EQ(toString(app_->receivedData), partyAudio_);
+    EXPECT_EQ(audioMismatch(app_->receivedData, partyAudio_), "");
 }
 
 TEST_F(Calls, OverlapSendingCompletesTheNumberWithInfoRequests) {
