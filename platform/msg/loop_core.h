@@ -1,0 +1,133 @@
+// Internal state of a message loop, shared between the loop object, the target registry
+// and the senders. Not part of the interface.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "platform/msg/message.h"
+
+namespace korvane::platform {
+
+// The mutex and condition variable a thread waits on. A loop's waiter also guards the
+// loop's queues, so that a thread waiting for its own send wakes for incoming sends too.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+
+    void notify() {
+        { std::lock_guard guard(mutex); }  // orders the change before the waiter's check
+        cv.notify_all();
+    }
+};
+
+struct LoopCore;
+
+struct TargetRecord {
+    TargetHandle handle = 0;
+    std::weak_ptr<LoopCore> loop;
+    MessageProcedure procedure;
+    std::string name;
+    std::atomic<bool> alive{true};
+};
+
+// One send or invoke on its way from a sender to a loop.
+class SendRequest {
+  public:
+    std::shared_ptr<TargetRecord> target;  // null for an invoke
+    Message message;
+    std::function<void()> call;      // the invoke's function
+    std::shared_ptr<Waiter> waiter;  // of the sending thread
+
+    // Queued -> running; false when it was cancelled first.
+    bool start();
+    // Running -> finished; wakes the sender.
+    void finish(SendStatus status, LResult result, std::exception_ptr error);
+    // Queued -> finished with `status`; false when it has started. `notify` wakes the
+    // sender (not wanted when the sender cancels it itself).
+    bool cancel(SendStatus status, bool notify);
+    bool finished() const;
+    SendResult result() const;  // rethrows the target's exception
+
+    // Runs the request on the loop's thread; false when it was cancelled or its target
+    // had gone.
+    bool execute();
+
+  private:
+    enum class State { Queued, Running, Finished };
+    mutable std::mutex mutex_;
+    State state_ = State::Queued;
+    SendResult result_;
+    std::exception_ptr error_;
+};
+
+struct Posted {
+    std::shared_ptr<TargetRecord> target;
+    Message message;
+};
+
+struct Timer {
+    std::shared_ptr<TargetRecord> target;
+    WParam id = 0;
+    Millis interval = 0;
+    Millis due = 0;
+};
+
+struct LoopCore {
+    explicit LoopCore(Clock& c);
+    ~LoopCore();
+
+    // Makes the eventfd readable. The Locked form is called with waiter->mutex held and
+    // writes only when the descriptor is not readable already (a write is a system call).
+    void signal() const;
+    void signalLocked();
+    void drainSignal();
+
+    // Queue a send or a post; false when the loop is closed.
+    bool enqueueSend(const std::shared_ptr<SendRequest>& request);
+    bool enqueuePost(Posted posted);
+    // Handles every queued send; returns how many.
+    int serveSends();
+    // Removes everything queued for `target` and fails its sends with NoTarget.
+    void dropTarget(const TargetRecord& target);
+
+    Clock& clock;
+    const std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+    std::thread::id thread = std::this_thread::get_id();
+    int wakeFd = -1;
+
+    // Guarded by waiter->mutex:
+    bool closed = false;
+    bool quitRequested = false;
+    int quitCode = 0;
+    bool timersChanged = false;  // wakes a waiting run() to recompute its deadline
+    bool signalled = false;      // the eventfd is readable
+    std::deque<std::shared_ptr<SendRequest>> sends;
+    std::deque<Posted> posts;
+    std::vector<Timer> timers;
+    std::vector<std::shared_ptr<TargetRecord>> targets;
+};
+
+// The calling thread's loop, when it has one.
+std::shared_ptr<LoopCore> currentCore();
+void setCurrentCore(const std::shared_ptr<LoopCore>& core);
+
+// Waits for a queued request, serving the calling thread's loop meanwhile.
+SendResult awaitRequest(const std::shared_ptr<SendRequest>& request, LoopCore* own,
+                        std::stop_token stop);
+// The waiter for a request sent from the calling thread.
+std::shared_ptr<Waiter> senderWaiter(LoopCore* own);
+
+// The process-wide target registry.
+TargetHandle registerTarget(const std::shared_ptr<TargetRecord>& record);
+std::shared_ptr<TargetRecord> findTarget(TargetHandle handle);
+void unregisterTarget(TargetHandle handle);
+
+}  // namespace korvane::platform

@@ -1,0 +1,113 @@
+// The message loop: the stand-in for window handles, PostMessage/SendMessage, hidden
+// helper windows, timers and ProcessMessages.
+//
+// Each MessageLoop belongs to one thread (the one that creates it); one thread has at most
+// one loop. Targets (what windows were) are created on a loop and handled on its thread;
+// their handles are process-wide, so any thread can post or send to any target:
+//  - postMessage queues the message for the target's loop and returns at once; messages
+//    are handled in the order they were posted.
+//  - sendMessage on the target's own thread calls the target directly. From another
+//    thread it queues the message and blocks until the target's thread has handled it.
+//    While it waits, the sending thread handles the messages sent to its own loop, so two
+//    threads that send to each other do not deadlock. A target that is gone fails at
+//    once (NoTarget); a send still queued when the target's loop shuts down, or when the
+//    sender's stop_token is triggered, fails with Cancelled. A message that the target has
+//    started to handle is always waited for, so pointers in its parameters stay valid.
+//  - invoke runs a function on the loop's thread the same way (Synchronize).
+// Sent messages are handled before posted ones. Exceptions thrown by a target reach the
+// sender of a sent message, and the caller of processMessages/run for a posted one.
+//
+// Driving a loop: run() handles messages and timers until quit() (tools, the daemon,
+// tests); processMessages() handles what waits now (ProcessMessages). To embed the loop in
+// another event loop, watch wakeFd() for reading and call processMessages() when it is
+// readable, and call it again after nextTimerDelay() milliseconds.
+#pragma once
+
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "foundation/clock.h"
+#include "platform/msg/message.h"
+
+namespace korvane::platform {
+
+struct LoopCore;
+
+class MessageLoop {
+  public:
+    // Binds the loop to the calling thread. Timers and waits use `clock`, which must outlive
+    // the loop. Throws std::logic_error when the thread already has a loop.
+    explicit MessageLoop(Clock& clock = steadyClock());
+    // Shuts down: queued sends and invokes fail with Cancelled, the loop's targets are
+    // destroyed, queued posts are dropped.
+    ~MessageLoop();
+    MessageLoop(const MessageLoop&) = delete;
+    MessageLoop& operator=(const MessageLoop&) = delete;
+
+    // The loop of the calling thread, or nullptr.
+    static MessageLoop* current();
+    bool isLoopThread() const;
+
+    // A new target handled by `procedure` on this loop's thread. Any thread may call it.
+    TargetHandle createTarget(MessageProcedure procedure, std::string name = {});
+
+    // A timer of `target` (a target of this loop): kWmTimer with wParam = id every
+    // `intervalMs` (at least 1), first after one interval. Setting an existing id restarts
+    // it with the new interval. False when the target is not one of this loop's.
+    bool setTimer(TargetHandle target, WParam id, Millis intervalMs);
+    bool killTimer(TargetHandle target, WParam id);
+    // Milliseconds until the next timer is due (0 when overdue), kInfinite without timers.
+    Millis nextTimerDelay() const;
+
+    // Runs `call` on this loop's thread and waits for it (see the header comment). On the
+    // loop's own thread it runs at once.
+    SendStatus invoke(const std::function<void()>& call, std::stop_token stop = {});
+
+    // Handles the sends, the posts and the due timers that wait now, without blocking.
+    // Posts that arrive meanwhile wait for the next call. Returns how many were handled.
+    // Only on the loop's thread (throws std::logic_error elsewhere).
+    int processMessages();
+    // Waits until something arrives, a timer is due or `timeoutMs` has passed, then
+    // processMessages(). Returns how many were handled.
+    int waitAndProcess(Millis timeoutMs);
+    // Handles messages and timers until quit(); returns the code given to quit.
+    int run();
+    // Asks run() to return after the messages that wait now. Any thread.
+    void quit(int code = 0);
+    // Readable while work waits; for embedding in another event loop.
+    int wakeFd() const;
+
+    // Shuts the loop down early (as the destructor does). Any thread.
+    void shutdown();
+
+  private:
+    std::shared_ptr<LoopCore> core_;
+};
+
+// Process-wide target functions (any thread).
+bool postMessage(TargetHandle target, std::uint32_t msg, WParam wParam = 0, LParam lParam = 0);
+SendResult sendMessage(TargetHandle target, std::uint32_t msg, WParam wParam = 0, LParam lParam = 0,
+                       std::stop_token stop = {});
+// True while the target exists (IsWindow).
+bool isTarget(TargetHandle target);
+// Destroys a target: queued sends to it fail with NoTarget, queued posts and its timers
+// are dropped. A handle that is no target does nothing.
+void destroyTarget(TargetHandle target);
+
+// A target for the lifetime of an object (a hidden helper window).
+class MessageTarget {
+  public:
+    MessageTarget(MessageLoop& loop, MessageProcedure procedure, std::string name = {})
+        : handle_(loop.createTarget(std::move(procedure), std::move(name))) {}
+    ~MessageTarget() { destroyTarget(handle_); }
+    MessageTarget(const MessageTarget&) = delete;
+    MessageTarget& operator=(const MessageTarget&) = delete;
+
+    TargetHandle handle() const { return handle_; }
+
+  private:
+    TargetHandle handle_;
+};
+
+}  // namespace korvane::platform
