@@ -293,12 +293,13 @@ int MessageLoop::processMessages() {
             }
         }
     }
-    for (const auto& [target, id] : due) {
+    for (const auto& entry : due) {
+        const auto& [target, id] = entry;
         bool stillSet;
         {
             std::lock_guard guard(core.waiter->mutex);
             stillSet = std::any_of(core.timers.begin(), core.timers.end(), [&](const Timer& t) {
-                return t.target == target && t.id == id;
+                return t.target == entry.first && t.id == entry.second;
             });
         }
         if (stillSet && target->alive.load()) {
