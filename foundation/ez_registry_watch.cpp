@@ -1,0 +1,20 @@
+// TEZRegistry::NotifyChange over the watch thread of ez_registry_watch.h.
+
+#include "foundation/ez_registry_watch.h"
+
+namespace korvane {
+
+void TEZRegistry::NotifyChange(bool enable, std::function<void()> event) {
+    ComponentLock lock(*this);
+    if (!enable) {
+        watch_.reset();
+        return;
+    }
+    if (watch_)
+        return;  // a watch that is on is not renewed
+    const std::string keyPath = Key();
+    open(keyPath, platform::RegAccess::All);  // raises when the key cannot be opened
+    watch_ = std::make_unique<ChangeWatch>(*store_, root(), keyPath, std::move(event));
+}
+
+}  // namespace korvane
