@@ -357,8 +357,9 @@ RegResult importRegedit4(platform::Registry& store, const std::vector<Regedit4Ke
     for (const auto& key : keys)
         byRoot[key.root].push_back(&key);
     for (const auto& [root, rootKeys] : byRoot) {
+        const auto& batch = rootKeys;  // a lambda cannot capture a structured binding in C++20
         const RegResult r = store.update(root, [&](RegKeyNode& top, bool& changed) {
-            for (const Regedit4Key* key : rootKeys)
+            for (const Regedit4Key* key : batch)
                 applyKey(*key, top);
             changed = true;
             return platform::kRegSuccess;

@@ -17,10 +17,12 @@ namespace {
 std::string wrapBody(std::string_view body) {
     std::string out("KVRG\x01\x00\x00\x00", 8);
     const auto n = static_cast<std::uint32_t>(body.size());
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<char>((n >> s) & 0xFF));
+    for (int s = 0; s < 32; s += 8)
+        out.push_back(static_cast<char>((n >> s) & 0xFF));
     out += body;
     const std::uint32_t c = crc32(body);
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<char>((c >> s) & 0xFF));
+    for (int s = 0; s < 32; s += 8)
+        out.push_back(static_cast<char>((c >> s) & 0xFF));
     return out;
 }
 
