@@ -1,9 +1,9 @@
 #include "platform/registry/registry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/base/settings_folder.h"
 #include "platform/registry/root_file.h"
 #include "platform/registry/store_file.h"
 
@@ -19,14 +19,7 @@ RegistryFiles RegistryFiles::inFolder(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path RegistryFiles::standardFolder() {
-    const char* own = std::getenv("KORVANE_REGISTRY_DIR");
-    if (own != nullptr && *own != '\0')
-        return own;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::filesystem::path(config) / "Korvane 2";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / ".config" / "Korvane 2";
+    return settingsFolder("KORVANE_REGISTRY_DIR");
 }
 
 // ---- RegKey
