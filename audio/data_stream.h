@@ -19,6 +19,9 @@ class TDataStream {
     virtual bool Eof();
     virtual void Read(void* buffer, int count, int& done);
     virtual void Write(const void* buffer, int count, int& done);
+    // Finishes what was written (for files: their sizes and last frames); false when
+    // something could not be written.
+    virtual bool Close() { return true; }
 
   private:
     std::unique_ptr<std::iostream> inner_;

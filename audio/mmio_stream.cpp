@@ -11,7 +11,6 @@
 
 #include "audio/file_open_error.h"
 #include "audio/riff_wave.h"
-#include "foundation/bytes.h"
 
 namespace korvane {
 namespace {
@@ -47,28 +46,6 @@ class FileByteSource : public ByteSource {
     std::uint64_t size_ = 0;
 };
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeLe32At(int fd, std::uint64_t offset, std::uint32_t value) {
-    const std::vector<std::uint8_t> bytes = ByteWriter().u32(value).take();
-    return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(bytes.size());
-}
-
 }  // namespace
 
 TMMIOStream::~TMMIOStream() {
@@ -97,23 +74,22 @@ void TMMIOStream::Open(const std::string& fileName, int bufferSize, WaveFormatEx
 }
 
 void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
-    fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    if (!file_.openRead(fileName)) {
         throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
     }
     struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        closeFile();
+    if (fstat(file_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        file_.close();
         throw EFOpenError(MmioErrorText(kMmioErrCannotOpen), fileName);
     }
     try {
-        FileByteSource source(fd_);
+        FileByteSource source(file_.fd());
         const WaveDataLayout layout = ReadWaveHeader(source);
         format_ = layout.format;
         dataOffset_ = layout.dataOffset;
         dataSize_ = layout.dataSize;
     } catch (const EFOpenError& e) {
-        closeFile();
+        file_.close();
         throw EFOpenError(e.text(), fileName);
     }
     dataLoaded_ = 0;
@@ -128,14 +104,13 @@ void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& for
     if (format.cbSize > kWaveFormatMaxExtra) {
         throw EFOpenError(kTextCannotWrite, fileName);
     }
-    fd_ = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    if (!file_.create(fileName)) {
         throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
     }
     format_ = format;
     const std::vector<std::uint8_t> header = WaveHeaderBytes(format, 0);
-    if (!writeAll(fd_, header.data(), header.size())) {
-        closeFile();
+    if (!file_.write(header.data(), header.size())) {
+        file_.close();
         unlink(fileName.c_str());
         throw EFOpenError(kTextCannotWrite, fileName);
     }
@@ -146,11 +121,12 @@ void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& for
 }
 
 bool TMMIOStream::Close() {
-    if (fd_ < 0) {
+    if (!file_.isOpen()) {
         return true;
     }
     const bool ok = writeMode_ ? finishWrite() : true;
-    closeFile();
+    file_.close();
+    endOfData_ = false;
     return ok;
 }
 
@@ -158,20 +134,12 @@ bool TMMIOStream::finishWrite() {
     bool ok = flushBuffer();
     if (ok && (dataSize_ & 1u)) {
         const std::uint8_t pad = 0;
-        ok = writeAll(fd_, &pad, 1);
+        ok = file_.write(&pad, 1);
     }
     const auto dataSize = static_cast<std::uint32_t>(dataSize_);
-    ok = ok && writeLe32At(fd_, kRiffSizeOffset, RiffSizeFor(format_, dataSize)) &&
-         writeLe32At(fd_, DataSizeOffset(format_), dataSize);
+    ok = ok && file_.patchLe32(kRiffSizeOffset, RiffSizeFor(format_, dataSize)) &&
+         file_.patchLe32(DataSizeOffset(format_), dataSize);
     return ok && !writeFailed_;
-}
-
-void TMMIOStream::closeFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    endOfData_ = false;
 }
 
 void TMMIOStream::fillBuffer() {
@@ -182,14 +150,14 @@ void TMMIOStream::fillBuffer() {
     if (want == 0) {
         return;
     }
-    FileByteSource source(fd_);
+    FileByteSource source(file_.fd());
     end_ = source.readAt(dataOffset_ + dataLoaded_, buffer_.data(), want);
     dataLoaded_ += end_;
 }
 
 void TMMIOStream::Peek(void* buffer, int count, int& got) {
     got = 0;
-    if (fd_ < 0 || writeMode_ || count <= 0) {
+    if (!file_.isOpen() || writeMode_ || count <= 0) {
         lastPeek_ = 0;
         return;
     }
@@ -202,7 +170,7 @@ void TMMIOStream::Peek(void* buffer, int count, int& got) {
 }
 
 void TMMIOStream::Skip(int count) {
-    if (fd_ < 0 || writeMode_) {
+    if (!file_.isOpen() || writeMode_) {
         return;
     }
     const int n = std::max(std::min(count, lastPeek_), 0);
@@ -232,7 +200,7 @@ void TMMIOStream::Read(void* buffer, int count, int& done) {
 }
 
 bool TMMIOStream::Rewind() {
-    if (fd_ < 0 || writeMode_) {
+    if (!file_.isOpen() || writeMode_) {
         return false;
     }
     dataLoaded_ = 0;
@@ -247,7 +215,7 @@ bool TMMIOStream::flushBuffer() {
     if (next_ == 0) {
         return true;
     }
-    const bool ok = writeAll(fd_, buffer_.data(), next_);
+    const bool ok = file_.write(buffer_.data(), next_);
     next_ = 0;
     if (!ok) {
         writeFailed_ = true;
@@ -257,7 +225,7 @@ bool TMMIOStream::flushBuffer() {
 
 void TMMIOStream::Write(const void* buffer, int count, int& done) {
     done = 0;
-    if (fd_ < 0 || !writeMode_ || writeFailed_ || count <= 0) {
+    if (!file_.isOpen() || !writeMode_ || writeFailed_ || count <= 0) {
         return;
     }
     const auto* in = static_cast<const std::uint8_t*>(buffer);

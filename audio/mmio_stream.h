@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/file_handle.h"
 #include "audio/wave_format.h"
 
 namespace korvane {
@@ -43,7 +44,7 @@ class TMMIOStream {
     // when the file reaches the 4 GiB limit of RIFF sizes).
     void Write(const void* buffer, int count, int& done);
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.isOpen(); }
     bool Eof() const { return endOfData_; }
     int BufferSize() const { return bufferSize_; }
     const WaveFormatEx& Format() const { return format_; }
@@ -56,9 +57,8 @@ class TMMIOStream {
     void fillBuffer();
     bool flushBuffer();
     bool finishWrite();
-    void closeFile();
 
-    int fd_ = -1;
+    FileHandle file_;
     bool writeMode_ = false;
     bool endOfData_ = false;
     bool writeFailed_ = false;

@@ -19,7 +19,7 @@ class TWaveStream : public TDataStream {
     virtual void OpenWrite(const std::string& fileName, int bufferSize, const WaveFormatEx& format);
 
     // Finishes the file (for writing: stores its sizes). False when writing failed.
-    virtual bool Close();
+    bool Close() override;
 
     bool Eof() override;
     void Read(void* buffer, int count, int& done) override;
