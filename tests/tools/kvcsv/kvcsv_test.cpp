@@ -1,39 +1,22 @@
 // kvcsv against awk on the shipped area-code list.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
 const std::string kAreaCodes = KORVANE_DATA_DIR "/vorwahlen.txt";
 const std::string kKvcsv = KORVANE_BIN_DIR "/kvcsv";
 
-struct Output {
-    std::string out;
-    int status;
-};
+using Output = korvane::testing::CommandOutput;
 
-// Runs a shell command line (ours, fixed text) and gathers its standard output.
 Output run(const std::string& command) {
-    Output result{{}, -1};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return korvane::testing::runCommand(command);
 }
 
 std::vector<std::string> prefixes() {
@@ -57,10 +40,10 @@ TEST(Kvcsv, LookupAgreesWithAwkOnTheAreaCodeList) {
             run(kKvcsv + " lookup --sep '=' --cols 2 '" + kAreaCodes + "' '" + probe + "'");
         const Output awk = run("awk -F'=' '$1==\"" + probe + "\"' '" + kAreaCodes + "'");
         ASSERT_EQ(awk.status, 0) << "awk is needed for this check";
-        EXPECT_EQ(ours.out, awk.out) << probe;
-        EXPECT_EQ(ours.status, awk.out.empty() ? 1 : 0) << probe;
+        EXPECT_EQ(ours.text, awk.text) << probe;
+        EXPECT_EQ(ours.status, awk.text.empty() ? 1 : 0) << probe;
     }
-    EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 '" + kAreaCodes + "' 030").out,
+    EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 '" + kAreaCodes + "' 030").text,
               "030=Berlin\n");
 }
 
@@ -79,7 +62,7 @@ TEST(Kvcsv, LookupModes) {
     for (const Case& c : cases) {
         EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 " + c.options + " '" + kAreaCodes + "' '" +
                       c.text + "'")
-                      .out,
+                      .text,
                   c.want)
             << c.options;
     }
@@ -89,17 +72,17 @@ TEST(Kvcsv, DumpPrintsEveryRowWithItsNumber) {
     const Output ours = run(kKvcsv + " dump --sep = --cols 2 --numbers '" + kAreaCodes + "'");
     const Output awk = run("awk '{print \"#\" NR \" \" $0}' '" + kAreaCodes + "'");
     EXPECT_EQ(ours.status, 0);
-    EXPECT_EQ(ours.out, awk.out);
+    EXPECT_EQ(ours.text, awk.text);
 }
 
 TEST(Kvcsv, ErrorsSayWhatFailed) {
     const Output missing = run(kKvcsv + " dump /nonexistent/table.txt 2>&1");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.out.find("File not found (-20)"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.text.find("File not found (-20)"), std::string::npos) << missing.text;
     const Output badColumn =
         run(kKvcsv + " lookup --sep = --cols 2 --search-cols 3 '" + kAreaCodes + "' x 2>&1");
     EXPECT_EQ(badColumn.status, 2);
-    EXPECT_NE(badColumn.out.find("Invalid Param"), std::string::npos) << badColumn.out;
+    EXPECT_NE(badColumn.text.find("Invalid Param"), std::string::npos) << badColumn.text;
     EXPECT_EQ(run(kKvcsv + " lookup x 2>&1").status, 2);
     EXPECT_EQ(run(kKvcsv + " --help").status, 0);
 }

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kKvlang = KORVANE_BIN_DIR "/kvlang";
+
+using Output = korvane::testing::CommandOutput;
+
+Output run(const std::string& command) {
+    return korvane::testing::runCommand(command);
+}
+
+TEST(Kvlang, PrintsEnglishTextsWithInserts) {
+    struct Case {
+        const char* args;
+        const char* want;
+        int status;
+    };
+    const Case cases[] = {
+        {"50000 --lang English", "Ready\n", 0},
+        {"--lang English 50112 'no answer'", "Request error: no answer\n", 0},
+        {"50105 --lang English 4097 Busy", "CAPI_REGISTER error 0x1001: Busy\n", 0},
+        {"50055 --lang English 6", "6\n", 0},
+        {"65535 --lang English", "", 1},
+        {"65536", "", 2},
+        {"x", "", 2},
+        {"", "", 2},
+        {"--help", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const Output out = run(kKvlang + " " + c.args + " 2>/dev/null");
+        EXPECT_EQ(out.status, c.status) << c.args;
+        if (c.want != nullptr) {
+            EXPECT_EQ(out.text, c.want) << c.args;
+        }
+    }
+}
+
+TEST(Kvlang, AnUnavailableLanguageFallsBackWithAWarning) {
+    const Output out = run(kKvlang + " 50000 --lang Klingon 2>&1 >/dev/null");
+    EXPECT_NE(out.text.find("\"Klingon\" is not available"), std::string::npos) << out.text;
+}
+
+TEST(Kvlang, PrintsUtf8FromTheModulesWindows1252) {
+    korvane::testing::TempFolder data;
+    std::filesystem::create_directories(data.path() / "lang" / "isdn_uk");
+    data.write("lang/isdn_uk/t.txt",
+               "7=Gr\xC3\xBC\xC3\x9F"
+               "e %1\n");  // UTF-8 in the file
+    const Output out = run("KORVANE_DATA_DIR='" + data.path().string() + "' " + kKvlang +
+                           " 7 --lang English \xC3\xA4");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.text,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xC3\xA4\n");
+}
+
+}  // namespace
