@@ -384,7 +384,7 @@ void TEZRegistry::ExportKeyToFile(int rootIndex, std::string_view path,
     std::vector<std::string> lines;
     ExportKey(rootIndex, path, lines);
     const platform::IoResult saved =
-        platform::writeFileAtomically(fileName, joinRegedit4Lines(lines), 0644);
+        platform::writeFileAtomically(fileName, joinRegedit4Lines(lines), 0600);
     if (!saved.ok()) {
         throw std::runtime_error("cannot save the settings export: " + saved.detail +
                                  " (choose another file or folder)");

@@ -125,8 +125,9 @@ class TEZRegistry : public TComponentEx {
     // removed) and all its subkeys under root `rootIndex` to `lines` (a hex value's line
     // holds its continuation breaks). A key that cannot be read gives its header only.
     void ExportKey(int rootIndex, std::string_view path, std::vector<std::string>& lines);
-    // ExportKey into a new list, saved to `fileName` (lines end in CR LF; atomic save).
-    // Throws std::runtime_error naming the file when it cannot be written.
+    // ExportKey into a new list, saved to `fileName` (lines end in CR LF; atomic save; a
+    // new file is readable by its owner only, as the settings hold a password). Throws
+    // std::runtime_error naming the file when it cannot be written.
     void ExportKeyToFile(int rootIndex, std::string_view path, const std::string& fileName);
 
     platform::Registry& Store() { return *store_; }

@@ -72,6 +72,8 @@ TEST_F(Regedit4Test, GoldenExport) {
     reg.ExportKeyToFile(1, std::string(kSettings) + "\\", out.string());
     EXPECT_EQ(fileContent(out),
               fileContent(std::string(KORVANE_TEST_DATA) + "/foundation/data/settings_export.reg"));
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(Regedit4Writer, HexDataWrapsAfterTwentySixThenTwentyFiveBytes) {
