@@ -1,0 +1,351 @@
+#include "foundation/records/jtable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+#include <stdexcept>
+
+#include "foundation/records/jdatabase.h"
+#include "foundation/records/record_files.h"
+
+namespace korvane {
+namespace {
+
+// Long loads and saves let the application handle pending messages this often.
+constexpr std::size_t kRecordsPerMessagePump = 50;
+
+// Ids stop below the "none" value so that no record can be mistaken for a failed append.
+constexpr std::int32_t kLastId = kNoRecordId - 1;
+
+std::int32_t parseColumn(std::string_view item, std::string_view columns) {
+    std::string_view digits = item;
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) {
+        digits.remove_prefix(1);
+    }
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        throw std::invalid_argument("'" + std::string(item) +
+                                    "' is not a valid integer value (sort columns \"" +
+                                    std::string(columns) + "\")");
+    }
+    return value;
+}
+
+std::vector<std::int32_t> parseColumns(std::string_view columns) {
+    std::vector<std::int32_t> result;
+    if (columns.empty()) {
+        return result;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = columns.find(',', start);
+        result.push_back(parseColumn(columns.substr(start, comma - start), columns));
+        if (comma == std::string_view::npos) {
+            return result;
+        }
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+std::int32_t CompareTexts(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::int32_t CompareDoubles(double a, double b) {
+    const bool aNan = a != a;
+    const bool bNan = b != b;
+    if (aNan || bNan) {
+        return aNan && bNan ? 0 : (aNan ? -1 : 1);
+    }
+    return CompareValues(a, b);
+}
+
+TJTable::TJTable(TJRecordClass recordClass) : recordClass_(recordClass) {
+    JDatabase().RegisterTable(this);
+}
+
+TJTable::~TJTable() {
+    // Listeners hear that the table empties; none of them may end the program from here.
+    try {
+        TJTable::Clear();
+    } catch (...) {
+    }
+    JDatabase().UnregisterTable(this);
+}
+
+std::int32_t TJTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
+                                     std::int32_t column) const {
+    return column == -1 ? CompareValues(rec1.Id(), rec2.Id()) : 0;
+}
+
+std::int32_t TJTable::NextId() {
+    if (idCounter_ >= kLastId) {
+        throw ERecordStoreError("table \"" + tableName_ +
+                                "\" has given out every record id; save and reload it");
+    }
+    return ++idCounter_;
+}
+
+TJRecord* TJTable::Append() {
+    if (idCounter_ >= kLastId) {
+        return nullptr;
+    }
+    std::unique_ptr<TJRecord> rec;
+    try {
+        rec = recordClass_.create();
+        records_.reserve(records_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    rec->SetFlags(kRecordNew);
+    rec->SetTable(this);
+    rec->SetId(NextId());
+    records_.push_back(std::move(rec));
+    currentIndex_ = static_cast<std::int32_t>(records_.size() - 1);
+    return records_.back().get();
+}
+
+void TJTable::PostRecord(TJRecord* rec) {
+    if (rec == nullptr) {
+        return;
+    }
+    rec->SetFlags(rec->Flags() | kRecordModified);
+    NotifyRecordChanged(rec);
+}
+
+void TJTable::PostCurrent() {
+    if (currentIndex_ > -1) {
+        PostRecord(&CurrentRecord());
+    }
+}
+
+void TJTable::DeleteRecord(TJRecord* rec) {
+    if (rec == nullptr) {
+        return;
+    }
+    rec->SetFlags(rec->Flags() | kRecordDeleted);
+    NotifyRecordChanged(rec);
+}
+
+void TJTable::DeleteCurrent() {
+    if (currentIndex_ > -1) {
+        DeleteRecord(&CurrentRecord());
+    }
+}
+
+TJRecord& TJTable::GetRecord(std::size_t index) const {
+    if (index >= records_.size()) {
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) +
+                                ") in table \"" + tableName_ + "\"");
+    }
+    return *records_[index];
+}
+
+TJRecord& TJTable::CurrentRecord() const {
+    if (currentIndex_ < 0) {
+        throw std::out_of_range("List index out of bounds (-1) in table \"" + tableName_ + "\"");
+    }
+    return GetRecord(static_cast<std::size_t>(currentIndex_));
+}
+
+void TJTable::SetCurrentIndex(std::int32_t index) {
+    currentIndex_ = (index >= 0 && static_cast<std::size_t>(index) < records_.size()) ? index : -1;
+}
+
+TJRecord* TJTable::FindById(std::int32_t id) const {
+    for (const auto& rec : records_) {
+        if (rec->Id() == id) {
+            return rec.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TJTable::Locate(const TJRecord& rec) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (records_[i]->Id() == rec.Id()) {
+            currentIndex_ = static_cast<std::int32_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TJTable::Select(std::uint8_t includeMask, std::uint8_t excludeMask, bool firstOnly) {
+    resultSet_.clear();
+    for (const auto& rec : records_) {
+        if ((rec->Flags() & includeMask) != 0 && (rec->Flags() & excludeMask) == 0) {
+            resultSet_.push_back(rec.get());
+            if (firstOnly) {
+                break;
+            }
+        }
+    }
+}
+
+void TJTable::Sort(std::string_view columns, std::uint8_t direction) {
+    const std::vector<std::int32_t> columnList = parseColumns(columns);
+    if (columnList.empty() || direction == 0) {
+        return;
+    }
+    const bool descending = direction == 2;
+    // The comparison carries its own columns; it sorts a copy, so that a comparison that
+    // touches the table cannot pull the result set from under the sort.
+    auto less = [this, &columnList, descending](const TJRecord* a, const TJRecord* b) {
+        for (const std::int32_t column : columnList) {
+            const std::int32_t c = CompareRecords(*a, *b, column);
+            if (c != 0) {
+                return descending ? c > 0 : c < 0;
+            }
+        }
+        return false;
+    };
+    std::vector<TJRecord*> sorted = resultSet_;
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    resultSet_ = std::move(sorted);
+}
+
+void TJTable::BeginUpdate() {
+    ++updateCount_;
+}
+
+void TJTable::EndUpdate() {
+    if (updateCount_ > 0) {
+        --updateCount_;
+    }
+    if (updateCount_ > 0) {
+        return;
+    }
+    if (packPending_) {
+        packPending_ = false;
+        Pack();
+    }
+    if (tableChangePending_) {
+        tableChangePending_ = false;
+        JDatabase().TableChanged(this);
+    }
+}
+
+void TJTable::NotifyRecordChanged(TJRecord* rec) {
+    if (updateCount_ > 0) {
+        tableChangePending_ = true;
+    } else {
+        JDatabase().RecordChanged(this, rec);
+    }
+}
+
+void TJTable::Pack() {
+    if (updateCount_ > 0) {
+        packPending_ = true;
+        return;
+    }
+    const TJRecord* current =
+        currentIndex_ >= 0 && static_cast<std::size_t>(currentIndex_) < records_.size()
+            ? records_[static_cast<std::size_t>(currentIndex_)].get()
+            : nullptr;
+    std::erase_if(resultSet_, [](const TJRecord* rec) { return rec->HasFlag(kRecordDeleted); });
+    std::erase_if(records_, [](const auto& rec) { return rec->HasFlag(kRecordDeleted); });
+    // The current record stays current when it survives the pack.
+    currentIndex_ = -1;
+    for (std::size_t i = 0; current != nullptr && i < records_.size(); ++i) {
+        if (records_[i].get() == current) {
+            currentIndex_ = static_cast<std::int32_t>(i);
+        }
+    }
+}
+
+void TJTable::Clear() {
+    BeginUpdate();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        records_[i]->SetFlags(records_[i]->Flags() | kRecordDeleted);
+        NotifyRecordChanged(records_[i].get());
+    }
+    Pack();
+    EndUpdate();
+    currentIndex_ = -1;
+    idCounter_ = 0;
+}
+
+void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
+    lastLoadIssue_.reset();
+    bool extended = false;
+    if (ExtendedFormat()) {
+        const std::size_t start = stream.Position();
+        std::uint8_t header[4] = {};
+        if (stream.Size() - start >= sizeof header) {
+            stream.ReadBytes(header);
+        }
+        extended = std::equal(kExtendedHeader.begin(), kExtendedHeader.end(), header);
+        if (!extended) {
+            stream.Seek(start);
+        }
+    }
+    TJUpdateBracket bracket(*this);
+    std::size_t count = 0;
+    while (!stream.AtEnd()) {
+        const std::size_t recordStart = stream.Position();
+        std::unique_ptr<TJRecord> rec = recordClass_.create();
+        rec->SetTable(this);
+        rec->LoadFromStream(stream, extended);
+        if (stream.FirstIssue() && !lastLoadIssue_) {
+            const auto& issue = *stream.FirstIssue();
+            lastLoadIssue_ =
+                StreamIssue{issue.offset, "record " + std::to_string(count + 1) + " (from offset " +
+                                              std::to_string(recordStart) + "): " + issue.what};
+        }
+        rec->SetId(NextId());
+        rec->SetFlags(mark | kRecordNew);
+        records_.push_back(std::move(rec));
+        if (stream.Position() == recordStart) {
+            break;  // a record that reads nothing would never reach the end
+        }
+        if (++count % kRecordsPerMessagePump == 0) {
+            JDatabase().PumpMessages();
+        }
+    }
+    if (!records_.empty()) {
+        currentIndex_ = 0;
+    }
+}
+
+void TJTable::SaveToStream(RecordWriter& stream) const {
+    const bool extended = ExtendedFormat();
+    if (extended && !records_.empty()) {
+        stream.WriteBytes(std::span(reinterpret_cast<const std::uint8_t*>(kExtendedHeader.data()),
+                                    kExtendedHeader.size()));
+    }
+    // Indexes, not iterators: handling messages in between may change the list.
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (!records_[i]->HasFlag(kRecordDeleted)) {
+            records_[i]->SaveToStream(stream, extended);
+        }
+        if ((i + 1) % kRecordsPerMessagePump == 0) {
+            JDatabase().PumpMessages();
+        }
+    }
+}
+
+RecordBytes TJTable::SaveToBytes() const {
+    RecordWriter writer;
+    SaveToStream(writer);
+    return writer.Take();
+}
+
+void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
+    const RecordBytes bytes = ReadTableFile(fileName);
+    RecordReader reader(bytes);
+    ReadRecords(reader, transient ? kRecordTransient : 0);
+}
+
+void TJTable::SaveToFile(const std::string& fileName) const {
+    WriteTableFile(fileName, SaveToBytes());
+}
+
+}  // namespace korvane

@@ -1,0 +1,143 @@
+// A table of the record store: it owns the records of one record class in insertion order,
+// gives them ids, keeps a current position and a selected, sorted result set, notifies the
+// listeners of JDatabase, and stores itself as a byte stream (file or registry value).
+//
+// Stream format: the 4 bytes "JFM2" when the table's ExtendedFormat is set and it holds at
+// least one record (deleted ones counted), then every live record in list order in its
+// type's layout. No count, no length, no trailer: records run to the end of the stream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/records/jrecord.h"
+#include "foundation/records/record_stream.h"
+
+namespace korvane {
+
+class TEZRegistry;
+
+// The id callers see when no record could be appended.
+inline constexpr std::int32_t kNoRecordId = 0x0FFFFFFF;
+
+// The stream header of tables in the extended format.
+inline constexpr std::string_view kExtendedHeader = "JFM2";
+
+class TJTable {
+  public:
+    explicit TJTable(TJRecordClass recordClass);
+    virtual ~TJTable();
+    TJTable(const TJTable&) = delete;
+    TJTable& operator=(const TJTable&) = delete;
+
+    // Whether streams written by this table carry the "JFM2" header and the extended layout.
+    virtual bool ExtendedFormat() const { return false; }
+    // Negative, zero or positive by a column number; the base compares ids for column -1.
+    virtual std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
+                                        std::int32_t column) const;
+    // Marks every record deleted and packs inside one update bracket (one JDB_TABLECHANGED
+    // when there were records); then no current record and the id counter back at 0.
+    virtual void Clear();
+
+    const std::string& TableName() const { return tableName_; }
+    void SetTableName(std::string name) { tableName_ = std::move(name); }
+    const TJRecordClass& RecordClass() const { return recordClass_; }
+
+    std::int32_t NextId();
+    // Creates a record (flags new, next id) at the end and makes it current; no notification.
+    // Returns nullptr and adds nothing when no record can be made (ids exhausted, no memory).
+    TJRecord* Append();
+
+    void PostRecord(TJRecord* rec);
+    void PostCurrent();
+    void DeleteRecord(TJRecord* rec);
+    void DeleteCurrent();
+
+    std::size_t RecordCount() const { return records_.size(); }
+    // Throws std::out_of_range for an index outside the list.
+    TJRecord& GetRecord(std::size_t index) const;
+    TJRecord& CurrentRecord() const;
+    std::int32_t CurrentIndex() const { return currentIndex_; }
+    void SetCurrentIndex(std::int32_t index);
+    TJRecord* FindById(std::int32_t id) const;
+    bool Locate(const TJRecord& rec);
+
+    // Rebuilds the result set: every record, in list order, whose flags share a bit with
+    // IncludeMask and none with ExcludeMask (only the first with FirstOnly).
+    void Select(std::uint8_t includeMask, std::uint8_t excludeMask, bool firstOnly);
+    // Orders the result set by a comma-separated list of column numbers; direction 2 is
+    // descending, 0 leaves the order, any other ascending. Throws std::invalid_argument for
+    // an item that is not a number.
+    void Sort(std::string_view columns, std::uint8_t direction);
+    const std::vector<TJRecord*>& ResultSet() const { return resultSet_; }
+
+    void BeginUpdate();
+    void EndUpdate();
+    std::int32_t UpdateCount() const { return updateCount_; }
+    void NotifyRecordChanged(TJRecord* rec);
+    // Frees every record flagged deleted (later inside an update bracket). Records leaving
+    // the table leave the result set too, so it never refers to a freed record.
+    void Pack();
+
+    // Appends the records of a stream with fresh ids (flags new, or new + transient).
+    void LoadFromStream(RecordReader& stream) { ReadRecords(stream, 0); }
+    void LoadTransientFromStream(RecordReader& stream) { ReadRecords(stream, kRecordTransient); }
+    void SaveToStream(RecordWriter& stream) const;
+    RecordBytes SaveToBytes() const;
+
+    // Throws ERecordStoreError naming the file when it cannot be read.
+    void LoadFromFile(const std::string& fileName, bool transient = false);
+    // Writes a temporary file beside the target and renames it over the target, so that the
+    // old list stays whole until the new one is complete on disk.
+    void SaveToFile(const std::string& fileName) const;
+
+    // The first irregularity of the last load (a record cut off at the end, a text without
+    // terminator), with the offset in the stream; none when the stream was well-formed.
+    const std::optional<StreamIssue>& LastLoadIssue() const { return lastLoadIssue_; }
+
+  protected:
+    void ReadRecords(RecordReader& stream, std::uint8_t mark);
+
+  private:
+    std::vector<std::unique_ptr<TJRecord>> records_;
+    std::vector<TJRecord*> resultSet_;
+    std::int32_t idCounter_ = 0;
+    std::string tableName_;
+    std::int32_t updateCount_ = 0;
+    bool tableChangePending_ = false;
+    bool packPending_ = false;
+    std::int32_t currentIndex_ = -1;
+    TJRecordClass recordClass_;
+    std::optional<StreamIssue> lastLoadIssue_;
+};
+
+// Opens an update bracket for its lifetime.
+class TJUpdateBracket {
+  public:
+    explicit TJUpdateBracket(TJTable& table) : table_(table) { table_.BeginUpdate(); }
+    ~TJUpdateBracket() { table_.EndUpdate(); }
+    TJUpdateBracket(const TJUpdateBracket&) = delete;
+    TJUpdateBracket& operator=(const TJUpdateBracket&) = delete;
+
+  private:
+    TJTable& table_;
+};
+
+// -1, 0 or 1 for a three-way comparison of two values.
+template <class T>
+std::int32_t CompareValues(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Byte-wise, case-sensitive comparison of two texts: -1, 0 or 1.
+std::int32_t CompareTexts(std::string_view a, std::string_view b);
+
+// -1, 0 or 1 for two floating-point values; NaN sorts before every number and equal to
+// another NaN, so that a damaged value cannot upset a sort.
+std::int32_t CompareDoubles(double a, double b);
+
+}  // namespace korvane

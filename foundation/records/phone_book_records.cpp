@@ -1,0 +1,138 @@
+#include "foundation/records/phone_book_records.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "foundation/records/record_fields.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kMarker = '~';
+
+struct DialableRuleHolder {
+    std::mutex mutex;
+    DialableNumberRule rule;
+};
+
+DialableRuleHolder& dialableRule() {
+    static DialableRuleHolder holder;
+    return holder;
+}
+
+}  // namespace
+
+void SetDialableNumberRule(DialableNumberRule rule) {
+    auto& holder = dialableRule();
+    std::lock_guard lock(holder.mutex);
+    holder.rule = std::move(rule);
+}
+
+std::string GetDialableNumber(const std::string& number) {
+    DialableNumberRule rule;
+    {
+        auto& holder = dialableRule();
+        std::lock_guard lock(holder.mutex);
+        rule = holder.rule;
+    }
+    return rule ? rule(number) : number;
+}
+
+void TJTelefonbuchData::SetNumber(const std::string& text) {
+    if (text == number_) {
+        return;
+    }
+    number_ = text;
+    const std::string dialable = GetDialableNumber(text);
+    dialable_.fill(dialable);
+}
+
+std::uint8_t TJTelefonbuchData::PackedOptions() const {
+    return static_cast<std::uint8_t>(((option3_ & 3) << 6) | ((option2_ & 3) << 4) |
+                                     (option1_ & 15));
+}
+
+void TJTelefonbuchData::UnpackOptions(std::uint8_t packed) {
+    option1_ = packed & 15;
+    option2_ = (packed >> 4) & 3;
+    option3_ = 0;
+    if (option1_ != 0) {
+        option1_ = std::clamp<std::uint8_t>(option1_, 1, 10);
+        option3_ = std::min<std::uint8_t>(static_cast<std::uint8_t>(packed >> 6), 2);
+    }
+}
+
+void TJTelefonbuchData::LoadFromStream(RecordReader& stream, bool extended) {
+    name_ = ReadString(stream, kMaxText);
+    SetNumber(ReadString(stream, kMaxText));
+    UnpackOptions(stream.ReadU8());
+    if (!extended) {
+        return;
+    }
+    const std::string marker = ReadString(stream, kMaxText);
+    markerFlag_ = !marker.empty() && marker.front() == kMarker;
+    extraText_ = markerFlag_ ? marker.substr(1) : std::string();
+    note_ = ReadString(stream, kMaxText);
+    for (std::size_t i = 0; i < kReservedTexts; ++i) {
+        ReadString(stream, kMaxText);
+    }
+}
+
+void TJTelefonbuchData::SaveToStream(RecordWriter& stream, bool extended) const {
+    if (!HasFlag(kRecordTransient)) {
+        SaveFields(stream, extended);
+    }
+}
+
+void TJTelefonbuchData::SaveFields(RecordWriter& stream, bool extended) const {
+    WriteString(stream, name_, kMaxText);
+    WriteString(stream, number_, kMaxText);
+    stream.WriteU8(PackedOptions());
+    if (!extended) {
+        return;
+    }
+    WriteString(stream, markerFlag_ ? kMarker + extraText_ : std::string(), kMaxText);
+    WriteString(stream, note_, kMaxText);
+    for (std::size_t i = 0; i < kReservedTexts; ++i) {
+        WriteString(stream, {}, kMaxText);
+    }
+}
+
+std::int32_t TJTelefonbuchData::MatchPrefix(std::string_view /*text*/) const {
+    return 0;
+}
+
+std::int32_t TJTelefonbuchData::MatchText(std::string_view /*text*/) const {
+    return 0;
+}
+
+void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {
+    AddField(out, "Name", name_);
+    AddField(out, "Number", number_);
+    AddNumberField(out, "Option1", option1_);
+    AddNumberField(out, "Option2", option2_);
+    AddNumberField(out, "Option3", option3_);
+    AddNumberField(out, "MarkerFlag", markerFlag_ ? 1 : 0);
+    AddField(out, "ExtraText", extraText_);
+    AddField(out, "Note", note_);
+}
+
+std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
+                                                std::int32_t column) const {
+    const auto& a = static_cast<const TJTelefonbuchData&>(rec1);
+    const auto& b = static_cast<const TJTelefonbuchData&>(rec2);
+    switch (column) {
+        case 0:
+            return CompareTexts(a.Name(), b.Name());
+        case 1:
+            return CompareTexts(a.Number(), b.Number());
+        case 2:
+            return CompareTexts(a.Note(), b.Note());
+        case 3:
+            return CompareValues(a.Option1(), b.Option1());
+        default:
+            return TJTable::CompareRecords(rec1, rec2, column);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,57 @@
+// Field helpers shared by the list records: the rule time window of call-deflection rules
+// and voice-box profiles, fixed byte blocks, and the text form of fields for listings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/records/jrecord.h"
+#include "foundation/records/record_stream.h"
+
+namespace korvane {
+
+template <std::size_t N>
+using ByteBlock = std::array<std::uint8_t, N>;
+
+template <std::size_t N>
+ByteBlock<N> ReadBlock(RecordReader& stream) {
+    ByteBlock<N> block{};
+    stream.ReadBytes(block);
+    return block;
+}
+
+// Caller conditions of rules and profiles.
+inline constexpr std::uint8_t kCallerEvery = 0;
+inline constexpr std::uint8_t kCallerWithoutNumber = 1;
+inline constexpr std::uint8_t kCallerNumberSuppressed = 2;
+inline constexpr std::uint8_t kCallerMatchingNumber = 3;
+
+// Time modes of rules and profiles.
+inline constexpr std::uint8_t kTimeWholeDay = 0;
+inline constexpr std::uint8_t kTimeBetween = 1;
+inline constexpr std::uint8_t kTimeExceptBetween = 2;
+
+// When a rule applies: a time mode, the window of modes 1 and 2 (date-times of which only
+// the time of day counts) and one byte per weekday, Sunday first (non-zero = applies).
+// Stream: mode (1), from (8), to (8), weekdays (7).
+struct TJTimeWindow {
+    std::uint8_t TimeMode = kTimeWholeDay;
+    double TimeFrom = 0;
+    double TimeTo = 0;
+    ByteBlock<7> WeekDays{};
+
+    void Read(RecordReader& stream);
+    void Write(RecordWriter& stream) const;
+    void Describe(RecordFieldList& out) const;
+};
+
+// Text forms of field values for listings.
+void AddField(RecordFieldList& out, std::string name, std::string value);
+void AddNumberField(RecordFieldList& out, std::string name, std::int64_t value);
+void AddDateTimeField(RecordFieldList& out, std::string name, double value);
+void AddBytesField(RecordFieldList& out, std::string name, std::span<const std::uint8_t> bytes);
+
+}  // namespace korvane

@@ -1,0 +1,108 @@
+#include "foundation/records/record_stream.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace korvane {
+
+void RecordReader::NoteIssue(std::size_t offset, std::string what) {
+    if (!issue_) {
+        issue_ = StreamIssue{offset, std::move(what)};
+    }
+}
+
+void RecordReader::ReadBytes(std::span<std::uint8_t> out) {
+    const std::size_t available = data_.size() - pos_;
+    const std::size_t n = std::min(out.size(), available);
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0);
+    if (n < out.size()) {
+        NoteIssue(pos_, "a " + std::to_string(out.size()) + "-byte field is cut off after " +
+                            std::to_string(n) + " bytes by the end of the data");
+    }
+    pos_ += n;
+}
+
+std::uint8_t RecordReader::ReadU8() {
+    std::uint8_t b[1];
+    ReadBytes(b);
+    return b[0];
+}
+
+std::uint16_t RecordReader::ReadU16() {
+    std::uint8_t b[2];
+    ReadBytes(b);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::uint32_t RecordReader::ReadU32() {
+    std::uint8_t b[4];
+    ReadBytes(b);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::uint64_t RecordReader::ReadU64() {
+    const std::uint64_t low = ReadU32();
+    const std::uint64_t high = ReadU32();
+    return low | (high << 32);
+}
+
+double RecordReader::ReadF64() {
+    return std::bit_cast<double>(ReadU64());
+}
+
+std::string RecordReader::ReadString(std::size_t maxLen) {
+    const std::size_t start = pos_;
+    std::string text;
+    while (pos_ < data_.size() && text.size() <= maxLen) {
+        const auto c = data_[pos_++];
+        if (c == 0) {
+            return text;
+        }
+        text.push_back(static_cast<char>(c));
+    }
+    if (text.size() > maxLen) {
+        NoteIssue(start,
+                  "a text has no terminating zero within " + std::to_string(maxLen + 1) + " bytes");
+    } else {
+        NoteIssue(start, "a text is cut off by the end of the data");
+    }
+    return text;
+}
+
+void RecordWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void RecordWriter::WriteU16(std::uint16_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void RecordWriter::WriteU32(std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes_.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+void RecordWriter::WriteU64(std::uint64_t v) {
+    WriteU32(static_cast<std::uint32_t>(v));
+    WriteU32(static_cast<std::uint32_t>(v >> 32));
+}
+
+void RecordWriter::WriteF64(double v) {
+    WriteU64(std::bit_cast<std::uint64_t>(v));
+}
+
+void RecordWriter::WriteString(std::string_view text, std::size_t maxLen) {
+    const auto zero = text.find('\0');
+    if (zero != std::string_view::npos) {
+        text = text.substr(0, zero);
+    }
+    text = text.substr(0, std::min(text.size(), maxLen));
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    bytes_.push_back(0);
+}
+
+}  // namespace korvane

@@ -1,0 +1,94 @@
+// Byte streams of the record store: a reader over a stored table (file or registry value)
+// and a writer that builds one. Integers are little-endian, texts are Windows-1252 bytes.
+//
+// The reader is lenient by design: a record cut short at the end of a stream is read as far
+// as the bytes go (missing bytes read as zeros, a text ends at the stream's end), so that a
+// damaged file still yields every complete record. The first irregularity is remembered with
+// its offset, so that tools can refuse a damaged file and name the place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+using RecordBytes = std::vector<std::uint8_t>;
+
+// Raised for storage errors of the record store (files that cannot be opened, read or
+// written, streams that cannot be loaded).
+class ERecordStoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a stream stopped being well-formed, and how.
+struct StreamIssue {
+    std::size_t offset = 0;
+    std::string what;
+};
+
+class RecordReader {
+  public:
+    explicit RecordReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+    std::size_t Position() const { return pos_; }
+    std::size_t Size() const { return data_.size(); }
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // Moves to an offset within the stream (clamped to its end).
+    void Seek(std::size_t offset) { pos_ = offset < data_.size() ? offset : data_.size(); }
+
+    // Fills Out from the stream; bytes beyond the stream's end read as zeros.
+    void ReadBytes(std::span<std::uint8_t> out);
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    std::uint64_t ReadU64();
+    double ReadF64();
+
+    // A zero-terminated text of at most MaxLen characters: reads one byte at a time and
+    // stops after the zero byte, after MaxLen + 1 bytes or at the stream's end. The text is
+    // the bytes before the zero (so at most MaxLen + 1 characters when no zero came).
+    std::string ReadString(std::size_t maxLen);
+
+    // The first irregularity met so far (a field cut off by the stream's end, a text without
+    // its terminating zero), or none for a well-formed stream.
+    const std::optional<StreamIssue>& FirstIssue() const { return issue_; }
+    void NoteIssue(std::size_t offset, std::string what);
+
+  private:
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+    std::optional<StreamIssue> issue_;
+};
+
+class RecordWriter {
+  public:
+    void WriteBytes(std::span<const std::uint8_t> bytes);
+    void WriteU8(std::uint8_t v) { bytes_.push_back(v); }
+    void WriteU16(std::uint16_t v);
+    void WriteU32(std::uint32_t v);
+    void WriteI32(std::int32_t v) { WriteU32(static_cast<std::uint32_t>(v)); }
+    void WriteU64(std::uint64_t v);
+    void WriteF64(double v);
+
+    // Writes Text up to its first zero character and at most MaxLen characters of it, then
+    // one zero byte. Cutting to the reader's maximum keeps the following fields in place
+    // whatever the text holds.
+    void WriteString(std::string_view text, std::size_t maxLen);
+
+    std::size_t Size() const { return bytes_.size(); }
+    const RecordBytes& Bytes() const { return bytes_; }
+    RecordBytes Take() { return std::move(bytes_); }
+
+  private:
+    RecordBytes bytes_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,177 @@
+// Table files: loading, crash-safe saving, and the errors that name the file.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/records/number_records.h"
+#include "foundation/records/record_files.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TableFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("korvane-records-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::size_t fileCount() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    static std::string contents(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void fill(TJNumberTable& table, int count, const std::string& prefix) {
+        for (int i = 0; i < count; ++i) {
+            static_cast<TJNumberData*>(table.Append())->SetNumber(prefix + std::to_string(i));
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(TableFiles, SaveAndLoadRoundTripWithoutLeavingTemporaryFiles) {
+    TJNumberTable table;
+    fill(table, 120, "030");
+    table.SaveToFile(path("recent.dat"));
+    EXPECT_EQ(fileCount(), 1u);
+    TJNumberTable loaded;
+    loaded.LoadFromFile(path("recent.dat"), true);
+    ASSERT_EQ(loaded.RecordCount(), 120u);
+    EXPECT_EQ(static_cast<TJNumberData&>(loaded.GetRecord(119)).Number(), "030119");
+    EXPECT_EQ(loaded.GetRecord(0).Flags(), kRecordNew | kRecordTransient);
+    EXPECT_EQ(loaded.SaveToBytes(), table.SaveToBytes());  // only phone-book entries skip it
+}
+
+TEST_F(TableFiles, SavingKeepsTheModeOfAnExistingFile) {
+    TJNumberTable table;
+    fill(table, 1, "1");
+    table.SaveToFile(path("a.dat"));
+    ASSERT_EQ(::chmod(path("a.dat").c_str(), 0640), 0);
+    table.SaveToFile(path("a.dat"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path("a.dat").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(TableFiles, ErrorsNameTheFile) {
+    TJNumberTable table;
+    try {
+        table.LoadFromFile(path("missing.dat"));
+        FAIL() << "no exception";
+    } catch (const ERecordStoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.dat"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(table.LoadFromFile(dir_.string()), ERecordStoreError);
+    fill(table, 1, "1");
+    try {
+        table.SaveToFile(path("no-such-folder/x.dat"));
+        FAIL() << "no exception";
+    } catch (const ERecordStoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("x.dat"), std::string::npos) << e.what();
+    }
+}
+
+// A full disk in the middle of a save leaves the old file whole and no temporary file. The
+// child process gets a file-size limit below the new file's size.
+TEST_F(TableFiles, AFullDiskDuringASaveKeepsTheOldFile) {
+    TJNumberTable old;
+    fill(old, 3, "old");
+    old.SaveToFile(path("list.dat"));
+    const std::string before = contents(path("list.dat"));
+
+    TJNumberTable bigger;
+    fill(bigger, 5000, "0301234567-");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            bigger.SaveToFile(path("list.dat"));
+        } catch (const ERecordStoreError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report the full disk";
+    EXPECT_EQ(contents(path("list.dat")), before);
+    EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST(RecentNumbers, AddRecentKeepsEachNumberOnceNewestLast) {
+    TJNumberTable table;
+    for (int i = 1; i <= 8; ++i) {
+        table.AddRecent(std::to_string(i), 8);
+    }
+    const auto numbers = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < table.RecordCount(); ++i) {
+            out += static_cast<TJNumberData&>(table.GetRecord(i)).Number();
+        }
+        return out;
+    };
+    EXPECT_EQ(numbers(), "12345678");
+    table.AddRecent("3", 8);  // already there: moves to the end
+    EXPECT_EQ(numbers(), "12456783");
+    table.AddRecent("9", 8);  // new: the oldest goes
+    EXPECT_EQ(numbers(), "24567839");
+    table.AddRecent("5", 3);
+    EXPECT_EQ(numbers(), "395");
+    table.AddRecent("7", 0);  // a limit of 0 or less keeps nothing
+    EXPECT_EQ(table.RecordCount(), 0u);
+    table.AddRecent("7", -5);
+    EXPECT_EQ(table.RecordCount(), 0u);
+}
+
+TEST(RecentNumbers, FindNumberSkipsDeletedRecordsAndLeavesTheResultSet) {
+    TJNumberTable table;
+    table.AddRecent("111", 8);
+    table.AddRecent("222", 8);
+    auto* dup = static_cast<TJNumberData*>(table.Append());
+    dup->SetNumber("111");
+    table.Select(3, 4, false);
+    table.Sort("-1", 2);
+    const auto resultSet = table.ResultSet();
+    table.DeleteRecord(&table.GetRecord(0));
+    EXPECT_EQ(table.FindNumber("111"), dup->Id());
+    EXPECT_EQ(table.FindNumber("222"), 2);
+    EXPECT_EQ(table.FindNumber("333"), std::nullopt);
+    EXPECT_EQ(table.ResultSet(), resultSet);
+}
+
+TEST(RecentNumbers, TrimToCountDeletesTheOldestLiveRecords) {
+    TJNumberTable table;
+    for (const char* n : {"a", "b", "c", "d"}) {
+        static_cast<TJNumberData*>(table.Append())->SetNumber(n);
+    }
+    table.DeleteRecord(&table.GetRecord(1));
+    table.TrimToCount(1);
+    ASSERT_EQ(table.RecordCount(), 1u);
+    EXPECT_EQ(static_cast<TJNumberData&>(table.GetRecord(0)).Number(), "d");
+}
+
+}  // namespace
+}  // namespace korvane
