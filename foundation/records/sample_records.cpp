@@ -1,0 +1,245 @@
+#include "foundation/records/sample_records.h"
+
+#include <array>
+#include <bit>
+
+#include "foundation/records/call_planner_records.h"
+#include "foundation/records/msn_records.h"
+#include "foundation/records/number_records.h"
+#include "foundation/records/phone_book_records.h"
+#include "foundation/records/voice_box_records.h"
+
+namespace korvane::samples {
+namespace {
+
+constexpr std::array kFirstNames = {"Anna",   "Bernd",   "Claudia", "Dieter",  "Elke",   "Frank",
+                                    "Gisela", "Heinz",   "Ingrid",  "Jürgen",  "Karin",  "Lutz",
+                                    "Monika", "Norbert", "Petra",   "Rüdiger", "Sabine", "Uwe"};
+constexpr std::array kSurnames = {"Müller",   "Schmidt", "Schneider", "Fischer", "Weber",
+                                  "Meyer",    "Wagner",  "Becker",    "Schulz",  "Hoffmann",
+                                  "Koch",     "Bauer",   "Richter",   "Klein",   "Wolf",
+                                  "Schröder", "Neumann", "Braun"};
+constexpr std::array kAreaCodes = {"030", "040", "069", "089", "0221", "0211", "0711", "0341"};
+constexpr std::array kCategories = {"", "Familie", "Freunde", "Arbeit", "Kunden", "Ärzte"};
+constexpr std::array kSubjects = {"Rückruf",    "Termin abstimmen", "Angebot besprechen",
+                                  "Geburtstag", "Reklamation",      "Nachfassen"};
+
+// The sample texts above are written in UTF-8 in this file; stored texts are Windows-1252.
+std::string toStored(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC3 && i + 1 < utf8.size()) {
+            out.push_back(static_cast<char>(0x40 + static_cast<unsigned char>(utf8[++i])));
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+template <class List>
+std::string pick(SampleRandom& random, const List& list) {
+    return toStored(list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)]);
+}
+
+int between(SampleRandom& random, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+std::string digits(SampleRandom& random, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(static_cast<char>('0' + between(random, 0, 9)));
+    }
+    return out;
+}
+
+template <std::size_t N>
+void arbitraryBlock(SampleRandom& random, std::array<std::uint8_t, N>& block) {
+    for (auto& b : block) {
+        b = ArbitraryByte(random);
+    }
+}
+
+}  // namespace
+
+std::string ArbitraryText(SampleRandom& random, std::size_t maxLen) {
+    std::size_t length = 0;
+    switch (between(random, 0, 9)) {
+        case 0:
+            length = 0;
+            break;
+        case 1:
+            length = maxLen;
+            break;
+        default:
+            length = std::uniform_int_distribution<std::size_t>(
+                0, std::min<std::size_t>(maxLen, 40))(random);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text.push_back(static_cast<char>(between(random, 1, 255)));
+    }
+    return text;
+}
+
+std::uint8_t ArbitraryByte(SampleRandom& random) {
+    return static_cast<std::uint8_t>(between(random, 0, 255));
+}
+
+double ArbitraryDouble(SampleRandom& random) {
+    const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) | random();
+    return std::bit_cast<double>(bits);
+}
+
+double PlausibleDateTime(SampleRandom& random) {
+    // 1 January 2019 is day 43466; whole minutes over seven years.
+    const int minutes = between(random, 0, 7 * 365 * 24 * 60);
+    return 43466.0 + minutes / 1440.0;
+}
+
+std::string PlausibleName(SampleRandom& random) {
+    return pick(random, kFirstNames) + " " + pick(random, kSurnames);
+}
+
+std::string PlausibleNumber(SampleRandom& random) {
+    if (between(random, 0, 3) == 0) {
+        return "01" + std::to_string(between(random, 51, 79)) + digits(random, 8);
+    }
+    return pick(random, kAreaCodes) + digits(random, between(random, 5, 8));
+}
+
+std::string PlausibleMsn(SampleRandom& random) {
+    return "5" + digits(random, 6);
+}
+
+void PlausibleMsnRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJMSNData&>(record);
+    r.SetName(pick(random, kFirstNames) + " privat");
+    r.SetMsn(PlausibleMsn(random));
+    r.SetOption(static_cast<std::uint8_t>(between(random, 0, 1)));
+}
+
+void ArbitraryMsnRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJMSNData&>(record);
+    r.SetName(ArbitraryText(random, TJMSNData::kMaxText));
+    r.SetMsn(ArbitraryText(random, TJMSNData::kMaxText));
+    r.SetOption(ArbitraryByte(random));
+}
+
+void PlausibleNumberRecord(TJRecord& record, SampleRandom& random) {
+    static_cast<TJNumberData&>(record).SetNumber(PlausibleNumber(random));
+}
+
+void ArbitraryNumberRecord(TJRecord& record, SampleRandom& random) {
+    static_cast<TJNumberData&>(record).SetNumber(ArbitraryText(random, TJNumberData::kMaxText));
+}
+
+void PlausiblePhoneBookRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJTelefonbuchData&>(record);
+    r.SetName(pick(random, kSurnames) + ", " + pick(random, kFirstNames));
+    r.SetNumber(PlausibleNumber(random));
+    r.SetCategory(pick(random, kCategories));
+    if (between(random, 0, 9) == 0) {
+        r.SetSpeedDialKey(static_cast<std::uint8_t>(between(random, 1, 10)));
+        r.SetSpeedDialShift(static_cast<std::uint8_t>(between(random, 0, 2)));
+    }
+    if (between(random, 0, 9) == 0) {
+        r.SetUseOwnMsn(true);
+        r.SetOwnMsn(PlausibleMsn(random));
+    }
+}
+
+void ArbitraryPhoneBookRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJTelefonbuchData&>(record);
+    r.SetName(ArbitraryText(random, TJTelefonbuchData::kMaxText));
+    r.SetNumber(ArbitraryText(random, TJTelefonbuchData::kMaxText));
+    r.SetOption1(static_cast<std::uint8_t>(between(random, 0, 10)));
+    r.SetOption2(static_cast<std::uint8_t>(between(random, 0, 3)));
+    r.SetOption3(r.Option1() == 0 ? 0 : static_cast<std::uint8_t>(between(random, 0, 2)));
+    r.SetMarkerFlag(between(random, 0, 1) == 1);
+    if (r.MarkerFlag()) {
+        r.SetExtraText(ArbitraryText(random, TJTelefonbuchData::kMaxText - 1));
+    }
+    r.SetNote(ArbitraryText(random, TJTelefonbuchData::kMaxText));
+}
+
+void PlausibleVoiceBoxRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJVoiceBoxData&>(record);
+    r.Active = between(random, 0, 1) ? 255 : 0;
+    r.Name = "Profil " + std::to_string(between(random, 1, 99));
+    r.DelayUntilAccept = static_cast<std::uint16_t>(between(random, 0, 30));
+    r.AnnouncementFile = "ansage" + std::to_string(between(random, 1, 5)) + ".wav";
+    r.BeepFile = "beep.wav";
+    r.MaxRecordTime = static_cast<std::uint16_t>(between(random, 30, 300));
+    r.Msns = PlausibleMsn(random);
+    r.CallerFilter = static_cast<std::uint8_t>(between(random, 0, 3));
+    if (r.CallerFilter == kCallerMatchingNumber) {
+        r.CallerNumber = PlausibleNumber(random);
+    }
+    r.Time.TimeMode = static_cast<std::uint8_t>(between(random, 0, 2));
+    r.Time.TimeFrom = between(random, 0, 11) / 24.0;
+    r.Time.TimeTo = between(random, 12, 23) / 24.0;
+    for (auto& day : r.Time.WeekDays) {
+        day = between(random, 0, 4) ? 1 : 0;
+    }
+}
+
+void ArbitraryVoiceBoxRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJVoiceBoxData&>(record);
+    constexpr auto kMax = TJVoiceBoxData::kMaxText;
+    r.Active = ArbitraryByte(random);
+    r.Name = ArbitraryText(random, kMax);
+    r.DelayUntilAccept = static_cast<std::uint16_t>(random());
+    r.HardReject = ArbitraryByte(random);
+    r.AnnouncementFile = ArbitraryText(random, kMax);
+    r.BeepFile = ArbitraryText(random, kMax);
+    r.BeforeHangUpAnnouncementFile = ArbitraryText(random, kMax);
+    r.MaxRecordTime = static_cast<std::uint16_t>(random());
+    r.AnnouncementOnly = ArbitraryByte(random);
+    r.StartRecordingWithAnnouncement = ArbitraryByte(random);
+    r.Msns = ArbitraryText(random, kMax);
+    r.CallerNumber = ArbitraryText(random, kMax);
+    r.CallerFilter = ArbitraryByte(random);
+    r.ConditionByte = ArbitraryByte(random);
+    r.Time.TimeMode = ArbitraryByte(random);
+    r.Time.TimeFrom = ArbitraryDouble(random);
+    r.Time.TimeTo = ArbitraryDouble(random);
+    arbitraryBlock(random, r.Time.WeekDays);
+    r.FurtherText1 = ArbitraryText(random, kMax);
+    arbitraryBlock(random, r.Value8);
+    r.FurtherByte = ArbitraryByte(random);
+    r.FurtherText2 = ArbitraryText(random, kMax);
+    r.Value32 = static_cast<std::uint32_t>(random());
+}
+
+void PlausiblePlannerRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJCallPlannerData&>(record);
+    r.SetProject(pick(random, kSubjects));
+    r.SetComment(between(random, 0, 2) ? "" : "bitte vormittags");
+    r.SetDone(between(random, 0, 3) ? 0 : 1);
+    r.SetDueTime(PlausibleDateTime(random));
+    PlausiblePhoneBookRecord(r.Entry(), random);
+}
+
+void ArbitraryPlannerRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJCallPlannerData&>(record);
+    constexpr auto kMax = TJCallPlannerData::kMaxText;
+    r.SetSubject(ArbitraryText(random, kMax));
+    r.SetSecondText(ArbitraryText(random, kMax));
+    r.SetThirdText(ArbitraryText(random, kMax));
+    r.SetDone(ArbitraryByte(random));
+    r.SetDue(ArbitraryDouble(random));
+    ArbitraryPhoneBookRecord(r.Entry(), random);
+    // The planner's stream holds the entry's short layout only.
+    r.Entry().SetMarkerFlag(false);
+    r.Entry().SetExtraText({});
+    r.Entry().SetNote({});
+    r.SetFourthText(ArbitraryText(random, kMax));
+    ByteBlock<15> block{};
+    arbitraryBlock(random, block);
+    r.SetBlock(block);
+}
+
+}  // namespace korvane::samples
