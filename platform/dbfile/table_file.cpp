@@ -6,52 +6,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <vector>
 
 #include "platform/dbfile/delimited_table.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_descriptor.h"
 
 namespace korvane::platform {
-
-namespace {
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 std::int32_t readTableFile(const std::string& path, std::string& text) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -88,30 +48,7 @@ std::int32_t readTableFile(const std::string& path, std::string& text) {
 }
 
 std::int32_t writeTableFile(const std::string& path, std::string_view text) {
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    mode_t mode = 0644;
-    if (struct stat info{}; ::stat(target.c_str(), &info) == 0) {
-        mode = info.st_mode & 07777;
-    }
-    std::vector<char> temp(target.begin(), target.end());
-    const std::string_view suffix = ".tmp-XXXXXX";
-    temp.insert(temp.end(), suffix.begin(), suffix.end());
-    temp.push_back('\0');
-    FileDescriptor file(::mkostemp(temp.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        return kDbFileCannotSave;
-    }
-    const bool written =
-        ::fchmod(file.get(), mode) == 0 && writeAll(file.get(), text) && ::fsync(file.get()) == 0;
-    if (!file.close() || !written || ::rename(temp.data(), target.c_str()) != 0) {
-        ::unlink(temp.data());
-        return kDbFileCannotSave;
-    }
-    return kDbFileOk;
+    return replaceFileContent(path, text) == 0 ? kDbFileOk : kDbFileCannotSave;
 }
 
 }  // namespace korvane::platform
