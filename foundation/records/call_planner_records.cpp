@@ -45,7 +45,7 @@ void TJCallPlannerData::DescribeFields(RecordFieldList& out) const {
     AddBytesField(out, "Block", block_);
 }
 
-std::int32_t TJCallPlannerData::DueState(double now) const {
+std::int32_t TJCallPlannerData::DueState(TDateTime now) const {
     if (done_ != 0) {
         return kDueDone;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/date_time.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/records/record_fields.h"
 
@@ -24,7 +25,7 @@ class TJCallPlannerData : public TJRecord {
     static constexpr std::string_view kClassName = "TJCallPlannerData";
     static constexpr std::size_t kMaxText = 500;
     // Due value of a done entry when sorting, so that done entries come after open ones.
-    static constexpr double kDoneSortDue = 100000.0;
+    static constexpr TDateTime kDoneSortDue = 100000.0;
 
     std::string_view ClassName() const override { return kClassName; }
     void LoadFromStream(RecordReader& stream, bool extended) override;
@@ -34,7 +35,8 @@ class TJCallPlannerData : public TJRecord {
 
     // 0 done; else by d = Due - Now in days: 1 when d <= 0, 2 when d < 0.0416, 3 when d < 1,
     // else 4.
-    std::int32_t DueState(double now) const;
+    std::int32_t DueState(TDateTime now) const;
+    std::int32_t DueState() const { return DueState(NowDateTime()); }
 
     const std::string& Subject() const { return subject_; }
     void SetSubject(std::string text) { subject_ = std::move(text); }
@@ -46,8 +48,8 @@ class TJCallPlannerData : public TJRecord {
     void SetFourthText(std::string text) { fourthText_ = std::move(text); }
     std::uint8_t Done() const { return done_; }
     void SetDone(std::uint8_t done) { done_ = done; }
-    double Due() const { return due_; }
-    void SetDue(double due) { due_ = due; }
+    TDateTime Due() const { return due_; }
+    void SetDue(TDateTime due) { due_ = due; }
     TJTelefonbuchData& Entry() { return entry_; }
     const TJTelefonbuchData& Entry() const { return entry_; }
     const ByteBlock<15>& Block() const { return block_; }
@@ -60,15 +62,15 @@ class TJCallPlannerData : public TJRecord {
     void SetComment(std::string text) { thirdText_ = std::move(text); }
     const std::string& LinkedFile() const { return fourthText_; }
     void SetLinkedFile(std::string text) { fourthText_ = std::move(text); }
-    double DueTime() const { return due_; }
-    void SetDueTime(double due) { due_ = due; }
+    TDateTime DueTime() const { return due_; }
+    void SetDueTime(TDateTime due) { due_ = due; }
 
   private:
     std::string subject_;
     std::string secondText_;
     std::string thirdText_;
     std::uint8_t done_ = 0;
-    double due_ = 0;
+    TDateTime due_ = 0;
     TJTelefonbuchData entry_;
     std::string fourthText_;
     ByteBlock<15> block_{};
@@ -78,7 +80,8 @@ class TJCallPlannerData : public TJRecord {
 // case-sensitive); others as the base table.
 class TJCallPlannerTable : public TJTable {
   public:
-    TJCallPlannerTable() : TJTable(RecordClassOf<TJCallPlannerData>()) {}
+    explicit TJCallPlannerTable(TComponent* owner = nullptr)
+        : TJTable(owner, RecordClassOf<TJCallPlannerData>()) {}
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
     TJCallPlannerData& GetRecord(std::size_t index) const {

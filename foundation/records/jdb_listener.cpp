@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-TJDBListener::TJDBListener() {
+TJDBListener::TJDBListener(TComponent* owner) : TComponent(owner) {
     JDatabase().AddListener(this);
 }
 

@@ -5,16 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "foundation/component.h"
 #include "foundation/records/jdatabase.h"
 
 namespace korvane {
 
-class TJDBListener : public TJDBListenerTarget {
+class TJDBListener : public TComponent, public TJDBListenerTarget {
   public:
-    TJDBListener();
+    explicit TJDBListener(TComponent* owner = nullptr);
     ~TJDBListener();
-    TJDBListener(const TJDBListener&) = delete;
-    TJDBListener& operator=(const TJDBListener&) = delete;
 
     const std::string& JTableName() const { return jTableName_; }
     // Stores the name and looks the table up (ResolveTable).

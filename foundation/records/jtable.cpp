@@ -67,7 +67,8 @@ std::int32_t CompareDoubles(double a, double b) {
     return CompareValues(a, b);
 }
 
-TJTable::TJTable(TJRecordClass recordClass) : recordClass_(recordClass) {
+TJTable::TJTable(TComponent* owner, TJRecordClass recordClass)
+    : TComponent(owner), recordClass_(recordClass) {
     JDatabase().RegisterTable(this);
 }
 

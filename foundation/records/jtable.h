@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/component.h"
 #include "foundation/records/jrecord.h"
 #include "foundation/records/record_stream.h"
 
@@ -27,12 +28,10 @@ inline constexpr std::int32_t kNoRecordId = 0x0FFFFFFF;
 // The stream header of tables in the extended format.
 inline constexpr std::string_view kExtendedHeader = "JFM2";
 
-class TJTable {
+class TJTable : public TComponent {
   public:
-    explicit TJTable(TJRecordClass recordClass);
+    TJTable(TComponent* owner, TJRecordClass recordClass);
     virtual ~TJTable();
-    TJTable(const TJTable&) = delete;
-    TJTable& operator=(const TJTable&) = delete;
 
     // Whether streams written by this table carry the "JFM2" header and the extended layout.
     virtual bool ExtendedFormat() const { return false; }

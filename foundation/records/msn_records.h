@@ -35,7 +35,7 @@ class TJMSNData : public TJRecord {
 // Columns: 0 Msn, 1 Name (both case-sensitive); others as the base table.
 class TJMSNTable : public TJTable {
   public:
-    TJMSNTable() : TJTable(RecordClassOf<TJMSNData>()) {}
+    explicit TJMSNTable(TComponent* owner = nullptr) : TJTable(owner, RecordClassOf<TJMSNData>()) {}
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
 };

@@ -29,7 +29,8 @@ class TJNumberData : public TJRecord {
 
 class TJNumberTable : public TJTable {
   public:
-    TJNumberTable() : TJTable(RecordClassOf<TJNumberData>()) {}
+    explicit TJNumberTable(TComponent* owner = nullptr)
+        : TJTable(owner, RecordClassOf<TJNumberData>()) {}
 
     // The id of the first live record (in list order) whose Number equals Text
     // (case-sensitive), or none. Leaves the result set as it is.

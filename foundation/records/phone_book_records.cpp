@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/records/record_fields.h"
+#include "foundation/text.h"
 
 namespace korvane {
 namespace {
@@ -98,12 +99,18 @@ void TJTelefonbuchData::SaveFields(RecordWriter& stream, bool extended) const {
     }
 }
 
-std::int32_t TJTelefonbuchData::MatchPrefix(std::string_view /*text*/) const {
-    return 0;
+std::int32_t TJTelefonbuchData::MatchPrefix(std::string_view text) const {
+    const std::size_t n = std::min(text.size(), name_.size());
+    if (!cp1252SameText(text.substr(0, n), std::string_view(name_).substr(0, n))) {
+        return 0;
+    }
+    return text.size() == name_.size() ? 2 : 1;
 }
 
-std::int32_t TJTelefonbuchData::MatchText(std::string_view /*text*/) const {
-    return 0;
+std::int32_t TJTelefonbuchData::MatchText(std::string_view text) const {
+    const bool found = cp1252ContainsText(name_, text) || cp1252ContainsText(number_, text) ||
+                       cp1252ContainsText(note_, text);
+    return found ? 3 : 0;
 }
 
 void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {

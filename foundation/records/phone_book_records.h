@@ -93,7 +93,8 @@ class TJTelefonbuchData : public TJRecord {
 // base table.
 class TJTelefonbuchTable : public TJTable {
   public:
-    TJTelefonbuchTable() : TJTable(RecordClassOf<TJTelefonbuchData>()) {}
+    explicit TJTelefonbuchTable(TComponent* owner = nullptr)
+        : TJTable(owner, RecordClassOf<TJTelefonbuchData>()) {}
     bool ExtendedFormat() const override { return true; }
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;

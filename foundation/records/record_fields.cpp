@@ -33,9 +33,19 @@ void AddNumberField(RecordFieldList& out, std::string name, std::int64_t value) 
     AddField(out, std::move(name), std::to_string(value));
 }
 
-void AddDateTimeField(RecordFieldList& out, std::string name, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
+void AddDateTimeField(RecordFieldList& out, std::string name, TDateTime value) {
+    // Days 1 January 0001 to 31 December 9999 have a calendar form; any other stored value
+    // is shown as the number it is.
+    constexpr TDateTime kFirstDay = -693593.0;
+    constexpr TDateTime kLastDay = 2958466.0;
+    char text[96];
+    if (value >= kFirstDay && value < kLastDay) {
+        const DateTimeParts p = DecodeDateTime(value);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d (%.17g)", p.Year,
+                      p.Month, p.Day, p.Hour, p.Minute, p.Second, p.Millisecond, value);
+    } else {
+        std::snprintf(text, sizeof text, "%.17g", value);
+    }
     AddField(out, std::move(name), text);
 }
 

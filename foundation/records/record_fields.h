@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/date_time.h"
 #include "foundation/records/jrecord.h"
 #include "foundation/records/record_stream.h"
 
@@ -39,8 +40,8 @@ inline constexpr std::uint8_t kTimeExceptBetween = 2;
 // Stream: mode (1), from (8), to (8), weekdays (7).
 struct TJTimeWindow {
     std::uint8_t TimeMode = kTimeWholeDay;
-    double TimeFrom = 0;
-    double TimeTo = 0;
+    TDateTime TimeFrom = 0;
+    TDateTime TimeTo = 0;
     ByteBlock<7> WeekDays{};
 
     void Read(RecordReader& stream);
@@ -51,7 +52,7 @@ struct TJTimeWindow {
 // Text forms of field values for listings.
 void AddField(RecordFieldList& out, std::string name, std::string value);
 void AddNumberField(RecordFieldList& out, std::string name, std::int64_t value);
-void AddDateTimeField(RecordFieldList& out, std::string name, double value);
+void AddDateTimeField(RecordFieldList& out, std::string name, TDateTime value);
 void AddBytesField(RecordFieldList& out, std::string name, std::span<const std::uint8_t> bytes);
 
 }  // namespace korvane

@@ -71,38 +71,13 @@ std::string RecordReader::ReadString(std::size_t maxLen) {
     return text;
 }
 
-void RecordWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-}
-
-void RecordWriter::WriteU16(std::uint16_t v) {
-    bytes_.push_back(static_cast<std::uint8_t>(v));
-    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void RecordWriter::WriteU32(std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes_.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
-}
-
-void RecordWriter::WriteU64(std::uint64_t v) {
-    WriteU32(static_cast<std::uint32_t>(v));
-    WriteU32(static_cast<std::uint32_t>(v >> 32));
-}
-
-void RecordWriter::WriteF64(double v) {
-    WriteU64(std::bit_cast<std::uint64_t>(v));
-}
-
 void RecordWriter::WriteString(std::string_view text, std::size_t maxLen) {
     const auto zero = text.find('\0');
     if (zero != std::string_view::npos) {
         text = text.substr(0, zero);
     }
     text = text.substr(0, std::min(text.size(), maxLen));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
-    bytes_.push_back(0);
+    out_.chars(text).u8(0);
 }
 
 }  // namespace korvane

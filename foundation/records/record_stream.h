@@ -7,6 +7,7 @@
 // its offset, so that tools can refuse a damaged file and name the place.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/bytes.h"
 
 namespace korvane {
 
@@ -51,6 +54,13 @@ class RecordReader {
     std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
     std::uint64_t ReadU64();
     double ReadF64();
+    // The next N bytes (zeros beyond the stream's end) for a codec of a shared value type.
+    template <std::size_t N>
+    std::array<std::uint8_t, N> ReadArray() {
+        std::array<std::uint8_t, N> block{};
+        ReadBytes(block);
+        return block;
+    }
 
     // A zero-terminated text of at most MaxLen characters: reads one byte at a time and
     // stops after the zero byte, after MaxLen + 1 bytes or at the stream's end. The text is
@@ -70,25 +80,27 @@ class RecordReader {
 
 class RecordWriter {
   public:
-    void WriteBytes(std::span<const std::uint8_t> bytes);
-    void WriteU8(std::uint8_t v) { bytes_.push_back(v); }
-    void WriteU16(std::uint16_t v);
-    void WriteU32(std::uint32_t v);
-    void WriteI32(std::int32_t v) { WriteU32(static_cast<std::uint32_t>(v)); }
-    void WriteU64(std::uint64_t v);
-    void WriteF64(double v);
+    void WriteBytes(std::span<const std::uint8_t> bytes) { out_.bytes(bytes); }
+    void WriteU8(std::uint8_t v) { out_.u8(v); }
+    void WriteU16(std::uint16_t v) { out_.u16(v); }
+    void WriteU32(std::uint32_t v) { out_.u32(v); }
+    void WriteI32(std::int32_t v) { out_.i32(v); }
+    void WriteF64(double v) { out_.f64(v); }
 
     // Writes Text up to its first zero character and at most MaxLen characters of it, then
     // one zero byte. Cutting to the reader's maximum keeps the following fields in place
     // whatever the text holds.
     void WriteString(std::string_view text, std::size_t maxLen);
 
-    std::size_t Size() const { return bytes_.size(); }
-    const RecordBytes& Bytes() const { return bytes_; }
-    RecordBytes Take() { return std::move(bytes_); }
+    // The underlying writer, for the codecs of shared value types.
+    ByteWriter& Raw() { return out_; }
+
+    std::size_t Size() const { return out_.size(); }
+    const RecordBytes& Bytes() const { return out_.data(); }
+    RecordBytes Take() { return out_.take(); }
 
   private:
-    RecordBytes bytes_;
+    ByteWriter out_;
 };
 
 }  // namespace korvane

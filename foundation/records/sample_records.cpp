@@ -8,6 +8,7 @@
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/records/voice_box_records.h"
+#include "foundation/text.h"
 
 namespace korvane::samples {
 namespace {
@@ -24,23 +25,10 @@ constexpr std::array kCategories = {"", "Familie", "Freunde", "Arbeit", "Kunden"
 constexpr std::array kSubjects = {"Rückruf",    "Termin abstimmen", "Angebot besprechen",
                                   "Geburtstag", "Reklamation",      "Nachfassen"};
 
-// The sample texts above are written in UTF-8 in this file; stored texts are Windows-1252.
-std::string toStored(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == 0xC3 && i + 1 < utf8.size()) {
-            out.push_back(static_cast<char>(0x40 + static_cast<unsigned char>(utf8[++i])));
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 template <class List>
 std::string pick(SampleRandom& random, const List& list) {
-    return toStored(list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)]);
+    return utf8ToCp1252(
+        list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)]);
 }
 
 int between(SampleRandom& random, int low, int high) {

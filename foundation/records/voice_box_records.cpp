@@ -1,5 +1,7 @@
 #include "foundation/records/voice_box_records.h"
 
+#include "foundation/text.h"
+
 namespace korvane {
 
 void TJVoiceBoxData::LoadFromStream(RecordReader& stream, bool /*extended*/) {
@@ -80,7 +82,7 @@ std::int32_t TJVoiceBoxTable::CompareRecords(const TJRecord& rec1, const TJRecor
             // Active before inactive; profiles of the same state are equal.
             return CompareValues(b.Active != 0, a.Active != 0);
         case 1:
-            return 0;  // case-insensitive name comparison: see CompareTextsIgnoringCase
+            return cp1252CompareText(a.Name, b.Name);
         default:
             return TJTable::CompareRecords(rec1, rec2, column);
     }

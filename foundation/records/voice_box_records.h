@@ -50,7 +50,8 @@ class TJVoiceBoxData : public TJRecord {
 // Columns: 0 active profiles first, 1 Name (case-insensitive); others as the base table.
 class TJVoiceBoxTable : public TJTable {
   public:
-    TJVoiceBoxTable() : TJTable(RecordClassOf<TJVoiceBoxData>()) {}
+    explicit TJVoiceBoxTable(TComponent* owner = nullptr)
+        : TJTable(owner, RecordClassOf<TJVoiceBoxData>()) {}
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
 };

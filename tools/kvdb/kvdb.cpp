@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/records/record_catalog.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -68,27 +69,26 @@ void loadStrict(TJTable& table, const std::string& fileName) {
     }
 }
 
-// Stored texts are Windows-1252; the terminal gets UTF-8 and escapes for control characters.
+// The five bytes Windows-1252 leaves undefined would reach the terminal as C1 controls.
+bool isUndefinedInCp1252(unsigned char c) {
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+// Stored texts are Windows-1252; the terminal gets UTF-8, with control characters and the
+// backslash escaped so that every field stays on its line.
 std::string printable(std::string_view stored) {
-    std::string out;
+    std::string escaped;
     for (const char ch : stored) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || c == '\\') {
+        if (c < 0x20 || c == 0x7F || c == '\\' || isUndefinedInCp1252(c)) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else if (c < 0x80) {
-            out.push_back(ch);
-        } else if (c >= 0xA0) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            escaped += escape;
         } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
+            escaped.push_back(ch);
         }
     }
-    return out;
+    return korvane::cp1252ToUtf8(escaped);
 }
 
 int dump(const TJTableType& type, const std::string& fileName) {

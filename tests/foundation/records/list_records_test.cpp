@@ -151,3 +151,56 @@ TEST(VoiceBox, ActiveProfilesSortFirst) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(PhoneBook, MatchPrefixAndText) {
+    TJTelefonbuchData entry;
+    entry.SetName("M\xFCller, Anna");
+    entry.SetNumber("0301234");
+    entry.SetNote("Familie");
+    const struct {
+        const char* text;
+        std::int32_t prefix, text3;
+    } cases[] = {
+        {"m\xDCl", 1, 3},               // first letters in other case (with an umlaut)
+        {"M\xDCLLER, ANNA", 2, 3},      // the whole name in other case
+        {"M\xFCller, Anna und", 1, 0},  // the name is a prefix of the text
+        {"Mei", 0, 0},
+        {"", 1, 0},  // an empty text is a prefix of every name and occurs nowhere
+        {"1234", 0, 3},
+        {"famil", 0, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(entry.MatchPrefix(c.text), c.prefix) << c.text;
+        EXPECT_EQ(entry.MatchText(c.text), c.text3) << c.text;
+    }
+    TJTelefonbuchData empty;
+    EXPECT_EQ(empty.MatchPrefix(""), 2);
+}
+
+TEST(VoiceBox, NamesSortIgnoringCase) {
+    TJVoiceBoxTable table;
+    for (const char* name : {"\xDC"
+                             "ber",
+                             "abend", "Mittag",
+                             "\xFC"
+                             "bel"}) {
+        static_cast<TJVoiceBoxData&>(*table.Append()).Name = name;
+    }
+    table.Select(3, 4, false);
+    table.Sort("1", 1);
+    std::vector<std::string> order;
+    for (const auto* rec : table.ResultSet()) {
+        order.push_back(static_cast<const TJVoiceBoxData*>(rec)->Name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"abend", "Mittag",
+                                               "\xFC"
+                                               "bel",
+                                               "\xDC"
+                                               "ber"}));
+}
+
+}  // namespace
+}  // namespace korvane
