@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/msn_records.h"
 #include "foundation/records/number_records.h"
@@ -19,12 +22,18 @@ std::unique_ptr<TJTable> make() {
 }
 
 const std::array kTypes = {
+    TJTableType{"journal", "call journal", make<TJISDNCallLogTable>,
+                samples::PlausibleJournalRecord, samples::ArbitraryJournalRecord},
     TJTableType{"phonebook", "phone book", make<TJTelefonbuchTable>,
                 samples::PlausiblePhoneBookRecord, samples::ArbitraryPhoneBookRecord},
     TJTableType{"msn", "own numbers", make<TJMSNTable>, samples::PlausibleMsnRecord,
                 samples::ArbitraryMsnRecord},
+    TJTableType{"deflection", "call-deflection rules", make<TJCallDeflectionTable>,
+                samples::PlausibleDeflectionRecord, samples::ArbitraryDeflectionRecord},
     TJTableType{"voicebox", "voice-box profiles", make<TJVoiceBoxTable>,
                 samples::PlausibleVoiceBoxRecord, samples::ArbitraryVoiceBoxRecord},
+    TJTableType{"aws", "call-forwarding entries", make<TJAwsTable>, samples::PlausibleAwsRecord,
+                samples::ArbitraryAwsRecord},
     TJTableType{"planner", "call planner", make<TJCallPlannerTable>,
                 samples::PlausiblePlannerRecord, samples::ArbitraryPlannerRecord},
     TJTableType{"numbers", "recent numbers", make<TJNumberTable>, samples::PlausibleNumberRecord,

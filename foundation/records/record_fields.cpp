@@ -25,6 +25,60 @@ void TJTimeWindow::Describe(RecordFieldList& out) const {
     AddBytesField(out, "WeekDays", WeekDays);
 }
 
+namespace {
+
+// Clamps the length byte at Offset of a block to Room before the block is decoded.
+template <std::size_t N>
+void clampLength(RecordReader& stream, std::array<std::uint8_t, N>& block, std::size_t offset,
+                 std::size_t room, std::size_t blockStart, const char* what) {
+    if (block[offset] > room) {
+        stream.NoteIssue(blockStart + offset,
+                         std::string("a ") + what + " claims " + std::to_string(block[offset]) +
+                             " characters, more than its " + std::to_string(room));
+        block[offset] = static_cast<std::uint8_t>(room);
+    }
+}
+
+}  // namespace
+
+TCapiPartyNumber ReadPartyBlock(RecordReader& stream) {
+    const std::size_t start = stream.Position();
+    auto block = stream.ReadArray<kPartyNumberBlockSize>();
+    clampLength(stream, block, 4, kMaxPartyDigits, start, "party number");
+    ByteReader reader(block, "party number");
+    return readPartyNumber(reader);
+}
+
+void WritePartyBlock(RecordWriter& stream, const TCapiPartyNumber& number) {
+    writePartyNumber(stream.Raw(), number);
+}
+
+TCapiSubaddress ReadSubaddressBlock(RecordReader& stream) {
+    const std::size_t start = stream.Position();
+    auto block = stream.ReadArray<kSubaddressBlockSize>();
+    clampLength(stream, block, 2, kMaxSubaddressLength, start, "subaddress");
+    ByteReader reader(block, "subaddress");
+    return readSubaddress(reader);
+}
+
+void WriteSubaddressBlock(RecordWriter& stream, const TCapiSubaddress& subaddress) {
+    writeSubaddress(stream.Raw(), subaddress);
+}
+
+void AddPartyField(RecordFieldList& out, const std::string& name, const TCapiPartyNumber& number) {
+    const std::uint8_t head[] = {number.TypeOfNumber, number.NumberingPlan, number.Presentation,
+                                 number.Screening};
+    AddBytesField(out, name + ".Info", head);
+    AddField(out, name + ".Digits", number.Digits);
+}
+
+void AddSubaddressField(RecordFieldList& out, const std::string& name,
+                        const TCapiSubaddress& subaddress) {
+    const std::uint8_t head[] = {subaddress.Type, subaddress.OddEven};
+    AddBytesField(out, name + ".Info", head);
+    AddField(out, name + ".Subaddress", subaddress.Subaddress);
+}
+
 void AddField(RecordFieldList& out, std::string name, std::string value) {
     out.push_back(RecordField{std::move(name), std::move(value)});
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/date_time.h"
+#include "foundation/party_number.h"
 #include "foundation/records/jrecord.h"
 #include "foundation/records/record_stream.h"
 
@@ -49,10 +50,21 @@ struct TJTimeWindow {
     void Describe(RecordFieldList& out) const;
 };
 
+// The 30-byte party block (number record) and the 23-byte subaddress block. A length byte
+// beyond the block's room is read as the room (25 digits, 20 characters) and noted as an
+// irregularity of the stream.
+TCapiPartyNumber ReadPartyBlock(RecordReader& stream);
+void WritePartyBlock(RecordWriter& stream, const TCapiPartyNumber& number);
+TCapiSubaddress ReadSubaddressBlock(RecordReader& stream);
+void WriteSubaddressBlock(RecordWriter& stream, const TCapiSubaddress& subaddress);
+
 // Text forms of field values for listings.
 void AddField(RecordFieldList& out, std::string name, std::string value);
 void AddNumberField(RecordFieldList& out, std::string name, std::int64_t value);
 void AddDateTimeField(RecordFieldList& out, std::string name, TDateTime value);
 void AddBytesField(RecordFieldList& out, std::string name, std::span<const std::uint8_t> bytes);
+void AddPartyField(RecordFieldList& out, const std::string& name, const TCapiPartyNumber& number);
+void AddSubaddressField(RecordFieldList& out, const std::string& name,
+                        const TCapiSubaddress& subaddress);
 
 }  // namespace korvane

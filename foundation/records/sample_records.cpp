@@ -1,8 +1,12 @@
 #include "foundation/records/sample_records.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/msn_records.h"
 #include "foundation/records/number_records.h"
@@ -48,6 +52,13 @@ void arbitraryBlock(SampleRandom& random, std::array<std::uint8_t, N>& block) {
     for (auto& b : block) {
         b = ArbitraryByte(random);
     }
+}
+
+// The planner's stream holds its entry in the short layout, without these fields.
+void shortLayoutOnly(TJTelefonbuchData& entry) {
+    entry.SetMarkerFlag(false);
+    entry.SetExtraText({});
+    entry.SetNote({});
 }
 
 }  // namespace
@@ -202,6 +213,129 @@ void ArbitraryVoiceBoxRecord(TJRecord& record, SampleRandom& random) {
     r.Value32 = static_cast<std::uint32_t>(random());
 }
 
+TCapiPartyNumber ArbitraryParty(SampleRandom& random) {
+    TCapiPartyNumber party;
+    party.TypeOfNumber = ArbitraryByte(random);
+    party.NumberingPlan = ArbitraryByte(random);
+    party.Presentation = ArbitraryByte(random);
+    party.Screening = ArbitraryByte(random);
+    party.Digits = ArbitraryText(random, kMaxPartyDigits);
+    return party;
+}
+
+TCapiSubaddress ArbitrarySubaddress(SampleRandom& random) {
+    TCapiSubaddress subaddress;
+    subaddress.Type = ArbitraryByte(random);
+    subaddress.OddEven = ArbitraryByte(random);
+    subaddress.Subaddress = ArbitraryText(random, kMaxSubaddressLength);
+    return subaddress;
+}
+
+void PlausibleJournalRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJISDNCallLogData&>(record);
+    r.Time = PlausibleDateTime(random);
+    r.Party1.Digits = PlausibleMsn(random);
+    r.Party1.NumberingPlan = 1;
+    r.Party2.Digits = between(random, 0, 9) ? PlausibleNumber(random) : "";
+    r.Party2.NumberingPlan = 1;
+    r.Text1 = between(random, 0, 2) ? PlausibleName(random) : "";
+    r.Direction = static_cast<std::uint8_t>(between(random, 1, 2));
+    r.Duration = between(random, 0, 2) ? between(random, 1, 3600) : 0;
+    r.Reason = r.Duration > 0 ? 0x3490
+                              : static_cast<std::uint16_t>(between(random, 0, 1) ? 0x34A2 : 0x3491);
+    if (between(random, 0, 4) == 0) {
+        r.SetCharge(between(random, 1, 500) / 100.0);
+    }
+    if (between(random, 0, 19) == 0) {
+        r.Deflection = TJDeflectionInfo{true, PlausibleNumber(random)};
+    }
+    if (r.Duration > 0 && between(random, 0, 9) == 0) {
+        r.Message = "aufnahme_" + std::to_string(between(random, 1, 9999)) + ".wav";
+        r.MessageNew = true;
+        r.VoiceBoxMessage = r.Direction != 1;
+    }
+}
+
+void ArbitraryJournalRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJISDNCallLogData&>(record);
+    r.Time = ArbitraryDouble(random);
+    r.Party1 = ArbitraryParty(random);
+    r.Party2 = ArbitraryParty(random);
+    r.Text1 = ArbitraryText(random, TJISDNCallLogData::kMaxText);
+    // The composite text must read back as it was written: a further text without the
+    // separator's "#", a message without the flag characters in front, and room for all.
+    r.Text2 = ArbitraryText(random, 100);
+    std::replace(r.Text2.begin(), r.Text2.end(), '#', '-');
+    r.Deflection.Deflected = between(random, 0, 1) == 1;
+    r.Deflection.Number = r.Deflection.Deflected ? ArbitraryText(random, 50) : "";
+    r.Message = ArbitraryText(random, 100);
+    if (!r.Message.empty() && (r.Message[0] == '!' || r.Message[0] == '%')) {
+        r.Message[0] = 'x';
+    }
+    r.MessageNew = between(random, 0, 1) == 1;
+    r.VoiceBoxMessage = between(random, 0, 1) == 1;
+    r.Reason = static_cast<std::uint16_t>(random());
+    r.Duration = static_cast<std::int32_t>(random());
+    Real48Bytes charge{};
+    arbitraryBlock(random, charge);
+    r.SetChargeBytes(charge);
+    r.Direction = ArbitraryByte(random);
+}
+
+void PlausibleDeflectionRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJCallDeflectionData&>(record);
+    r.PresentationAllowed = 255;
+    r.Target.Digits = PlausibleNumber(random);
+    r.Active = between(random, 0, 1) ? 255 : 0;
+    r.Msn = PlausibleMsn(random);
+    r.CallerFilter = static_cast<std::uint8_t>(between(random, 0, 3));
+    if (r.CallerFilter == kCallerMatchingNumber) {
+        r.CallerNumber = PlausibleNumber(random);
+    }
+    r.BasicService = static_cast<std::uint8_t>(between(random, 0, 2));
+    r.Time.WeekDays.fill(1);
+}
+
+void ArbitraryDeflectionRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJCallDeflectionData&>(record);
+    r.PresentationAllowed = ArbitraryByte(random);
+    r.Target = ArbitraryParty(random);
+    r.Subaddress = ArbitrarySubaddress(random);
+    r.Active = ArbitraryByte(random);
+    r.Msn = ArbitraryText(random, TJCallDeflectionData::kMaxText);
+    r.CallerNumber = ArbitraryText(random, TJCallDeflectionData::kMaxText);
+    r.CallerFilter = ArbitraryByte(random);
+    r.BasicService = ArbitraryByte(random);
+    r.Time.TimeMode = ArbitraryByte(random);
+    r.Time.TimeFrom = ArbitraryDouble(random);
+    r.Time.TimeTo = ArbitraryDouble(random);
+    arbitraryBlock(random, r.Time.WeekDays);
+    r.Word1 = static_cast<std::uint16_t>(random());
+    r.Word2 = static_cast<std::uint16_t>(random());
+    arbitraryBlock(random, r.Block5);
+}
+
+void PlausibleAwsRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJAwsData&>(record);
+    r.ForwardingType = static_cast<std::uint16_t>(between(random, 0, 2));
+    r.ServedNumber.Digits = PlausibleMsn(random);
+    r.ForwardedToNumber.Digits = PlausibleNumber(random);
+    r.AwsState =
+        static_cast<std::uint8_t>(between(random, 0, 1) ? jasActivateConfirmed : jasDoActivate);
+}
+
+void ArbitraryAwsRecord(TJRecord& record, SampleRandom& random) {
+    auto& r = static_cast<TJAwsData&>(record);
+    arbitraryBlock(random, r.StatusBytes);
+    r.ForwardingType = static_cast<std::uint16_t>(random());
+    r.BasicService = static_cast<std::uint16_t>(random());
+    r.ServedNumber = ArbitraryParty(random);
+    r.ForwardedToNumber = ArbitraryParty(random);
+    r.ForwardedToSubaddress = ArbitrarySubaddress(random);
+    r.AwsState = ArbitraryByte(random);
+    arbitraryBlock(random, r.Reserved);
+}
+
 void PlausiblePlannerRecord(TJRecord& record, SampleRandom& random) {
     auto& r = static_cast<TJCallPlannerData&>(record);
     r.SetProject(pick(random, kSubjects));
@@ -209,6 +343,7 @@ void PlausiblePlannerRecord(TJRecord& record, SampleRandom& random) {
     r.SetDone(between(random, 0, 3) ? 0 : 1);
     r.SetDueTime(PlausibleDateTime(random));
     PlausiblePhoneBookRecord(r.Entry(), random);
+    shortLayoutOnly(r.Entry());
 }
 
 void ArbitraryPlannerRecord(TJRecord& record, SampleRandom& random) {
@@ -220,10 +355,7 @@ void ArbitraryPlannerRecord(TJRecord& record, SampleRandom& random) {
     r.SetDone(ArbitraryByte(random));
     r.SetDue(ArbitraryDouble(random));
     ArbitraryPhoneBookRecord(r.Entry(), random);
-    // The planner's stream holds the entry's short layout only.
-    r.Entry().SetMarkerFlag(false);
-    r.Entry().SetExtraText({});
-    r.Entry().SetNote({});
+    shortLayoutOnly(r.Entry());
     r.SetFourthText(ArbitraryText(random, kMax));
     ByteBlock<15> block{};
     arbitraryBlock(random, block);

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/party_number.h"
 #include "foundation/records/record_catalog.h"
 
 namespace korvane::samples {
@@ -30,6 +31,15 @@ void PlausiblePhoneBookRecord(TJRecord& record, SampleRandom& random);
 void ArbitraryPhoneBookRecord(TJRecord& record, SampleRandom& random);
 void PlausibleVoiceBoxRecord(TJRecord& record, SampleRandom& random);
 void ArbitraryVoiceBoxRecord(TJRecord& record, SampleRandom& random);
+TCapiPartyNumber ArbitraryParty(SampleRandom& random);
+TCapiSubaddress ArbitrarySubaddress(SampleRandom& random);
+
+void PlausibleJournalRecord(TJRecord& record, SampleRandom& random);
+void ArbitraryJournalRecord(TJRecord& record, SampleRandom& random);
+void PlausibleDeflectionRecord(TJRecord& record, SampleRandom& random);
+void ArbitraryDeflectionRecord(TJRecord& record, SampleRandom& random);
+void PlausibleAwsRecord(TJRecord& record, SampleRandom& random);
+void ArbitraryAwsRecord(TJRecord& record, SampleRandom& random);
 void PlausiblePlannerRecord(TJRecord& record, SampleRandom& random);
 void ArbitraryPlannerRecord(TJRecord& record, SampleRandom& random);
 

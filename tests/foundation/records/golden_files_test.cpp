@@ -6,6 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/msn_records.h"
 #include "foundation/records/number_records.h"
@@ -44,6 +47,9 @@ TEST(GoldenFiles, EveryTypeSavesItsFileByteForByte) {
         {"voicebox", "voicebox.dat", 2},
         {"planner", "planner.dat", 2},
         {"numbers", "numbers.dat", 3},
+        {"journal", "journal.dat", 4},
+        {"deflection", "deflection.dat", 2},
+        {"aws", "aws.dat", 2},
     };
     for (const auto& c : cases) {
         const TJTableType* type = FindTableType(c.type);
@@ -170,6 +176,90 @@ TEST(GoldenFiles, PlannerFieldsWithTheShortEmbeddedEntry) {
     EXPECT_EQ(second.Entry().SpeedDialKey(), 3);
     EXPECT_EQ(second.LinkedFile(), "/home/u/angebot.pdf");
     EXPECT_EQ(second.Block()[14], 14);
+}
+
+TEST(GoldenFiles, JournalFieldsAndTheCompositeText) {
+    TJISDNCallLogTable journal;
+    load(journal, "journal.dat");
+    ASSERT_EQ(journal.RecordCount(), 4u);
+    const auto& first = static_cast<TJISDNCallLogData&>(journal.GetRecord(0));
+    const DateTimeParts when = DecodeDateTime(first.CallTime());
+    EXPECT_EQ(when, (DateTimeParts{2024, 3, 5, 14, 30, 0, 0, 2}));
+    EXPECT_EQ(first.OwnNumber().Digits, "5551234");
+    EXPECT_EQ(first.OwnNumber().NumberingPlan, 1);
+    EXPECT_EQ(first.PartyNumber().Digits, "0301234567");
+    EXPECT_EQ(first.PartyNumber().TypeOfNumber, 2);
+    EXPECT_EQ(first.PartyName(), "M\xFCller, Anna");
+    EXPECT_EQ(first.Text2, "");
+    EXPECT_EQ(first.Reason, 0x3490);
+    EXPECT_EQ(first.Duration, 125);
+    EXPECT_NEAR(first.Charge(), 0.12, 1e-11);
+    EXPECT_EQ(first.Direction, 1);
+    EXPECT_EQ(first.CallClass(), 'A');
+
+    const auto& second = static_cast<TJISDNCallLogData&>(journal.GetRecord(1));
+    EXPECT_EQ(second.Text2, "B\xFCro");
+    EXPECT_TRUE(second.DeflectedTo().Deflected);
+    EXPECT_EQ(second.DeflectedTo().Number, "0171222333");
+    EXPECT_EQ(second.Message, "rec 0001.wav");
+    EXPECT_TRUE(second.MessageNew);
+    EXPECT_TRUE(second.VoiceBoxMessage);
+    EXPECT_EQ(second.CallClass(), 'D');
+
+    const auto& third = static_cast<TJISDNCallLogData&>(journal.GetRecord(2));
+    EXPECT_EQ(third.Duration, -1);
+    EXPECT_EQ(third.CallClass(), '?');
+    EXPECT_EQ(third.Charge(), 1.5);
+
+    const auto& fourth = static_cast<TJISDNCallLogData&>(journal.GetRecord(3));
+    EXPECT_FALSE(fourth.DeflectedTo().Deflected);
+    EXPECT_EQ(fourth.Message, "C:\\Aufnahmen\\anruf.wav");
+    EXPECT_TRUE(fourth.MessageNew);
+    EXPECT_FALSE(fourth.VoiceBoxMessage);
+
+    journal.DeleteRecord(&journal.GetRecord(1));
+    EXPECT_EQ(journal.SaveToBytes(), fileBytes("journal_without_2.dat"));
+}
+
+TEST(GoldenFiles, DeflectionFields) {
+    TJCallDeflectionTable table;
+    load(table, "deflection.dat");
+    ASSERT_EQ(table.RecordCount(), 2u);
+    const auto& first = static_cast<TJCallDeflectionData&>(table.GetRecord(0));
+    EXPECT_EQ(first.Valid(), 255);
+    EXPECT_EQ(first.Target.Digits, "01712345678");
+    EXPECT_EQ(first.Active, 255);
+    EXPECT_EQ(first.Msn, "5551234");
+    EXPECT_EQ(first.BasicService, 1);
+    const auto& second = static_cast<TJCallDeflectionData&>(table.GetRecord(1));
+    EXPECT_EQ(second.CallerNumber, "0891*");
+    EXPECT_EQ(second.CallerFilter, 3);
+    EXPECT_EQ(second.BasicService, 4);
+    EXPECT_EQ(second.Time.TimeMode, 1);
+    EXPECT_DOUBLE_EQ(second.Time.TimeTo, 17.5 / 24);
+    EXPECT_EQ(second.Time.WeekDays, (ByteBlock<7>{0, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(second.Word1, 7);
+    EXPECT_EQ(second.Word2, 0x1234);
+    EXPECT_EQ(second.Block5, (ByteBlock<5>{1, 2, 3, 4, 5}));
+}
+
+TEST(GoldenFiles, CallForwardingFields) {
+    TJAwsTable table;
+    load(table, "aws.dat");
+    ASSERT_EQ(table.RecordCount(), 2u);
+    const auto& first = static_cast<TJAwsData&>(table.GetRecord(0));
+    EXPECT_EQ(first.ForwardingType, kForwardUnconditional);
+    EXPECT_EQ(first.ServedNumber.Digits, "5551234");
+    EXPECT_EQ(first.ForwardedToNumber.Digits, "01712345678");
+    EXPECT_EQ(first.AwsState, jasDoActivate);
+    const auto& second = static_cast<TJAwsData&>(table.GetRecord(1));
+    EXPECT_EQ(second.Info(), 0x3490);
+    EXPECT_EQ(second.RequestHandle(), 0x01020304u);
+    EXPECT_EQ(second.StatusBytes[TJAwsData::kTaskResultOffset], 1);
+    EXPECT_EQ(second.ForwardingType, kForwardOnNoReply);
+    EXPECT_EQ(second.BasicService, 1);
+    EXPECT_EQ(AwsStateName(second.AwsState), "jasActivateConfirmed");
+    EXPECT_EQ(second.Reserved[9], 9);
 }
 
 }  // namespace

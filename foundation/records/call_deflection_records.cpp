@@ -1,0 +1,50 @@
+#include "foundation/records/call_deflection_records.h"
+
+namespace korvane {
+
+void TJCallDeflectionData::LoadFromStream(RecordReader& stream, bool /*extended*/) {
+    PresentationAllowed = stream.ReadU8();
+    Target = ReadPartyBlock(stream);
+    Subaddress = ReadSubaddressBlock(stream);
+    Active = stream.ReadU8();
+    Msn = ReadString(stream, kMaxText);
+    CallerNumber = ReadString(stream, kMaxText);
+    CallerFilter = stream.ReadU8();
+    BasicService = stream.ReadU8();
+    Time.Read(stream);
+    Word1 = stream.ReadU16();
+    Word2 = stream.ReadU16();
+    stream.ReadBytes(Block5);
+}
+
+void TJCallDeflectionData::SaveToStream(RecordWriter& stream, bool /*extended*/) const {
+    stream.WriteU8(PresentationAllowed);
+    WritePartyBlock(stream, Target);
+    WriteSubaddressBlock(stream, Subaddress);
+    stream.WriteU8(Active);
+    WriteString(stream, Msn, kMaxText);
+    WriteString(stream, CallerNumber, kMaxText);
+    stream.WriteU8(CallerFilter);
+    stream.WriteU8(BasicService);
+    Time.Write(stream);
+    stream.WriteU16(Word1);
+    stream.WriteU16(Word2);
+    stream.WriteBytes(Block5);
+}
+
+void TJCallDeflectionData::DescribeFields(RecordFieldList& out) const {
+    AddNumberField(out, "PresentationAllowed", PresentationAllowed);
+    AddPartyField(out, "Target", Target);
+    AddSubaddressField(out, "Subaddress", Subaddress);
+    AddNumberField(out, "Active", Active);
+    AddField(out, "Msn", Msn);
+    AddField(out, "CallerNumber", CallerNumber);
+    AddNumberField(out, "CallerFilter", CallerFilter);
+    AddNumberField(out, "BasicService", BasicService);
+    Time.Describe(out);
+    AddNumberField(out, "Word1", Word1);
+    AddNumberField(out, "Word2", Word2);
+    AddBytesField(out, "Block5", Block5);
+}
+
+}  // namespace korvane
