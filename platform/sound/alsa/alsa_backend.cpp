@@ -1,5 +1,6 @@
 #include "platform/sound/alsa/alsa_backend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -52,6 +53,8 @@ void probeFormats(snd_pcm_t* pcm, WaveDeviceCaps& caps) {
     }
 }
 
+void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 std::vector<AlsaDeviceEntry> listAlsaDevices(WaveDirection direction) {
@@ -84,11 +87,23 @@ AlsaWaveBackend::AlsaWaveBackend(AlsaOptions options) : options_(std::move(optio
 }
 
 void AlsaWaveBackend::refresh() {
-    auto playback = listAlsaDevices(WaveDirection::Playback);
-    auto capture = listAlsaDevices(WaveDirection::Capture);
+    auto playback = devicesWithDefault(WaveDirection::Playback);
+    auto capture = devicesWithDefault(WaveDirection::Capture);
     std::lock_guard lock(mutex_);
     playback_ = std::move(playback);
     capture_ = std::move(capture);
+}
+
+std::vector<AlsaDeviceEntry> AlsaWaveBackend::devicesWithDefault(WaveDirection direction) const {
+    std::vector<AlsaDeviceEntry> devices = listAlsaDevices(direction);
+    const std::string& name = options_.defaultDevice;
+    const bool listed =
+        std::any_of(devices.begin(), devices.end(),
+                    [&](const AlsaDeviceEntry& entry) { return entry.name == name; });
+    if (!listed && canOpen(name, direction)) {
+        devices.insert(devices.begin(), AlsaDeviceEntry{name, name});
+    }
+    return devices;
 }
 
 int AlsaWaveBackend::deviceCount(WaveDirection direction) {
@@ -150,9 +165,13 @@ int AlsaWaveBackend::open(WaveDirection direction, int deviceId, const WaveForma
     return AlsaWaveStream::open(name, direction, format, std::move(callback), stream);
 }
 
-bool AlsaWaveBackend::canOpen(const std::string& pcmName) {
+bool AlsaWaveBackend::canOpen(const std::string& pcmName, WaveDirection direction) {
+    // A machine without a sound card is an expected answer here, not an error for stderr.
+    snd_lib_error_set_handler(quietAlsaErrors);
     PcmHandle pcm;
-    return openPcm(pcmName, WaveDirection::Playback, pcm) == kWaveOk;
+    const bool opened = openPcm(pcmName, direction, pcm) == kWaveOk;
+    snd_lib_error_set_handler(nullptr);
+    return opened;
 }
 
 }  // namespace korvane::platform::sound

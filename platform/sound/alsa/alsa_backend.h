@@ -1,5 +1,6 @@
 #pragma once
-// The ALSA sound system: devices from ALSA's name hints, device -1 the default PCM.
+// The ALSA sound system: devices from ALSA's name hints (and the default PCM when it opens
+// but has no hint), device -1 the default PCM.
 
 #include <mutex>
 #include <string>
@@ -35,10 +36,13 @@ class AlsaWaveBackend : public WaveBackend {
     // Reads the hints again (devices come and go).
     void refresh();
 
-    // Whether a playback PCM of this name can be opened now.
-    static bool canOpen(const std::string& pcmName);
+    // Whether a PCM of this name can be opened now.
+    static bool canOpen(const std::string& pcmName,
+                        WaveDirection direction = WaveDirection::Playback);
 
   private:
+    // The hinted devices; the default device first when no hint names it but it opens.
+    std::vector<AlsaDeviceEntry> devicesWithDefault(WaveDirection direction) const;
     // The PCM name of a device number, or an empty text for a bad number.
     std::string pcmName(WaveDirection direction, int deviceId, std::string* description);
 

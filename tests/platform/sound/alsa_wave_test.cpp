@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sound/alsa/alsa_backend.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::platform::sound {
 namespace {
@@ -28,10 +29,6 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 class AlsaWaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korvane-alsa-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         std::vector<uint8_t> input(4000);
         for (size_t i = 0; i < input.size(); ++i) {
             input[i] = static_cast<uint8_t>(i * 7);
@@ -48,9 +45,8 @@ class AlsaWaveTest : public ::testing::Test {
             << "\" hint { show on description \"Second test sink\" } }\n";
         ::setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
+    korvane::testing::TempFolder folder;
+    const fs::path dir = folder.path();
 };
 
 struct DoneCounter {
