@@ -1,0 +1,150 @@
+// kvaudio's sound commands as a user runs them. Playback goes through real ALSA without
+// hardware: an ALSA configuration whose default PCM is the "file" plugin over the "null"
+// device, so that the device's input lands in a file; sox makes the tones and extracts
+// their PCM for comparison.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKvaudio = KORVANE_BIN_DIR "/kvaudio";
+
+using Output = korvane::testing::CommandOutput;
+
+// The command's standard output and error together.
+Output run(const std::string& command) {
+    return korvane::testing::runCommand(command + " 2>&1");
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class KvaudioTest : public ::testing::Test {
+  protected:
+    bool haveSox() { return run("command -v sox").status == 0; }
+
+    // A sine tone as a WAV file and its PCM as sox reads it.
+    std::vector<std::uint8_t> makeTone(const std::string& name, int rate, int bits, int channels) {
+        const fs::path wav = dir / (name + ".wav");
+        const fs::path raw = dir / (name + ".raw");
+        const std::string format = " -r " + std::to_string(rate) + " -b " + std::to_string(bits) +
+                                   " -c " + std::to_string(channels);
+        EXPECT_EQ(run("sox -n" + format + " " + wav.string() + " synth 0.3 sine 440").status, 0);
+        EXPECT_EQ(run("sox " + wav.string() + " -t raw " + raw.string()).status, 0);
+        return readFile(raw);
+    }
+
+    korvane::testing::TempFolder folder;
+    const fs::path dir = folder.path();
+};
+
+TEST_F(KvaudioTest, PlayThroughAlsaGivesThePrimingSilenceThenExactlyTheFilesPcm) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it)";
+    }
+    struct Case {
+        const char* name;
+        int rate, bits, channels;
+        std::uint8_t silence;
+    };
+    const Case cases[] = {{"voice", 8000, 16, 1, 0x00},
+                          {"stereo", 44100, 16, 2, 0x00},
+                          {"eightbit", 11025, 8, 1, 0x7F}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> pcm = makeTone(c.name, c.rate, c.bits, c.channels);
+        ASSERT_FALSE(pcm.empty()) << c.name;
+        const fs::path sink = dir / (std::string(c.name) + ".played");
+        const fs::path config = dir / "asound.conf";
+        std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } format raw "
+                              << "file \"" << sink.string() << "\" }\n";
+        const Output played =
+            run("env ALSA_CONFIG_PATH=" + config.string() + " KORVANE_SOUND=alsa " + kKvaudio +
+                " play " + (dir / (std::string(c.name) + ".wav")).string());
+        ASSERT_EQ(played.status, 0) << c.name << ": " << played.text;
+
+        std::vector<std::uint8_t> expected(2000, c.silence);
+        expected.insert(expected.end(), pcm.begin(), pcm.end());
+        const std::vector<std::uint8_t> got = readFile(sink);
+        EXPECT_EQ(got.size(), expected.size()) << c.name;
+        EXPECT_TRUE(got == expected) << c.name;
+    }
+}
+
+TEST_F(KvaudioTest, PlayNamesTheAlsaDeviceAndTheVirtualSink) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it)";
+    }
+    const std::vector<std::uint8_t> pcm = makeTone("tone", 8000, 16, 1);
+    const fs::path wav = dir / "tone.wav";
+    std::ofstream(dir / "asound.conf")
+        << "pcm.phone { type file slave.pcm { type null } "
+        << "format raw file \"" << (dir / "phone.raw").string() << "\" }\n";
+    ASSERT_EQ(run("env ALSA_CONFIG_PATH=" + (dir / "asound.conf").string() + " " + kKvaudio +
+                  " play " + wav.string() + " --device phone")
+                  .status,
+              0);
+    EXPECT_EQ(readFile(dir / "phone.raw").size(), 2000 + pcm.size());
+
+    ASSERT_EQ(run("env KORVANE_SOUND=virtual KORVANE_SOUND_SINK=" + (dir / "virtual.raw").string() +
+                  " " + kKvaudio + " play " + wav.string())
+                  .status,
+              0);
+    const std::vector<std::uint8_t> got = readFile(dir / "virtual.raw");
+    ASSERT_EQ(got.size(), 2000 + pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), got.begin() + 2000));
+}
+
+TEST_F(KvaudioTest, PlayRefusesWhatItCannotPlay) {
+    std::ofstream(dir / "bad.wav") << "not a wave file";
+    const Output bad =
+        run("env KORVANE_SOUND=virtual " + kKvaudio + " play " + (dir / "bad.wav").string());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.text.find("cannot play"), std::string::npos) << bad.text;
+    EXPECT_EQ(run(kKvaudio + " play").status, 1);
+}
+
+TEST_F(KvaudioTest, DevicesDuplexAndBeep) {
+    const Output devices =
+        run("env KORVANE_SOUND=virtual KORVANE_MIXER=virtual " + kKvaudio + " devices");
+    ASSERT_EQ(devices.status, 0) << devices.text;
+    EXPECT_NE(devices.text.find("-1  Virtual playback  [default]"), std::string::npos)
+        << devices.text;
+    EXPECT_NE(devices.text.find("0  Virtual mixer  2 destinations"), std::string::npos)
+        << devices.text;
+
+    const Output duplex = run("env KORVANE_SOUND=virtual KORVANE_SOUND_SOURCE=tone:440 " +
+                              kKvaudio + " duplex --seconds 1");
+    ASSERT_EQ(duplex.status, 0) << duplex.text;
+    EXPECT_NE(duplex.text.find("recorded and played back"), std::string::npos) << duplex.text;
+    EXPECT_EQ(run(kKvaudio + " duplex --seconds 0").status, 1);
+
+    const Output beep = run("env KORVANE_TONE=null " + kKvaudio + " beep --preset psWhisle");
+    ASSERT_EQ(beep.status, 0) << beep.text;
+    EXPECT_NE(beep.text.find("tone 523 Hz on\ntone off\ntone 698 Hz on"), std::string::npos)
+        << beep.text;
+    const Output unknown = run("env KORVANE_TONE=null " + kKvaudio + " beep --preset 13");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.text.find("unknown preset \"13\""), std::string::npos) << unknown.text;
+}
+
+TEST_F(KvaudioTest, HelpAndUnknownCommands) {
+    const Output help = run(kKvaudio + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.text.find("play FILE [--device NAME]"), std::string::npos);
+    EXPECT_EQ(run(kKvaudio + " juggle").status, 2);
+}
+
+}  // namespace
