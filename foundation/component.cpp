@@ -1,13 +1,12 @@
 #include "foundation/component.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
+#include "foundation/class_name.h"
 #include "foundation/message_text.h"
 
 namespace korvane {
@@ -40,15 +39,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 }
 
 std::string TComponent::ClassName() const {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    if (const auto colon = name.rfind("::"); colon != std::string::npos) {
-        name.erase(0, colon + 2);
-    }
-    return name;
+    return className(typeid(*this));
 }
 
 void TComponent::DestroyComponents() {

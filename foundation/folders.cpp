@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "korvane_version.h"
@@ -18,13 +19,37 @@ std::string envPath(const char* name) {
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
+std::string homeDir() {
+    const std::string home = envPath("HOME");
+    return home.empty() ? "/tmp" : home;
+}
+
 std::string homeBased(const char* xdgName, const char* fallback) {
     std::string path = envPath(xdgName);
     if (path.empty()) {
-        std::string home = envPath("HOME");
-        path = (fs::path(home.empty() ? "/tmp" : home) / fallback).string();
+        path = (fs::path(homeDir()) / fallback).string();
     }
     return path;
+}
+
+// A folder of user-dirs.dirs (lines such as XDG_DESKTOP_DIR="$HOME/Desktop"), or
+// `fallback` below the home folder.
+std::string userDir(const std::string& key, const char* fallback) {
+    std::ifstream in(fs::path(xdgConfigHome()) / "user-dirs.dirs");
+    const std::string prefix = key + "=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) {
+            value = homeDir() + value.substr(5);
+        }
+        if (!value.empty() && value[0] == '/') {
+            return value;
+        }
+    }
+    return fallback[0] == 0 ? homeDir() : (fs::path(homeDir()) / fallback).string();
 }
 
 }  // namespace
@@ -65,6 +90,26 @@ std::string userDataDir() {
 
 std::string userConfigDir() {
     return (fs::path(xdgConfigHome()) / kProductFolder).string();
+}
+
+std::string GetSpecialFolderPath(int index) {
+    switch (index) {
+        case 0:
+        case 1:
+            return (fs::path(xdgDataHome()) / "applications").string();
+        case 3:
+        case 9:
+            return userDir("XDG_DESKTOP_DIR", "Desktop");
+        case 4:
+            return userDir("XDG_DOCUMENTS_DIR", "");
+        case 5:
+        case 6:
+            return xdgDataHome();
+        case 8:
+            return userDir("XDG_TEMPLATES_DIR", "Templates");
+        default:
+            return {};
+    }
 }
 
 }  // namespace korvane

@@ -29,4 +29,16 @@ std::string xdgConfigHome();
 std::string userDataDir();
 std::string userConfigDir();
 
+// Special folders by the index the program has always used:
+//   0 start menu, 1 programs      -> $XDG_DATA_HOME/applications
+//   2 drives                      -> "" (no folder stands for it)
+//   3 desktop directory, 9 desktop -> XDG_DESKTOP_DIR
+//   4 personal documents          -> XDG_DOCUMENTS_DIR
+//   5 application data, 6 local application data -> $XDG_DATA_HOME
+//   7 favorites                   -> "" (no folder stands for it)
+//   8 templates                   -> XDG_TEMPLATES_DIR
+// The XDG user folders come from $XDG_CONFIG_HOME/user-dirs.dirs, with $HOME/Desktop,
+// $HOME and $HOME/Templates when it names none. Any other index gives "".
+std::string GetSpecialFolderPath(int index);
+
 }  // namespace korvane
