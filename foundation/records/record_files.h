@@ -13,10 +13,13 @@ inline constexpr std::size_t kMaxTableFileSize = std::size_t{1} << 30;
 // Reads a regular file whole. Throws ERecordStoreError naming the file and the cause.
 RecordBytes ReadTableFile(const std::string& fileName);
 
-// Writes Bytes to a temporary file in the target's folder, flushes it to disk and renames it
-// over the target, so that a crash or a full disk leaves either the old or the new file,
-// never a cut one. A new file gets the usual mode (0666 less the umask); an existing one
-// keeps its mode. Throws ERecordStoreError naming the file and the cause.
+// The lists are the user's own data: a new table file is readable by its owner only.
+inline constexpr unsigned kNewTableFileMode = 0600;
+
+// Writes Bytes to a temporary file in the target's folder (created when missing), flushes it
+// to disk and renames it over the target, so that a crash or a full disk leaves either the
+// old or the new file, never a cut one. An existing file keeps its mode; a symbolic link is
+// written through. Throws ERecordStoreError naming the file and the cause.
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes);
 
 }  // namespace korvane

@@ -157,6 +157,21 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
     return {};
 }
 
+IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
+                                mode_t newFileMode, const SaveFaultHook& hook) {
+    std::error_code ec;
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto resolved = std::filesystem::canonical(path, ec);
+        if (!ec)
+            target = resolved;
+    }
+    mode_t mode = newFileMode;
+    if (struct stat st{}; ::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    return writeFileAtomically(target, content, mode, hook);
+}
+
 void removeStaleTempFiles(const std::filesystem::path& path) {
     const auto folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();

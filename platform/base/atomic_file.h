@@ -41,6 +41,12 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, 
 IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                              mode_t mode = 0600, const SaveFaultHook& hook = {});
 
+// writeFileAtomically for files that users may have set up themselves: an existing file
+// keeps its permission bits (a new one gets `newFileMode`), and a symbolic link is written
+// through to its target instead of being replaced by a plain file.
+IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
+                                mode_t newFileMode, const SaveFaultHook& hook = {});
+
 // Creates `folder` and its missing parents with mode 0700.
 IoResult createFolders(const std::filesystem::path& folder);
 

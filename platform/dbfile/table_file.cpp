@@ -7,11 +7,36 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/base/atomic_file.h"
 #include "platform/dbfile/delimited_table.h"
-#include "platform/files/atomic_file.h"
-#include "platform/files/file_descriptor.h"
 
 namespace korvane::platform {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
 
 std::int32_t readTableFile(const std::string& path, std::string& text) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -48,7 +73,7 @@ std::int32_t readTableFile(const std::string& path, std::string& text) {
 }
 
 std::int32_t writeTableFile(const std::string& path, std::string_view text) {
-    return replaceFileContent(path, text) == 0 ? kDbFileOk : kDbFileCannotSave;
+    return replaceFileKeepingMode(path, text, 0644).ok() ? kDbFileOk : kDbFileCannotSave;
 }
 
 }  // namespace korvane::platform

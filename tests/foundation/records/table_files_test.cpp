@@ -82,8 +82,9 @@ TEST_F(TableFiles, ErrorsNameTheFile) {
     }
     EXPECT_THROW(table.LoadFromFile(dir_.string()), ERecordStoreError);
     fill(table, 1, "1");
+    table.SaveToFile(path("plain.dat"));
     try {
-        table.SaveToFile(path("no-such-folder/x.dat"));
+        table.SaveToFile(path("plain.dat/x.dat"));  // a folder that is a file
         FAIL() << "no exception";
     } catch (const ERecordStoreError& e) {
         EXPECT_NE(std::string(e.what()).find("x.dat"), std::string::npos) << e.what();
