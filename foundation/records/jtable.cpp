@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/ez_registry.h"
 #include "foundation/records/jdatabase.h"
 #include "foundation/records/record_files.h"
 
@@ -347,6 +348,31 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
 
 void TJTable::SaveToFile(const std::string& fileName) const {
     WriteTableFile(fileName, SaveToBytes());
+}
+
+void TJTable::LoadFromRegistry(TEZRegistry& registry, const std::string& valueName) {
+    if (!registry.ValueExists("", valueName)) {
+        return;
+    }
+    const std::uint32_t size = registry.GetValueSize(valueName);
+    if (size > kMaxTableFileSize) {
+        throw ERecordStoreError("the registry value \"" + valueName + "\" of table \"" +
+                                tableName_ + "\" holds " + std::to_string(size) +
+                                " bytes, more than any table can (is it the right value?)");
+    }
+    RecordBytes bytes(size);
+    bytes.resize(registry.ReadBinary(valueName, bytes));
+    RecordReader reader(bytes);
+    ReadRecords(reader, 0);
+}
+
+void TJTable::SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const {
+    const RecordBytes bytes = SaveToBytes();
+    if (!bytes.empty()) {
+        registry.WriteBinary(valueName, bytes);
+    } else if (registry.ValueExists("", valueName)) {
+        registry.DeleteValue("", valueName);
+    }
 }
 
 }  // namespace korvane

@@ -94,6 +94,12 @@ class TJTable : public TComponent {
     // old list stays whole until the new one is complete on disk.
     void SaveToFile(const std::string& fileName) const;
 
+    // Loads the REG_BINARY value ValueName below the registry's key when it exists (a missing
+    // value loads nothing). Store errors pass as EEzRegistryError.
+    void LoadFromRegistry(TEZRegistry& registry, const std::string& valueName);
+    // Stores the table as that value; a table that saves no bytes deletes the value.
+    void SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const;
+
     // The first irregularity of the last load (a record cut off at the end, a text without
     // terminator), with the offset in the stream; none when the stream was well-formed.
     const std::optional<StreamIssue>& LastLoadIssue() const { return lastLoadIssue_; }

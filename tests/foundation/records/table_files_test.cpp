@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/ez_registry.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/record_files.h"
+#include "tests/platform/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -172,6 +174,42 @@ TEST(RecentNumbers, TrimToCountDeletesTheOldestLiveRecords) {
     table.TrimToCount(1);
     ASSERT_EQ(table.RecordCount(), 1u);
     EXPECT_EQ(static_cast<TJNumberData&>(table.GetRecord(0)).Number(), "d");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(TableRegistryValues, SaveLoadAndDeleteTheValue) {
+    testing::TempFolder folder;
+    TEZRegistry registry{
+        nullptr,
+        std::make_shared<platform::Registry>(platform::RegistryFiles::inFolder(folder.path()))};
+    registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
+
+    TJNumberTable recent;
+    recent.AddRecent("0301234", 8);
+    recent.AddRecent("08912345", 8);
+    recent.SaveToRegistry(registry, "RecentNumbers");
+    ASSERT_TRUE(registry.ValueExists("", "RecentNumbers"));
+    EXPECT_EQ(registry.GetValueSize("RecentNumbers"), 17u);
+
+    TJNumberTable loaded;
+    loaded.LoadFromRegistry(registry, "RecentNumbers");
+    ASSERT_EQ(loaded.RecordCount(), 2u);
+    EXPECT_EQ(static_cast<TJNumberData&>(loaded.GetRecord(1)).Number(), "08912345");
+    EXPECT_EQ(loaded.GetRecord(0).Flags(), kRecordNew);
+
+    TJNumberTable missing;
+    missing.LoadFromRegistry(registry, "NoSuchValue");
+    EXPECT_EQ(missing.RecordCount(), 0u);
+
+    // An empty table deletes the value; saving it again changes nothing.
+    missing.SaveToRegistry(registry, "RecentNumbers");
+    EXPECT_FALSE(registry.ValueExists("", "RecentNumbers"));
+    EXPECT_NO_THROW(missing.SaveToRegistry(registry, "RecentNumbers"));
 }
 
 }  // namespace
