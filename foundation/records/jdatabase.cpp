@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/records/jtable.h"
+#include "platform/msg/message_loop.h"
 
 namespace korvane {
 
@@ -41,19 +42,9 @@ void TJDatabase::RemoveListener(TJDBListenerTarget* listener) {
     std::erase(listeners_, listener);
 }
 
-void TJDatabase::SetMessagePump(std::function<void()> pump) {
-    std::lock_guard lock(mutex_);
-    pump_ = std::move(pump);
-}
-
 void TJDatabase::PumpMessages() {
-    std::function<void()> pump;
-    {
-        std::lock_guard lock(mutex_);
-        pump = pump_;
-    }
-    if (pump) {
-        pump();
+    if (auto* loop = platform::MessageLoop::current()) {
+        loop->processMessages();
     }
 }
 
@@ -68,18 +59,18 @@ std::size_t TJDatabase::ListenerCount() const {
 }
 
 void TJDatabase::RecordChanged(TJTable* table, TJRecord* record) {
-    Deliver(TJDBMessage{JDB_RECORDCHANGED, reinterpret_cast<std::uintptr_t>(record),
-                        reinterpret_cast<std::uintptr_t>(table), 0});
+    Deliver(TJDBMessage{JDB_RECORDCHANGED, reinterpret_cast<platform::WParam>(record),
+                        reinterpret_cast<platform::LParam>(table)});
 }
 
 void TJDatabase::TableChanged(TJTable* table) {
-    Deliver(TJDBMessage{JDB_TABLECHANGED, 0, reinterpret_cast<std::uintptr_t>(table), 0});
+    Deliver(TJDBMessage{JDB_TABLECHANGED, 0, reinterpret_cast<platform::LParam>(table)});
 }
 
 // A listener may add or remove listeners (itself included) while it handles a message: the
 // delivery walks a snapshot and skips every listener that has left in the meantime, and one
 // that joined hears from the next notification on.
-void TJDatabase::Deliver(TJDBMessage message) {
+void TJDatabase::Deliver(const TJDBMessage& message) {
     std::vector<TJDBListenerTarget*> snapshot;
     {
         std::lock_guard lock(mutex_);
@@ -92,7 +83,6 @@ void TJDatabase::Deliver(TJDBMessage message) {
                 continue;
             }
         }
-        message.Result = 0;
         listener->DispatchDbMessage(message);
     }
 }

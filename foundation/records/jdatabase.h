@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#include "platform/msg/message.h"
 
 namespace korvane {
 
@@ -17,23 +18,22 @@ class TJTable;
 inline constexpr std::uint32_t JDB_RECORDCHANGED = 7704;
 inline constexpr std::uint32_t JDB_TABLECHANGED = 7705;
 
-// The message record of a notification: WParam the record (0 for a table notification),
-// LParam the table; Result starts at 0.
-struct TJDBMessage {
-    std::uint32_t Msg = 0;
-    std::uintptr_t WParam = 0;
-    std::uintptr_t LParam = 0;
-    std::intptr_t Result = 0;
+// A notification travels as a message of the message layer: wParam the record (0 for a
+// table notification), lParam the table.
+using TJDBMessage = platform::Message;
 
-    TJRecord* Record() const { return reinterpret_cast<TJRecord*>(WParam); }
-    TJTable* Table() const { return reinterpret_cast<TJTable*>(LParam); }
-};
+inline TJRecord* JDBRecord(const TJDBMessage& message) {
+    return reinterpret_cast<TJRecord*>(message.wParam);
+}
+inline TJTable* JDBTable(const TJDBMessage& message) {
+    return reinterpret_cast<TJTable*>(message.lParam);
+}
 
 // An object that hears record-store notifications. It handles the message numbers it knows
 // and ignores every other.
 class TJDBListenerTarget {
   public:
-    virtual void DispatchDbMessage(TJDBMessage& message) = 0;
+    virtual void DispatchDbMessage(const TJDBMessage& message) = 0;
 
   protected:
     ~TJDBListenerTarget() = default;
@@ -53,21 +53,20 @@ class TJDatabase {
     void RecordChanged(TJTable* table, TJRecord* record);
     void TableChanged(TJTable* table);
 
-    // Long loads and saves call the pump every 50 records so that the application can handle
-    // pending messages; the program sets it to its message loop's pump. None by default.
-    void SetMessagePump(std::function<void()> pump);
-    void PumpMessages();
+    // Long loads and saves call this every 50 records: it handles the messages that wait for
+    // the calling thread's message loop, so that the user interface stays alive. Without a
+    // loop on the thread it does nothing.
+    static void PumpMessages();
 
     std::size_t TableCount() const;
     std::size_t ListenerCount() const;
 
   private:
-    void Deliver(TJDBMessage message);
+    void Deliver(const TJDBMessage& message);
 
     mutable std::mutex mutex_;
     std::vector<TJTable*> tables_;
     std::vector<TJDBListenerTarget*> listeners_;
-    std::function<void()> pump_;
 };
 
 // The one database of the process, created on first use and alive until exit.

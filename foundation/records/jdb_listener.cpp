@@ -21,17 +21,17 @@ TJTable* TJDBListener::Table() const {
     return JDatabase().FindTable(jTableName_);
 }
 
-void TJDBListener::DispatchDbMessage(TJDBMessage& message) {
+void TJDBListener::DispatchDbMessage(const TJDBMessage& message) {
     if (message.Msg != JDB_RECORDCHANGED && message.Msg != JDB_TABLECHANGED) {
         return;
     }
-    const TJTable* table = message.Table();
+    const TJTable* table = JDBTable(message);
     if (table == nullptr || table->TableName() != jTableName_ || !OnDbChange) {
         return;
     }
     // A copy: the handler may replace the event while it runs.
     const auto handler = OnDbChange;
-    lastChangedRecord_ = message.Msg == JDB_RECORDCHANGED ? message.Record() : nullptr;
+    lastChangedRecord_ = message.Msg == JDB_RECORDCHANGED ? JDBRecord(message) : nullptr;
     struct Reset {
         TJRecord*& rec;
         ~Reset() { rec = nullptr; }

@@ -30,7 +30,7 @@ class TJDBListener : public TComponent, public TJDBListenerTarget {
     std::function<void(TJDBListener& sender)> OnDbChange;
 
     // Matches tables by name, so it hears every table of that name.
-    void DispatchDbMessage(TJDBMessage& message) override;
+    void DispatchDbMessage(const TJDBMessage& message) override;
 
   private:
     std::string jTableName_;

@@ -9,6 +9,7 @@
 #include "foundation/records/msn_records.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
+#include "platform/msg/message_loop.h"
 
 namespace korvane {
 namespace {
@@ -21,7 +22,7 @@ RecordBytes bytesOf(std::string_view text) {
 struct Recorder : TJDBListenerTarget {
     Recorder() { JDatabase().AddListener(this); }
     ~Recorder() { JDatabase().RemoveListener(this); }
-    void DispatchDbMessage(TJDBMessage& m) override { heard.push_back(m); }
+    void DispatchDbMessage(const TJDBMessage& m) override { heard.push_back(m); }
     std::size_t count(std::uint32_t msg) const {
         std::size_t n = 0;
         for (const auto& m : heard) {
@@ -177,8 +178,8 @@ TEST(RecordTable, PostAndDeleteNotifyOutsideABracketOnly) {
     table.PostCurrent();
     ASSERT_EQ(recorder.heard.size(), 1u);
     EXPECT_EQ(recorder.heard[0].Msg, JDB_RECORDCHANGED);
-    EXPECT_EQ(recorder.heard[0].Record(), &rec);
-    EXPECT_EQ(recorder.heard[0].Table(), &table);
+    EXPECT_EQ(JDBRecord(recorder.heard[0]), &rec);
+    EXPECT_EQ(JDBTable(recorder.heard[0]), &table);
     EXPECT_EQ(rec.Flags(), kRecordNew | kRecordModified);
 
     recorder.heard.clear();
@@ -192,7 +193,7 @@ TEST(RecordTable, PostAndDeleteNotifyOutsideABracketOnly) {
     table.EndUpdate();
     ASSERT_EQ(recorder.heard.size(), 1u);
     EXPECT_EQ(recorder.heard[0].Msg, JDB_TABLECHANGED);
-    EXPECT_EQ(recorder.heard[0].WParam, 0u);
+    EXPECT_EQ(recorder.heard[0].wParam, 0u);
 
     recorder.heard.clear();
     table.EndUpdate();  // never below 0
@@ -429,6 +430,44 @@ TEST(RecordDatabase, ListenersMayJoinAndLeaveWhileANotificationIsDelivered) {
     first.OnDbChange = [&](TJDBListener&) { victim.reset(); };
     table.PostCurrent();
     EXPECT_EQ(victimHeard, 0);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Long loads and saves handle the messages waiting for the thread's loop every 50 records;
+// what a handler does to the table then cannot pull records from under the save.
+TEST(RecordTable, LongLoadsAndSavesKeepTheMessageLoopAlive) {
+    platform::MessageLoop loop;
+    TJNumberTable source;
+    for (int i = 0; i < 120; ++i) {
+        source.AddRecent(std::to_string(i), 1000);
+    }
+    const RecordBytes bytes = source.SaveToBytes();
+
+    TJNumberTable table;
+    std::size_t seenDuringLoad = 0;
+    platform::MessageTarget target(loop, [&](const platform::Message&) -> platform::LResult {
+        seenDuringLoad = table.RecordCount();
+        return 0;
+    });
+    ASSERT_TRUE(platform::postMessage(target.handle(), platform::kWmUser));
+    RecordReader reader(bytes);
+    table.LoadFromStream(reader);
+    EXPECT_EQ(seenDuringLoad, 50u);
+    EXPECT_EQ(table.RecordCount(), 120u);
+
+    platform::MessageTarget clearer(loop, [&](const platform::Message&) -> platform::LResult {
+        table.Clear();
+        return 0;
+    });
+    ASSERT_TRUE(platform::postMessage(clearer.handle(), platform::kWmUser));
+    const RecordBytes saved = table.SaveToBytes();
+    EXPECT_EQ(table.RecordCount(), 0u);
+    EXPECT_LT(saved.size(), bytes.size());  // the save ended with the records it still had
 }
 
 }  // namespace

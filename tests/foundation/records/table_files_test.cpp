@@ -184,9 +184,8 @@ namespace {
 
 TEST(TableRegistryValues, SaveLoadAndDeleteTheValue) {
     testing::TempFolder folder;
-    TEZRegistry registry{
-        nullptr,
-        std::make_shared<platform::Registry>(platform::RegistryFiles::inFolder(folder.path()))};
+    TEZRegistry registry{nullptr, std::make_shared<platform::Registry>(
+                                      platform::RegistryFiles::inFolder(folder.path()))};
     registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
 
     TJNumberTable recent;
