@@ -152,9 +152,9 @@ struct TCapiAOCERecord {
     int32_t Units = 0;
     int32_t BillingId = 0;  // -1 free of charge
 };
-// Decodes the charging information of an AOC-E invoke component: the recorded units of the
-// specific charging units summed, and the billing id; or free of charge. False when the
-// element holds neither.
+// Decodes the argument of an AOC-E charging-units invoke (AOCEChargingUnitInfo): the
+// recorded units of the specific charging units summed and the billing id, or free of
+// charge. False when the element holds neither.
 bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record);
 
 }  // namespace korvane

@@ -357,7 +357,7 @@ TEST(X209DataElement, FixtureIntegersMatchOpenssl) {
     TX209DataElement free;
     ASSERT_TRUE(free.Parse(freeBytes));
     EXPECT_EQ(free.Child(0).Value, -2);  // openssl: INTEGER :-02
-    EXPECT_EQ(free.Child(2).Value, 1) << "an empty primitive has Value 1";
+    EXPECT_EQ(free.Child(2).Child(0).Value, 1) << "an empty primitive has Value 1";
 }
 
 }  // namespace

@@ -303,19 +303,21 @@ TEST(AdviceOfCharge, SumsRecordedUnitsOrNamesFreeOfCharge) {
     TX209DataElement units;
     ASSERT_TRUE(units.Parse(unitsBytes));
     TCapiAOCERecord r;
-    ASSERT_TRUE(DecodeAOCE(units, r));
+    ASSERT_EQ(units.ChildCount(), 3u);
+    ASSERT_TRUE(DecodeAOCE(units.Child(2), r));
     EXPECT_EQ(r.Units, 305);
     EXPECT_EQ(r.BillingId, 0);
     EXPECT_EQ(BillingIdName(r.BillingId), "normalCharging");
 
     TX209DataElement free;
     ASSERT_TRUE(free.Parse(freeBytes));
-    ASSERT_TRUE(DecodeAOCE(free, r));
+    ASSERT_EQ(free.ChildCount(), 3u);
+    ASSERT_TRUE(DecodeAOCE(free.Child(2), r));
     EXPECT_EQ(r.Units, 0);
     EXPECT_EQ(r.BillingId, -1);
     EXPECT_EQ(BillingIdName(r.BillingId), "freeOfCharge");
 
-    const Bytes neitherBytes = {0xA1, 0x03, 0x02, 0x01, 0x05};
+    const Bytes neitherBytes = {0x30, 0x03, 0x02, 0x01, 0x05};
     TX209DataElement neither;
     ASSERT_TRUE(neither.Parse(neitherBytes));
     EXPECT_FALSE(DecodeAOCE(neither, r));

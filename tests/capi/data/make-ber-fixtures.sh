@@ -13,14 +13,17 @@ gen() {  # gen NAME: reads the generator configuration from stdin, writes NAME.b
     openssl asn1parse -genconf "$work/$1.cnf" -out "$1.ber" -noout
 }
 
-# AOC-E charging units (ETS 300 182): invoke of operation 36 with two recorded units
+# AOC-E charging units (ETS 300 182): invoke of operation 36 (aOCEChargingUnit) whose
+# argument, AOCEChargingUnitInfo, holds the specific charging units: two recorded units
 # entries (5 and 300) and billing id 0 (normalCharging).
 gen aoce_units <<'CNF'
 asn1 = IMPLICIT:1C,SEQUENCE:invoke
 [invoke]
 invokeId = INTEGER:5
 operation = INTEGER:36
-argument = SEQUENCE:units
+argument = SEQUENCE:info
+[info]
+specific = SEQUENCE:units
 [units]
 list = IMPLICIT:1C,SEQUENCE:list
 billing = IMPLICIT:2C,INTEGER:0
@@ -33,12 +36,14 @@ n = INTEGER:5
 n = INTEGER:300
 CNF
 
-# AOC-E free of charge: the argument is [1] IMPLICIT NULL.
+# AOC-E free of charge: AOCEChargingUnitInfo holds freeOfCharge, [1] IMPLICIT NULL.
 gen aoce_free <<'CNF'
 asn1 = IMPLICIT:1C,SEQUENCE:invoke
 [invoke]
 invokeId = INTEGER:-2
 operation = INTEGER:36
+argument = SEQUENCE:info
+[info]
 free = IMPLICIT:1,NULL
 CNF
 

@@ -1,0 +1,325 @@
+// Our Q.931 element decoders and our BER/ROSE decoding of ETSI supplementary-service
+// components, checked against tshark's q931 and q932 dissectors ("Dissect facility as
+// ETSI"). The elements are written as Q.931 messages in LAPD frames into a capture file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capi/coding/ber.h"
+#include "capi/coding/capi_number.h"
+#include "capi/coding/facility.h"
+#include "capi/coding/q931.h"
+
+namespace korvane {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A numeric field as tshark prints it (decimal or 0x hex); -1 when the field is absent.
+long number(const std::string& text) {
+    if (text.empty()) {
+        return -1;
+    }
+    return std::strtol(text.c_str(), nullptr, 0);
+}
+
+bool haveTshark() {
+    return std::system("tshark --version >/dev/null 2>&1") == 0;
+}
+
+Bytes fixture(const std::string& name) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/capi/data/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void put32(std::ostream& out, uint32_t v) {
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.write(b, 4);
+}
+
+// A Q.931 message (call reference 1) holding one information element.
+Bytes q931Message(uint8_t messageType, uint8_t identifier, const Bytes& contents) {
+    Bytes m = {0x08, 0x01, 0x81, messageType, identifier, static_cast<uint8_t>(contents.size())};
+    m.insert(m.end(), contents.begin(), contents.end());
+    return m;
+}
+
+// Writes a capture of LAPD frames (link type 203), one I-frame per message, and returns
+// the fields tshark finds in each frame: one map per frame, field -> values joined by ",".
+std::vector<std::map<std::string, std::string>> dissect(const std::vector<Bytes>& messages,
+                                                        const std::vector<std::string>& fields) {
+    char path[] = "/tmp/korvane-q931-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        put32(out, 0xA1B2C3D4);
+        out.write("\x02\x00\x04\x00", 4);
+        put32(out, 0);
+        put32(out, 0);
+        put32(out, 65535);
+        put32(out, 203);
+        for (size_t i = 0; i < messages.size(); ++i) {
+            Bytes frame = {0x00, 0x81, 0x00, 0x00};  // SAPI 0, TEI 64, I-frame
+            frame.insert(frame.end(), messages[i].begin(), messages[i].end());
+            put32(out, static_cast<uint32_t>(i));
+            put32(out, 0);
+            put32(out, static_cast<uint32_t>(frame.size()));
+            put32(out, static_cast<uint32_t>(frame.size()));
+            out.write(reinterpret_cast<const char*>(frame.data()),
+                      static_cast<std::streamsize>(frame.size()));
+        }
+    }
+    std::string command =
+        "tshark -o 'q932.facility_encoding:Dissect facility as ETSI' -T fields "
+        "-E occurrence=a -E aggregator=, -E separator=/t -r ";
+    command += path;
+    for (const std::string& f : fields) {
+        command += " -e " + f;
+    }
+    command += " 2>/dev/null";
+    std::vector<std::map<std::string, std::string>> frames;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe) {
+        char line[8192];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n') {
+                text.pop_back();
+            }
+            std::map<std::string, std::string> values;
+            std::istringstream cells(text);
+            std::string cell;
+            for (const std::string& f : fields) {
+                if (!std::getline(cells, cell, '\t')) {
+                    cell.clear();
+                }
+                values[f] = cell;
+            }
+            frames.push_back(values);
+        }
+        pclose(pipe);
+    }
+    std::remove(path);
+    EXPECT_EQ(frames.size(), messages.size()) << command;
+    return frames;
+}
+
+TEST(TsharkCheck, Q931ElementsDecodeAsWiresharkReadsThem) {
+    if (!haveTshark()) {
+        GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
+                        "scripts/install-deps)";
+    }
+    const Bytes causes[] = {{0x80, 0x90}, {0x82, 0x91}, {0x02, 0x80, 0x91}, {0x8A, 0xA2, 0x05}};
+    const Bytes progress = {0x82, 0x88};
+    const Bytes display = {'A', 'n', 'r', 'u', 'f', ' ', '1'};
+    const Bytes dateTime = {24, 6, 1, 13, 5, 9};
+    const Bytes channels[] = {{0x89}, {0x82}, {0x8C}, {0xA9, 0x83, 0x81}};
+    const Bytes notification = {0x81};
+    const Bytes userUser = {0x04, 'h', 'a', 'l', 'l', 'o'};
+    const Bytes called = {0x81, '3', '0', '1', '2', '3'};
+    const Bytes calling = {0x21, 0xA3, '0', '8', '9'};
+
+    std::vector<Bytes> messages;
+    for (const Bytes& c : causes) {
+        messages.push_back(q931Message(0x45, kQ931Cause, c));
+    }
+    messages.push_back(q931Message(0x03, kQ931Progress, progress));
+    messages.push_back(q931Message(0x7B, kQ931Display, display));
+    messages.push_back(q931Message(0x7B, kQ931DateTime, dateTime));
+    for (const Bytes& c : channels) {
+        messages.push_back(q931Message(0x02, kQ931ChannelIdentification, c));
+    }
+    messages.push_back(q931Message(0x6E, kQ931NotificationIndicator, notification));
+    messages.push_back(q931Message(0x20, kQ931UserUser, userUser));
+    messages.push_back(q931Message(0x7B, kQ931CalledPartyNumber, called));
+    messages.push_back(q931Message(0x05, 0x6C, calling));
+    const std::vector<std::string> fields = {"q931.cause_value",
+                                             "q931.coding_standard",
+                                             "q931.cause_location",
+                                             "q931.progress_indicator.description",
+                                             "q931.progress_indicator.location",
+                                             "q931.display_information",
+                                             "q931.date_time",
+                                             "q931.channel.interface_id_present",
+                                             "q931.channel.interface_type",
+                                             "q931.channel.exclusive",
+                                             "q931.channel.dchan",
+                                             "q931.channel.selection",
+                                             "q932.nd",
+                                             "q931.user.protocol_discriminator",
+                                             "q931.user.string",
+                                             "q931.called_party_number.digits",
+                                             "q931.calling_party_number.digits",
+                                             "q931.number_type",
+                                             "q931.numbering_plan",
+                                             "q931.presentation_ind",
+                                             "q931.screening_ind"};
+    const auto frames = dissect(messages, fields);
+    ASSERT_EQ(frames.size(), messages.size());
+    size_t f = 0;
+    for (const Bytes& c : causes) {
+        Q931Cause cause;
+        DecodeQ931Cause(c, cause);
+        const auto& t = frames[f++];
+        EXPECT_EQ(number(t.at("q931.cause_value")), cause.CauseValue);
+        EXPECT_EQ(number(t.at("q931.coding_standard")), cause.CodingStandard);
+        EXPECT_EQ(number(t.at("q931.cause_location")), cause.Location);
+    }
+    {
+        Q931Progress p;
+        DecodeQ931Progress(progress, p);
+        const auto& t = frames[f++];
+        EXPECT_EQ(number(t.at("q931.progress_indicator.description")), p.Description);
+        EXPECT_EQ(number(t.at("q931.progress_indicator.location")), p.Location);
+        EXPECT_EQ(number(t.at("q931.coding_standard")), p.CodingStandard);
+    }
+    EXPECT_EQ(frames[f++].at("q931.display_information"), DecodeQ931Display(display));
+    {
+        Q931DateTime d;
+        DecodeQ931DateTime(dateTime, d);
+        // tshark gives the field as its octets: year, month, day, hour, minute, second.
+        char text[32];
+        std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", d.Year, d.Month, d.Day, d.Hour,
+                      d.Minute, d.Second);
+        EXPECT_EQ(frames[f++].at("q931.date_time"), text);
+    }
+    for (const Bytes& c : channels) {
+        Q931ChannelIdentification ch;
+        DecodeQ931ChannelIdentification(c, ch);
+        const auto& t = frames[f++];
+        auto flag = [](const std::string& v) { return v == "1" || v == "True" ? 1 : 0; };
+        EXPECT_EQ(flag(t.at("q931.channel.interface_id_present")), ch.InterfaceIdPresent);
+        EXPECT_EQ(flag(t.at("q931.channel.interface_type")), ch.InterfaceType);
+        EXPECT_EQ(flag(t.at("q931.channel.exclusive")), ch.PreferredExclusive);
+        EXPECT_EQ(flag(t.at("q931.channel.dchan")), ch.DChannel);
+        EXPECT_EQ(number(t.at("q931.channel.selection")), ch.ChannelSelection)
+            << ::testing::PrintToString(c);
+    }
+    EXPECT_EQ(number(frames[f++].at("q932.nd")), DecodeQ931Notification(notification));
+    {
+        const std::string uu = DecodeQ931UserUser(userUser);
+        const auto& t = frames[f++];
+        EXPECT_EQ(number(t.at("q931.user.protocol_discriminator")), uu[0]);
+        EXPECT_EQ(t.at("q931.user.string"), uu.substr(1));
+    }
+    {
+        TCapiPartyNumber n;
+        DecodeQ931CalledPartyNumber(called, n);
+        const auto& t = frames[f++];
+        EXPECT_EQ(t.at("q931.called_party_number.digits"), n.Digits);
+        EXPECT_EQ(number(t.at("q931.number_type")), n.TypeOfNumber);
+        EXPECT_EQ(number(t.at("q931.numbering_plan")), n.NumberingPlan);
+    }
+    {
+        // The CAPI calling party number struct carries the element's octets.
+        Bytes capiStruct = {static_cast<uint8_t>(calling.size())};
+        capiStruct.insert(capiStruct.end(), calling.begin(), calling.end());
+        TCapiPartyNumber n;
+        DecodeCallingPartyNumber(capiStruct, n);
+        const auto& t = frames[f++];
+        EXPECT_EQ(t.at("q931.calling_party_number.digits"), n.Digits);
+        EXPECT_EQ(number(t.at("q931.number_type")), n.TypeOfNumber);
+        EXPECT_EQ(number(t.at("q931.numbering_plan")), n.NumberingPlan);
+        EXPECT_EQ(number(t.at("q931.presentation_ind")), n.Presentation);
+        EXPECT_EQ(number(t.at("q931.screening_ind")), n.Screening);
+    }
+}
+
+// A Facility element: protocol profile 0x91 (remote operations) and one ROSE component.
+Bytes facilityElement(const Bytes& component) {
+    Bytes contents = {0x91};
+    contents.insert(contents.end(), component.begin(), component.end());
+    return q931Message(0x62, kQ931Facility, contents);
+}
+
+Bytes withLength(uint8_t tag, const Bytes& contents) {
+    Bytes out = {tag, static_cast<uint8_t>(contents.size())};
+    out.insert(out.end(), contents.begin(), contents.end());
+    return out;
+}
+
+TEST(TsharkCheck, EtsiComponentsDecodeAsWiresharkReadsThem) {
+    if (!haveTshark()) {
+        GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
+                        "scripts/install-deps)";
+    }
+    const Bytes units = fixture("aoce_units.ber");
+    const Bytes free = fixture("aoce_free.ber");
+    const Bytes reject = fixture("rose_reject.ber");
+    const Bytes error = fixture("rose_error.ber");
+    // callDeflection (operation 13) whose argument holds the public Address fixture.
+    const Bytes address = fixture("address_public.ber");
+    Bytes invoke = {0x02, 0x01, 0x03, 0x02, 0x01, 0x0D};
+    const Bytes argument = withLength(0x30, address);
+    invoke.insert(invoke.end(), argument.begin(), argument.end());
+    const Bytes deflection = withLength(0xA1, invoke);
+
+    const std::vector<Bytes> messages = {facilityElement(units), facilityElement(free),
+                                         facilityElement(reject), facilityElement(error),
+                                         facilityElement(deflection)};
+    const std::vector<std::string> fields = {"q932.ros.present",
+                                             "q932.ros.local",
+                                             "isdn-sup.recordedNumberOfUnits",
+                                             "isdn-sup.aOCEBillingId",
+                                             "isdn-sup.freeOfCharge_element",
+                                             "q932.ros.problem",
+                                             "isdn-sup.publicTypeOfNumber",
+                                             "isdn-sup.publicNumberDigits"};
+    const auto frames = dissect(messages, fields);
+    ASSERT_EQ(frames.size(), messages.size());
+
+    TX209DataElement e;
+    ASSERT_TRUE(e.Parse(units));
+    ASSERT_EQ(e.ChildCount(), 3u);
+    TCapiAOCERecord aoce;
+    ASSERT_TRUE(DecodeAOCE(e.Child(2), aoce));
+    EXPECT_EQ(frames[0].at("q932.ros.present"), std::to_string(e.Child(0).Value));
+    EXPECT_EQ(frames[0].at("q932.ros.local"), std::to_string(e.Child(1).Value));
+    int sum = 0;
+    std::istringstream each(frames[0].at("isdn-sup.recordedNumberOfUnits"));
+    for (std::string v; std::getline(each, v, ',');) {
+        sum += std::stoi(v);
+    }
+    EXPECT_EQ(sum, aoce.Units);
+    EXPECT_EQ(frames[0].at("isdn-sup.aOCEBillingId"), std::to_string(aoce.BillingId));
+
+    ASSERT_TRUE(e.Parse(free));
+    ASSERT_TRUE(DecodeAOCE(e.Child(2), aoce));
+    EXPECT_EQ(aoce.BillingId, -1);
+    EXPECT_FALSE(frames[1].at("isdn-sup.freeOfCharge_element").empty()) << "free of charge";
+    EXPECT_EQ(frames[1].at("q932.ros.present"), std::to_string(e.Child(0).Value));
+
+    ASSERT_TRUE(e.Parse(reject));
+    ASSERT_EQ(e.ChildCount(), 2u);
+    EXPECT_EQ(frames[2].at("q932.ros.present"), std::to_string(e.Child(0).Value));
+    // The problem choice is the context tag of the problem element.
+    EXPECT_EQ(frames[2].at("q932.ros.problem"), std::to_string(e.Child(1).Tag));
+    EXPECT_EQ(RoseProblemName(static_cast<int>(e.Child(1).Tag), e.Child(1).GetInteger()),
+              "unrecognizedOperation");
+
+    ASSERT_TRUE(e.Parse(error));
+    EXPECT_EQ(frames[3].at("q932.ros.present"), std::to_string(e.Child(0).Value));
+    EXPECT_EQ(frames[3].at("q932.ros.local"), std::to_string(e.Child(1).Value));
+
+    ASSERT_TRUE(e.Parse(deflection));
+    const TX209DataElement* arg = e.FindChild(2, 2, kX209Sequence, 1, kX209Universal);
+    ASSERT_NE(arg, nullptr);
+    X209PartyNumber number;
+    TCapiSubaddress sub;
+    ASSERT_TRUE(DecodeX209PartyNumber(&arg->Child(0), number, sub));
+    EXPECT_EQ(frames[4].at("isdn-sup.publicTypeOfNumber"), std::to_string(number.TypeOfNumber));
+    EXPECT_EQ(frames[4].at("isdn-sup.publicNumberDigits"), number.Digits);
+}
+
+}  // namespace
+}  // namespace korvane
