@@ -1,0 +1,37 @@
+// Fuzz target: the CAPI message decoder, the encoder on what it decoded, and the trace text.
+
+#include "capi/coding/capi_message.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capi/coding/capi_trace_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace korvane;
+    TCapiMessageRecord record;
+    const CapiCodingStatus status = CapiMessageToRecord(record, {data, size});
+    if (record.Length > size) {
+        __builtin_trap();  // the decoder must never read past its input
+    }
+    if (status == CapiCodingStatus::UnknownMessage) {
+        return 0;
+    }
+    // The B3 data pointer of DATA_B3 comes from the bytes; it points nowhere here.
+    record.Data = nullptr;
+    std::string text;
+    CapiMessageTraceText(record, text, "\n", CapiTraceTime{});
+    std::vector<std::uint8_t> buffer(size + 64);
+    TCapiMessageRecord again = record;
+    const CapiCodingStatus encoded = CapiRecordToMessage(again, buffer);
+    if (status == CapiCodingStatus::Ok && encoded != CapiCodingStatus::Ok &&
+        encoded != CapiCodingStatus::BufferTooSmall) {
+        __builtin_trap();  // every struct the decoder found can be sent again
+    }
+    if (encoded == CapiCodingStatus::Ok && again.Length != CapiEncodedLength(record)) {
+        __builtin_trap();
+    }
+    return 0;
+}
