@@ -1,98 +1,153 @@
 #include "capi/coding/capi_message.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace korvane {
 
 namespace {
 
-using R = TCapiMessageRecord;
 using T = CapiParameterType;
 
-// One row of the parameter table: its name, type and record field. Exactly one field
-// pointer is set, except for the end marks and for Data (a pointer, see pointerWidth).
+// How a parameter is coded: numbers of 1, 2 or 4 bytes, the B3 data pointer, a struct, or a
+// compound of the members that follow it in a parameter list.
+enum class Kind : uint8_t { End, Byte, Word, DWord, Data, Struct, Compound };
+
+// One row of the parameter table: the name, the kind and where the field lies in the
+// record. The coders copy numbers between the record and the wire by offset, so one small
+// row serves every parameter.
 struct ParameterRow {
     std::string_view name;
-    T type = T::End;
-    uint8_t R::*byteField = nullptr;
-    uint16_t R::*wordField = nullptr;
-    uint32_t R::*dwordField = nullptr;
-    CapiStructRef R::*structField = nullptr;
+    Kind kind = Kind::End;
+    uint16_t offset = 0;
 };
 
-constexpr ParameterRow end() {
-    return {};
-}
-constexpr ParameterRow byteRow(std::string_view n, uint8_t R::*f, T t = T::Byte) {
-    return {n, t, f, nullptr, nullptr, nullptr};
-}
-constexpr ParameterRow wordRow(std::string_view n, uint16_t R::*f) {
-    return {n, T::Word, nullptr, f, nullptr, nullptr};
-}
-constexpr ParameterRow dwordRow(std::string_view n, uint32_t R::*f) {
-    return {n, T::DWord, nullptr, nullptr, f, nullptr};
-}
-constexpr ParameterRow structRow(std::string_view n, CapiStructRef R::*f) {
-    return {n, T::Struct, nullptr, nullptr, nullptr, f};
-}
-constexpr ParameterRow compoundRow(std::string_view n, uint8_t R::*f) {
-    return byteRow(n, f, T::Compound);
+static_assert(std::is_standard_layout_v<TCapiMessageRecord>);
+static_assert(std::is_trivially_copyable_v<TCapiMessageRecord>);
+
+constexpr ParameterRow row(std::string_view name, Kind kind, size_t offset) {
+    return {name, kind, static_cast<uint16_t>(offset)};
 }
 
-constexpr std::array<ParameterRow, kCapiParameterCount> kParameters = {
-    end(),
-    end(),
-    end(),
-    dwordRow("Controller/PLCI/NCCI", &R::Address),
-    compoundRow("AdditionalInfo", &R::AdditionalInfo),
-    structRow("B1configuration", &R::B1configuration),
-    wordRow("B1protocol", &R::B1protocol),
-    structRow("B2configuration", &R::B2configuration),
-    wordRow("B2protocol", &R::B2protocol),
-    structRow("B3configuration", &R::B3configuration),
-    wordRow("B3protocol", &R::B3protocol),
-    structRow("BC", &R::BC),
-    structRow("BChannelinformation", &R::BChannelinformation),
-    compoundRow("BProtocol", &R::BProtocol),
-    structRow("CalledPartyNumber", &R::CalledPartyNumber),
-    structRow("CalledPartySubaddress", &R::CalledPartySubaddress),
-    structRow("CallingPartyNumber", &R::CallingPartyNumber),
-    structRow("CallingPartySubaddress", &R::CallingPartySubaddress),
-    dwordRow("CIPmask", &R::CIPmask),
-    dwordRow("CIPmask2", &R::CIPmask2),
-    wordRow("CIPValue", &R::CIPValue),
-    dwordRow("Class", &R::Class),
-    structRow("ConnectedNumber", &R::ConnectedNumber),
-    structRow("ConnectedSubaddress", &R::ConnectedSubaddress),
-    ParameterRow{"Data", T::DWord},
-    wordRow("DataHandle", &R::DataHandle),
-    wordRow("DataLength", &R::DataLength),
-    structRow("FacilityConfirmationParameter", &R::FacilityConfirmationParameter),
-    structRow("Facilitydataarray", &R::Facilitydataarray),
-    structRow("FacilityIndicationParameter", &R::FacilityIndicationParameter),
-    structRow("FacilityRequestParameter", &R::FacilityRequestParameter),
-    structRow("FacilityResponseParameters", &R::FacilityResponseParameters),
-    wordRow("FacilitySelector", &R::FacilitySelector),
-    wordRow("Flags", &R::Flags),
-    dwordRow("Function", &R::Function),
-    structRow("HLC", &R::HLC),
-    wordRow("Info", &R::Info),
-    structRow("InfoElement", &R::InfoElement),
-    dwordRow("InfoMask", &R::InfoMask),
-    wordRow("InfoNumber", &R::InfoNumber),
-    structRow("Keypadfacility", &R::Keypadfacility),
-    structRow("LLC", &R::LLC),
-    structRow("ManuData", &R::ManuData),
-    dwordRow("ManuID", &R::ManuID),
-    structRow("NCPI", &R::NCPI),
-    wordRow("Reason", &R::Reason),
-    wordRow("Reason_B3", &R::Reason_B3),
-    wordRow("Reject", &R::Reject),
-    structRow("Useruserdata", &R::Useruserdata),
-    structRow("Globalconfiguration", &R::Globalconfiguration),
-    structRow("SendingComplete", &R::SendingComplete),
-};
+constexpr std::array<ParameterRow, kCapiParameterCount> kParameters = {{
+    {},
+    {},
+    {},
+    row("Controller/PLCI/NCCI", Kind::DWord, offsetof(TCapiMessageRecord, Address)),
+    row("AdditionalInfo", Kind::Compound, offsetof(TCapiMessageRecord, AdditionalInfo)),
+    row("B1configuration", Kind::Struct, offsetof(TCapiMessageRecord, B1configuration)),
+    row("B1protocol", Kind::Word, offsetof(TCapiMessageRecord, B1protocol)),
+    row("B2configuration", Kind::Struct, offsetof(TCapiMessageRecord, B2configuration)),
+    row("B2protocol", Kind::Word, offsetof(TCapiMessageRecord, B2protocol)),
+    row("B3configuration", Kind::Struct, offsetof(TCapiMessageRecord, B3configuration)),
+    row("B3protocol", Kind::Word, offsetof(TCapiMessageRecord, B3protocol)),
+    row("BC", Kind::Struct, offsetof(TCapiMessageRecord, BC)),
+    row("BChannelinformation", Kind::Struct, offsetof(TCapiMessageRecord, BChannelinformation)),
+    row("BProtocol", Kind::Compound, offsetof(TCapiMessageRecord, BProtocol)),
+    row("CalledPartyNumber", Kind::Struct, offsetof(TCapiMessageRecord, CalledPartyNumber)),
+    row("CalledPartySubaddress", Kind::Struct, offsetof(TCapiMessageRecord, CalledPartySubaddress)),
+    row("CallingPartyNumber", Kind::Struct, offsetof(TCapiMessageRecord, CallingPartyNumber)),
+    row("CallingPartySubaddress", Kind::Struct,
+        offsetof(TCapiMessageRecord, CallingPartySubaddress)),
+    row("CIPmask", Kind::DWord, offsetof(TCapiMessageRecord, CIPmask)),
+    row("CIPmask2", Kind::DWord, offsetof(TCapiMessageRecord, CIPmask2)),
+    row("CIPValue", Kind::Word, offsetof(TCapiMessageRecord, CIPValue)),
+    row("Class", Kind::DWord, offsetof(TCapiMessageRecord, Class)),
+    row("ConnectedNumber", Kind::Struct, offsetof(TCapiMessageRecord, ConnectedNumber)),
+    row("ConnectedSubaddress", Kind::Struct, offsetof(TCapiMessageRecord, ConnectedSubaddress)),
+    row("Data", Kind::Data, offsetof(TCapiMessageRecord, Data)),
+    row("DataHandle", Kind::Word, offsetof(TCapiMessageRecord, DataHandle)),
+    row("DataLength", Kind::Word, offsetof(TCapiMessageRecord, DataLength)),
+    row("FacilityConfirmationParameter", Kind::Struct,
+        offsetof(TCapiMessageRecord, FacilityConfirmationParameter)),
+    row("Facilitydataarray", Kind::Struct, offsetof(TCapiMessageRecord, Facilitydataarray)),
+    row("FacilityIndicationParameter", Kind::Struct,
+        offsetof(TCapiMessageRecord, FacilityIndicationParameter)),
+    row("FacilityRequestParameter", Kind::Struct,
+        offsetof(TCapiMessageRecord, FacilityRequestParameter)),
+    row("FacilityResponseParameters", Kind::Struct,
+        offsetof(TCapiMessageRecord, FacilityResponseParameters)),
+    row("FacilitySelector", Kind::Word, offsetof(TCapiMessageRecord, FacilitySelector)),
+    row("Flags", Kind::Word, offsetof(TCapiMessageRecord, Flags)),
+    row("Function", Kind::DWord, offsetof(TCapiMessageRecord, Function)),
+    row("HLC", Kind::Struct, offsetof(TCapiMessageRecord, HLC)),
+    row("Info", Kind::Word, offsetof(TCapiMessageRecord, Info)),
+    row("InfoElement", Kind::Struct, offsetof(TCapiMessageRecord, InfoElement)),
+    row("InfoMask", Kind::DWord, offsetof(TCapiMessageRecord, InfoMask)),
+    row("InfoNumber", Kind::Word, offsetof(TCapiMessageRecord, InfoNumber)),
+    row("Keypadfacility", Kind::Struct, offsetof(TCapiMessageRecord, Keypadfacility)),
+    row("LLC", Kind::Struct, offsetof(TCapiMessageRecord, LLC)),
+    row("ManuData", Kind::Struct, offsetof(TCapiMessageRecord, ManuData)),
+    row("ManuID", Kind::DWord, offsetof(TCapiMessageRecord, ManuID)),
+    row("NCPI", Kind::Struct, offsetof(TCapiMessageRecord, NCPI)),
+    row("Reason", Kind::Word, offsetof(TCapiMessageRecord, Reason)),
+    row("Reason_B3", Kind::Word, offsetof(TCapiMessageRecord, Reason_B3)),
+    row("Reject", Kind::Word, offsetof(TCapiMessageRecord, Reject)),
+    row("Useruserdata", Kind::Struct, offsetof(TCapiMessageRecord, Useruserdata)),
+    row("Globalconfiguration", Kind::Struct, offsetof(TCapiMessageRecord, Globalconfiguration)),
+    row("SendingComplete", Kind::Struct, offsetof(TCapiMessageRecord, SendingComplete)),
+}};
+
+constexpr T typeOf(Kind kind) {
+    switch (kind) {
+        case Kind::Byte:
+            return T::Byte;
+        case Kind::Word:
+            return T::Word;
+        case Kind::DWord:
+        case Kind::Data:
+            return T::DWord;
+        case Kind::Struct:
+            return T::Struct;
+        case Kind::Compound:
+            return T::Compound;
+        case Kind::End:
+            break;
+    }
+    return T::End;
+}
+
+// Field access by offset. The record is trivially copyable, so its fields are read and
+// written through their bytes.
+template <typename V>
+V load(const TCapiMessageRecord& r, uint16_t offset) {
+    V value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&r) + offset, sizeof value);
+    return value;
+}
+
+template <typename V>
+void store(TCapiMessageRecord& r, uint16_t offset, V value) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&r) + offset, &value, sizeof value);
+}
+
+// Little-endian wire form of an unsigned number of N bytes.
+template <size_t N, typename V>
+void toWire(uint8_t* out, V value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &value, N);
+    } else {
+        for (size_t i = 0; i < N; ++i) {
+            out[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+}
+
+template <typename V>
+V fromWire(const uint8_t* in) {
+    V value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, in, sizeof value);
+    } else {
+        for (size_t i = 0; i < sizeof value; ++i) {
+            value = static_cast<V>(value | (V{in[i]} << (8 * i)));
+        }
+    }
+    return value;
+}
 
 // The compounds with their members, each closed by an end mark.
 #define KV_AI                                                                              \
@@ -162,17 +217,87 @@ constexpr uint8_t kDataB3Resp[] = {kCapiAddress, kCapiDataHandle, kCapiEnd};
 #undef KV_AI
 #undef KV_BP
 
+// On 64-bit systems the B3 data pointer travels in the Data64 field after the parameters.
+constexpr bool kData64 = sizeof(void*) == 8;
+
+// A message made only of numbers has one fixed layout. Its encoding is a plan of copies
+// from the record to fixed places of the message: the hot messages (DATA_B3 and the
+// confirmations and responses) take this path.
+struct FlatCopy {
+    uint16_t record = 0;  // offset of the field in the record
+    uint8_t wire = 0;     // offset in the message
+    uint8_t width = 0;    // 1, 2, 4 or 8 bytes
+    bool zero = false;    // the 32-bit Data field of 64-bit systems: sent as 0, not read
+};
+
+struct FlatPlan {
+    uint8_t count = 0;   // 0: the message has structs or compounds
+    uint8_t length = 0;  // message length
+    std::array<FlatCopy, 8> copies{};
+};
+
+constexpr FlatPlan makeFlatPlan(std::span<const uint8_t> parameters) {
+    FlatPlan plan;
+    size_t wire = 8;
+    for (uint8_t p : parameters) {
+        const ParameterRow& row = kParameters[p];
+        size_t width = 0;
+        switch (row.kind) {
+            case Kind::End:
+                continue;
+            case Kind::Byte:
+                width = 1;
+                break;
+            case Kind::Word:
+                width = 2;
+                break;
+            case Kind::DWord:
+            case Kind::Data:
+                width = 4;
+                break;
+            case Kind::Struct:
+            case Kind::Compound:
+                return {};
+        }
+        plan.copies[plan.count++] = {row.offset, static_cast<uint8_t>(wire),
+                                     static_cast<uint8_t>(width),
+                                     row.kind == Kind::Data && kData64};
+        if (row.kind == Kind::Data && kData64) {
+            // Data64 follows the other parameters; its place is fixed below.
+            plan.copies[plan.count - 1].record = 0;
+        }
+        wire += width;
+    }
+    for (size_t i = 0; i < plan.count; ++i) {
+        if (plan.copies[i].zero) {
+            plan.copies[plan.count++] = {static_cast<uint16_t>(offsetof(TCapiMessageRecord, Data)),
+                                         static_cast<uint8_t>(wire), 8, false};
+            wire += 8;
+            break;
+        }
+    }
+    plan.length = static_cast<uint8_t>(wire);
+    return plan;
+}
+
 struct MessageRow {
     std::string_view name;
     uint8_t command = 0;
     std::span<const uint8_t> parameters;
+    bool hasData = false;  // DATA_B3_REQ and DATA_B3_IND: Data64 follows on 64-bit systems
+    FlatPlan flat;
 };
 
 constexpr std::array<MessageRow, kCapiMessageTableSize> makeMessageTable() {
     std::array<MessageRow, kCapiMessageTableSize> t{};
     auto set = [&t](int index, std::string_view name, uint8_t command,
                     std::span<const uint8_t> parameters) {
-        t[static_cast<size_t>(index)] = {name, command, parameters};
+        bool hasData = false;
+        for (uint8_t p : parameters) {
+            hasData = hasData || p == kCapiData;
+        }
+        t[static_cast<size_t>(index)] = {name, command, parameters, hasData,
+                                         makeFlatPlan(parameters)};
     };
     set(1, "ALERT_REQ", 0x01, kAiOnly);
     set(2, "CONNECT_REQ", 0x02, kConnectReq);
@@ -227,24 +352,41 @@ constexpr std::array<MessageRow, kCapiMessageTableSize> makeMessageTable() {
 
 constexpr std::array<MessageRow, kCapiMessageTableSize> kMessages = makeMessageTable();
 
-// On 64-bit systems the B3 data pointer travels in the Data64 field after the parameters.
-constexpr bool kData64 = sizeof(void*) == 8;
+// The table index of each (subcommand - 0x80, command) pair, -1 for no message: the index
+// rule of the table, with pairs that only land on a row of another command refused.
+constexpr std::array<std::array<int8_t, 256>, 4> makeIndexTable() {
+    std::array<std::array<int8_t, 256>, 4> t{};
+    for (int sub = 0; sub < 4; ++sub) {
+        for (int command = 0; command < 256; ++command) {
+            int c = command;
+            if (command & 0x80) {
+                c = 9 + (command & 0x0F);
+            } else if (command == 0x41) {
+                c = 10;
+            }
+            const int index = sub * 18 + c;
+            const bool found = index < kCapiMessageTableSize &&
+                               !kMessages[static_cast<size_t>(index)].parameters.empty() &&
+                               kMessages[static_cast<size_t>(index)].command == command;
+            t[static_cast<size_t>(sub)][static_cast<size_t>(command)] =
+                static_cast<int8_t>(found ? index : -1);
+        }
+    }
+    return t;
+}
+
+constexpr std::array<std::array<int8_t, 256>, 4> kMessageIndex = makeIndexTable();
+
+inline int messageIndex(uint8_t command, uint8_t subcommand) {
+    const unsigned sub = static_cast<unsigned>(subcommand) - kCapiReq;
+    return sub < 4 ? kMessageIndex[sub][command] : -1;
+}
 
 inline void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    toWire<2>(p, v);
 }
 inline uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const uint8_t* p) {
-    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return fromWire<uint16_t>(p);
 }
 
 uint32_t data32Of(const TCapiMessageRecord& r) {
@@ -260,7 +402,7 @@ void skipMembers(const uint8_t*& p);
 // Moves p to the end mark of the list it stands in (nested compounds counted).
 void skipToEnd(const uint8_t*& p) {
     for (; *p != kCapiEnd; ++p) {
-        if (kParameters[*p].type == T::Compound) {
+        if (kParameters[*p].kind == Kind::Compound) {
             skipMembers(p);
         }
     }
@@ -272,159 +414,141 @@ void skipMembers(const uint8_t*& p) {
     skipToEnd(p);
 }
 
-bool listHasData(std::span<const uint8_t> list) {
-    for (uint8_t index : list) {
-        if (index == kCapiData) {
-            return true;
-        }
-    }
-    return false;
-}
-
 const MessageRow* messageOf(uint8_t command, uint8_t subcommand) {
-    const int index = CapiCommandIndex(command, subcommand);
+    const int index = messageIndex(command, subcommand);
     return index < 0 ? nullptr : &kMessages[static_cast<size_t>(index)];
 }
 
+// Writes the parameters of a list. A write that does not fit the buffer writes nothing and
+// marks the result; the caller then discards the whole message.
 class Encoder {
   public:
     Encoder(const TCapiMessageRecord& r, uint8_t* out, size_t capacity)
         : r_(r), out_(out), capacity_(capacity) {}
 
     size_t position() const { return pos_; }
+    CapiCodingStatus status() const { return status_; }
 
-    CapiCodingStatus list(const uint8_t*& p) {
+    // Encodes from p to its end mark and returns the end mark.
+    const uint8_t* list(const uint8_t* p) {
         for (; *p != kCapiEnd; ++p) {
             const ParameterRow& row = kParameters[*p];
-            CapiCodingStatus status = CapiCodingStatus::Ok;
-            switch (row.type) {
-                case T::Byte:
-                    status = putByte(r_.*row.byteField);
+            switch (row.kind) {
+                case Kind::Byte:
+                    number<1>(load<uint8_t>(r_, row.offset));
                     break;
-                case T::Word:
-                    status = room(2);
-                    if (status == CapiCodingStatus::Ok) {
-                        put16(out_ + pos_, r_.*row.wordField);
-                        pos_ += 2;
-                    }
+                case Kind::Word:
+                    number<2>(load<uint16_t>(r_, row.offset));
                     break;
-                case T::DWord:
-                    status = room(4);
-                    if (status == CapiCodingStatus::Ok) {
-                        put32(out_ + pos_, row.dwordField ? r_.*row.dwordField : data32Of(r_));
-                        pos_ += 4;
-                    }
+                case Kind::DWord:
+                    number<4>(load<uint32_t>(r_, row.offset));
                     break;
-                case T::Struct:
-                    status = putStruct(r_.*row.structField);
+                case Kind::Data:
+                    number<4>(data32Of(r_));
                     break;
-                case T::Compound:
-                    status = compound(r_.*row.byteField, p);
+                case Kind::Struct:
+                    putStruct(load<CapiStructRef>(r_, row.offset));
                     break;
-                case T::End:
+                case Kind::Compound:
+                    p = compound(load<uint8_t>(r_, row.offset), p);
                     break;
-            }
-            if (status != CapiCodingStatus::Ok) {
-                return status;
+                case Kind::End:
+                    __builtin_unreachable();
             }
         }
-        return CapiCodingStatus::Ok;
+        return p;
     }
 
-    CapiCodingStatus data64() {
-        CapiCodingStatus status = room(8);
-        if (status == CapiCodingStatus::Ok) {
-            const uint64_t value = reinterpret_cast<uintptr_t>(r_.Data);
-            put32(out_ + pos_, static_cast<uint32_t>(value));
-            put32(out_ + pos_ + 4, static_cast<uint32_t>(value >> 32));
-            pos_ += 8;
-        }
-        return status;
-    }
+    void data64() { number<8>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r_.Data))); }
 
   private:
-    CapiCodingStatus room(size_t n) const {
-        return n <= capacity_ - pos_ ? CapiCodingStatus::Ok : CapiCodingStatus::BufferTooSmall;
-    }
-
-    CapiCodingStatus putByte(uint8_t value) {
-        CapiCodingStatus status = room(1);
-        if (status == CapiCodingStatus::Ok) {
-            out_[pos_++] = value;
+    // The first fault is the one reported.
+    void fail(CapiCodingStatus status) {
+        if (status_ == CapiCodingStatus::Ok) {
+            status_ = status;
         }
-        return status;
     }
 
-    CapiCodingStatus putStruct(CapiStructRef s) {
+    template <size_t N, typename V>
+    void number(V value) {
+        if (capacity_ - pos_ < N) {
+            fail(CapiCodingStatus::BufferTooSmall);
+            return;
+        }
+        toWire<N>(out_ + pos_, value);
+        pos_ += N;
+    }
+
+    void putStruct(CapiStructRef s) {
         if (s.empty()) {
-            return putByte(0);
+            number<1>(uint8_t{0});
+            return;
         }
         const size_t size = capiStructWireSize(s);
         if (size == 0) {
-            return CapiCodingStatus::BadStruct;
-        }
-        CapiCodingStatus status = room(size);
-        if (status == CapiCodingStatus::Ok) {
+            fail(CapiCodingStatus::BadStruct);
+        } else if (capacity_ - pos_ < size) {
+            fail(CapiCodingStatus::BufferTooSmall);
+        } else {
             std::memcpy(out_ + pos_, s.data(), size);
             pos_ += size;
         }
-        return status;
     }
 
-    CapiCodingStatus compound(uint8_t mode, const uint8_t*& p) {
+    // p stands on the compound; returns the end mark of its members.
+    const uint8_t* compound(uint8_t mode, const uint8_t* p) {
         if (mode == kCapiDefault) {
             skipMembers(p);
-            return putByte(0);
+            number<1>(uint8_t{0});
+            return p;
         }
         const size_t mark = pos_;
-        CapiCodingStatus status = putByte(0);
-        ++p;
-        if (status == CapiCodingStatus::Ok) {
-            status = list(p);
-        }
-        if (status != CapiCodingStatus::Ok) {
-            return status;
+        number<1>(uint8_t{0});
+        p = list(p + 1);
+        if (status_ != CapiCodingStatus::Ok) {
+            return p;
         }
         const size_t length = pos_ - mark - 1;
         if (length < 255) {
             out_[mark] = static_cast<uint8_t>(length);
-            return CapiCodingStatus::Ok;
-        }
-        if (length > kCapiStructMaxData) {
-            return CapiCodingStatus::TooLong;
-        }
-        status = room(2);
-        if (status == CapiCodingStatus::Ok) {
+        } else if (length > kCapiStructMaxData) {
+            fail(CapiCodingStatus::TooLong);
+        } else if (capacity_ - pos_ < 2) {
+            fail(CapiCodingStatus::BufferTooSmall);
+        } else {
+            // The members move two bytes on to make room for the long prefix.
             std::memmove(out_ + mark + 3, out_ + mark + 1, length);
             out_[mark] = 0xFF;
             put16(out_ + mark + 1, static_cast<uint16_t>(length));
             pos_ += 2;
         }
-        return status;
+        return p;
     }
 
     const TCapiMessageRecord& r_;
     uint8_t* out_;
     size_t capacity_;
     size_t pos_ = 8;
+    CapiCodingStatus status_ = CapiCodingStatus::Ok;
 };
 
 size_t measureList(const TCapiMessageRecord& r, const uint8_t*& p) {
     size_t size = 0;
     for (; *p != kCapiEnd; ++p) {
         const ParameterRow& row = kParameters[*p];
-        switch (row.type) {
-            case T::Byte:
+        switch (row.kind) {
+            case Kind::Byte:
                 size += 1;
                 break;
-            case T::Word:
+            case Kind::Word:
                 size += 2;
                 break;
-            case T::DWord:
+            case Kind::DWord:
+            case Kind::Data:
                 size += 4;
                 break;
-            case T::Struct: {
-                const CapiStructRef s = r.*row.structField;
+            case Kind::Struct: {
+                const CapiStructRef s = load<CapiStructRef>(r, row.offset);
                 const size_t wire = s.empty() ? 1 : capiStructWireSize(s);
                 if (wire == 0) {
                     return SIZE_MAX;
@@ -432,8 +556,8 @@ size_t measureList(const TCapiMessageRecord& r, const uint8_t*& p) {
                 size += wire;
                 break;
             }
-            case T::Compound:
-                if (r.*row.byteField == kCapiDefault) {
+            case Kind::Compound:
+                if (load<uint8_t>(r, row.offset) == kCapiDefault) {
                     skipMembers(p);
                     size += 1;
                 } else {
@@ -445,7 +569,7 @@ size_t measureList(const TCapiMessageRecord& r, const uint8_t*& p) {
                     size += inner + (inner < 255 ? 1 : 3);
                 }
                 break;
-            case T::End:
+            case Kind::End:
                 break;
         }
     }
@@ -468,45 +592,39 @@ class Decoder {
             }
             const ParameterRow& row = kParameters[*p];
             bool fits = true;
-            switch (row.type) {
-                case T::Byte:
-                    fits = end - pos_ >= 1;
-                    if (fits) {
-                        r_.*row.byteField = m_[pos_++];
-                    }
+            switch (row.kind) {
+                case Kind::Byte:
+                    fits = number<uint8_t>(row.offset, end);
                     break;
-                case T::Word:
-                    fits = end - pos_ >= 2;
-                    if (fits) {
-                        r_.*row.wordField = get16(m_ + pos_);
-                        pos_ += 2;
-                    }
+                case Kind::Word:
+                    fits = number<uint16_t>(row.offset, end);
                     break;
-                case T::DWord:
+                case Kind::DWord:
+                    fits = number<uint32_t>(row.offset, end);
+                    break;
+                case Kind::Data:
                     fits = end - pos_ >= 4;
                     if (fits) {
-                        const uint32_t value = get32(m_ + pos_);
-                        if (row.dwordField) {
-                            r_.*row.dwordField = value;
-                        } else if constexpr (!kData64) {
-                            r_.Data = reinterpret_cast<const uint8_t*>(uintptr_t{value});
+                        if constexpr (!kData64) {
+                            r_.Data = reinterpret_cast<const uint8_t*>(
+                                uintptr_t{fromWire<uint32_t>(m_ + pos_)});
                         }
                         pos_ += 4;
                     }
                     break;
-                case T::Struct: {
+                case Kind::Struct: {
                     const size_t size = capiStructWireSize({m_ + pos_, end - pos_});
                     fits = size != 0;
                     if (fits) {
-                        r_.*row.structField = {m_ + pos_, size};
+                        store(r_, row.offset, CapiStructRef{m_ + pos_, size});
                         pos_ += size;
                     }
                     break;
                 }
-                case T::Compound:
-                    fits = compound(r_.*row.byteField, p, end);
+                case Kind::Compound:
+                    fits = compound(row.offset, p, end);
                     break;
-                case T::End:
+                case Kind::End:
                     break;
             }
             if (!fits) {
@@ -518,24 +636,34 @@ class Decoder {
 
     void data64() {
         if (limit_ - pos_ >= 8) {
-            const uint64_t value = get32(m_ + pos_) | (uint64_t{get32(m_ + pos_ + 4)} << 32);
-            r_.Data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(value));
+            r_.Data = reinterpret_cast<const uint8_t*>(
+                static_cast<uintptr_t>(fromWire<uint64_t>(m_ + pos_)));
             pos_ += 8;
         }
     }
 
   private:
-    bool compound(uint8_t& mode, const uint8_t*& p, size_t end) {
+    template <typename V>
+    bool number(uint16_t offset, size_t end) {
+        if (end - pos_ < sizeof(V)) {
+            return false;
+        }
+        store(r_, offset, fromWire<V>(m_ + pos_));
+        pos_ += sizeof(V);
+        return true;
+    }
+
+    bool compound(uint16_t offset, const uint8_t*& p, size_t end) {
         if (pos_ >= end) {
             return false;
         }
         if (m_[pos_] == 0) {
-            mode = kCapiDefault;
+            store(r_, offset, kCapiDefault);
             ++pos_;
             skipMembers(p);
             return true;
         }
-        mode = kCapiCompose;
+        store(r_, offset, kCapiCompose);
         const size_t size = capiStructWireSize({m_ + pos_, end - pos_});
         if (size == 0) {
             return false;
@@ -557,31 +685,22 @@ class Decoder {
     size_t pos_ = 8;
 };
 
+// Every field's empty value is all zero bytes, so a record is cleared with one memset.
+void clearRecord(TCapiMessageRecord& record) {
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
+}
+
 }  // namespace
 
 CapiParameterInfo CapiParameterTable(size_t index) {
     if (index >= kParameters.size()) {
         return {{}, T::End};
     }
-    return {kParameters[index].name, kParameters[index].type};
+    return {kParameters[index].name, typeOf(kParameters[index].kind)};
 }
 
 int CapiCommandIndex(uint8_t command, uint8_t subcommand) {
-    if (subcommand < kCapiReq || subcommand > kCapiResp) {
-        return -1;
-    }
-    int c = command;
-    if (command & 0x80) {
-        c = 9 + (command & 0x0F);
-    } else if (command == 0x41) {
-        c = 10;
-    }
-    const int index = (subcommand & 3) * 18 + c;
-    if (index >= kCapiMessageTableSize) {
-        return -1;
-    }
-    const MessageRow& row = kMessages[static_cast<size_t>(index)];
-    return row.parameters.empty() || row.command != command ? -1 : index;
+    return messageIndex(command, subcommand);
 }
 
 uint32_t CapiParameterNumber(const TCapiMessageRecord& record, size_t index) {
@@ -589,23 +708,26 @@ uint32_t CapiParameterNumber(const TCapiMessageRecord& record, size_t index) {
         return 0;
     }
     const ParameterRow& row = kParameters[index];
-    if (row.byteField) {
-        return record.*row.byteField;
+    switch (row.kind) {
+        case Kind::Byte:
+        case Kind::Compound:
+            return load<uint8_t>(record, row.offset);
+        case Kind::Word:
+            return load<uint16_t>(record, row.offset);
+        case Kind::DWord:
+            return load<uint32_t>(record, row.offset);
+        case Kind::Data:
+            return data32Of(record);
+        default:
+            return 0;
     }
-    if (row.wordField) {
-        return record.*row.wordField;
-    }
-    if (row.dwordField) {
-        return record.*row.dwordField;
-    }
-    return index == kCapiData ? data32Of(record) : 0;
 }
 
 CapiStructRef CapiParameterStruct(const TCapiMessageRecord& record, size_t index) {
-    if (index >= kParameters.size() || !kParameters[index].structField) {
+    if (index >= kParameters.size() || kParameters[index].kind != Kind::Struct) {
         return {};
     }
-    return record.*kParameters[index].structField;
+    return load<CapiStructRef>(record, kParameters[index].offset);
 }
 
 void CapiSetParameterNumber(TCapiMessageRecord& record, size_t index, uint64_t value) {
@@ -613,20 +735,28 @@ void CapiSetParameterNumber(TCapiMessageRecord& record, size_t index, uint64_t v
         return;
     }
     const ParameterRow& row = kParameters[index];
-    if (row.byteField) {
-        record.*row.byteField = static_cast<uint8_t>(value);
-    } else if (row.wordField) {
-        record.*row.wordField = static_cast<uint16_t>(value);
-    } else if (row.dwordField) {
-        record.*row.dwordField = static_cast<uint32_t>(value);
-    } else if (index == kCapiData) {
-        record.Data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(value));
+    switch (row.kind) {
+        case Kind::Byte:
+        case Kind::Compound:
+            store(record, row.offset, static_cast<uint8_t>(value));
+            break;
+        case Kind::Word:
+            store(record, row.offset, static_cast<uint16_t>(value));
+            break;
+        case Kind::DWord:
+            store(record, row.offset, static_cast<uint32_t>(value));
+            break;
+        case Kind::Data:
+            record.Data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(value));
+            break;
+        default:
+            break;
     }
 }
 
 void CapiSetParameterStruct(TCapiMessageRecord& record, size_t index, CapiStructRef value) {
-    if (index < kParameters.size() && kParameters[index].structField) {
-        record.*kParameters[index].structField = value;
+    if (index < kParameters.size() && kParameters[index].kind == Kind::Struct) {
+        store(record, kParameters[index].offset, value);
     }
 }
 
@@ -673,7 +803,7 @@ std::string_view CapiCodingStatusText(CapiCodingStatus status) {
 
 void CapiFillHeader(TCapiMessageRecord& record, uint16_t applId, uint8_t command,
                     uint8_t subcommand, uint16_t messageNumber, uint32_t address) {
-    record = TCapiMessageRecord{};
+    clearRecord(record);
     record.ApplID = applId;
     record.Command = command;
     record.Subcommand = subcommand;
@@ -691,20 +821,35 @@ CapiCodingStatus CapiRecordToMessage(TCapiMessageRecord& record, std::span<uint8
     if (buffer.size() < 8) {
         return CapiCodingStatus::BufferTooSmall;
     }
-    Encoder encoder(record, buffer.data(), buffer.size());
-    const uint8_t* p = message->parameters.data();
-    CapiCodingStatus status = encoder.list(p);
-    if (status == CapiCodingStatus::Ok && kData64 && listHasData(message->parameters)) {
-        status = encoder.data64();
-    }
-    if (status == CapiCodingStatus::Ok && encoder.position() > 0xFFFF) {
-        status = CapiCodingStatus::TooLong;
-    }
-    if (status != CapiCodingStatus::Ok) {
-        return status;
-    }
-    const size_t length = encoder.position();
     uint8_t* out = buffer.data();
+    size_t length = 0;
+    const FlatPlan& flat = message->flat;
+    if (std::endian::native == std::endian::little && flat.count > 0 &&
+        buffer.size() >= flat.length + size_t{8}) {
+        // Each copy moves eight bytes, so that it needs no width; the next copy overwrites
+        // what ran past a field, and the buffer has room for the last one to run on.
+        static constexpr uint8_t kZeros[8] = {};
+        const auto* base = reinterpret_cast<const uint8_t*>(&record);
+        for (size_t i = 0; i < flat.count; ++i) {
+            const FlatCopy& c = flat.copies[i];
+            std::memcpy(out + c.wire, c.zero ? kZeros : base + c.record, 8);
+        }
+        length = flat.length;
+    } else {
+        Encoder encoder(record, out, buffer.size());
+        encoder.list(message->parameters.data());
+        if (kData64 && message->hasData) {
+            encoder.data64();
+        }
+        CapiCodingStatus status = encoder.status();
+        if (status == CapiCodingStatus::Ok && encoder.position() > 0xFFFF) {
+            status = CapiCodingStatus::TooLong;
+        }
+        if (status != CapiCodingStatus::Ok) {
+            return status;
+        }
+        length = encoder.position();
+    }
     put16(out, static_cast<uint16_t>(length));
     put16(out + 2, record.ApplID);
     out[4] = record.Command;
@@ -725,11 +870,11 @@ size_t CapiEncodedLength(const TCapiMessageRecord& record) {
     if (size == SIZE_MAX) {
         return 0;
     }
-    return 8 + size + (kData64 && listHasData(message->parameters) ? 8 : 0);
+    return 8 + size + (kData64 && message->hasData ? 8 : 0);
 }
 
 CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const uint8_t> message) {
-    record = TCapiMessageRecord{};
+    clearRecord(record);
     if (message.size() < 8) {
         record.Message = message;
         return CapiCodingStatus::Truncated;
@@ -749,10 +894,35 @@ CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const
     if (limit < 8) {
         return CapiCodingStatus::Truncated;
     }
+    const FlatPlan& flat = row->flat;
+    if (flat.count > 0 && limit >= flat.length) {
+        auto* base = reinterpret_cast<uint8_t*>(&record);
+        for (size_t i = 0; i < flat.count; ++i) {
+            const FlatCopy& c = flat.copies[i];
+            switch (c.width) {
+                case 1:
+                    base[c.record] = m[c.wire];
+                    break;
+                case 2:
+                    store(record, c.record, fromWire<uint16_t>(m + c.wire));
+                    break;
+                case 4:
+                    if (!c.zero) {
+                        store(record, c.record, fromWire<uint32_t>(m + c.wire));
+                    }
+                    break;
+                default:
+                    store(record, c.record, fromWire<uint64_t>(m + c.wire));
+                    break;
+            }
+        }
+        record.Length = flat.length;
+        return declared <= message.size() ? CapiCodingStatus::Ok : CapiCodingStatus::Truncated;
+    }
     Decoder decoder(record, m, limit);
     const uint8_t* p = row->parameters.data();
     const bool complete = decoder.list(p, limit, false);
-    if (complete && kData64 && listHasData(row->parameters)) {
+    if (complete && kData64 && row->hasData) {
         decoder.data64();
     }
     record.Length = static_cast<uint32_t>(decoder.position());

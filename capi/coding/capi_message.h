@@ -207,7 +207,8 @@ void CapiFillHeader(TCapiMessageRecord& record, uint16_t applId, uint8_t command
 
 // Encodes the record into buffer. On success the message length is in the first word of
 // the buffer and in record.Length; otherwise record.Length is 0 and nothing valid is in
-// the buffer: a message is never cut to fit.
+// the buffer: a message is never cut to fit. Bytes of the buffer after the message may be
+// used as scratch.
 CapiCodingStatus CapiRecordToMessage(TCapiMessageRecord& record, std::span<uint8_t> buffer);
 
 // The length CapiRecordToMessage would produce (0 for an unknown message or a bad struct).

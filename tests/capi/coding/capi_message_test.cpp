@@ -143,6 +143,18 @@ TEST(CapiRecordToMessage, RefusesWhatDoesNotFitInsteadOfCuttingIt) {
     EXPECT_FALSE(CapiCodingStatusText(CapiCodingStatus::BufferTooSmall).empty());
 }
 
+TEST(CapiRecordToMessage, MessagesOfNumbersFitABufferOfTheirExactLength) {
+    TCapiMessageRecord r;
+    CapiFillHeader(r, 2, 0x86, kCapiResp, 9, 0x10101);
+    r.DataHandle = 0x1234;
+    const Bytes want = {14, 0, 2, 0, 0x86, 0x83, 9, 0, 1, 1, 1, 0, 0x34, 0x12};
+    EXPECT_EQ(encode(r, 14), want);
+    EXPECT_EQ(encode(r, 100), want);
+    Bytes small(13);
+    EXPECT_EQ(CapiRecordToMessage(r, small), CapiCodingStatus::BufferTooSmall);
+    EXPECT_EQ(r.Length, 0u);
+}
+
 TEST(CapiRecordToMessage, EncodedLengthAgreesWithTheEncoder) {
     Bytes big = {0xFF, 0x00, 0x01};
     big.resize(3 + 256, 'b');
