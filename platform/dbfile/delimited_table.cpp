@@ -3,37 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/base/case_fold.h"
+
 namespace korvane::platform {
 
 namespace {
 
-// Folds the Windows-1252 capitals onto their small letters.
-unsigned char foldCase(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return static_cast<unsigned char>(c + 0x20);
-    }
-    switch (c) {
-        case 0x8A:  // S with caron
-        case 0x8C:  // OE
-        case 0x8E:  // Z with caron
-            return static_cast<unsigned char>(c + 0x10);
-        case 0x9F:  // Y with diaeresis
-            return 0xFF;
-        default:
-            return c;
-    }
-}
-
 bool sameText(std::string_view a, std::string_view b, bool fold) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    if (!fold) {
-        return a == b;
-    }
-    return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return foldCase(static_cast<unsigned char>(x)) == foldCase(static_cast<unsigned char>(y));
-    });
+    return fold ? equalsIgnoreCase1252(a, b) : a == b;
 }
 
 bool builtinMatch(const std::string& search, const std::string& field, std::uint32_t flags) {
