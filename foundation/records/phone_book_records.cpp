@@ -14,6 +14,7 @@ constexpr char kMarker = '~';
 struct DialableRuleHolder {
     std::mutex mutex;
     DialableNumberRule rule;
+    DialableFormsRule forms;
 };
 
 DialableRuleHolder& dialableRule() {
@@ -23,10 +24,11 @@ DialableRuleHolder& dialableRule() {
 
 }  // namespace
 
-void SetDialableNumberRule(DialableNumberRule rule) {
+void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms) {
     auto& holder = dialableRule();
     std::lock_guard lock(holder.mutex);
     holder.rule = std::move(rule);
+    holder.forms = std::move(forms);
 }
 
 std::string GetDialableNumber(const std::string& number) {
@@ -39,13 +41,27 @@ std::string GetDialableNumber(const std::string& number) {
     return rule ? rule(number) : number;
 }
 
+DialableForms GetDialableForms(const std::string& number) {
+    DialableFormsRule forms;
+    {
+        auto& holder = dialableRule();
+        std::lock_guard lock(holder.mutex);
+        forms = holder.forms;
+    }
+    if (forms) {
+        return forms(number);
+    }
+    DialableForms same;
+    same.fill(GetDialableNumber(number));
+    return same;
+}
+
 void TJTelefonbuchData::SetNumber(const std::string& text) {
     if (text == number_) {
         return;
     }
     number_ = text;
-    const std::string dialable = GetDialableNumber(text);
-    dialable_.fill(dialable);
+    dialable_ = GetDialableForms(text);
 }
 
 std::uint8_t TJTelefonbuchData::PackedOptions() const {

@@ -14,9 +14,15 @@ namespace korvane {
 
 // The dialling rules that turn a number as entered into its dialable form. The program sets
 // the telephony object's rules at start; until then a number is dialled as it stands.
+// An entry keeps three dialable forms, one for each way a caller's number can be presented
+// (international, national, subscriber); `forms` gives them, and without it all three are
+// the dialable form.
 using DialableNumberRule = std::function<std::string(const std::string& number)>;
-void SetDialableNumberRule(DialableNumberRule rule);
+using DialableForms = std::array<std::string, 3>;
+using DialableFormsRule = std::function<DialableForms(const std::string& number)>;
+void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms = nullptr);
 std::string GetDialableNumber(const std::string& number);
+DialableForms GetDialableForms(const std::string& number);
 
 // Stream: Name (text, max 500), Number (text, max 500), packed option byte (bits 0-3
 // Option1, 4-5 Option2, 6-7 Option3); extended only: marker text ("~" + extra text when the
@@ -40,7 +46,7 @@ class TJTelefonbuchData : public TJRecord {
     void DescribeFields(RecordFieldList& out) const override;
 
     const std::string& Number() const { return number_; }
-    // Stores a different number with its dialable form; an equal text changes nothing.
+    // Stores a different number with its dialable forms; an equal text changes nothing.
     void SetNumber(const std::string& text);
     const std::string& DialableNumber(std::size_t copy = 0) const { return dialable_.at(copy); }
     const std::string& Name() const { return name_; }
