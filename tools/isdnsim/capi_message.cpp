@@ -1,5 +1,6 @@
 #include "tools/isdnsim/capi_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/isdnsim/compound_fix.h"
@@ -186,14 +187,15 @@ OutMessage::OutMessage(std::uint8_t command, std::uint8_t subcommand, std::uint3
 }
 
 void OutMessage::setStruct(_cstruct _cmsg::*field, const std::string& contents) {
-    Bytes s;
-    if (contents.size() < 255) {
-        s.push_back(static_cast<std::uint8_t>(contents.size()));
-    } else {
-        s.push_back(0xFF);
-        putLe16(s, static_cast<std::uint16_t>(contents.size()));
+    const bool longForm = contents.size() >= 255;
+    const std::size_t prefix = longForm ? 3 : 1;
+    Bytes s(prefix + contents.size());
+    s[0] = longForm ? 0xFF : static_cast<std::uint8_t>(contents.size());
+    if (longForm) {
+        s[1] = static_cast<std::uint8_t>(contents.size());
+        s[2] = static_cast<std::uint8_t>(contents.size() >> 8);
     }
-    s.insert(s.end(), contents.begin(), contents.end());
+    std::copy(contents.begin(), contents.end(), s.begin() + static_cast<std::ptrdiff_t>(prefix));
     structs_.push_back(std::move(s));
     cmsg_.*field = structs_.back().data();
 }

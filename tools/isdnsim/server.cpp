@@ -127,6 +127,10 @@ void Server::readable(Connection& connection) {
         }
         return;
     }
+    // libcapi20 does not switch Nagle's algorithm off: a client's second small message waits
+    // for the acknowledgement of its first, so acknowledge at once instead of delaying it.
+    const int on = 1;
+    ::setsockopt(connection.fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     connection.reader.append(buffer, static_cast<std::size_t>(n));
     while (!connection.dead) {
         const auto body = connection.reader.next();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "tests/tools/isdnsim/capi_client.h"
@@ -500,6 +501,71 @@ TEST_F(Calls, ThePartyHangsUpOnCommand) {
     sim_->ok("hangup 1 31");
     app_->respond(app_->expect(CAPI_DISCONNECT_B3, CAPI_IND));
     EXPECT_EQ(app_->expect(CAPI_DISCONNECT, CAPI_IND).decoded().Reason, 0x349F);
+}
+
+}  // namespace
+}  // namespace isdnsim::test
+
+namespace isdnsim::test {
+namespace {
+
+// Four calls at once on two controllers, in real time: every call's second of audio arrives
+// whole and in order, and no block is dropped.
+TEST(RealTime, FourSimultaneousCallsOnTwoControllers) {
+    const std::string second = pattern(8000, 9);
+    SimProcess sim(
+        "[controller 1]\nchannels = 2\nmsn = 5551\n[controller 2]\nchannels = 2\nmsn = 6661\n"
+        "[party 100]\nscript = answer; play second.al; hangup\n",
+        false, {{"second.al", second}});
+    CapiApp app(4, 7, 2048);
+    ASSERT_EQ(app.registerInfo(), 0u);
+    std::map<std::uint32_t, Bytes> received;  // by PLCI
+    for (const unsigned controller : {1u, 1u, 2u, 2u}) {
+        _cmsg m = app.connectReq(controller, "100", "");
+        ASSERT_EQ(app.put(m), 0u);
+    }
+    unsigned cleared = 0;
+    while (cleared < 4) {
+        const auto m = app.next(10000);
+        ASSERT_TRUE(m) << "stalled with " << cleared << " calls cleared";
+        const std::uint32_t plci = m->address() & 0xFFFF;
+        switch (m->command()) {
+            case CAPI_CONNECT:
+                ASSERT_EQ(m->decoded().Info, 0);  // the confirmation
+                received[plci];
+                break;
+            case CAPI_CONNECT_ACTIVE: {
+                app.respond(*m);
+                _cmsg b3;
+                capi_cmsg_header(&b3, app.id(), CAPI_CONNECT_B3, CAPI_REQ, 0, plci);
+                ASSERT_EQ(app.put(b3), 0u);
+                break;
+            }
+            case CAPI_CONNECT_B3:
+                ASSERT_EQ(m->decoded().Info, 0);  // the confirmation
+                break;
+            case CAPI_DATA_B3:
+                received[plci].insert(received[plci].end(), m->data.begin(), m->data.end());
+                app.respond(*m);
+                break;
+            case CAPI_DISCONNECT:
+                ++cleared;
+                app.respond(*m);
+                break;
+            default:
+                app.respond(*m);  // CONNECT_B3_ACTIVE_IND, DISCONNECT_B3_IND
+        }
+    }
+    ASSERT_EQ(received.size(), 4u);
+    for (const auto& [plci, data] : received) {
+        EXPECT_EQ(audioMismatch(data, second), "") << "PLCI " << plci;
+    }
+    const auto status = sim.command("status");
+    for (const std::string& line : status) {
+        if (line.rfind("call", 0) == 0) {
+            EXPECT_NE(line.find("dropped=0"), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace
