@@ -1,7 +1,6 @@
 #include "audio/alaw_mix_stream.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
@@ -159,13 +158,12 @@ TEST(AlawMixStream, ModeZeroCreatesNoFile) {
 
 TEST(AlawMixStream, Mp3WithoutTheEncoderBecomesWave) {
     TempDir dir;
-    setenv(TLame_EncDllInterface::kLibraryVariable, "/nonexistent/libmp3lame.so.0", 1);
     {
+        testing::LameLibraryOverride hidden("/nonexistent/libmp3lame.so.0");
         TAlawMixStream recorder(dir.file("call.mp3"), true, 3);
         EXPECT_EQ(recorder.FileName(), dir.file("call.wav"));
         feed(recorder, 1, voice(80, 1));
     }
-    unsetenv(TLame_EncDllInterface::kLibraryVariable);
     EXPECT_FALSE(std::filesystem::exists(dir.file("call.mp3")));
     EXPECT_EQ(readRecording(dir.file("call.wav")).samples.size(), 160u);
     EXPECT_EQ(TWavMP3SelectStream::WavFileNameOf("/a/b.c/rec.mp3"), "/a/b.c/rec.wav");

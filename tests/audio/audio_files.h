@@ -2,38 +2,45 @@
 // Small helpers of the audio tests: a temporary folder, file bytes, and outside tools.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace korvane::testing {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvaudio-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+using TempDir = TempFolder;
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+// Points the encoder binding at another library file for the life of the object.
+class LameLibraryOverride {
+  public:
+    // The variable that TLame_EncDllInterface::LibraryFileName reads.
+    static constexpr const char* kVariable = "KORVANE_LAME_LIBRARY";
+
+    explicit LameLibraryOverride(const std::string& file) {
+        if (const char* old = std::getenv(kVariable)) {
+            old_ = old;
+        }
+        setenv(kVariable, file.c_str(), 1);
+    }
+    ~LameLibraryOverride() {
+        if (old_) {
+            setenv(kVariable, old_->c_str(), 1);
+        } else {
+            unsetenv(kVariable);
+        }
+    }
 
   private:
-    std::filesystem::path path_;
+    std::optional<std::string> old_;
 };
 
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {

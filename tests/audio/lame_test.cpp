@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
-#include <optional>
 
 #include "audio/lame_coder.h"
 #include "audio/lame_interface.h"
@@ -14,32 +12,12 @@
 namespace korvane {
 namespace {
 
+using testing::LameLibraryOverride;
 using testing::quoted;
 using testing::readBytes;
 using testing::run;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
-
-// Points the encoder binding at another library file for the life of the object.
-class LameLibraryOverride {
-  public:
-    explicit LameLibraryOverride(const std::string& file) {
-        if (const char* old = std::getenv(TLame_EncDllInterface::kLibraryVariable)) {
-            old_ = old;
-        }
-        setenv(TLame_EncDllInterface::kLibraryVariable, file.c_str(), 1);
-    }
-    ~LameLibraryOverride() {
-        if (old_) {
-            setenv(TLame_EncDllInterface::kLibraryVariable, old_->c_str(), 1);
-        } else {
-            unsetenv(TLame_EncDllInterface::kLibraryVariable);
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
 
 #define KORVANE_REQUIRE_LAME()                                                         \
     do {                                                                               \
