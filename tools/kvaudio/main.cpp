@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "sound_commands.h"
+#include "voice_commands.h"
 
 namespace {
 
 void usage(std::ostream& out) {
     out << "Usage: kvaudio COMMAND [ARGUMENTS...]\n"
            "Commands:\n"
-        << korvane::kvaudio::soundCommandsUsage() << "  --help\n      shows this text\n";
+        << korvane::kvaudio::voiceCommandsUsage() << korvane::kvaudio::soundCommandsUsage()
+        << "  --help\n      shows this text\n";
 }
 
 }  // namespace
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> args(words.begin() + 1, words.end());
     int exitCode = 0;
-    if (korvane::kvaudio::runSoundCommand(words[0], args, std::cout, std::cerr, exitCode)) {
+    if (korvane::kvaudio::runVoiceCommand(words[0], args, std::cout, std::cerr, exitCode) ||
+        korvane::kvaudio::runSoundCommand(words[0], args, std::cout, std::cerr, exitCode)) {
         return exitCode;
     }
     std::cerr << "kvaudio: unknown command \"" << words[0] << "\" (see kvaudio --help)\n";

@@ -1,0 +1,20 @@
+#pragma once
+// File helpers of kvaudio: whole input files and outputs that appear only when complete.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane::kvaudio {
+
+// The bytes of a file; throws ToolError with the file-open text ("File not found", ...).
+std::vector<std::uint8_t> readWholeFile(const std::string& path);
+
+// Calls write with a temporary name beside target and renames it to target when write
+// returns true; otherwise (or when it throws) the temporary file is removed. So a failed
+// run leaves no output and never damages an older file of that name.
+void writeThroughTemporary(const std::string& target,
+                           const std::function<bool(const std::string& temporary)>& write);
+
+}  // namespace korvane::kvaudio
