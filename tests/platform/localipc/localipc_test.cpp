@@ -1,0 +1,114 @@
+// The local channels: the private runtime folder, names, copy-data windows and their
+// request packets, and mailslot paths.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/localipc/copy_data.h"
+#include "platform/localipc/mailslot_socket.h"
+#include "platform/localipc/named_endpoint.h"
+#include "platform/localipc/runtime_folder.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvane::platform {
+namespace {
+
+class LocalIpcTest : public ::testing::Test {
+  protected:
+    LocalIpcTest() { ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1); }
+    ~LocalIpcTest() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    korvane::testing::TempFolder folder;
+};
+
+TEST_F(LocalIpcTest, TheRuntimeFolderIsPrivate) {
+    ::mkdir((folder.path() / "korvane").c_str(), 0755);
+    const auto path = runtimeFolder();
+    EXPECT_EQ(path, folder.path() / "korvane");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);  // made private again
+}
+
+TEST_F(LocalIpcTest, ARuntimeFolderThatIsNoFolderIsRefused) {
+    folder.write("korvane", "a file");
+    EXPECT_THROW(runtimeFolder(), ELocalIpcError);
+}
+
+TEST_F(LocalIpcTest, NamesMustBeOneFileName) {
+    for (const char* bad : {"", ".", "..", "a/b"}) {
+        EXPECT_THROW(checkedEndpointName(bad), ELocalIpcError) << bad;
+    }
+    EXPECT_EQ(checkedEndpointName("IPCKorvane 2Dravenholt Software"),
+              "IPCKorvane 2Dravenholt Software");
+}
+
+TEST_F(LocalIpcTest, MailslotIdsBecomeFolders) {
+    EXPECT_EQ(mailslotPath("Korvane\\TspMailslot_144"),
+              folder.path() / "korvane" / "mailslot" / "Korvane" / "TspMailslot_144");
+    for (const char* bad : {"", "\\x", "a\\", "a\\..\\b", "a/b", "."}) {
+        EXPECT_THROW(mailslotPath(bad), ELocalIpcError) << bad;
+    }
+}
+
+TEST_F(LocalIpcTest, CopyDataRequestsAreBoundedByTheirLength) {
+    CopyDataRequest request;
+    request.sender = "KorvaneTSPServer";
+    request.dwData = 2975;
+    request.data = {1, 2, 3};
+    const auto packet = encodeCopyDataRequest(request);
+    ASSERT_EQ(packet.size(), 5u + 16u + 3u);
+    CopyDataRequest back;
+    std::string error;
+    ASSERT_TRUE(decodeCopyDataRequest(packet, back, error));
+    EXPECT_EQ(back.sender, request.sender);
+    EXPECT_EQ(back.dwData, 2975u);
+    EXPECT_EQ(back.data, request.data);
+    EXPECT_FALSE(decodeCopyDataRequest(std::span(packet).first(4), back, error));
+    EXPECT_FALSE(decodeCopyDataRequest(std::span(packet).first(10), back, error));
+    EXPECT_NE(error.find("sender of 16 bytes"), std::string::npos) << error;
+    request.sender.assign(101, 'x');
+    EXPECT_THROW(encodeCopyDataRequest(request), ELocalIpcError);
+}
+
+TEST_F(LocalIpcTest, SendingToAMissingWindowSaysSo) {
+    CopyDataRequest request;
+    const auto result = sendCopyData("NoSuchWindow", request, 500);
+    EXPECT_EQ(result.status, CopyDataResult::Status::NoWindow);
+    EXPECT_FALSE(findCopyDataWindow("NoSuchWindow"));
+}
+
+TEST_F(LocalIpcTest, AWindowClassExistsOnce) {
+    MessageLoop loop;
+    CopyDataWindow window("OnlyOnce", loop, [](const CopyDataRequest&) { return 1; });
+    EXPECT_TRUE(findCopyDataWindow("OnlyOnce"));
+    EXPECT_THROW(CopyDataWindow("OnlyOnce", loop, nullptr), ELocalIpcError);
+}
+
+TEST_F(LocalIpcTest, AWindowMayBeDestroyedByItsOwnHandler) {
+    MessageLoop loop;
+    auto window = std::make_unique<CopyDataWindow>("SelfClosing", loop, nullptr);
+    window =
+        std::make_unique<CopyDataWindow>("SelfClosing2", loop, [&](const CopyDataRequest& request) {
+            window.reset();
+            return static_cast<std::int32_t>(request.data.size());
+        });
+    CopyDataRequest request;
+    request.data = {1, 2};
+    auto answer =
+        std::async(std::launch::async, [&] { return sendCopyData("SelfClosing2", request); });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        loop.waitAndProcess(20);
+    }
+    const auto result = answer.get();
+    EXPECT_TRUE(result.delivered()) << result.error;
+    EXPECT_EQ(result.result, 2);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_FALSE(findCopyDataWindow("SelfClosing2"));
+}
+
+}  // namespace
+}  // namespace korvane::platform

@@ -1,0 +1,160 @@
+// A program started in the background for a test: its standard input is a pipe, its output
+// lines are read with a time-out, and it can be signalled and waited for.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace korvane::testing {
+
+class ChildProcess {
+  public:
+    // Starts `args` (args[0] is the program's path) with `extraEnv` entries added.
+    ChildProcess(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+            return;
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> envText(extraEnv);
+        for (char** e = environ; *e != nullptr; ++e) {
+            envText.emplace_back(*e);
+        }
+        std::vector<char*> env;
+        for (auto& e : envText) {
+            env.push_back(e.data());
+        }
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        closeInput();
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    void writeLine(const std::string& line) {
+        const std::string text = line + "\n";
+        [[maybe_unused]] const auto written = ::write(input_, text.data(), text.size());
+    }
+    void closeInput() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+    }
+
+    // The next output line within `timeoutMs`; nothing at the end or on time-out.
+    std::optional<std::string> readLine(int timeoutMs = 5000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            const auto end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return std::nullopt;
+            }
+            pollfd readable{output_, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    // What the program wrote so far, waiting up to `timeoutMs` for the first bytes.
+    std::string readText(int timeoutMs) {
+        pollfd readable{output_, POLLIN, 0};
+        if (pending_.empty() && ::poll(&readable, 1, timeoutMs) == 1) {
+            char buffer[4096];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got > 0) {
+                pending_.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        return std::exchange(pending_, {});
+    }
+    // Reads lines until one begins with `prefix` (within `timeoutMs` in all); that line.
+    std::optional<std::string> waitForLine(const std::string& prefix, int timeoutMs = 5000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            auto line = readLine(static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (!line || line->rfind(prefix, 0) == 0) {
+                return line;
+            }
+            seen_.push_back(*line);
+        }
+    }
+    // Lines passed over by waitForLine.
+    const std::vector<std::string>& seen() const { return seen_; }
+
+    void signal(int number) { ::kill(pid_, number); }
+    // Waits for the end; the exit status, or -1 when it was ended by a signal.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::vector<std::string> seen_;
+};
+
+}  // namespace korvane::testing
