@@ -1,0 +1,83 @@
+// The binding of the CAPI 2.0 library: the Linux CAPI library (libcapi20.so.3) loaded at
+// run time and bound by entry name, so that the program starts and explains itself on a
+// machine without it.
+#pragma once
+
+#include <sys/time.h>
+
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+// The entries in the order of the found mask (bit 0 = Register ... bit 9 = Installed).
+enum class CapiEntry : int {
+    Register,
+    Release,
+    PutMessage,
+    GetMessage,
+    WaitForSignal,
+    GetManufacturer,
+    GetVersion,
+    GetSerialNumber,
+    GetProfile,
+    Installed,
+};
+inline constexpr int kCapiEntryCount = 10;
+
+// Entries without which no call can be made: register, release, put, get, wait, profile
+// and installed. Manufacturer, version and serial number are optional.
+inline constexpr std::uint32_t kCapiRequiredEntries = 0x31F;
+
+// The library file: $KORVANE_CAPI_LIBRARY when set, else "libcapi20.so.3".
+std::string capiLibraryFileName();
+
+// The entry points with the Linux CAPI library's argument lists.
+struct CapiFunctions {
+    unsigned (*Register)(unsigned maxLogicalConnection, unsigned maxBDataBlocks,
+                         unsigned maxBDataLen, unsigned* applId) = nullptr;
+    unsigned (*Release)(unsigned applId) = nullptr;
+    unsigned (*PutMessage)(unsigned applId, unsigned char* message) = nullptr;
+    unsigned (*GetMessage)(unsigned applId, unsigned char** message) = nullptr;
+    unsigned (*WaitForSignal)(unsigned applId, struct timeval* timeout) = nullptr;
+    unsigned char* (*GetManufacturer)(unsigned controller, unsigned char* buffer) = nullptr;
+    unsigned char* (*GetVersion)(unsigned controller, unsigned char* buffer) = nullptr;
+    unsigned char* (*GetSerialNumber)(unsigned controller, unsigned char* buffer) = nullptr;
+    unsigned (*GetProfile)(unsigned controller, unsigned char* buffer) = nullptr;
+    unsigned (*Installed)() = nullptr;
+};
+
+// The library names of the entries, in found-mask order.
+const char* capiEntryName(CapiEntry entry);
+
+// `CapiBinding`: the entry table, the found mask, the last load error and the module.
+class CapiBinding {
+  public:
+    CapiBinding() = default;
+    ~CapiBinding() { UnloadCapiFunctions(); }
+    CapiBinding(const CapiBinding&) = delete;
+    CapiBinding& operator=(const CapiBinding&) = delete;
+
+    // Loads `file` and looks every entry up; true when the library was loaded (whether or
+    // not every entry was found). An already loaded binding stays as it is.
+    bool LoadCapiFunctions(const std::string& file);
+    // Unloads the library and clears the table. Returns 0, or the loader's failure.
+    int UnloadCapiFunctions();
+
+    bool Loaded() const { return module_ != nullptr; }
+    const CapiFunctions& Functions() const { return functions_; }
+    std::uint32_t FoundMask() const { return foundMask_; }
+    bool Has(CapiEntry entry) const { return (foundMask_ >> static_cast<int>(entry)) & 1u; }
+    // What the loader said when loading failed ("" after a successful load).
+    const std::string& LastLoadError() const { return lastLoadError_; }
+    // The full path of the loaded library; "" when not loaded.
+    std::string FilePath() const;
+
+  private:
+    void* module_ = nullptr;
+    CapiFunctions functions_;
+    std::uint32_t foundMask_ = 0;
+    std::string lastLoadError_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,795 @@
+#include "capi/core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "capi/coding/capi_trace_text.h"
+#include "capi/info_texts.h"
+#include "capi/receive_threads.h"
+#include "platform/msg/message_loop.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::uint32_t kStatusTextBase = 50100;
+
+std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+void storeAdditionalInfo(TCapiMessageRecord& r, const CapiAdditionalInfo& info) {
+    r.BChannelinformation = info.BChannelinformation;
+    r.Keypadfacility = info.Keypadfacility;
+    r.Useruserdata = info.Useruserdata;
+    r.Facilitydataarray = info.Facilitydataarray;
+}
+
+void storeBProtocol(TCapiMessageRecord& r, const CapiBProtocol& p) {
+    r.B1protocol = p.B1protocol;
+    r.B2protocol = p.B2protocol;
+    r.B3protocol = p.B3protocol;
+    r.B1configuration = p.B1configuration;
+    r.B2configuration = p.B2configuration;
+    r.B3configuration = p.B3configuration;
+}
+
+std::string timeStamp() {
+    const DateTimeParts now = DecodeDateTime(NowDateTime());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d %.2d:%.2d:%.2d", now.Day, now.Month, now.Year,
+                  now.Hour, now.Minute, now.Second);
+    return text;
+}
+
+}  // namespace
+
+TCapiCore::TCapiCore(TComponent* owner, Clock& clock) : TComponentEx(owner), clock_(clock) {}
+
+TCapiCore::~TCapiCore() {
+    Destroying();
+    ReleaseSubsystem();
+}
+
+void TCapiCore::DebugTrace(const std::string&) {}
+
+// --- library and registration -------------------------------------------------------------
+
+bool TCapiCore::LoadCapiDll() {
+    SetErrorCode(kCapiStatusOk);
+    if (loaded_) {
+        return true;
+    }
+    const std::string file = capiLibraryFileName();
+    Trace("Loading " + file + "...");
+    if (!binding_.LoadCapiFunctions(file)) {
+        SetErrorCode(kCapiStatusLoadFailed);
+        return false;
+    }
+    complete_ = (binding_.FoundMask() & kCapiRequiredEntries) == kCapiRequiredEntries;
+    if (!complete_) {
+        binding_.UnloadCapiFunctions();
+        SetErrorCode(kCapiStatusEntryMissing);
+        return false;
+    }
+    loaded_ = true;
+    Trace(binding_.FilePath() + " successfully loaded - " + binding_.LastLoadError());
+    GetProfileReport();
+    return ErrorCode() == kCapiStatusOk;
+}
+
+bool TCapiCore::ReleaseSubsystem() {
+    Trace("CAPI release subsystem requested.");
+    SetErrorCode(kCapiStatusOk);
+    if (loaded_) {
+        if (registered_) {
+            Release();
+        }
+        binding_.UnloadCapiFunctions();
+        SetErrorCode(kCapiStatusOk);
+        ClearProfileData();
+        loaded_ = false;
+        complete_ = false;
+    }
+    return ErrorCode() == kCapiStatusOk;
+}
+
+bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBDataBlocks,
+                         std::uint32_t maxBDataLen) {
+    SetErrorCode(kCapiStatusOk);
+    const bool valid = maxLogicalConnection >= 1 && maxLogicalConnection <= 7 &&
+                       maxBDataBlocks >= 2 && maxBDataBlocks <= 7 && maxBDataLen >= 1 &&
+                       maxBDataLen <= 2048;
+    if (registered_) {
+        return true;
+    }
+    if (!valid) {
+        SetErrorCode(kCapiStatusInvalidParameter);
+        return false;
+    }
+    if (!LoadCapiDll()) {
+        return false;
+    }
+    if (!CapiInstalled()) {
+        SetErrorCode(kCapiStatusNotInstalled);
+        return false;
+    }
+    sendGate_ = true;
+    unsigned id = 0;
+    const unsigned info =
+        binding_.Functions().Register(maxLogicalConnection, maxBDataBlocks, maxBDataLen, &id);
+    if (!IsInfoOk(info)) {
+        applId_ = 0;
+        SetErrorCode(kCapiStatusRegisterFailed);
+        return false;
+    }
+    applId_ = static_cast<std::uint16_t>(id);
+    SetErrorCode(kCapiStatusOk);
+    maxLogicalConnection_ = maxLogicalConnection;
+    maxBDataBlocks_ = maxBDataBlocks;
+    maxBDataLen_ = maxBDataLen;
+    messageBufferSize_ = 1024 + 1024 * maxLogicalConnection;
+    shutdown_ = std::stop_source{};
+    StartThreads();
+    registered_ = true;
+    listenClosing_ = true;
+    return ErrorCode() == kCapiStatusOk;
+}
+
+bool TCapiCore::Release() {
+    Trace("CAPI release requested.");
+    SetErrorCode(kCapiStatusOk);
+    if (!registered_) {
+        return true;
+    }
+    if (waitThread_) {
+        waitThread_->Terminate();
+    }
+    if (listenClosing_) {
+        TCapiMessageRecord record;
+        ListenReq(record, 1, 0, 0, 0, 0, {}, {});
+        if (auto* loop = platform::MessageLoop::current()) {
+            loop->processMessages();
+        }
+    }
+    // From here on the CAPI threads no longer enter the window thread, so none of them can
+    // be waiting for this thread while it joins them.
+    shutdown_.request_stop();
+    ShutdownBegun();
+    const unsigned info = binding_.Functions().Release(applId_);
+    const bool released = IsInfoOk(info);
+    if (!released) {
+        SetErrorCode(kCapiStatusReleaseFailed);
+    }
+    StopThreads();
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.clear();
+        inHandling_ = 0;
+    }
+    registered_ = false;
+    listenClosing_ = false;
+    applId_ = 0;
+    if (released) {
+        Trace(timeStamp() + ": CAPI shutdown successfull.");
+    } else {
+        std::string why;
+        GetErrorText(kCapiStatusReleaseFailed, why);
+        Trace(timeStamp() + ": CAPI shutdown failed: " + why);
+    }
+    return true;
+}
+
+void TCapiCore::StartThreads() {
+    waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
+    handleThread_ = TWin32Thread::Create<TCapiHandleMsgThread>(false, *this);
+    timerThread_ = TWin32Thread::Create<TCapiTimerThread>(false, *this, clock());
+    timerThread_->SetMode(TCapiTimerThread::kModeFast);
+}
+
+void TCapiCore::StopThreads() {
+    // Each thread is stopped and waited for in creation order; one that does not end in
+    // time is detached by its base (and keeps itself alive) rather than killed.
+    if (waitThread_) {
+        waitThread_->Stop();
+    }
+    if (handleThread_) {
+        handleThread_->Stop();
+    }
+    if (timerThread_) {
+        timerThread_->Stop();
+    }
+    waitThread_.reset();
+    handleThread_.reset();
+    timerThread_.reset();
+}
+
+void TCapiCore::ClearProfileData() {
+    profile_ = CapiProfileData{};
+}
+
+// --- wrappers over the library ----------------------------------------------------------------
+
+std::uint16_t TCapiCore::PutMessage(std::span<const std::uint8_t> message) {
+    if (!binding_.Has(CapiEntry::PutMessage)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(
+        binding_.Functions().PutMessage(applId_, const_cast<unsigned char*>(message.data())));
+}
+
+bool TCapiCore::CapiInstalled() {
+    return binding_.Has(CapiEntry::Installed) && binding_.Functions().Installed() == 0;
+}
+
+std::uint16_t TCapiCore::WaitForSignal(int timeoutMs) {
+    if (!binding_.Has(CapiEntry::WaitForSignal)) {
+        return 0;
+    }
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return static_cast<std::uint16_t>(binding_.Functions().WaitForSignal(applId_, &timeout));
+}
+
+bool TCapiCore::GetManufacturer(std::string& text) {
+    text.clear();
+    if (!binding_.Has(CapiEntry::GetManufacturer)) {
+        return false;
+    }
+    std::array<unsigned char, 65> buffer{};
+    if (binding_.Functions().GetManufacturer(0, buffer.data()) == nullptr) {
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(buffer.data()),
+                std::find(buffer.begin(), buffer.begin() + 64, 0) - buffer.begin());
+    return true;
+}
+
+bool TCapiCore::GetVersion(std::array<std::uint32_t, 4>& version) {
+    version = {};
+    if (!binding_.Has(CapiEntry::GetVersion)) {
+        return false;
+    }
+    std::array<unsigned char, 16> buffer{};
+    if (binding_.Functions().GetVersion(0, buffer.data()) == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        version[i] = static_cast<std::uint32_t>(buffer[i * 4]) | (buffer[i * 4 + 1] << 8) |
+                     (buffer[i * 4 + 2] << 16) |
+                     (static_cast<std::uint32_t>(buffer[i * 4 + 3]) << 24);
+    }
+    return true;
+}
+
+bool TCapiCore::GetSerialNumber(std::string& text) {
+    text.clear();
+    if (!binding_.Has(CapiEntry::GetSerialNumber)) {
+        return false;
+    }
+    std::array<unsigned char, 9> buffer{};
+    if (binding_.Functions().GetSerialNumber(0, buffer.data()) == nullptr) {
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(buffer.data()),
+                std::find(buffer.begin(), buffer.begin() + 8, 0) - buffer.begin());
+    return true;
+}
+
+std::uint16_t TCapiCore::GetProfile(std::array<std::uint8_t, 64>& buffer,
+                                    std::uint32_t controller) {
+    buffer.fill(0);
+    if (!binding_.Has(CapiEntry::GetProfile)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(binding_.Functions().GetProfile(controller, buffer.data()));
+}
+
+// --- coding, sending ----------------------------------------------------------------------
+
+bool TCapiCore::EncodeRecord(TCapiMessageRecord& record, std::span<std::uint8_t> buffer) {
+    return CapiRecordToMessage(record, buffer) == CapiCodingStatus::Ok;
+}
+
+CapiCodingStatus TCapiCore::DecodeMessage(TCapiMessageRecord& record,
+                                          std::span<const std::uint8_t> message) {
+    if (message.size() >= 5 && message[4] == 0xFF) {
+        return DecodeManufacturerMessage(record, message);
+    }
+    return CapiMessageToRecord(record, message);
+}
+
+void TCapiCore::FillHeader(TCapiMessageRecord& record, std::uint16_t applId, std::uint8_t command,
+                           std::uint8_t subcommand, std::uint16_t messageNumber,
+                           std::uint32_t address) {
+    CapiFillHeader(record, applId, command, subcommand, messageNumber, address);
+}
+
+std::uint16_t TCapiCore::DecodeManufacturerHeader(std::span<const std::uint8_t> message,
+                                                  std::span<const std::uint8_t>& data) {
+    data = {};
+    if (message.size() < 16) {
+        return 0x1102;
+    }
+    const std::size_t length = std::min<std::size_t>(wordAt(message, 0), message.size());
+    if (length > 16) {
+        data = message.subspan(16, length - 16);
+    }
+    return 0;
+}
+
+CapiCodingStatus TCapiCore::DecodeManufacturerMessage(TCapiMessageRecord& record,
+                                                      std::span<const std::uint8_t> message) {
+    // MANUFACTURER messages carry a ManuID and then free data; the table decoder reads the
+    // head, the data stays with the raw message.
+    return CapiMessageToRecord(record, message);
+}
+
+std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
+    if (!sendGate_) {
+        return 0;
+    }
+    if (!EncodeRecord(record, sendBuffer_)) {
+        Trace("Cannot encode " + GetCommandName(record.Command) + "_" +
+              GetSubcommandName(record.Subcommand) + ": " +
+              std::string(CapiCodingStatusText(CapiRecordToMessage(record, sendBuffer_))));
+        return 0x1108;  // illegal command, subcommand or message length
+    }
+    if (buildOnly_) {
+        lastBuilt_.assign(sendBuffer_.begin(), sendBuffer_.begin() + record.Length);
+        return 0;
+    }
+    return PutMessage(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
+}
+
+std::uint16_t TCapiCore::GetRecord(TCapiMessageRecord& record, std::vector<std::uint8_t>& storage) {
+    if (!binding_.Has(CapiEntry::GetMessage)) {
+        return 0x1104;
+    }
+    unsigned char* message = nullptr;
+    const unsigned info = binding_.Functions().GetMessage(applId_, &message);
+    if (info == 0 && message != nullptr) {
+        storage.assign(message, message + (message[0] | (message[1] << 8)));
+        DecodeMessage(record, storage);
+    }
+    return static_cast<std::uint16_t>(info);
+}
+
+std::string TCapiCore::FormatRecordTrace(const TCapiMessageRecord& record,
+                                         const std::string& separator) {
+    std::string text;
+    CapiMessageTraceText(record, text, separator);
+    return text;
+}
+
+void TCapiCore::SendDefaultResponse(const TCapiMessageRecord& record) {
+    TCapiMessageRecord response = record;
+    if (response.Command == 0x02 && response.Subcommand == kCapiInd) {
+        response.Reject = defaultReject_;
+    }
+    response.Subcommand = kCapiResp;
+    PutRecord(response);
+}
+
+// --- request and response builders --------------------------------------------------------
+
+std::uint16_t TCapiCore::AlertReq(TCapiMessageRecord& r, std::uint32_t plci, std::uint16_t number,
+                                  const CapiAdditionalInfo& info) {
+    FillHeader(r, applId_, 0x01, kCapiReq, number, plci);
+    storeAdditionalInfo(r, info);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                    std::uint16_t number, const CapiConnectParams& p) {
+    FillHeader(r, applId_, 0x02, kCapiReq, number, controller);
+    r.CIPValue = p.CIPValue;
+    r.CalledPartyNumber = p.CalledPartyNumber;
+    r.CallingPartyNumber = p.CallingPartyNumber;
+    r.CalledPartySubaddress = p.CalledPartySubaddress;
+    r.CallingPartySubaddress = p.CallingPartySubaddress;
+    storeBProtocol(r, p.BProtocol);
+    r.BC = p.BC;
+    r.LLC = p.LLC;
+    r.HLC = p.HLC;
+    storeAdditionalInfo(r, p.AdditionalInfo);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectB3Req(TCapiMessageRecord& r, std::uint32_t plci,
+                                      std::uint16_t number, CapiStructRef ncpi) {
+    FillHeader(r, applId_, 0x82, kCapiReq, number, plci);
+    r.NCPI = ncpi;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DataB3Req(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
+                                   const std::uint8_t* data, std::uint16_t dataLength,
+                                   std::uint16_t dataHandle, std::uint16_t flags) {
+    FillHeader(r, applId_, 0x86, kCapiReq, number, ncci);
+    r.Data = data;
+    r.DataLength = dataLength;
+    r.DataHandle = dataHandle;
+    r.Flags = flags;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DisconnectB3Req(TCapiMessageRecord& r, std::uint32_t ncci,
+                                         std::uint16_t number, CapiStructRef ncpi) {
+    FillHeader(r, applId_, 0x84, kCapiReq, number, ncci);
+    r.NCPI = ncpi;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DisconnectReq(TCapiMessageRecord& r, std::uint32_t plci,
+                                       std::uint16_t number, const CapiAdditionalInfo& info) {
+    FillHeader(r, applId_, 0x04, kCapiReq, number, plci);
+    storeAdditionalInfo(r, info);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::FacilityReq(TCapiMessageRecord& r, std::uint32_t address,
+                                     std::uint16_t number, std::uint16_t selector,
+                                     CapiStructRef requestParameter) {
+    FillHeader(r, applId_, 0x80, kCapiReq, number, address);
+    r.FacilitySelector = selector;
+    r.FacilityRequestParameter = requestParameter;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::InfoReq(TCapiMessageRecord& r, std::uint32_t address, std::uint16_t number,
+                                 CapiStructRef calledPartyNumber, const CapiAdditionalInfo& info) {
+    FillHeader(r, applId_, 0x08, kCapiReq, number, address);
+    r.CalledPartyNumber = calledPartyNumber;
+    storeAdditionalInfo(r, info);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ListenReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                   std::uint16_t number, std::uint32_t infoMask,
+                                   std::uint32_t cipMask, std::uint32_t cipMask2,
+                                   CapiStructRef callingPartyNumber,
+                                   CapiStructRef callingPartySubaddress) {
+    FillHeader(r, applId_, 0x05, kCapiReq, number, controller);
+    r.InfoMask = infoMask;
+    r.CIPmask = cipMask;
+    r.CIPmask2 = cipMask2;
+    r.CallingPartyNumber = callingPartyNumber;
+    r.CallingPartySubaddress = callingPartySubaddress;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ManufacturerReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                         std::uint16_t number, std::uint32_t manuId,
+                                         std::uint32_t manuClass, std::uint32_t function,
+                                         CapiStructRef manuData) {
+    FillHeader(r, applId_, 0xFF, kCapiReq, number, controller);
+    r.ManuID = manuId;
+    r.Class = manuClass;
+    r.Function = function;
+    r.ManuData = manuData;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ResetB3Req(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
+                                    CapiStructRef ncpi) {
+    FillHeader(r, applId_, 0x87, kCapiReq, number, ncci);
+    r.NCPI = ncpi;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::SelectBProtocolReq(TCapiMessageRecord& r, std::uint32_t plci,
+                                            std::uint16_t number, const CapiBProtocol& protocol) {
+    FillHeader(r, applId_, 0x41, kCapiReq, number, plci);
+    storeBProtocol(r, protocol);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                     std::uint16_t number, const CapiConnectResponseParams& p) {
+    FillHeader(r, applId_, 0x02, kCapiResp, number, plci);
+    r.Reject = p.Reject;
+    storeBProtocol(r, p.BProtocol);
+    r.ConnectedNumber = p.ConnectedNumber;
+    r.ConnectedSubaddress = p.ConnectedSubaddress;
+    r.LLC = p.LLC;
+    storeAdditionalInfo(r, p.AdditionalInfo);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectActiveResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                           std::uint16_t number) {
+    FillHeader(r, applId_, 0x03, kCapiResp, number, plci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectB3ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                             std::uint16_t number) {
+    FillHeader(r, applId_, 0x83, kCapiResp, number, ncci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                       std::uint16_t number, std::uint16_t reject,
+                                       CapiStructRef ncpi) {
+    FillHeader(r, applId_, 0x82, kCapiResp, number, ncci);
+    r.Reject = reject;
+    r.NCPI = ncpi;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ConnectB3T90ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                                std::uint16_t number) {
+    FillHeader(r, applId_, 0x88, kCapiResp, number, ncci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DataB3Resp(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
+                                    std::uint16_t dataHandle) {
+    FillHeader(r, applId_, 0x86, kCapiResp, number, ncci);
+    r.DataHandle = dataHandle;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DisconnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                          std::uint16_t number) {
+    FillHeader(r, applId_, 0x84, kCapiResp, number, ncci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::DisconnectResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                        std::uint16_t number) {
+    FillHeader(r, applId_, 0x04, kCapiResp, number, plci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::FacilityResp(TCapiMessageRecord& r, std::uint32_t address,
+                                      std::uint16_t number, std::uint16_t selector,
+                                      CapiStructRef responseParameters) {
+    FillHeader(r, applId_, 0x80, kCapiResp, number, address);
+    r.FacilitySelector = selector;
+    r.FacilityResponseParameters = responseParameters;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::InfoResp(TCapiMessageRecord& r, std::uint32_t address,
+                                  std::uint16_t number) {
+    FillHeader(r, applId_, 0x08, kCapiResp, number, address);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ManufacturerResp(TCapiMessageRecord& r, std::uint32_t controller,
+                                          std::uint16_t number, std::uint32_t manuId,
+                                          std::uint32_t manuClass, std::uint32_t function,
+                                          CapiStructRef manuData) {
+    FillHeader(r, applId_, 0xFF, kCapiResp, number, controller);
+    r.ManuID = manuId;
+    r.Class = manuClass;
+    r.Function = function;
+    r.ManuData = manuData;
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::ResetB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                     std::uint16_t number) {
+    FillHeader(r, applId_, 0x87, kCapiResp, number, ncci);
+    return PutRecord(r);
+}
+
+std::uint16_t TCapiCore::PutRaw(std::uint16_t applId, std::uint8_t subcommand, std::uint16_t number,
+                                std::uint32_t address, std::uint32_t manuId,
+                                std::span<const std::uint8_t> data) {
+    if (data.size() > 0xFFFF - 16) {
+        return 0x1108;
+    }
+    std::vector<std::uint8_t> message(16 + data.size());
+    const auto put16 = [&](std::size_t at, std::uint32_t v) {
+        message[at] = static_cast<std::uint8_t>(v);
+        message[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    put16(0, static_cast<std::uint32_t>(message.size()));
+    put16(2, applId);
+    message[4] = 0xFF;
+    message[5] = subcommand;
+    put16(6, number);
+    put16(8, address);
+    put16(10, address >> 16);
+    put16(12, manuId);
+    put16(14, manuId >> 16);
+    std::copy(data.begin(), data.end(), message.begin() + 16);
+    TraceMessageOut(message);
+    return PutMessage(message);
+}
+
+std::uint16_t TCapiCore::PutRawRequest(std::uint16_t applId, std::uint16_t number,
+                                       std::uint32_t address, std::uint32_t manuId,
+                                       std::span<const std::uint8_t> data) {
+    return PutRaw(applId, kCapiReq, number, address, manuId, data);
+}
+
+std::uint16_t TCapiCore::PutRawResponse(std::uint16_t applId, std::uint16_t number,
+                                        std::uint32_t address, std::uint32_t manuId,
+                                        std::span<const std::uint8_t> data) {
+    return PutRaw(applId, kCapiResp, number, address, manuId, data);
+}
+
+bool TCapiCore::IsInfoOk(std::uint32_t info) {
+    lastInfo_ = info;
+    if (info < 0x100 || info == 0x1104) {
+        return true;
+    }
+    switch (info) {
+        case 0x3400:
+        case 0x3410:
+        case 0x341A:
+        case 0x341F:
+        case 0x3480:
+        case 0x3490:
+        case 0x349A:
+        case 0x349F:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// --- texts ----------------------------------------------------------------------------------
+
+std::string TCapiCore::GetInfoText(std::uint16_t info) const {
+    return EnglishTexts() ? GetInfoTextEnglish(info) : GetInfoTextGerman(info);
+}
+
+std::string TCapiCore::GetCommandName(std::uint8_t command) const {
+    return Decode_Command(command);
+}
+
+std::string TCapiCore::GetSubcommandName(std::uint8_t subcommand) const {
+    return Decode_Sub(subcommand);
+}
+
+void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
+    switch (code) {
+        case kCapiStatusOk:
+        case kCapiStatusEntryMissing:
+        case kCapiStatusInvalidParameter:
+        case kCapiStatusNotInstalled:
+            text = ResText(kStatusTextBase + static_cast<std::uint32_t>(code));
+            break;
+        case kCapiStatusLoadFailed:
+            text = ResText1(kStatusTextBase + 1, binding_.LastLoadError());
+            break;
+        case kCapiStatusRegisterFailed:
+        case kCapiStatusReleaseFailed: {
+            const std::uint32_t info = lastInfo_;
+            text = ResText2(kStatusTextBase + static_cast<std::uint32_t>(code),
+                            std::to_string(info), GetInfoText(static_cast<std::uint16_t>(info)));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// --- receive path ---------------------------------------------------------------------------
+
+void TCapiCore::AsyncHandle_CAPI_Message() {
+    DebugTrace("AsyncHandle_CAPI_Message:Start");
+    bool backlog = false;
+    {
+        std::unique_lock lock(queueMutex_);
+        unsigned char* message = nullptr;
+        const unsigned info = binding_.Functions().GetMessage(applId_, &message);
+        if (info == 0 && message != nullptr) {
+            const std::size_t length = message[0] | (message[1] << 8);
+            DebugTrace("AsyncHandle_CAPI_Message:PreGetMem");
+            try {
+                queue_.emplace_back(message, message + length);
+            } catch (const std::bad_alloc&) {
+                // The message is lost; the receive thread goes on with the next one.
+                lock.unlock();
+                Trace("Critical Error: AsyncHandle_CAPI_Message:Getmem failed");
+                return;
+            }
+            backlog = queue_.size() + inHandling_ > kQueueBacklog;
+            DebugTrace("AsyncHandle_CAPI_Message:Msg Added to list");
+            if (length >= 8 && message[5] == kCapiConf) {
+                CheckWaitingMessageNumber(
+                    static_cast<std::uint16_t>(message[6] | (message[7] << 8)));
+            }
+            if (handleThread_) {
+                handleThread_->Signal();
+            }
+        }
+    }
+    if (backlog) {
+        // Fetch nothing more until the window thread has worked the backlog off.
+        DebugTrace("Entering AsyncHandle_CAPI_Message:SleepLoop");
+        std::unique_lock lock(queueMutex_);
+        while (!(queue_.empty() && inHandling_ == 0) && !ShuttingDown() &&
+               !(waitThread_ && waitThread_->Terminated())) {
+            queueDrained_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+    DebugTrace("AsyncHandle_CAPI_Message:End");
+    DebugTrace("");
+}
+
+void TCapiCore::PostHandleMessages() {
+    HandleQueuedMessages();
+}
+
+std::size_t TCapiCore::QueuedMessageCount() const {
+    std::lock_guard lock(queueMutex_);
+    return queue_.size() + inHandling_;
+}
+
+void TCapiCore::HandleQueuedMessages() {
+    std::deque<std::vector<std::uint8_t>> batch;
+    {
+        std::lock_guard lock(queueMutex_);
+        batch.swap(queue_);
+        inHandling_ += batch.size();
+    }
+    for (auto& raw : batch) {
+        TCapiMessageRecord record;
+        const CapiCodingStatus status = DecodeMessage(record, raw);
+        record.Answered = 0;
+        if (status != CapiCodingStatus::Ok) {
+            Trace("Malformed CAPI message dropped: " + std::string(CapiCodingStatusText(status)));
+        } else {
+            try {
+                HandleMessage(record);
+            } catch (const std::exception& error) {
+                Trace("Error while handling " + GetCommandName(record.Command) + "_" +
+                      GetSubcommandName(record.Subcommand) + ": " + error.what());
+            }
+        }
+        if (record.Answered == 0 && record.Subcommand == kCapiInd) {
+            SendDefaultResponse(record);
+        }
+        std::lock_guard lock(queueMutex_);
+        --inHandling_;
+    }
+    std::lock_guard lock(queueMutex_);
+    if (queue_.empty() && inHandling_ == 0) {
+        queueDrained_.notify_all();
+    }
+}
+
+std::shared_ptr<TAsyncWaitData> TCapiCore::AddWaiter(std::uint16_t messageNumber) {
+    auto waiter = std::make_shared<TAsyncWaitData>(messageNumber);
+    std::lock_guard lock(waiterMutex_);
+    waiters_.push_back(waiter);
+    return waiter;
+}
+
+bool TCapiCore::WaitForWaiter(TAsyncWaitData& waiter) {
+    return waiter.Wait(clock(), kWaiterTimeoutMs);
+}
+
+void TCapiCore::RemoveWaiter(const std::shared_ptr<TAsyncWaitData>& waiter) {
+    std::lock_guard lock(waiterMutex_);
+    std::erase(waiters_, waiter);
+}
+
+void TCapiCore::CheckWaitingMessageNumber(std::uint16_t messageNumber) {
+    std::lock_guard lock(waiterMutex_);
+    std::string text =
+        "CheckWaitingMessageNumber (current: #" + std::to_string(messageNumber) + ", waiting: ";
+    for (const auto& waiter : waiters_) {
+        text += " #" + std::to_string(waiter->MessageNumber());
+    }
+    DebugTrace(text + ")");
+    for (const auto& waiter : waiters_) {
+        if (waiter->MessageNumber() == messageNumber) {
+            waiter->Set();
+            break;
+        }
+    }
+}
+
+void TCapiCore::TimerTick() {}
+
+void TCapiCore::SyncTimerTick() {}
+
+}  // namespace korvane

@@ -1,0 +1,350 @@
+// TCapiCore, the lowest layer of the CAPI engine: binds the CAPI 2.0 library, registers one
+// application, owns the receive queue, the waiters and the three CAPI threads, reads the
+// controllers' profiles, and builds every request and response.
+//
+// Hooks this layer adds, in order: DebugTrace, TraceMessageOut, SendDefaultResponse,
+// PutRecord, GetRecord, FormatRecordTrace, TimerTick, SyncTimerTick, HandleMessage,
+// Register, Release, GetErrorText; and the request and response builders (EncodeRecord ..
+// IsInfoOk), each virtual so that an upper layer can take one over.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "capi/capi_binding.h"
+#include "capi/coding/capi_message.h"
+#include "foundation/clock.h"
+#include "foundation/component.h"
+#include "foundation/date_time.h"
+
+namespace korvane {
+
+class TCapiWaitForSignalThread;
+class TCapiHandleMsgThread;
+class TCapiTimerThread;
+class TAsyncWaitData;
+
+// Status codes of the core (texts: string resources 50100 + code).
+enum CapiCoreStatus : std::int32_t {
+    kCapiStatusOk = 0,
+    kCapiStatusLoadFailed = 1,
+    kCapiStatusEntryMissing = 2,
+    kCapiStatusInvalidParameter = 3,
+    kCapiStatusNotInstalled = 4,
+    kCapiStatusRegisterFailed = 5,
+    kCapiStatusReleaseFailed = 6,
+};
+
+inline constexpr int kCapiMaxControllers = 10;
+
+// One controller's CAPI profile (the 64-byte profile from its byte 2 on), with the global
+// option bits 0..7 unpacked.
+struct CapiControllerProfile {
+    std::uint16_t BChannels = 0;
+    std::uint32_t GlobalOptions = 0;
+    std::uint32_t B1Protocols = 0;
+    std::uint32_t B2Protocols = 0;
+    std::uint32_t B3Protocols = 0;
+    std::array<std::uint8_t, 24> Reserved{};
+    std::array<std::uint8_t, 20> ManufacturerSpecific{};
+    std::array<std::uint8_t, 8> GlobalOptionBits{};  // 0/1 for bits 0..7
+};
+
+// `CapiProfileData`: what the installed CAPI offers.
+struct CapiProfileData {
+    std::array<CapiControllerProfile, kCapiMaxControllers> Controllers{};
+    std::uint32_t ControllerCount = 0;       // at most 10
+    std::string Manufacturer;                // up to 64 characters
+    std::array<std::uint32_t, 4> Version{};  // CAPI major, minor, manufacturer major, minor
+    std::string SerialNumber;                // up to 8 characters
+};
+
+// The members of the AdditionalInfo compound; an absent member is sent as an empty struct.
+struct CapiAdditionalInfo {
+    CapiStructRef BChannelinformation;
+    CapiStructRef Keypadfacility;
+    CapiStructRef Useruserdata;
+    CapiStructRef Facilitydataarray;
+};
+
+// The members of the B protocol compound.
+struct CapiBProtocol {
+    std::uint16_t B1protocol = 0;
+    std::uint16_t B2protocol = 0;
+    std::uint16_t B3protocol = 0;
+    CapiStructRef B1configuration;
+    CapiStructRef B2configuration;
+    CapiStructRef B3configuration;
+};
+
+// The parameters of CONNECT_REQ after the controller address.
+struct CapiConnectParams {
+    std::uint16_t CIPValue = 0;
+    CapiStructRef CalledPartyNumber;
+    CapiStructRef CallingPartyNumber;
+    CapiStructRef CalledPartySubaddress;
+    CapiStructRef CallingPartySubaddress;
+    CapiBProtocol BProtocol;
+    CapiStructRef BC;
+    CapiStructRef LLC;
+    CapiStructRef HLC;
+    CapiAdditionalInfo AdditionalInfo;
+};
+
+// The parameters of CONNECT_RESP after the PLCI.
+struct CapiConnectResponseParams {
+    std::uint16_t Reject = 0;
+    CapiBProtocol BProtocol;
+    CapiStructRef ConnectedNumber;
+    CapiStructRef ConnectedSubaddress;
+    CapiStructRef LLC;
+    CapiAdditionalInfo AdditionalInfo;
+};
+
+class TCapiCore : public TComponentEx {
+  public:
+    // Time-outs and the timer thread's waits go through `clock`, which must outlive the core.
+    explicit TCapiCore(TComponent* owner = nullptr, Clock& clock = steadyClock());
+    ~TCapiCore() override;
+
+    Clock& clock() const { return clock_; }
+
+    // --- hooks of this layer ---
+    // Low-level step trace of the receive path; empty here.
+    virtual void DebugTrace(const std::string& text);
+    // Traces a raw outgoing or incoming MANUFACTURER message.
+    virtual void TraceMessageOut(std::span<const std::uint8_t> message) = 0;
+    // Answers an indication that no handler answered.
+    virtual void SendDefaultResponse(const TCapiMessageRecord& record);
+    // Encodes the record and puts it, while the send gate is set; returns the CAPI info.
+    virtual std::uint16_t PutRecord(TCapiMessageRecord& record);
+    // CAPI_GET_MESSAGE and decode; `storage` receives the copy the record refers to.
+    virtual std::uint16_t GetRecord(TCapiMessageRecord& record, std::vector<std::uint8_t>& storage);
+    // The trace text of one record.
+    virtual std::string FormatRecordTrace(const TCapiMessageRecord& record,
+                                          const std::string& separator);
+    // Timer tick on the timer thread; empty here.
+    virtual void TimerTick();
+    // Timer work on the window thread; empty here.
+    virtual void SyncTimerTick();
+    // Handles one received message on the window thread.
+    virtual void HandleMessage(TCapiMessageRecord& record) = 0;
+    virtual bool Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBDataBlocks,
+                          std::uint32_t maxBDataLen);
+    virtual bool Release();
+    // The text of a status code; codes above 6 add nothing here.
+    virtual void GetErrorText(std::int32_t code, std::string& text);
+
+    // --- message-numbered builders ---
+    virtual bool EncodeRecord(TCapiMessageRecord& record, std::span<std::uint8_t> buffer);
+    virtual CapiCodingStatus DecodeMessage(TCapiMessageRecord& record,
+                                           std::span<const std::uint8_t> message);
+    virtual void FillHeader(TCapiMessageRecord& record, std::uint16_t applId, std::uint8_t command,
+                            std::uint8_t subcommand, std::uint16_t messageNumber,
+                            std::uint32_t address);
+    virtual CapiCodingStatus DecodeManufacturerMessage(TCapiMessageRecord& record,
+                                                       std::span<const std::uint8_t> message);
+    // Splits a MANUFACTURER message into its 16-byte head and its data; 0x1102 when it is
+    // shorter than the head.
+    virtual std::uint16_t DecodeManufacturerHeader(std::span<const std::uint8_t> message,
+                                                   std::span<const std::uint8_t>& data);
+    virtual std::uint16_t AlertReq(TCapiMessageRecord& r, std::uint32_t plci, std::uint16_t number,
+                                   const CapiAdditionalInfo& info);
+    virtual std::uint16_t ConnectReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                     std::uint16_t number, const CapiConnectParams& params);
+    virtual std::uint16_t ConnectB3Req(TCapiMessageRecord& r, std::uint32_t plci,
+                                       std::uint16_t number, CapiStructRef ncpi);
+    virtual std::uint16_t DataB3Req(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
+                                    const std::uint8_t* data, std::uint16_t dataLength,
+                                    std::uint16_t dataHandle, std::uint16_t flags);
+    virtual std::uint16_t DisconnectB3Req(TCapiMessageRecord& r, std::uint32_t ncci,
+                                          std::uint16_t number, CapiStructRef ncpi);
+    virtual std::uint16_t DisconnectReq(TCapiMessageRecord& r, std::uint32_t plci,
+                                        std::uint16_t number, const CapiAdditionalInfo& info);
+    virtual std::uint16_t FacilityReq(TCapiMessageRecord& r, std::uint32_t address,
+                                      std::uint16_t number, std::uint16_t selector,
+                                      CapiStructRef requestParameter);
+    virtual std::uint16_t InfoReq(TCapiMessageRecord& r, std::uint32_t address,
+                                  std::uint16_t number, CapiStructRef calledPartyNumber,
+                                  const CapiAdditionalInfo& info);
+    virtual std::uint16_t ListenReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                    std::uint16_t number, std::uint32_t infoMask,
+                                    std::uint32_t cipMask, std::uint32_t cipMask2,
+                                    CapiStructRef callingPartyNumber,
+                                    CapiStructRef callingPartySubaddress);
+    virtual std::uint16_t ManufacturerReq(TCapiMessageRecord& r, std::uint32_t controller,
+                                          std::uint16_t number, std::uint32_t manuId,
+                                          std::uint32_t manuClass, std::uint32_t function,
+                                          CapiStructRef manuData);
+    virtual std::uint16_t ResetB3Req(TCapiMessageRecord& r, std::uint32_t ncci,
+                                     std::uint16_t number, CapiStructRef ncpi);
+    virtual std::uint16_t SelectBProtocolReq(TCapiMessageRecord& r, std::uint32_t plci,
+                                             std::uint16_t number, const CapiBProtocol& protocol);
+    virtual std::uint16_t ConnectResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                      std::uint16_t number,
+                                      const CapiConnectResponseParams& params);
+    virtual std::uint16_t ConnectActiveResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                            std::uint16_t number);
+    virtual std::uint16_t ConnectB3ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                              std::uint16_t number);
+    virtual std::uint16_t ConnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                        std::uint16_t number, std::uint16_t reject,
+                                        CapiStructRef ncpi);
+    virtual std::uint16_t ConnectB3T90ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                                 std::uint16_t number);
+    virtual std::uint16_t DataB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                     std::uint16_t number, std::uint16_t dataHandle);
+    virtual std::uint16_t DisconnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                           std::uint16_t number);
+    virtual std::uint16_t DisconnectResp(TCapiMessageRecord& r, std::uint32_t plci,
+                                         std::uint16_t number);
+    virtual std::uint16_t FacilityResp(TCapiMessageRecord& r, std::uint32_t address,
+                                       std::uint16_t number, std::uint16_t selector,
+                                       CapiStructRef responseParameters);
+    virtual std::uint16_t InfoResp(TCapiMessageRecord& r, std::uint32_t address,
+                                   std::uint16_t number);
+    virtual std::uint16_t ManufacturerResp(TCapiMessageRecord& r, std::uint32_t controller,
+                                           std::uint16_t number, std::uint32_t manuId,
+                                           std::uint32_t manuClass, std::uint32_t function,
+                                           CapiStructRef manuData);
+    // A MANUFACTURER response built directly from a raw parameter block.
+    virtual std::uint16_t PutRawResponse(std::uint16_t applId, std::uint16_t number,
+                                         std::uint32_t address, std::uint32_t manuId,
+                                         std::span<const std::uint8_t> data);
+    virtual std::uint16_t ResetB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
+                                      std::uint16_t number);
+    // Stores the info as the last info; true for the values that are no error.
+    virtual bool IsInfoOk(std::uint32_t info);
+
+    // The same as PutRawResponse for a request (subcommand 0x80).
+    std::uint16_t PutRawRequest(std::uint16_t applId, std::uint16_t number, std::uint32_t address,
+                                std::uint32_t manuId, std::span<const std::uint8_t> data);
+
+    // --- library and registration ---
+    bool LoadCapiDll();
+    bool ReleaseSubsystem();
+    bool Loaded() const { return loaded_; }
+    bool Complete() const { return complete_; }
+    bool Registered() const { return registered_.load(); }
+    std::uint16_t ApplID() const { return applId_.load(); }
+    std::uint32_t MaxLogicalConnection() const { return maxLogicalConnection_; }
+    std::uint32_t MaxBDataBlocks() const { return maxBDataBlocks_; }
+    std::uint32_t MaxBDataLen() const { return maxBDataLen_; }
+    std::uint32_t MessageBufferSize() const { return messageBufferSize_; }
+    std::uint32_t LastInfo() const { return lastInfo_.load(); }
+    std::uint16_t DefaultReject() const { return defaultReject_; }
+    void SetDefaultReject(std::uint16_t reject) { defaultReject_ = reject; }
+    // The send gate: PutRecord sends only while it is set.
+    void SetRegistered(bool value) { sendGate_.store(value); }
+    bool SendGate() const { return sendGate_.load(); }
+    const CapiBinding& Binding() const { return binding_; }
+
+    // Build-only mode: PutRecord encodes into LastBuiltMessage() and sends nothing. This is
+    // how a caller learns what a request would look like without putting it.
+    void SetBuildOnly(bool value) { buildOnly_ = value; }
+    bool BuildOnly() const { return buildOnly_; }
+    const std::vector<std::uint8_t>& LastBuiltMessage() const { return lastBuilt_; }
+
+    // Thin wrappers over the binding; an entry that is not bound returns 0 / false.
+    std::uint16_t PutMessage(std::span<const std::uint8_t> message);
+    bool CapiInstalled();
+    std::uint16_t WaitForSignal(int timeoutMs);
+    bool GetManufacturer(std::string& text);
+    bool GetVersion(std::array<std::uint32_t, 4>& version);
+    bool GetSerialNumber(std::string& text);
+    std::uint16_t GetProfile(std::array<std::uint8_t, 64>& buffer, std::uint32_t controller);
+
+    // --- texts and profile report ---
+    std::string GetInfoText(std::uint16_t info) const;
+    std::string GetCommandName(std::uint8_t command) const;
+    std::string GetSubcommandName(std::uint8_t subcommand) const;
+    std::uint16_t GetControllerCount() const;
+    const CapiProfileData& ProfileData() const { return profile_; }
+    void GetProfileReport();
+    void GetVersionText(std::string& text) const;
+    bool DecodeManufacturerVersion(int& major, int& minor, int& build) const;
+    static void BitListText(std::uint32_t mask, int firstBit, std::string& text, int lastBit);
+    std::string GetDllFileName() const;
+    TDateTime GetDllFileTime() const;
+
+    // --- receive path (the CAPI threads call these) ---
+    void AsyncHandle_CAPI_Message();
+    void HandleQueuedMessages();
+    // Run by the handle-message thread when messages wait: the dispatcher carries the work
+    // into the window thread; here it is done on the calling thread.
+    virtual void PostHandleMessages();
+    std::shared_ptr<TAsyncWaitData> AddWaiter(std::uint16_t messageNumber);
+    bool WaitForWaiter(TAsyncWaitData& waiter);
+    void RemoveWaiter(const std::shared_ptr<TAsyncWaitData>& waiter);
+    void CheckWaitingMessageNumber(std::uint16_t messageNumber);
+    // How long WaitForWaiter waits for a confirmation.
+    static constexpr int kWaiterTimeoutMs = 4000;
+    // More queued messages than this make the receiving thread wait for the window thread.
+    static constexpr std::size_t kQueueBacklog = 5;
+    std::size_t QueuedMessageCount() const;
+
+    TCapiTimerThread* TimerThread() const { return timerThread_.get(); }
+
+  protected:
+    // Set when a release has begun: a CAPI thread's entry into the window thread returns
+    // at once from then on, so a release never waits for a thread that waits for it.
+    std::stop_token ShutdownToken() const { return shutdown_.get_token(); }
+    bool ShuttingDown() const { return shutdown_.stop_requested(); }
+    // Called by Release once the application is gone and before the threads are joined;
+    // the dispatcher wakes the window thread's pending work here.
+    virtual void ShutdownBegun() {}
+    CapiProfileData& MutableProfileData() { return profile_; }
+
+  private:
+    void StartThreads();
+    void StopThreads();
+    void ClearProfileData();
+    std::uint16_t PutRaw(std::uint16_t applId, std::uint8_t subcommand, std::uint16_t number,
+                         std::uint32_t address, std::uint32_t manuId,
+                         std::span<const std::uint8_t> data);
+
+    Clock& clock_;
+    CapiBinding binding_;
+    bool listenClosing_ = false;
+    bool loaded_ = false;
+    bool complete_ = false;
+    std::atomic<bool> registered_{false};
+    std::atomic<std::uint16_t> applId_{0};
+    std::uint32_t maxLogicalConnection_ = 0;
+    std::uint32_t maxBDataBlocks_ = 0;
+    std::uint32_t maxBDataLen_ = 0;
+    std::uint32_t messageBufferSize_ = 0;
+    std::atomic<bool> sendGate_{true};
+    std::atomic<std::uint32_t> lastInfo_{0};
+    std::uint16_t defaultReject_ = 1;
+    bool buildOnly_ = false;
+    std::vector<std::uint8_t> lastBuilt_;
+    std::array<std::uint8_t, 2048> sendBuffer_{};
+    CapiProfileData profile_;
+
+    // The receive queue: raw copies, oldest first, and the count of messages taken for
+    // handling but not yet handled (the backlog counts both).
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueDrained_;
+    std::deque<std::vector<std::uint8_t>> queue_;
+    std::size_t inHandling_ = 0;
+
+    std::mutex waiterMutex_;
+    std::vector<std::shared_ptr<TAsyncWaitData>> waiters_;
+
+    std::stop_source shutdown_;
+    std::shared_ptr<TCapiWaitForSignalThread> waitThread_;
+    std::shared_ptr<TCapiHandleMsgThread> handleThread_;
+    std::shared_ptr<TCapiTimerThread> timerThread_;
+};
+
+}  // namespace korvane

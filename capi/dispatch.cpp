@@ -1,0 +1,620 @@
+#include "capi/dispatch.h"
+
+#include <algorithm>
+
+#include "capi/coding/capi_trace_text.h"
+#include "capi/q931_texts.h"
+#include "foundation/format.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::uint32_t kInvalidLineText = 50110;
+
+bool isCallLevelCommand(std::uint8_t command) {
+    switch (command) {
+        case 0x01:  // ALERT
+        case 0x02:  // CONNECT
+        case 0x03:  // CONNECT_ACTIVE
+        case 0x04:  // DISCONNECT
+        case 0x41:  // SELECT_B_PROTOCOL
+        case 0x82:  // CONNECT_B3
+        case 0x83:  // CONNECT_B3_ACTIVE
+        case 0x84:  // DISCONNECT_B3
+        case 0x86:  // DATA_B3
+        case 0x87:  // RESET_B3
+        case 0x88:  // CONNECT_B3_T90_ACTIVE
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner, clock) {
+    auto* loop = platform::MessageLoop::current();
+    if (loop == nullptr) {
+        throw std::logic_error(
+            "the CAPI engine must be created on a thread that runs a message loop");
+    }
+    helper_ = std::make_unique<platform::MessageTarget>(
+        *loop,
+        [this](const platform::Message& message) -> platform::LResult {
+            if (message.Msg != kCapiSyncMessage) {
+                return 0;
+            }
+            auto* record = reinterpret_cast<TCapiSyncRecord*>(message.wParam);
+            return static_cast<platform::LResult>(HandleSyncCall(*record));
+        },
+        "CapiSyncHelper");
+}
+
+TCapiDispatch::~TCapiDispatch() {
+    Destroying();
+    ReleaseSubsystem();
+    helper_.reset();
+}
+
+// --- window-thread entry ------------------------------------------------------------------
+
+std::uint32_t TCapiDispatch::SyncCall(TCapiSyncRecord& record) {
+    if (ShuttingDown()) {
+        return 0;
+    }
+    record.Dispatcher = this;
+    const platform::SendResult result = platform::sendMessage(
+        helper_->handle(), kCapiSyncMessage, reinterpret_cast<platform::WParam>(&record),
+        reinterpret_cast<platform::LParam>(this), ShutdownToken());
+    return result.delivered() ? static_cast<std::uint32_t>(result.result) : 0;
+}
+
+void TCapiDispatch::ShutdownBegun() {}
+
+std::uint32_t TCapiDispatch::HandleSyncCall(TCapiSyncRecord& record) {
+    switch (record.Kind) {
+        case TCapiSyncRecord::kHandleMessages:
+            HandleQueuedMessages();
+            break;
+        case TCapiSyncRecord::kStateChange:
+            if (OnSyncStateChange && record.Line != nullptr) {
+                OnSyncStateChange(*record.Line, record.Line->State);
+            }
+            break;
+        case TCapiSyncRecord::kTimerTick:
+            SyncTimerTick();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void TCapiDispatch::PostHandleMessages() {
+    TCapiSyncRecord record;
+    record.Kind = TCapiSyncRecord::kHandleMessages;
+    SyncCall(record);
+}
+
+void TCapiDispatch::TimerTick() {
+    TCapiCore::TimerTick();
+    TCapiSyncRecord record;
+    record.Kind = TCapiSyncRecord::kTimerTick;
+    SyncCall(record);
+}
+
+void TCapiDispatch::SyncTimerTick() {
+    TCapiCore::SyncTimerTick();
+    CheckRequestTimeouts();
+}
+
+// --- registration -----------------------------------------------------------------------------
+
+bool TCapiDispatch::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBDataBlocks,
+                             std::uint32_t maxBDataLen) {
+    const bool wasRegistered = Registered();
+    const bool result = TCapiCore::Register(maxLogicalConnection, maxBDataBlocks, maxBDataLen);
+    if (!result || wasRegistered) {
+        return result;
+    }
+    lineCount_ = 0;
+    const std::uint32_t controllers = GetControllerCount();
+    for (std::uint32_t c = 1; c <= controllers && lineCount_ < kMaxLines; ++c) {
+        const std::uint32_t number = lineCount_ + 1;
+        auto line = std::make_unique<TCapiLine>(this, number, clock());
+        line->SetLineType(kLineController);
+        line->SetAddress(0, number & 0x7F);
+        lines_[lineCount_++] = std::move(line);
+        SetLineState(number, kLineIdle);
+    }
+    for (std::uint32_t i = 0; i < maxLogicalConnection && lineCount_ < kMaxLines; ++i) {
+        const std::uint32_t number = lineCount_ + 1;
+        auto line = std::make_unique<TCapiLine>(this, number, clock());
+        line->SetLineType(kLineCall);
+        line->AllocateBlocks(static_cast<int>(maxBDataBlocks), static_cast<int>(maxBDataLen));
+        lines_[lineCount_++] = std::move(line);
+        SetLineState(number, kLineIdle);
+    }
+    return result;
+}
+
+bool TCapiDispatch::Release() {
+    const bool result = TCapiCore::Release();
+    if (result && lineCount_ > 0) {
+        for (std::uint32_t n = 1; n <= lineCount_; ++n) {
+            if (lines_[n - 1]->IsBusy()) {
+                SetLineState(n, kLineDisconnected);
+            }
+        }
+        for (auto& line : lines_) {
+            line.reset();
+        }
+        lineCount_ = 0;
+    }
+    return result;
+}
+
+void TCapiDispatch::GetErrorText(std::int32_t code, std::string& text) {
+    if (code == kCapiStatusInvalidLine) {
+        text = ResText(kInvalidLineText);
+        return;
+    }
+    TCapiCore::GetErrorText(code, text);
+}
+
+// --- lines ----------------------------------------------------------------------------------
+
+TCapiLine& TCapiDispatch::GetLine(std::uint32_t lineNumber) {
+    if (!IsValidLine(lineNumber)) {
+        SetErrorCode(kCapiStatusInvalidLine);
+        throw ECapiLineError(ResText(kInvalidLineText));
+    }
+    return *lines_[lineNumber - 1];
+}
+
+bool TCapiDispatch::IsValidLine(std::uint32_t lineNumber) const {
+    return lineNumber >= 1 && lineNumber <= lineCount_;
+}
+
+std::uint8_t TCapiDispatch::GetLineState(std::uint32_t lineNumber) const {
+    return IsValidLine(lineNumber) ? lines_[lineNumber - 1]->State : 0;
+}
+
+std::uint32_t TCapiDispatch::FindLineOfType(std::uint8_t type, std::uint32_t n) const {
+    std::uint32_t seen = 0;
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (lines_[i]->LineType == type && ++seen == n) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t TCapiDispatch::FindFreeLineOfType(std::uint8_t type) const {
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (lines_[i]->LineType == type && !lines_[i]->IsBusy()) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t TCapiDispatch::CountBusyLinesOfType(std::uint8_t type) const {
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        count += (lines_[i]->LineType == type && lines_[i]->IsBusy()) ? 1 : 0;
+    }
+    return count;
+}
+
+std::uint32_t TCapiDispatch::FindFreeLineForCip(std::uint32_t cip) const {
+    if (cip > 31) {
+        return 0;
+    }
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (!lines_[i]->IsBusy() && ((lines_[i]->AcceptedCIPMask >> cip) & 1u)) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t TCapiDispatch::FindLineByAddressAndState(std::uint32_t controller,
+                                                       std::uint8_t state) const {
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (lines_[i]->Controller == controller && lines_[i]->State == state) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void TCapiDispatch::FreeCall(std::uint32_t lineNumber) {
+    GetLine(lineNumber).ClearCallData();
+}
+
+void TCapiDispatch::SetLineState(std::uint32_t lineNumber, std::uint8_t state) {
+    TCapiLine& line = GetLine(lineNumber);
+    line.SetState(state);
+    DoSyncStateChange(line, state);
+    if (state == kLineDisconnected) {
+        FreeCall(lineNumber);
+        SetLineState(lineNumber, kLineIdle);
+    }
+    ReleaseLine(lineNumber);
+}
+
+void TCapiDispatch::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
+    if (OnSyncStateChange) {
+        OnSyncStateChange(line, state);
+    }
+}
+
+void TCapiDispatch::BeforeDispatch(TCapiMessageRecord&) {}
+
+void TCapiDispatch::RequestTimeout(std::uint32_t, std::uint16_t, std::uint32_t) {}
+
+// --- finding the line of a message ----------------------------------------------------------
+
+std::uint32_t TCapiDispatch::firstLineOfController(std::uint32_t address) const {
+    const std::uint32_t controller = InternalController(address);
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        const TCapiLine& line = *lines_[i];
+        if (InternalController(line.Controller) == controller && line.PLCI == 0 && line.NCCI == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t TCapiDispatch::findLineByPlci(std::uint32_t address) const {
+    if (address <= 255) {
+        return firstLineOfController(address);
+    }
+    const std::uint32_t plci = InternalController(address & 0xFFFF);
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (lines_[i]->IsBusy() && InternalController(lines_[i]->PLCI) == plci) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t TCapiDispatch::findLineByNcci(std::uint32_t address) const {
+    const std::uint32_t ncci = InternalController(address);
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (lines_[i]->IsBusy() && InternalController(lines_[i]->NCCI) == ncci) {
+            return i + 1;
+        }
+    }
+    return findLineByPlci(address);
+}
+
+std::uint32_t TCapiDispatch::takePendingLine(std::uint16_t messageNumber) {
+    std::lock_guard lock(pendingMutex_);
+    const std::uint32_t line = FindPendingRequest(messageNumber);
+    if (line != 0) {
+        RemovePendingRequest(messageNumber);
+    }
+    return line;
+}
+
+std::uint32_t TCapiDispatch::FindLineForMessage(const TCapiMessageRecord& r) {
+    const std::uint32_t address = r.Address;
+    const std::uint8_t command = r.Command;
+    std::uint32_t line = 0;
+    // A CONNECT_CONF belongs to the line that asked for the call, whatever its address
+    // (a refused request may carry the controller's).
+    if (command == 0x02 && r.Subcommand == kCapiConf) {
+        line = takePendingLine(r.Messagenumber);
+    } else if (address > 255 && r.Subcommand == kCapiInd) {
+        switch (command) {
+            case 0x02:
+            case 0x03:
+            case 0x04:
+            case 0x80:
+            case 0x82:
+            case 0x87:
+            case 0x88:
+            case 0xFF:
+                line = findLineByPlci(address);
+                break;
+            case 0x08:
+                line = findLineByPlci(address);
+                if (line == 0) {
+                    line = firstLineOfController(address & 0xFF);
+                }
+                break;
+            case 0x83:
+            case 0x84:
+            case 0x86:
+                line = findLineByNcci(address);
+                break;
+            default:
+                break;
+        }
+    } else if (address > 255 && r.Subcommand == kCapiConf) {
+        switch (command) {
+            case 0x01:
+            case 0x03:
+            case 0x04:
+            case 0x41:
+            case 0x82:
+            case 0x83:
+            case 0x87:
+            case 0x88:
+                line = findLineByPlci(address);
+                break;
+            case 0x08:
+                line = findLineByPlci(address);
+                if (line == 0) {
+                    line = firstLineOfController(address & 0xFF);
+                }
+                break;
+            case 0x80:
+                line = findLineByPlci(address);
+                if (line == 0 && r.Messagenumber != 0) {
+                    line = takePendingLine(r.Messagenumber);
+                }
+                if (line == 0 && r.FacilitySelector == 0) {
+                    line = firstLineOfController(address & 0x7F);
+                }
+                break;
+            case 0x84:
+            case 0x86:
+                line = findLineByNcci(address);
+                break;
+            case 0xFF:
+                line = findLineByPlci(address);
+                if (line == 0 && r.Messagenumber != 0) {
+                    line = takePendingLine(r.Messagenumber);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (line != 0) {
+        return line;
+    }
+    // Controller-level traffic goes to the controller's line. A call-level confirmation
+    // that matches no call is dropped: handing it to the controller line would turn that
+    // line into a call.
+    const bool controllerLevel = command == 0x08 || command == 0x80 || command == 0xFF;
+    const bool callLevelConfirmation = r.Subcommand == kCapiConf && isCallLevelCommand(command);
+    if (controllerLevel || (r.Subcommand == kCapiConf && !callLevelConfirmation)) {
+        line = firstLineOfController(address & 0xFF);
+    }
+    return line;
+}
+
+void TCapiDispatch::HandleMessage(TCapiMessageRecord& record) {
+    std::uint32_t line = FindLineForMessage(record);
+    if (!IsValidLine(line) && record.Command == 0x02 && record.Subcommand == kCapiInd) {
+        line = FindFreeLineForCip(record.CIPValue);
+    }
+    if (!IsValidLine(line)) {
+        BeforeDispatch(record);
+    }
+    TraceRecord(record, line);
+    if (record.Subcommand == kCapiConf && record.Info >= 0x100) {
+        Trace(formatText("Error in %s_%s: %s", GetCommandName(record.Command).c_str(),
+                         GetSubcommandName(record.Subcommand).c_str(),
+                         GetInfoText(record.Info).c_str()));
+    }
+    if (!IsValidLine(line)) {
+        return;
+    }
+    TCapiLine& target = GetLine(line);
+    if (record.Subcommand == kCapiConf) {
+        DispatchConfirmation(target, record);
+    } else if (record.Subcommand == kCapiInd) {
+        DispatchIndication(target, record);
+    }
+    ReleaseLine(line);
+}
+
+void TCapiDispatch::DispatchIndication(TCapiLine& line, TCapiMessageRecord& r) {
+    switch (r.Command) {
+        case 0x02:
+            HandleConnectInd(line, r);
+            break;
+        case 0x03:
+            HandleConnectActiveInd(line, r);
+            break;
+        case 0x04:
+            HandleDisconnectInd(line, r);
+            break;
+        case 0x08:
+            HandleInfoInd(line, r);
+            break;
+        case 0x80:
+            HandleFacilityInd(line, r);
+            break;
+        case 0x82:
+            HandleConnectB3Ind(line, r);
+            break;
+        case 0x83:
+            HandleConnectB3ActiveInd(line, r);
+            break;
+        case 0x84:
+            HandleDisconnectB3Ind(line, r);
+            break;
+        case 0x86:
+            HandleDataB3Ind(line, r);
+            break;
+        case 0x87:
+            HandleResetB3Ind(line, r);
+            break;
+        case 0xFF:
+            HandleManufacturerInd(line, r);
+            break;
+        default:
+            break;
+    }
+}
+
+void TCapiDispatch::DispatchConfirmation(TCapiLine& line, TCapiMessageRecord& r) {
+    switch (r.Command) {
+        case 0x01:
+            HandleAlertConf(line, r);
+            break;
+        case 0x02:
+            HandleConnectConf(line, r);
+            break;
+        case 0x04:
+            HandleDisconnectConf(line, r);
+            break;
+        case 0x05:
+            HandleListenConf(line, r);
+            break;
+        case 0x08:
+            HandleInfoConf(line, r);
+            break;
+        case 0x41:
+            HandleSelectBProtocolConf(line, r);
+            break;
+        case 0x80:
+            HandleFacilityConf(line, r);
+            break;
+        case 0x82:
+            HandleConnectB3Conf(line, r);
+            break;
+        case 0x84:
+            HandleDisconnectB3Conf(line, r);
+            break;
+        case 0x86:
+            HandleDataB3Conf(line, r);
+            break;
+        case 0x87:
+            HandleResetB3Conf(line, r);
+            break;
+        case 0xFF:
+            HandleManufacturerConf(line, r);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- pending requests -------------------------------------------------------------------------
+
+std::uint16_t TCapiDispatch::NextMessageNumber() {
+    std::lock_guard lock(pendingMutex_);
+    messageCounter_ = (messageCounter_ + 1) % 60000;
+    return static_cast<std::uint16_t>(messageCounter_ + 0x0FF1);
+}
+
+std::uint16_t TCapiDispatch::AddPendingRequest(std::uint32_t kind, std::uint32_t lineNumber,
+                                               std::uint32_t timeOut) {
+    std::lock_guard lock(pendingMutex_);
+    std::uint16_t number = NextMessageNumber();
+    while (FindPendingRequest(number) != 0 ||
+           std::any_of(pending_.begin(), pending_.end(),
+                       [number](const TPendingRequest& p) { return p.MessageNumber == number; })) {
+        number = NextMessageNumber();
+    }
+    pending_.push_back(
+        TPendingRequest{number, kind, lineNumber, tickCountOf(clock().nowMs()), timeOut});
+    return number;
+}
+
+void TCapiDispatch::RemovePendingRequest(std::uint16_t messageNumber) {
+    std::lock_guard lock(pendingMutex_);
+    const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const TPendingRequest& p) {
+        return p.MessageNumber == messageNumber;
+    });
+    if (it != pending_.end()) {
+        pending_.erase(it);
+    }
+}
+
+std::uint32_t TCapiDispatch::FindPendingRequest(std::uint16_t messageNumber) const {
+    std::lock_guard lock(pendingMutex_);
+    for (const auto& p : pending_) {
+        if (p.MessageNumber == messageNumber) {
+            return p.LineNumber;
+        }
+    }
+    return 0;
+}
+
+std::size_t TCapiDispatch::PendingRequestCount() const {
+    std::lock_guard lock(pendingMutex_);
+    return pending_.size();
+}
+
+void TCapiDispatch::CheckRequestTimeouts() {
+    TPendingRequest expired;
+    {
+        std::lock_guard lock(pendingMutex_);
+        const TickCount now = tickCountOf(clock().nowMs());
+        const auto it =
+            std::find_if(pending_.begin(), pending_.end(), [&](const TPendingRequest& p) {
+                return p.TimeOut > 0 && ticksBetween(p.StartTick, now) >= p.TimeOut;
+            });
+        if (it == pending_.end()) {
+            return;
+        }
+        expired = *it;
+        pending_.erase(it);
+    }
+    RequestTimeout(expired.Kind, expired.MessageNumber, expired.LineNumber);
+}
+
+// --- sending and tracing --------------------------------------------------------------------
+
+std::uint16_t TCapiDispatch::PutRecord(TCapiMessageRecord& record) {
+    if (SendGate()) {
+        TraceRecord(record, 0);
+    }
+    return TCapiCore::PutRecord(record);
+}
+
+void TCapiDispatch::TraceRecord(const TCapiMessageRecord& record, std::uint32_t lineNumber) {
+    const bool received = record.Subcommand == kCapiConf || record.Subcommand == kCapiInd;
+    if (received && !IsValidLine(lineNumber)) {
+        DoTrace(formatText("%s_%s: no Line found (%.8x)", GetCommandName(record.Command).c_str(),
+                           GetSubcommandName(record.Subcommand).c_str(), record.Address));
+    }
+    if (record.Command == 0x86) {
+        return;
+    }
+    if (record.Command == 0xFF) {
+        TraceMessageOut(record.Message);
+        return;
+    }
+    DoTrace(FormatRecordTrace(record, "\r\n"));
+    if (record.Subcommand == kCapiInd) {
+        if (record.Command == 0x08) {
+            TCapiReadStruct element;
+            element.Parse(record.InfoElement);
+            DoTrace("  =>" + Q931InfoNumberText(record.InfoNumber, element.Data()));
+        } else if (record.Command == 0x04) {
+            DoTrace("  Reason: " + GetInfoText(record.Reason));
+        } else if (record.Command == 0x84) {
+            DoTrace("  ReasonB3: " + GetInfoText(record.Reason_B3));
+        }
+    }
+    DoTrace("");
+}
+
+void TCapiDispatch::TraceMessageOut(std::span<const std::uint8_t> message) {
+    if (!manufacturerTrace_ || message.empty()) {
+        return;
+    }
+    TCapiMessageRecord record;
+    if (DecodeMessage(record, message) == CapiCodingStatus::Ok) {
+        std::string text;
+        CapiMessageTraceText(record, text, "\r\n");
+        DoTrace(text);
+        std::span<const std::uint8_t> data;
+        if (record.Command == 0xFF && DecodeManufacturerHeader(message, data) == 0) {
+            DoTrace("  ManuSpecificData: " + CapiHexDump(data));
+        }
+    }
+    DoTrace("");
+}
+
+}  // namespace korvane

@@ -1,0 +1,100 @@
+#include "capi/receive_threads.h"
+
+#include "capi/core.h"
+
+namespace korvane {
+
+namespace {
+constexpr std::uint16_t kIllegalApplication = 0x1101;
+}
+
+void TCapiWaitForSignalThread::Execute() {
+    while (!Terminated()) {
+        const std::uint16_t info = core_.WaitForSignal(kWaitSliceMs);
+        if (info == 0) {
+            core_.AsyncHandle_CAPI_Message();
+        } else if (info == kIllegalApplication) {
+            break;  // the application was released
+        }
+        // Any other value (the time slice ended, or a passing error) waits again; the wait
+        // itself paces the loop.
+    }
+}
+
+void TCapiHandleMsgThread::Execute() {
+    while (!Terminated()) {
+        if (WaitForEvent(kInfinite) && !Terminated()) {
+            core_.PostHandleMessages();
+        }
+    }
+}
+
+bool TCapiTimerThread::SetMode(int mode) {
+    if (mode < kModeImmediate || mode > kModeSlow) {
+        return false;
+    }
+    bool raised = false;
+    {
+        std::lock_guard lock(mutex_);
+        raised = mode > mode_;
+        mode_ = mode;
+        tickCount_ = 0;
+    }
+    if (raised) {
+        Signal();
+    }
+    return true;
+}
+
+int TCapiTimerThread::GetMode() const {
+    std::lock_guard lock(mutex_);
+    return mode_;
+}
+
+std::uint32_t TCapiTimerThread::TickCount() const {
+    std::lock_guard lock(mutex_);
+    return tickCount_;
+}
+
+void TCapiTimerThread::Execute() {
+    while (!Terminated()) {
+        std::uint32_t interval = 0;
+        bool wakeNow = false;
+        {
+            std::lock_guard lock(mutex_);
+            ++tickCount_;
+            if (mode_ == kModeFast && tickCount_ * kIntervalMs[kModeFast] > kFastPhaseMs) {
+                mode_ = kModeSlow;
+            }
+            if (mode_ == kModeImmediate) {
+                mode_ = kModeFast;
+                wakeNow = true;
+            }
+            interval = kIntervalMs[mode_];
+        }
+        if (wakeNow) {
+            Signal();
+        }
+        WaitForEvent(interval);
+        if (!Terminated()) {
+            core_.TimerTick();
+        }
+    }
+}
+
+void TAsyncWaitData::Set() {
+    {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool TAsyncWaitData::Wait(Clock& clock, Millis timeoutMs) {
+    std::unique_lock lock(mutex_);
+    const bool set = clock.waitFor(lock, cv_, timeoutMs, [this] { return set_; });
+    set_ = false;
+    return set;
+}
+
+}  // namespace korvane

@@ -1,0 +1,87 @@
+// The three CAPI threads and the confirmation waiters.
+//
+// The wait-for-signal thread copies every message the library delivers into the core's
+// queue; the handle-message thread asks the window thread to work the queue off; the timer
+// thread gives the CAPI layers a periodic tick. A waiter lets a caller block until the
+// confirmation of one request has arrived, signalled before the message is dispatched.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "foundation/clock.h"
+#include "foundation/win32_thread.h"
+
+namespace korvane {
+
+class TCapiCore;
+
+class TCapiWaitForSignalThread : public TWin32Thread {
+  public:
+    explicit TCapiWaitForSignalThread(TCapiCore& core) : core_(core) {}
+
+    // How long one wait for a message lasts before the thread looks whether it must stop.
+    static constexpr int kWaitSliceMs = 100;
+
+  protected:
+    void Execute() override;
+
+  private:
+    TCapiCore& core_;
+};
+
+class TCapiHandleMsgThread : public TWin32EventThread {
+  public:
+    explicit TCapiHandleMsgThread(TCapiCore& core) : core_(core) {}
+
+  protected:
+    void Execute() override;
+
+  private:
+    TCapiCore& core_;
+};
+
+class TCapiTimerThread : public TWin32EventThread {
+  public:
+    enum Mode : std::uint8_t { kModeImmediate = 0, kModeFast = 1, kModeSlow = 2 };
+
+    TCapiTimerThread(TCapiCore& core, Clock& clock) : TWin32EventThread(0, clock), core_(core) {}
+
+    // A higher mode wakes the thread at once; a lower one takes effect after the current
+    // wait. Values outside 0..2 are refused.
+    bool SetMode(int mode);
+    int GetMode() const;
+    std::uint32_t TickCount() const;
+
+    static constexpr std::uint32_t kIntervalMs[3] = {0, 50, 1000};
+    // Fast ticks last this long after a speed-up.
+    static constexpr std::uint32_t kFastPhaseMs = 2000;
+
+  protected:
+    void Execute() override;
+
+  private:
+    TCapiCore& core_;
+    mutable std::mutex mutex_;
+    std::uint32_t tickCount_ = 0;
+    int mode_ = kModeSlow;
+};
+
+// `TAsyncWaitData`: the awaited message number and an auto-reset event.
+class TAsyncWaitData {
+  public:
+    explicit TAsyncWaitData(std::uint16_t messageNumber) : messageNumber_(messageNumber) {}
+    std::uint16_t MessageNumber() const { return messageNumber_; }
+    void Set();
+    // Waits until set (and resets) or until `timeoutMs` has passed on `clock`.
+    bool Wait(Clock& clock, Millis timeoutMs);
+
+  private:
+    const std::uint16_t messageNumber_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,167 @@
+// Shared pieces of the engine tests: the stand-in CAPI library, raw message builders, a
+// dispatcher that records what reached its handlers, and bounded condition waits.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capi/dispatch.h"
+#include "platform/msg/message_loop.h"
+
+namespace korvane::test {
+
+// The stand-in library of one variant ("full", "no_version", "no_profile"), made the
+// engine's CAPI library for this test process.
+class FakeCapi {
+  public:
+    explicit FakeCapi(const std::string& variant = "full", unsigned controllers = 1) {
+        path_ = std::string(KORVANE_FAKE_CAPI_DIR) + "/fake_capi_" + variant + ".so";
+        ::setenv("KORVANE_CAPI_LIBRARY", path_.c_str(), 1);
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            throw std::runtime_error("cannot load " + path_);
+        }
+        reset = symbol<void (*)(unsigned)>("fakecapi_reset");
+        setResults = symbol<void (*)(unsigned, unsigned, unsigned)>("fakecapi_set_results");
+        pushRaw = symbol<void (*)(const unsigned char*, unsigned)>("fakecapi_push");
+        pending = symbol<unsigned (*)()>("fakecapi_pending");
+        sentCount = symbol<unsigned (*)()>("fakecapi_sent_count");
+        sentRaw = symbol<unsigned (*)(unsigned, unsigned char*, unsigned)>("fakecapi_sent");
+        calls = symbol<unsigned (*)(int)>("fakecapi_calls");
+        reset(controllers);
+    }
+    ~FakeCapi() {
+        dlclose(handle_);
+        ::unsetenv("KORVANE_CAPI_LIBRARY");
+    }
+    FakeCapi(const FakeCapi&) = delete;
+    FakeCapi& operator=(const FakeCapi&) = delete;
+
+    void push(const std::vector<std::uint8_t>& message) {
+        pushRaw(message.data(), static_cast<unsigned>(message.size()));
+    }
+    std::vector<std::uint8_t> sent(unsigned index) {
+        std::vector<std::uint8_t> buffer(4096);
+        buffer.resize(sentRaw(index, buffer.data(), static_cast<unsigned>(buffer.size())));
+        return buffer;
+    }
+    const std::string& path() const { return path_; }
+
+    void (*reset)(unsigned) = nullptr;
+    void (*setResults)(unsigned, unsigned, unsigned) = nullptr;
+    void (*pushRaw)(const unsigned char*, unsigned) = nullptr;
+    unsigned (*pending)() = nullptr;
+    unsigned (*sentCount)() = nullptr;
+    unsigned (*sentRaw)(unsigned, unsigned char*, unsigned) = nullptr;
+    unsigned (*calls)(int) = nullptr;
+
+  private:
+    template <typename F>
+    F symbol(const char* name) {
+        auto* address = dlsym(handle_, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("fake library lacks ") + name);
+        }
+        return reinterpret_cast<F>(address);
+    }
+    std::string path_;
+    void* handle_ = nullptr;
+};
+
+// A message in wire form, filled by `fill` after the header.
+inline std::vector<std::uint8_t> rawMessage(
+    std::uint8_t command, std::uint8_t subcommand, std::uint16_t number, std::uint32_t address,
+    const std::function<void(TCapiMessageRecord&)>& fill = {}) {
+    TCapiMessageRecord record;
+    CapiFillHeader(record, 7, command, subcommand, number, address);
+    if (fill) {
+        fill(record);
+    }
+    std::vector<std::uint8_t> buffer(2048);
+    if (CapiRecordToMessage(record, buffer) != CapiCodingStatus::Ok) {
+        throw std::runtime_error("cannot encode test message");
+    }
+    buffer.resize(record.Length);
+    return buffer;
+}
+
+// The record refers into `message`, which must outlive it.
+inline TCapiMessageRecord decoded(const std::vector<std::uint8_t>& message) {
+    TCapiMessageRecord record;
+    CapiMessageToRecord(record, message);
+    return record;
+}
+TCapiMessageRecord decoded(std::vector<std::uint8_t>&&) = delete;
+
+// Waits (bounded) until `ready` holds; the bound only keeps a broken test from hanging.
+inline bool eventually(const std::function<bool()>& ready, int boundMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A dispatcher that notes each handler call as "<HANDLER> line <n> #<message number>".
+class RecordingDispatch : public TCapiDispatch {
+  public:
+    using TCapiDispatch::TCapiDispatch;
+    ~RecordingDispatch() override {
+        Destroying();
+        ReleaseSubsystem();
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::string> trace;
+    bool answerIndications = false;
+
+    void HandleConnectInd(TCapiLine& l, TCapiMessageRecord& r) override {
+        note("CONNECT_IND", l, r);
+    }
+    void HandleConnectConf(TCapiLine& l, TCapiMessageRecord& r) override {
+        note("CONNECT_CONF", l, r);
+    }
+    void HandleInfoInd(TCapiLine& l, TCapiMessageRecord& r) override { note("INFO_IND", l, r); }
+    void HandleDataB3Ind(TCapiLine& l, TCapiMessageRecord& r) override {
+        note("DATA_B3_IND", l, r);
+    }
+    void HandleListenConf(TCapiLine& l, TCapiMessageRecord& r) override {
+        note("LISTEN_CONF", l, r);
+    }
+    void HandleDisconnectInd(TCapiLine& l, TCapiMessageRecord& r) override {
+        note("DISCONNECT_IND", l, r);
+    }
+    void BeforeDispatch(TCapiMessageRecord& r) override {
+        events.push_back("no line #" + std::to_string(r.Messagenumber));
+    }
+    void RequestTimeout(std::uint32_t kind, std::uint16_t number, std::uint32_t line) override {
+        events.push_back("timeout kind " + std::to_string(kind) + " #" + std::to_string(number) +
+                         " line " + std::to_string(line));
+    }
+    void DoTrace(const std::string& text) override {
+        trace.push_back(text);
+        TCapiDispatch::DoTrace(text);
+    }
+
+  private:
+    void note(const char* what, TCapiLine& line, TCapiMessageRecord& r) {
+        events.push_back(std::string(what) + " line " + std::to_string(line.LineNumber) + " #" +
+                         std::to_string(r.Messagenumber));
+        if (answerIndications && r.Subcommand == kCapiInd) {
+            r.Answered = 1;
+        }
+    }
+};
+
+}  // namespace korvane::test

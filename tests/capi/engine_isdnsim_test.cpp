@@ -1,0 +1,152 @@
+// The engine's lower layers against the simulated network, through the real libcapi20:
+// registration, the profile report, listening, the default answer to a call nobody takes,
+// and a release that leaves no thread behind.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/capi/engine_fixture.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kOneController = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+
+[caller ring]
+from = 5550100
+to = 5551
+script = alert
+)";
+
+const char* const kTwoControllers = R"(
+[controller 1]
+channels = 2
+msn = 5551
+options = internal
+
+[controller 2]
+channels = 2
+msn = 6661
+options = internal dtmf
+)";
+
+int threadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+bool traced(const RecordingDispatch& capi, const std::string& line) {
+    return std::find(capi.trace.begin(), capi.trace.end(), line) != capi.trace.end();
+}
+
+class EngineSimTest : public ::testing::Test {
+  protected:
+    void pumpUntil(const std::function<bool()>& ready) {
+        ASSERT_TRUE(eventually([&] {
+            loop.waitAndProcess(20);
+            return ready();
+        }));
+    }
+    platform::MessageLoop loop;
+};
+
+TEST_F(EngineSimTest, RegistersReadsTheProfileAndReleasesWithoutLeavingThreads) {
+    isdnsim::test::SimProcess sim(kTwoControllers);
+    const int before = threadCount();
+    {
+        RecordingDispatch capi;
+        EXPECT_FALSE(capi.Register(8, 2, 2048));
+        EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidParameter);
+        ASSERT_TRUE(capi.Register(7, 7, 2048)) << capi.ErrorCode();
+        EXPECT_EQ(capi.GetControllerCount(), 2);
+        EXPECT_TRUE(traced(capi, "+ - Controller: 2"));
+        EXPECT_TRUE(traced(capi, "+ + Controller #2"));
+        EXPECT_TRUE(traced(capi, "    + - * DTMF supported"));
+        // Two controller lines, then seven call lines.
+        EXPECT_EQ(capi.LineCount(), 9u);
+        EXPECT_EQ(capi.GetCallLine(1), 3u);
+        EXPECT_GT(threadCount(), before);
+        EXPECT_TRUE(capi.Release());
+        EXPECT_EQ(capi.ErrorCode(), kCapiStatusOk);
+        EXPECT_EQ(threadCount(), before) << "release must leave no CAPI thread behind";
+    }
+}
+
+TEST_F(EngineSimTest, ListensAndAnswersAnUntakenCallWithTheDefaultReject) {
+    isdnsim::test::SimProcess sim(kOneController);
+    RecordingDispatch capi;
+    ASSERT_TRUE(capi.Register(2, 7, 2048)) << capi.ErrorCode();
+    EXPECT_EQ(capi.GetControllerCount(), 1);
+
+    TCapiMessageRecord record;
+    const std::uint16_t number = capi.NextMessageNumber();
+    ASSERT_EQ(capi.ListenReq(record, 1, number, 0x1FF, 0x10012, 0, {}, {}), 0);
+    const std::string listened = "LISTEN_CONF line 1 #" + std::to_string(number);
+    pumpUntil([&] {
+        return std::find(capi.events.begin(), capi.events.end(), listened) != capi.events.end();
+    });
+
+    EXPECT_EQ(sim.ok("call ring"), "ok call 1");
+    pumpUntil([&] {
+        return std::any_of(capi.events.begin(), capi.events.end(), [](const std::string& e) {
+            return e.rfind("CONNECT_IND line 2", 0) == 0;
+        });
+    });
+    // Nobody took the call: the engine answered Reject 1 ("ignore call"), and with no other
+    // application to take it the network cleared it as "no user responding".
+    const std::string cleared = sim.ok("wait 1 state=cleared");
+    EXPECT_NE(cleared.find("cause=18"), std::string::npos) << cleared;
+    EXPECT_NE(sim.readFile("sim.log").find("ignores"), std::string::npos);
+    EXPECT_TRUE(capi.Release());
+}
+
+std::string runTool(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    status = pipe != nullptr ? ::pclose(pipe) : -1;
+    return output;
+}
+
+TEST(KvCapiProbeTest, PrintsTheProfileReportAndTheLines) {
+    isdnsim::test::SimProcess sim(kTwoControllers);  // points HOME at its .capi20rc
+    int status = 0;
+    const std::string out =
+        runTool(std::string(KORVANE_BIN_DIR) + "/kvcapiprobe --seconds 1 2>/dev/null", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("+ - Controller: 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("   4  call       controller 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("LISTEN_REQ"), std::string::npos) << out;
+    EXPECT_NE(out.find("CAPI shutdown successfull."), std::string::npos) << out;
+}
+
+TEST(KvCapiProbeTest, WithoutACapiItSaysWhyAndFails) {
+    const std::string home = isdnsim::test::makeTempFolder();
+    int status = 0;
+    const std::string out = runTool(
+        "HOME=" + home + " " + std::string(KORVANE_BIN_DIR) + "/kvcapiprobe 2>/dev/null", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("Status 4: CAPI ist nicht installiert"), std::string::npos) << out;
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace korvane::test

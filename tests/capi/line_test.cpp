@@ -1,0 +1,150 @@
+// The line record: addresses, reasons, state stamps, direction, numbers and send blocks.
+#include "capi/line.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+class LineTest : public ::testing::Test {
+  protected:
+    ManualClock clock{1000};
+    TCapiLine line{nullptr, 3, clock};
+};
+
+TEST_F(LineTest, CallLineDefaults) {
+    line.SetLineType(kLineCall);
+    EXPECT_EQ(line.B1Protocol, 1);
+    EXPECT_EQ(line.B2Protocol, 1);
+    EXPECT_EQ(line.B3Protocol, 0);
+    EXPECT_EQ(line.CIPMask, 0x10012u);
+    EXPECT_EQ(line.AcceptedCIPMask, 0x10012u);
+    EXPECT_EQ(line.CIPValue, 1u);
+    EXPECT_EQ(line.InfoMask, 255u);
+    line.SetLineType(kLineController);
+    EXPECT_EQ(line.AcceptedCIPMask, 0u) << "a controller line takes no calls";
+    EXPECT_EQ(line.CallLineMark, 0);
+}
+
+TEST_F(LineTest, BusyLineKeepsItsType) {
+    line.SetLineType(kLineController);
+    line.SetState(3);
+    line.SetLineType(kLineCall);
+    EXPECT_EQ(line.LineType, kLineController);
+}
+
+TEST_F(LineTest, CipValueOnlyInRange) {
+    line.SetAddress(3, 28);
+    EXPECT_EQ(line.CIPValue, 28u);
+    line.SetAddress(3, 29);
+    EXPECT_EQ(line.CIPValue, 28u);
+    line.SetAddress(3, 0);
+    EXPECT_EQ(line.CIPValue, 28u);
+}
+
+TEST_F(LineTest, FirstReasonCountsAndACauseWins) {
+    line.SetReason(0, 0x3480);
+    line.SetReason(0, 0x3490);
+    EXPECT_EQ(line.GetReason(0), 0x3480u);
+    line.SetReason(2, 0x3491);
+    EXPECT_EQ(line.GetReason(0), 0x3491u);
+    EXPECT_EQ(line.GetReason(2), 0x3491u);
+    line.SetReason(1, 0x3301);
+    EXPECT_EQ(line.GetReason(1), 0x3301u);
+    EXPECT_EQ(line.GetReason(9), 0u);
+}
+
+TEST_F(LineTest, StateStampsSetupOnceAndConnectUnlessExchange) {
+    line.SetState(2);
+    const std::uint32_t setup = line.SetupTick;
+    EXPECT_EQ(setup, 1000u);
+    clock.advance(500);
+    line.SetState(2);
+    EXPECT_EQ(line.SetupTick, setup) << "the first set-up counts";
+    line.SetState(5);
+    EXPECT_EQ(line.ConnectTick, 1500u);
+    EXPECT_EQ(line.B3DataQueue.Capacity(), 40000);
+
+    TCapiLine exchange(nullptr, 4, clock);
+    exchange.CallKind = 4;
+    exchange.SetState(5);
+    EXPECT_EQ(exchange.ConnectTick, 0u);
+
+    line.SetState(1);
+    EXPECT_EQ(line.EndTick, 1500u);
+    EXPECT_EQ(line.CallKind, 5);
+}
+
+TEST_F(LineTest, DirectionFollowsTheOutgoingFlag) {
+    line.CallingNumber.Digits = "5551";
+    line.CalledNumber.Digits = "100";
+    line.SetState(2);
+    EXPECT_TRUE(line.IsIncomingCall());
+    EXPECT_EQ(line.OwnNumber().Digits, "100");
+    EXPECT_EQ(line.RemoteNumber().Digits, "5551");
+    line.SetFlag(0, 1);
+    EXPECT_FALSE(line.IsIncomingCall()) << "an outgoing call in set-up is not incoming";
+    EXPECT_EQ(line.OwnNumber().Digits, "5551");
+    EXPECT_EQ(line.RemoteNumber().Digits, "100");
+    EXPECT_EQ(line.GetFlag(7), 0);
+}
+
+TEST_F(LineTest, NumberStructsRoundTripAndEmptyDigitsGiveNil) {
+    EXPECT_TRUE(line.GetNumberStruct(2).empty());
+    const std::vector<std::uint8_t> calling = {0x05, 0x21, 0x80, '5', '5', '5'};
+    line.SetNumberStruct(2, calling);
+    EXPECT_EQ(line.CallingNumber.Digits, "555");
+    EXPECT_EQ(line.CallingNumber.TypeOfNumber, 2);
+    EXPECT_EQ(line.CallingNumber.NumberingPlan, 1);
+    const CapiStructRef wire = line.GetNumberStruct(2);
+    EXPECT_EQ(std::vector<std::uint8_t>(wire.begin(), wire.end()), calling);
+}
+
+TEST_F(LineTest, SendBlocks) {
+    line.AllocateBlocks(7, 160);
+    ASSERT_EQ(line.BlockCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        TCapiSendBlock* block = line.GetFreeBlock();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->Index, i);
+        block->InUse = true;
+        block->DataLength = 160;
+    }
+    EXPECT_EQ(line.GetFreeBlock(), nullptr);
+    EXPECT_EQ(line.CountBlocksInUse(), 7);
+    line.ReleaseBlock(7);
+    EXPECT_EQ(line.CountBlocksInUse(), 7) << "handle 7 is outside seven blocks";
+    for (int handle = 0; handle < 5; ++handle) {
+        line.ReleaseBlock(handle);
+    }
+    EXPECT_EQ(line.SentBytes, 800u);
+
+    line.SendBlocked = true;
+    ASSERT_EQ(line.CountBlocksInUse(), 2);
+    EXPECT_NE(line.GetFreeBlock(), nullptr);
+    EXPECT_FALSE(line.SendBlocked) << "fewer than three in use lifts the block";
+    EXPECT_EQ(line.GetBlock(7), nullptr);
+}
+
+TEST_F(LineTest, ClearCallDataKeepsTheSetup) {
+    line.SetLineType(kLineCall);
+    line.PLCI = 0x101;
+    line.SetReason(0, 0x3490);
+    line.SetState(5);
+    line.ClearCallData();
+    EXPECT_EQ(line.PLCI, 0u);
+    EXPECT_EQ(line.State, 0);
+    EXPECT_EQ(line.Reason, 0u);
+    EXPECT_EQ(line.CIPMask, 0x10012u);
+    EXPECT_EQ(line.LineType, kLineCall);
+}
+
+TEST_F(LineTest, ReceiveModeSizesTheQueue) {
+    line.SetDataMode(0, 1);
+    EXPECT_EQ(line.ReceiveQueue.Capacity(), 2048);
+    line.SetDataMode(0, 0);
+    EXPECT_EQ(line.ReceiveQueue.Capacity(), 0);
+}
+
+}  // namespace
+}  // namespace korvane
