@@ -157,7 +157,16 @@ bool TCapiCore::Release() {
     // be waiting for this thread while it joins them.
     shutdown_.request_stop();
     ShutdownBegun();
-    const unsigned info = binding_.Functions().Release(applId_);
+    // The receive thread stops before the application goes: the library frees the
+    // application's buffers on release, and a fetch running meanwhile would use them.
+    if (waitThread_) {
+        waitThread_->Stop();
+    }
+    unsigned info = 0;
+    {
+        std::lock_guard lock(libraryMutex_);
+        info = binding_.Functions().Release(applId_);
+    }
     const bool released = IsInfoOk(info);
     if (!released) {
         SetErrorCode(kCapiStatusReleaseFailed);
@@ -347,6 +356,7 @@ std::uint16_t TCapiCore::GetRecord(TCapiMessageRecord& record, std::vector<std::
         return 0x1104;
     }
     unsigned char* message = nullptr;
+    std::lock_guard lock(libraryMutex_);
     const unsigned info = binding_.Functions().GetMessage(applId_, &message);
     if (info == 0 && message != nullptr) {
         storage.assign(message, message + (message[0] | (message[1] << 8)));
@@ -677,6 +687,7 @@ void TCapiCore::AsyncHandle_CAPI_Message() {
     bool backlog = false;
     {
         std::unique_lock lock(queueMutex_);
+        std::unique_lock library(libraryMutex_);
         unsigned char* message = nullptr;
         const unsigned info = binding_.Functions().GetMessage(applId_, &message);
         if (info == 0 && message != nullptr) {
@@ -684,8 +695,10 @@ void TCapiCore::AsyncHandle_CAPI_Message() {
             DebugTrace("AsyncHandle_CAPI_Message:PreGetMem");
             try {
                 queue_.emplace_back(message, message + length);
+                library.unlock();
             } catch (const std::bad_alloc&) {
                 // The message is lost; the receive thread goes on with the next one.
+                library.unlock();
                 lock.unlock();
                 Trace("Critical Error: AsyncHandle_CAPI_Message:Getmem failed");
                 return;

@@ -314,6 +314,10 @@ class TCapiCore : public TComponentEx {
 
     Clock& clock_;
     CapiBinding binding_;
+    // The Linux CAPI library is not thread-safe: putting a response (which may free the
+    // buffers of a B3 connection) while the receive thread fetches a message corrupts its
+    // buffer lists. Every put and get holds this lock.
+    std::mutex libraryMutex_;
     bool listenClosing_ = false;
     bool loaded_ = false;
     bool complete_ = false;

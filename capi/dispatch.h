@@ -56,6 +56,7 @@ struct TCapiSyncRecord {
     TCapiLine* Line = nullptr;
     std::uint32_t Value1 = 0;
     std::uint32_t Value2 = 0;
+    const std::uint8_t* Data = nullptr;  // kind 3: the received data (Value1 bytes)
 };
 
 // `TPendingRequest`: a request whose confirmation is awaited.

@@ -117,6 +117,18 @@ void TCapiLine::ClearCallData() {
     SpareCallByte = 0;
     SpareText.clear();
     SpareValue = 0;
+    ConnectRequested = false;
+    HangUpRequested = false;
+    HardRejectCall = false;
+    KeepDChannel = false;
+    ConnectIndNumber = 0;
+    FreeCapiStruct(DisconnectInfo);
+    ChannelText.clear();
+    MessageType = 0;
+    DateTime = {};
+    UserUser = {};
+    LinkedLine = 0;
+    PartnerLine = 0;
 }
 
 void TCapiLine::Clear() {

@@ -29,6 +29,25 @@ struct TCapiSendBlock {
     std::uint16_t DataLength = 0;
 };
 
+// One request-wait slot of a line: a call operation whose end is reported to the caller.
+struct TRequestWaitSlot {
+    bool Open = false;
+    std::uint32_t Tag = 0;
+    bool Busy = false;  // guards against re-entry while the end is reported
+};
+
+// User-user information as received: the element's bytes, protocol discriminator first.
+struct TCapiUserUserData {
+    std::uint16_t Length = 0;  // at most 300
+    std::string Data;
+};
+
+// Date and time as the network sent it (year with its century).
+struct TCapiLineDateTime {
+    int Year = 0, Month = 0, DayOfWeek = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+    int Milliseconds = 0;
+};
+
 enum CapiLineType : std::uint8_t { kLinePlain = 0, kLineController = 1, kLineCall = 2 };
 
 class TCapiLine {
@@ -49,7 +68,8 @@ class TCapiLine {
     void ClearCallData();
     void Clear();
 
-    bool IsBusy() const { return State != 0; }
+    // A line with a call request under way counts as busy before its CONNECT_CONF.
+    bool IsBusy() const { return State != 0 || ConnectRequested; }
     bool IsIncomingCall() const { return State == 2 && Outgoing == 0; }
 
     void SetLineType(std::uint8_t type);
@@ -57,7 +77,11 @@ class TCapiLine {
     void SetDataMode(int index, std::uint8_t value);
     void SetOption(int index, std::uint8_t value);
     std::uint8_t GetDataMode(int index) const;
+    // Option 0: send ALERT_REQ before the user answers; option 1: keep the call when the
+    // network announces DISCONNECT during in-band information.
     std::uint8_t GetOption(int index) const;
+    bool SendAlert() const { return GetOption(0) != 0; }
+    bool KeepInBand() const { return GetOption(1) != 0; }
     void SetStructParam(int index, CapiStructRef value);
     CapiStructRef GetStructParam(int index) const;
     void SetBProtocol(int index, std::uint16_t value);
@@ -161,6 +185,23 @@ class TCapiLine {
     std::uint8_t SpareCallByte = 0;
     std::string SpareText;
     std::uint32_t SpareValue = 0;
+
+    // Call data of the call-control layer, cleared with the call.
+    bool ConnectRequested = false;       // CONNECT_REQ put, CONNECT_CONF not yet in
+    bool HangUpRequested = false;        // cleared by the user before CONNECT_CONF came
+    bool HardRejectCall = false;         // accepted only to be hung up once B3 is up
+    bool KeepDChannel = false;           // set by later layers
+    std::uint16_t ConnectIndNumber = 0;  // message number of the CONNECT_IND, for the answer
+    CapiHeldStruct DisconnectInfo;       // the additional info DISCONNECT_REQ carries
+    std::string ChannelText;
+    std::uint8_t MessageType = 0;  // the last Q.931 message type reported
+    TCapiLineDateTime DateTime;
+    TCapiUserUserData UserUser;
+    std::uint32_t LinkedLine = 0;   // a later layer's data state 22: own number when linked
+    std::uint32_t PartnerLine = 0;  // ... and the line it passes written data to
+
+    // Request-wait slots by request kind 0..4; they outlive the call data.
+    std::array<TRequestWaitSlot, 5> WaitSlots{};
 
   private:
     static constexpr int kFirstStructIndex = 6;
