@@ -1,0 +1,190 @@
+// Call-control rules that need no network: the checks of the call operations, the
+// hang-up table, and the information-element sorter.
+#include "capi/basic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/capi/engine_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class TracingBasic : public TCapiBasic {
+  public:
+    using TCapiBasic::TCapiBasic;
+    ~TracingBasic() override {
+        Destroying();
+        ReleaseSubsystem();
+    }
+    void DoTrace(const std::string& text) override { traces.push_back(text); }
+    std::vector<std::string> traces;
+};
+
+class BasicTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        capi.ListenEnabled = false;  // the stand-in library answers no LISTEN_REQ
+        ASSERT_TRUE(capi.Register(2, 7, 2048));
+        line = capi.GetCallLine(1);
+    }
+    bool traced(const std::string& text) {
+        return std::find(capi.traces.begin(), capi.traces.end(), text) != capi.traces.end();
+    }
+    unsigned sentNow() { return fake.sentCount(); }
+
+    platform::MessageLoop loop;
+    FakeCapi fake;
+    TracingBasic capi;
+    std::uint32_t line = 0;
+};
+
+TEST_F(BasicTest, CallOperationsCheckLineAndState) {
+    EXPECT_FALSE(capi.MakeCall(0, 0));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidLine);
+    EXPECT_FALSE(capi.MakeCall(capi.LineCount() + 1, 0));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidLine);
+
+    capi.GetLine(line).State = kLineDConnected;
+    const unsigned before = sentNow();
+    EXPECT_FALSE(capi.MakeCall(line, 0));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
+    EXPECT_FALSE(capi.LineDial(line, "1"));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
+    EXPECT_FALSE(capi.AnswerCall(line, 0, 0));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
+    EXPECT_EQ(sentNow(), before) << "a refused operation sends nothing";
+
+    std::string text;
+    capi.GetErrorText(kCapiStatusInvalidState, text);
+    EXPECT_EQ(text, "Ung\xFCltiger Status");  // Windows-1252
+}
+
+TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
+    struct Case {
+        std::uint8_t state;
+        std::uint8_t command;  // 0: nothing sent, state error
+    };
+    const Case cases[] = {{2, 0x04},  {3, 0x04}, {4, 0x84}, {5, 0x84}, {6, 0x04}, {8, 0x04},
+                          {22, 0x04}, {1, 0},    {7, 0},    {10, 0},   {30, 0}};
+    for (const auto& c : cases) {
+        TCapiLine& l = capi.GetLine(line);
+        l.ClearCallData();
+        l.SetFlag(0, 1);  // outgoing, so state 2 is not an incoming call
+        l.PLCI = 0x101;
+        l.NCCI = 0x10101;
+        l.State = c.state;
+        const unsigned before = sentNow();
+        const bool ok = capi.HangUp(line, 0);
+        if (c.command == 0) {
+            EXPECT_FALSE(ok) << int(c.state);
+            EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState) << int(c.state);
+            EXPECT_EQ(sentNow(), before) << int(c.state);
+        } else {
+            EXPECT_TRUE(ok) << int(c.state);
+            ASSERT_EQ(sentNow(), before + 1) << int(c.state);
+            const auto bytes = fake.sent(before);
+            EXPECT_EQ(decoded(bytes).Command, c.command) << int(c.state);
+        }
+        l.WaitSlots = {};
+    }
+}
+
+TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {
+    TCapiLine& l = capi.GetLine(line);
+    l.PLCI = 0x101;
+    l.State = kLineSetup;
+    ASSERT_TRUE(capi.HangUp(line, 0));
+    const auto bytes = fake.sent(sentNow() - 1);
+    const TCapiMessageRecord sent = decoded(bytes);
+    EXPECT_EQ(sent.Command, 0x02);
+    EXPECT_EQ(sent.Subcommand, kCapiResp);
+    EXPECT_EQ(sent.Reject, 2);
+}
+
+TEST_F(BasicTest, WriteSendsOnlyOnAConnectedLine) {
+    TCapiLine& l = capi.GetLine(line);
+    l.NCCI = 0x10101;
+    const std::uint8_t data[300] = {};
+    std::size_t written = 99;
+    l.State = kLineDConnected;
+    capi.Write(line, data, sizeof data, written);
+    EXPECT_EQ(written, 0u);
+    l.State = kLineConnected;
+    capi.Write(line, data, sizeof data, written);
+    EXPECT_EQ(written, 300u);
+    l.HardRejectCall = true;
+    capi.Write(line, data, sizeof data, written);
+    EXPECT_EQ(written, 0u) << "a hard-rejected call sends nothing";
+}
+
+TEST_F(BasicTest, ForwardedDataTakesOneHopOnly) {
+    const std::uint32_t other = capi.GetCallLine(2);
+    TCapiLine& a = capi.GetLine(line);
+    TCapiLine& b = capi.GetLine(other);
+    // Two lines linked to each other: data written to one goes to the other, not back.
+    a.State = b.State = 22;
+    a.LinkedLine = line;
+    a.PartnerLine = other;
+    b.LinkedLine = other;
+    b.PartnerLine = line;
+    a.NCCI = 0x10101;
+    b.NCCI = 0x10201;
+    const std::uint8_t data[10] = {};
+    std::size_t written = 0;
+    capi.Write(line, data, sizeof data, written);
+    EXPECT_EQ(written, 10u);
+    const auto bytes = fake.sent(sentNow() - 1);
+    EXPECT_EQ(decoded(bytes).Address, 0x10201u);
+}
+
+TEST_F(BasicTest, InformationElementsAreSorted) {
+    TCapiLine& l = capi.GetLine(line);
+    TCapiMessageRecord record;
+    const std::vector<std::uint8_t> units = {4, 12, 0, 0, 0};
+    capi.DoInfoInd(l, 0x4000, record, units);
+    EXPECT_TRUE(traced("#2 TotalChargesUnits=12"));
+    EXPECT_EQ(l.ChargeUnits, 12u);
+
+    const std::vector<std::uint8_t> cause = {2, 0x80, 0x91};
+    capi.DoInfoInd(l, 0x0008, record, cause);
+    EXPECT_EQ(l.GetReason(2), 0x3491u);
+
+    const std::vector<std::uint8_t> dateTime = {5, 26, 12, 12, 10, 30};
+    capi.DoInfoInd(l, 0x0029, record, dateTime);
+    EXPECT_EQ(l.DateTime.Year, 2026) << "the two-digit year gets its century";
+    EXPECT_EQ(l.DateTime.Minute, 30);
+}
+
+TEST_F(BasicTest, ADisconnectDuringInBandInformationHangsUpUnlessKept) {
+    TCapiLine& l = capi.GetLine(line);
+    l.SetFlag(0, 1);
+    l.PLCI = 0x101;
+    l.NCCI = 0x10101;
+    l.State = kLineConnected;
+    l.CallKind = kEarlyB3Active;
+    capi.SetLinesOption(true, false);
+    unsigned before = sentNow();
+    capi.DoMessageTypeInfo(l, 0x45);
+    EXPECT_EQ(capi.GetLineCallKind(line), kEarlyB3Disconnect);
+    EXPECT_EQ(sentNow(), before) << "kept: the network clears";
+
+    capi.SetLinesOption(false, false);
+    before = sentNow();
+    capi.DoMessageTypeInfo(l, 0x45);
+    EXPECT_EQ(sentNow(), before + 1);
+}
+
+TEST_F(BasicTest, TextsOfRequestKindsAndLineKinds) {
+    EXPECT_EQ(capi.GetRequestKindName(fnLineDial), "fnLineDial");
+    EXPECT_EQ(capi.GetRequestKindName(7), "07");
+    EXPECT_EQ(TCapiBasic::GetConnectionKindText(2), "Tel");
+    EXPECT_EQ(TCapiBasic::GetConnectionKindText(9), "unknown (09)");
+    EXPECT_EQ(capi.GetLineStateText(line), "Bereit");
+    capi.Release();
+    EXPECT_EQ(capi.GetLineStateText(line), "Nicht bereit");
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,268 @@
+// kvcall: a headless telephone on the CAPI engine. It places, answers or rejects one call,
+// plays a WAV file into it, records the far end, and prints what happens.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "audio/file_open_error.h"
+#include "platform/msg/message_loop.h"
+#include "tools/kvcall/call_phone.h"
+
+namespace {
+
+using namespace korvane;
+using kvcall::CallPhone;
+
+const char* const kUsage = R"(Usage:
+  kvcall dial NUMBER [--msn MSN] [--play FILE.wav] [--record OUT.wav] [--seconds N]
+  kvcall answer [--msn MSN] [--after SECONDS] [--play FILE.wav] [--record OUT.wav]
+                [--seconds N] [--wait SECONDS]
+  kvcall reject [--msn MSN] [--cause N] [--wait SECONDS]
+
+Places, answers or rejects one call through the CAPI 2.0 library and prints each line
+state and what the network reports (cause, display, charges). Exits with 0 when the call
+went as asked, 1 otherwise, 2 for wrong arguments.
+
+  --msn MSN         own number: the calling number when dialling; when answering or
+                    rejecting, only calls to this number are taken
+  --play FILE.wav   played into the call once it is connected (any WAV that converts to
+                    8 kHz mono)
+  --record OUT.wav  what the far end sends, as 16-bit 8 kHz mono WAV
+  --seconds N       hang up N seconds after the call is connected (default: when the play
+                    file has ended, else 10)
+  --after SECONDS   let an incoming call ring this long before answering (default 0)
+  --wait SECONDS    how long to wait for an incoming call (default 60)
+  --cause N         the Q.931 cause a rejected call gets (default 21, call rejected)
+  --verbose         the engine's trace on standard error
+)";
+
+struct Options {
+    std::string command;
+    std::string number;
+    std::string msn;
+    std::string play;
+    std::string record;
+    double seconds = -1;
+    double after = 0;
+    double wait = 60;
+    int cause = 21;
+    bool verbose = false;
+};
+
+bool parseDouble(const std::string& text, double low, double high, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && value >= low && value <= high;
+}
+
+// Returns 0 when the options are complete, else the exit code after a message.
+int parse(int argc, char** argv, Options& o) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return args.empty() ? 2 : -1;
+    }
+    o.command = args[0];
+    std::size_t i = 1;
+    if (o.command == "dial") {
+        if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
+            std::cerr << "kvcall: dial needs the number to call (see --help)\n";
+            return 2;
+        }
+        o.number = args[1];
+        i = 2;
+    } else if (o.command != "answer" && o.command != "reject") {
+        std::cerr << "kvcall: unknown command '" << o.command << "' (dial, answer, reject)\n";
+        return 2;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        double number = 0;
+        if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return -1;
+        } else if (!hasValue) {
+            std::cerr << "kvcall: " << a << " needs a value (see --help)\n";
+            return 2;
+        } else if (a == "--msn") {
+            o.msn = args[++i];
+        } else if (a == "--play") {
+            o.play = args[++i];
+        } else if (a == "--record") {
+            o.record = args[++i];
+        } else if (a == "--seconds" && parseDouble(args[i + 1], 0, 86400, number)) {
+            o.seconds = number;
+            ++i;
+        } else if (a == "--after" && parseDouble(args[i + 1], 0, 3600, number)) {
+            o.after = number;
+            ++i;
+        } else if (a == "--wait" && parseDouble(args[i + 1], 0, 86400, number)) {
+            o.wait = number;
+            ++i;
+        } else if (a == "--cause" && parseDouble(args[i + 1], 1, 127, number)) {
+            o.cause = static_cast<int>(number);
+            ++i;
+        } else {
+            std::cerr << "kvcall: bad option or value '" << a << " " << args[i + 1]
+                      << "' (see --help)\n";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+Millis msFor(double seconds) {
+    return static_cast<Millis>(seconds * 1000);
+}
+
+// Runs the loop until `done` or `deadline`; true when `done` came first.
+bool runUntil(platform::MessageLoop& loop, CallPhone& phone, Millis deadline,
+              const std::function<bool()>& done) {
+    while (!done()) {
+        const Millis now = steadyClock().nowMs();
+        if (now >= deadline) {
+            return false;
+        }
+        loop.waitAndProcess(std::min<Millis>(10, deadline - now));
+        phone.PumpAudio(steadyClock().nowMs());
+    }
+    return true;
+}
+
+int talk(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
+    // Connected: talk until the time is up, the file has been played, or the far end
+    // hangs up.
+    const bool untilPlayed = o.seconds < 0 && !o.play.empty();
+    const Millis end = steadyClock().nowMs() + msFor(o.seconds >= 0 ? o.seconds : 10);
+    runUntil(loop, phone, untilPlayed ? kInfinite : end,
+             [&] { return phone.ended || (untilPlayed && phone.PlayFinished()); });
+    if (untilPlayed && !phone.ended) {
+        // Let the last of the file and its echo arrive.
+        runUntil(loop, phone, steadyClock().nowMs() + 500, [&] { return phone.ended; });
+    }
+    if (!phone.ended) {
+        phone.HangUp(phone.activeLine, 0);
+        runUntil(loop, phone, steadyClock().nowMs() + 10000, [&] { return phone.ended; });
+    }
+    std::printf("sent %llu bytes, received %llu bytes\n",
+                static_cast<unsigned long long>(phone.BytesSent()),
+                static_cast<unsigned long long>(phone.BytesReceived()));
+    return phone.wasConnected ? 0 : 1;
+}
+
+int dial(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
+    phone.activeLine = phone.FindFreeLineOfType(kLineCall);
+    if (phone.activeLine == 0) {
+        std::cerr << "kvcall: no free line\n";
+        return 1;
+    }
+    TCapiLine& line = phone.GetLine(phone.activeLine);
+    line.CalledNumber.Digits = o.number;
+    line.CalledNumber.NumberingPlan = 1;  // ISDN/telephony
+    line.CallingNumber.Digits = o.msn;
+    line.CallingNumber.NumberingPlan = 1;
+    std::printf("line %u: calling %s\n", phone.activeLine, o.number.c_str());
+    if (!phone.MakeCall(phone.activeLine, 0)) {
+        std::string why;
+        phone.GetErrorText(phone.ErrorCode(), why);
+        std::cerr << "kvcall: the call could not be placed: " << kvcall::terminalText(why) << "\n";
+        return 1;
+    }
+    runUntil(loop, phone, kInfinite, [&] { return phone.wasConnected || phone.ended; });
+    if (!phone.wasConnected) {
+        return 1;
+    }
+    return talk(loop, phone, o);
+}
+
+int waitForCall(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
+    std::printf("waiting for a call%s%s\n", o.msn.empty() ? "" : " to ", o.msn.c_str());
+    std::fflush(stdout);
+    if (!runUntil(loop, phone, steadyClock().nowMs() + msFor(o.wait), [&] {
+            return phone.offered && phone.GetLineState(phone.activeLine) == kLineSetup;
+        })) {
+        std::cerr << "kvcall: no call came within " << o.wait << " seconds\n";
+        return 1;
+    }
+    return 0;
+}
+
+int answer(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
+    if (int result = waitForCall(loop, phone, o); result != 0) {
+        return result;
+    }
+    runUntil(loop, phone, steadyClock().nowMs() + msFor(o.after), [&] { return phone.ended; });
+    if (phone.ended || !phone.AnswerCall(phone.activeLine, 0, 0)) {
+        std::cerr << "kvcall: the caller hung up before the call was answered\n";
+        return 1;
+    }
+    runUntil(loop, phone, steadyClock().nowMs() + 30000,
+             [&] { return phone.wasConnected || phone.ended; });
+    if (!phone.wasConnected) {
+        return 1;
+    }
+    return talk(loop, phone, o);
+}
+
+int reject(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
+    if (int result = waitForCall(loop, phone, o); result != 0) {
+        return result;
+    }
+    const std::uint16_t rejectValue = static_cast<std::uint16_t>(0x3480 | o.cause);
+    if (!phone.AnswerCall(phone.activeLine, rejectValue, 0)) {
+        return 1;
+    }
+    runUntil(loop, phone, steadyClock().nowMs() + 10000, [&] { return phone.ended; });
+    return phone.ended ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const int result = parse(argc, argv, o); result != 0) {
+        return result < 0 ? 0 : result;
+    }
+    platform::MessageLoop loop;
+    CallPhone phone;
+    phone.verbose = o.verbose;
+    phone.acceptMsn = o.command == "dial" ? std::string() : o.msn;
+    try {
+        if (!o.play.empty()) {
+            phone.SetPlayFile(o.play);
+        }
+    } catch (const EFOpenError& error) {
+        std::cerr << "kvcall: cannot play \"" << o.play << "\": " << error.what() << "\n";
+        return 1;
+    }
+    if (!o.record.empty()) {
+        phone.SetRecordFile(o.record);
+    }
+    // One logical connection is all one call needs; listening starts with registration.
+    if (!phone.Register(2, 7, 2048)) {
+        std::string why;
+        phone.GetErrorText(phone.ErrorCode(), why);
+        std::cerr << "kvcall: " << kvcall::terminalText(why) << "\n";
+        return 1;
+    }
+    int result = 1;
+    try {
+        if (o.command == "dial") {
+            result = dial(loop, phone, o);
+        } else if (o.command == "answer") {
+            result = answer(loop, phone, o);
+        } else {
+            result = reject(loop, phone, o);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "kvcall: " << error.what() << "\n";
+        result = 1;
+    }
+    phone.Release();
+    return result;
+}
