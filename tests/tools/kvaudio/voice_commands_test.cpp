@@ -126,6 +126,7 @@ TEST(Kvaudio, AlawToWavGivesEightKilohertzMonoPcm) {
 
 TEST(Kvaudio, RecordingsInEveryMode) {
     KORVANE_REQUIRE_TOOL("python3");
+    KORVANE_REQUIRE_TOOL("file");
     TempDir dir;
     testing::writeBytes(dir.file("a.al"), Bytes(16000, 0x55));  // 2 s
     testing::writeBytes(dir.file("b.al"), Bytes(12000, 0x54));  // 1.5 s
@@ -150,6 +151,9 @@ TEST(Kvaudio, RecordingsInEveryMode) {
         EXPECT_EQ(r.out, out + ".wav\n");
         arguments += " " + quoted(out + ".wav") + " " + std::to_string(c.channels) + " " +
                      std::to_string(c.frames);
+        shell("file -b " + quoted(out + ".wav") +
+              " | grep -q 'WAVE audio, Microsoft PCM, 16 bit, " +
+              (c.channels == 1 ? "mono" : "stereo") + " 8000 Hz'");
     }
     shell("python3 " + quoted(dir.file("check.py")) + arguments);
 }
