@@ -102,7 +102,10 @@ TJRecord* TJTable::Append() {
     std::unique_ptr<TJRecord> rec;
     try {
         rec = recordClass_.create();
-        records_.reserve(records_.size() + 1);
+        // Room first, so that adding the record cannot fail half-way; grown geometrically.
+        if (records_.size() == records_.capacity()) {
+            records_.reserve(std::max<std::size_t>(16, records_.capacity() * 2));
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

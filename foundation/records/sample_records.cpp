@@ -110,7 +110,9 @@ std::string PlausibleNumber(SampleRandom& random) {
 }
 
 std::string PlausibleMsn(SampleRandom& random) {
-    return "5" + digits(random, 6);
+    std::string msn = "5";
+    msn += digits(random, 6);  // (a leading literal "+" upsets g++ 12's -Wrestrict)
+    return msn;
 }
 
 void PlausibleMsnRecord(TJRecord& record, SampleRandom& random) {
