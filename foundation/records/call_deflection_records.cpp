@@ -11,7 +11,7 @@ void TJCallDeflectionData::LoadFromStream(RecordReader& stream, bool /*extended*
     CallerNumber = ReadString(stream, kMaxText);
     CallerFilter = stream.ReadU8();
     BasicService = stream.ReadU8();
-    Time.Read(stream);
+    ReadTimeWindow(stream);
     Word1 = stream.ReadU16();
     Word2 = stream.ReadU16();
     stream.ReadBytes(Block5);
@@ -26,7 +26,7 @@ void TJCallDeflectionData::SaveToStream(RecordWriter& stream, bool /*extended*/)
     WriteString(stream, CallerNumber, kMaxText);
     stream.WriteU8(CallerFilter);
     stream.WriteU8(BasicService);
-    Time.Write(stream);
+    WriteTimeWindow(stream);
     stream.WriteU16(Word1);
     stream.WriteU16(Word2);
     stream.WriteBytes(Block5);
@@ -41,7 +41,7 @@ void TJCallDeflectionData::DescribeFields(RecordFieldList& out) const {
     AddField(out, "CallerNumber", CallerNumber);
     AddNumberField(out, "CallerFilter", CallerFilter);
     AddNumberField(out, "BasicService", BasicService);
-    Time.Describe(out);
+    DescribeTimeWindow(out);
     AddNumberField(out, "Word1", Word1);
     AddNumberField(out, "Word2", Word2);
     AddBytesField(out, "Block5", Block5);

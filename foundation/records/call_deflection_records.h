@@ -13,7 +13,7 @@ namespace korvane {
 // Stream, in order: PresentationAllowed (1), Target (30-byte party block), Subaddress
 // (23-byte block), Active (1), Msn (text, max 50), CallerNumber (text, max 50),
 // CallerFilter (1), BasicService (1), time window (24), Word1 (2), Word2 (2), Block5 (5).
-class TJCallDeflectionData : public TJRecord {
+class TJCallDeflectionData : public TJRecord, public TJTimeWindow {
   public:
     static constexpr std::string_view kClassName = "TJCallDeflectionData";
     static constexpr std::size_t kMaxText = 50;
@@ -32,7 +32,6 @@ class TJCallDeflectionData : public TJRecord {
     std::string CallerNumber;    // the number text of caller condition 3
     std::uint8_t CallerFilter = kCallerEvery;
     std::uint8_t BasicService = 0;
-    TJTimeWindow Time;
     std::uint16_t Word1 = 0;
     std::uint16_t Word2 = 0;
     ByteBlock<5> Block5{};

@@ -132,6 +132,11 @@ class TJUpdateBracket {
     TJTable& table_;
 };
 
+// The id of an appended record, or kNoRecordId when Append could make none.
+inline std::int32_t AppendedId(const TJRecord* rec) {
+    return rec != nullptr ? rec->Id() : kNoRecordId;
+}
+
 // -1, 0 or 1 for a three-way comparison of two values.
 template <class T>
 std::int32_t CompareValues(const T& a, const T& b) {

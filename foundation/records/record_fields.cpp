@@ -4,21 +4,21 @@
 
 namespace korvane {
 
-void TJTimeWindow::Read(RecordReader& stream) {
+void TJTimeWindow::ReadTimeWindow(RecordReader& stream) {
     TimeMode = stream.ReadU8();
     TimeFrom = stream.ReadF64();
     TimeTo = stream.ReadF64();
     stream.ReadBytes(WeekDays);
 }
 
-void TJTimeWindow::Write(RecordWriter& stream) const {
+void TJTimeWindow::WriteTimeWindow(RecordWriter& stream) const {
     stream.WriteU8(TimeMode);
     stream.WriteF64(TimeFrom);
     stream.WriteF64(TimeTo);
     stream.WriteBytes(WeekDays);
 }
 
-void TJTimeWindow::Describe(RecordFieldList& out) const {
+void TJTimeWindow::DescribeTimeWindow(RecordFieldList& out) const {
     AddNumberField(out, "TimeMode", TimeMode);
     AddDateTimeField(out, "TimeFrom", TimeFrom);
     AddDateTimeField(out, "TimeTo", TimeTo);

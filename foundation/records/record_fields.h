@@ -38,16 +38,17 @@ inline constexpr std::uint8_t kTimeExceptBetween = 2;
 
 // When a rule applies: a time mode, the window of modes 1 and 2 (date-times of which only
 // the time of day counts) and one byte per weekday, Sunday first (non-zero = applies).
-// Stream: mode (1), from (8), to (8), weekdays (7).
+// Stream: mode (1), from (8), to (8), weekdays (7). The rule records have these fields as
+// their own (TimeMode, TimeFrom, TimeTo, WeekDays).
 struct TJTimeWindow {
     std::uint8_t TimeMode = kTimeWholeDay;
     TDateTime TimeFrom = 0;
     TDateTime TimeTo = 0;
     ByteBlock<7> WeekDays{};
 
-    void Read(RecordReader& stream);
-    void Write(RecordWriter& stream) const;
-    void Describe(RecordFieldList& out) const;
+    void ReadTimeWindow(RecordReader& stream);
+    void WriteTimeWindow(RecordWriter& stream) const;
+    void DescribeTimeWindow(RecordFieldList& out) const;
 };
 
 // The 30-byte party block (number record) and the 23-byte subaddress block. A length byte

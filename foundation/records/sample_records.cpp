@@ -179,10 +179,10 @@ void PlausibleVoiceBoxRecord(TJRecord& record, SampleRandom& random) {
     if (r.CallerFilter == kCallerMatchingNumber) {
         r.CallerNumber = PlausibleNumber(random);
     }
-    r.Time.TimeMode = static_cast<std::uint8_t>(between(random, 0, 2));
-    r.Time.TimeFrom = between(random, 0, 11) / 24.0;
-    r.Time.TimeTo = between(random, 12, 23) / 24.0;
-    for (auto& day : r.Time.WeekDays) {
+    r.TimeMode = static_cast<std::uint8_t>(between(random, 0, 2));
+    r.TimeFrom = between(random, 0, 11) / 24.0;
+    r.TimeTo = between(random, 12, 23) / 24.0;
+    for (auto& day : r.WeekDays) {
         day = between(random, 0, 4) ? 1 : 0;
     }
 }
@@ -204,10 +204,10 @@ void ArbitraryVoiceBoxRecord(TJRecord& record, SampleRandom& random) {
     r.CallerNumber = ArbitraryText(random, kMax);
     r.CallerFilter = ArbitraryByte(random);
     r.ConditionByte = ArbitraryByte(random);
-    r.Time.TimeMode = ArbitraryByte(random);
-    r.Time.TimeFrom = ArbitraryDouble(random);
-    r.Time.TimeTo = ArbitraryDouble(random);
-    arbitraryBlock(random, r.Time.WeekDays);
+    r.TimeMode = ArbitraryByte(random);
+    r.TimeFrom = ArbitraryDouble(random);
+    r.TimeTo = ArbitraryDouble(random);
+    arbitraryBlock(random, r.WeekDays);
     r.FurtherText1 = ArbitraryText(random, kMax);
     arbitraryBlock(random, r.Value8);
     r.FurtherByte = ArbitraryByte(random);
@@ -295,7 +295,7 @@ void PlausibleDeflectionRecord(TJRecord& record, SampleRandom& random) {
         r.CallerNumber = PlausibleNumber(random);
     }
     r.BasicService = static_cast<std::uint8_t>(between(random, 0, 2));
-    r.Time.WeekDays.fill(1);
+    r.WeekDays.fill(1);
 }
 
 void ArbitraryDeflectionRecord(TJRecord& record, SampleRandom& random) {
@@ -308,10 +308,10 @@ void ArbitraryDeflectionRecord(TJRecord& record, SampleRandom& random) {
     r.CallerNumber = ArbitraryText(random, TJCallDeflectionData::kMaxText);
     r.CallerFilter = ArbitraryByte(random);
     r.BasicService = ArbitraryByte(random);
-    r.Time.TimeMode = ArbitraryByte(random);
-    r.Time.TimeFrom = ArbitraryDouble(random);
-    r.Time.TimeTo = ArbitraryDouble(random);
-    arbitraryBlock(random, r.Time.WeekDays);
+    r.TimeMode = ArbitraryByte(random);
+    r.TimeFrom = ArbitraryDouble(random);
+    r.TimeTo = ArbitraryDouble(random);
+    arbitraryBlock(random, r.WeekDays);
     r.Word1 = static_cast<std::uint16_t>(random());
     r.Word2 = static_cast<std::uint16_t>(random());
     arbitraryBlock(random, r.Block5);

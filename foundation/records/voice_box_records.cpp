@@ -19,7 +19,7 @@ void TJVoiceBoxData::LoadFromStream(RecordReader& stream, bool /*extended*/) {
     CallerNumber = ReadString(stream, kMaxText);
     CallerFilter = stream.ReadU8();
     ConditionByte = stream.ReadU8();
-    Time.Read(stream);
+    ReadTimeWindow(stream);
     FurtherText1 = ReadString(stream, kMaxText);
     stream.ReadBytes(Value8);
     FurtherByte = stream.ReadU8();
@@ -42,7 +42,7 @@ void TJVoiceBoxData::SaveToStream(RecordWriter& stream, bool /*extended*/) const
     WriteString(stream, CallerNumber, kMaxText);
     stream.WriteU8(CallerFilter);
     stream.WriteU8(ConditionByte);
-    Time.Write(stream);
+    WriteTimeWindow(stream);
     WriteString(stream, FurtherText1, kMaxText);
     stream.WriteBytes(Value8);
     stream.WriteU8(FurtherByte);
@@ -65,7 +65,7 @@ void TJVoiceBoxData::DescribeFields(RecordFieldList& out) const {
     AddField(out, "CallerNumber", CallerNumber);
     AddNumberField(out, "CallerFilter", CallerFilter);
     AddNumberField(out, "ConditionByte", ConditionByte);
-    Time.Describe(out);
+    DescribeTimeWindow(out);
     AddField(out, "FurtherText1", FurtherText1);
     AddBytesField(out, "Value8", Value8);
     AddNumberField(out, "FurtherByte", FurtherByte);

@@ -15,7 +15,7 @@ namespace korvane {
 // CallerFilter (1), ConditionByte (1), time window (24), FurtherText1 (text), Value8 (8),
 // FurtherByte (1), FurtherText2 (text), Value32 (4). Every text max 1000. The record keeps
 // every field as it is and interprets none.
-class TJVoiceBoxData : public TJRecord {
+class TJVoiceBoxData : public TJRecord, public TJTimeWindow {
   public:
     static constexpr std::string_view kClassName = "TJVoiceBoxData";
     static constexpr std::size_t kMaxText = 1000;
@@ -39,7 +39,6 @@ class TJVoiceBoxData : public TJRecord {
     std::string CallerNumber;
     std::uint8_t CallerFilter = kCallerEvery;
     std::uint8_t ConditionByte = 0;
-    TJTimeWindow Time;
     std::string FurtherText1;
     ByteBlock<8> Value8{};
     std::uint8_t FurtherByte = 0;

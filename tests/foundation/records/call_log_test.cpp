@@ -2,6 +2,7 @@
 // party blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -267,6 +268,36 @@ TEST(CallLog, AnOverlongPartyLengthIsClamped) {
     EXPECT_EQ(rec.Duration, 3);
     ASSERT_TRUE(back.LastLoadIssue());
     EXPECT_EQ(back.LastLoadIssue()->offset, 42u);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Damaged times (NaN) sort before every other time instead of upsetting the sort.
+TEST(CallLog, NotANumberTimesSortFirst) {
+    TJISDNCallLogTable journal;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double time : {45002.0, nan, 45000.0, nan, 45001.0}) {
+        journal.AddCall({}, {}, time, {}, 0, "", "", 1, 1, 0, 0, "", false);
+    }
+    for (int i = 0; i < 40; ++i) {
+        journal.AddCall({}, {}, i % 3 ? nan : 44000.0 + i, {}, 0, "", "", 1, 1, 0, 0, "", false);
+    }
+    journal.Select(3, 4, false);
+    journal.Sort("1", 1);
+    const auto& rs = journal.ResultSet();
+    std::size_t nans = 0;
+    while (nans < rs.size() && std::isnan(static_cast<const TJISDNCallLogData*>(rs[nans])->Time)) {
+        ++nans;
+    }
+    EXPECT_EQ(nans, 28u);
+    for (std::size_t i = nans + 1; i < rs.size(); ++i) {
+        EXPECT_LE(static_cast<const TJISDNCallLogData*>(rs[i - 1])->Time,
+                  static_cast<const TJISDNCallLogData*>(rs[i])->Time);
+    }
 }
 
 }  // namespace

@@ -114,6 +114,17 @@ TEST(RecordTable, AppendGivesIdsFlagsAndCurrentWithoutNotifying) {
     EXPECT_EQ(table.CurrentIndex(), 0);
 }
 
+TEST(RecordTable, AnAppendThatCannotMakeARecordAddsNothing) {
+    const TJRecordClass failing{"Failing",
+                                []() -> std::unique_ptr<TJRecord> { throw std::bad_alloc(); }};
+    TJTable table(nullptr, failing);
+    TJRecord* rec = table.Append();
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(AppendedId(rec), kNoRecordId);
+    EXPECT_EQ(table.RecordCount(), 0u);
+    EXPECT_EQ(table.CurrentIndex(), -1);
+}
+
 TEST(RecordTable, SelectByFlagMasks) {
     TJMSNTable table;
     appendMsn(table, "1", "");
