@@ -56,6 +56,8 @@ Options:
   --mailslot ID            provider mailslot (default "Korvane\TspMailslot_144")
   --no-mailslot            no provider mailslot
   --timeout MS             single-instance waits (default 5000)
+  --trace                  switch the trace on ($XDG_DATA_HOME/Korvane 2/debug.txt) and print
+                           its lines and those of the TSP client
   --help                   show this text
 
 Standard input takes commands, one a line:
@@ -85,6 +87,7 @@ struct Options {
     bool mailslot = true;
     std::string mailslotId = kTspMailslotId;
     Millis timeoutMs = TIPC::kDefaultTimeoutMs;
+    bool trace = false;
     std::string commandLine;  // Windows-1252
 };
 
@@ -149,6 +152,8 @@ Options parseArguments(int argc, char** argv) {
             options.mailslot = false;
         } else if (arg == "--timeout") {
             options.timeoutMs = std::stoul(value());
+        } else if (arg == "--trace") {
+            options.trace = true;
         } else if (arg.starts_with("--")) {
             throw UsageError{"unknown option " + arg};
         } else {
@@ -258,6 +263,11 @@ class Harness {
             tsp_.OnStateChange = [](std::uint32_t state, std::int32_t&) {
                 say("tsp state " + std::to_string(state));
             };
+            if (options_.trace) {
+                tsp_.OnTrace = [](TComponent*, const std::string& text) {
+                    say("trace tsp: " + cp1252ToUtf8(text));
+                };
+            }
             tsp_.Start();
         }
 
@@ -394,7 +404,10 @@ int run(const Options& options) {
     if (auto code = harness.joinChannel(commandLine.Options())) {
         return *code;
     }
-    SetDebugHook([](const std::string& text) { say("trace " + cp1252ToUtf8(text)); });
+    if (options.trace) {
+        StartDebug();
+        SetDebugHook([](const std::string& text) { say("trace " + cp1252ToUtf8(text)); });
+    }
     harness.start();
     if (!options.commandLine.empty()) {
         say("command start " + tools::describeCommand(commandLine.Options()));
