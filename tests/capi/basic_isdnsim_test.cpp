@@ -90,6 +90,13 @@ class Phone : public TCapiBasic {
                            " tag " + std::to_string(tag) + (failed ? " failed" : " ok"));
     }
     void DoCanAcceptCall(TCapiLine&, bool& ok) override { ok = accept; }
+    void DoMessageTypeInfo(TCapiLine& line, std::uint8_t type) override {
+        TCapiBasic::DoMessageTypeInfo(line, type);
+        if (type == 0x45) {
+            kindAtDisconnect = line.CallKind;
+        }
+    }
+    int kindAtDisconnect = -1;
     void DoDisplay(TCapiLine&, const std::string& text) override {
         seen.push_back("display " + text);
     }
@@ -265,10 +272,10 @@ TEST_F(BasicCallTest, KeepInBandLeavesTheClearingToTheNetwork) {
     phone.SetInbandB3(true, false);
     phone.SetLinesOption(true, true);
     dial(line1, "105");
-    pumpUntil([&] { return phone.GetLineCallKind(line1) == kEarlyB3Disconnect; });
-    if (phone.GetLineState(line1) == kLineConnected) {
-        EXPECT_EQ(phone.GetLineStateText(line1), "Amt/Vermittlung");
-    }
+    // The network's DISCONNECT (as a message type) may be handled in one batch with its
+    // DISCONNECT_IND, so what it did is noted when it arrives.
+    pumpUntil([&] { return phone.kindAtDisconnect >= 0; });
+    EXPECT_EQ(phone.kindAtDisconnect, kEarlyB3Disconnect);
     // The network clears the call in its own time; we never hang up on it.
     pumpUntil([&] { return endedWith(line1, {1, 0}); });
     EXPECT_TRUE(std::none_of(phone.traces.begin(), phone.traces.end(), [](const std::string& t) {

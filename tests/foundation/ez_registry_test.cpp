@@ -10,7 +10,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "foundation/ez_registry.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane {
 namespace {

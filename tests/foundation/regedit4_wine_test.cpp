@@ -13,7 +13,7 @@
 #include "foundation/text.h"
 #include "platform/base/case_fold.h"
 #include "tests/platform/run_program.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane {
 namespace {

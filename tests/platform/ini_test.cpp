@@ -8,7 +8,7 @@
 
 #include "platform/ini/ini_document.h"
 #include "platform/ini/ini_file.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::platform {
 namespace {

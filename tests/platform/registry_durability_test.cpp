@@ -11,7 +11,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/store_file.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::platform {
 namespace {

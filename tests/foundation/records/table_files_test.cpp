@@ -13,7 +13,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/record_files.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane {
 namespace {

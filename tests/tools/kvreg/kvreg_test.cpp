@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/platform/run_program.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
