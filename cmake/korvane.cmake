@@ -20,8 +20,11 @@ endfunction()
 # korvane_test(NAME SOURCES src... [DEPS lib...]): a GoogleTest binary registered with CTest.
 # Test binaries run from their own folder so that data fixtures resolve the same way
 # under ctest and by hand; KORVANE_TEST_DATA points at tests/.
+#
+# SERIAL "Suite.*" names tests (a gtest filter) that measure real time: they run alone, so
+# that the load of the other tests cannot starve them.
 function(korvane_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -29,7 +32,14 @@ function(korvane_test name)
     target_compile_definitions(${name} PRIVATE
         KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
         KORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    if(ARG_SERIAL)
+        gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
+                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+        gtest_discover_tests(${name} TEST_FILTER "${ARG_SERIAL}" TEST_LIST ${name}_serial
+                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
 endfunction()
 
 # korvane_bench(NAME SOURCES src... [DEPS lib...]): a Google Benchmark binary.
