@@ -354,7 +354,9 @@ void TJTable::SaveToFile(const std::string& fileName) const {
 }
 
 void TJTable::LoadFromRegistry(TEZRegistry& registry, const std::string& valueName) {
-    if (!registry.ValueExists("", valueName)) {
+    std::string section, name;
+    TEZRegistry::SplitPath(valueName, section, name);
+    if (!registry.ValueExists(section, name)) {
         return;
     }
     const std::uint32_t size = registry.GetValueSize(valueName);
@@ -373,8 +375,12 @@ void TJTable::SaveToRegistry(TEZRegistry& registry, const std::string& valueName
     const RecordBytes bytes = SaveToBytes();
     if (!bytes.empty()) {
         registry.WriteBinary(valueName, bytes);
-    } else if (registry.ValueExists("", valueName)) {
-        registry.DeleteValue("", valueName);
+    } else {
+        std::string section, name;
+        TEZRegistry::SplitPath(valueName, section, name);
+        if (registry.ValueExists(section, name)) {
+            registry.DeleteValue(section, name);
+        }
     }
 }
 

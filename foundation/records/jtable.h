@@ -95,7 +95,8 @@ class TJTable : public TComponent {
     void SaveToFile(const std::string& fileName) const;
 
     // Loads the REG_BINARY value ValueName below the registry's key when it exists (a missing
-    // value loads nothing). Store errors pass as EEzRegistryError.
+    // value loads nothing); a name with backslashes names a sub-key path and the value
+    // ("Numbers\DbReject"). Store errors pass as EEzRegistryError.
     void LoadFromRegistry(TEZRegistry& registry, const std::string& valueName);
     // Stores the table as that value; a table that saves no bytes deletes the value.
     void SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const;

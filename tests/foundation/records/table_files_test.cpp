@@ -211,5 +211,23 @@ TEST(TableRegistryValues, SaveLoadAndDeleteTheValue) {
     EXPECT_NO_THROW(missing.SaveToRegistry(registry, "RecentNumbers"));
 }
 
+TEST(TableRegistryValues, AValuePathNamesASubKey) {
+    testing::TempFolder folder;
+    TEZRegistry registry{nullptr, std::make_shared<platform::Registry>(
+                                      platform::RegistryFiles::inFolder(folder.path()))};
+    registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
+    TJNumberTable rejects;
+    rejects.AddRecent("0301234", 8);
+    rejects.SaveToRegistry(registry, "Numbers\\DbReject");
+    ASSERT_TRUE(registry.ValueExists("Numbers", "DbReject"));
+
+    TJNumberTable loaded;
+    loaded.LoadFromRegistry(registry, "Numbers\\DbReject");
+    ASSERT_EQ(loaded.RecordCount(), 1u);
+
+    TJNumberTable().SaveToRegistry(registry, "Numbers\\DbReject");
+    EXPECT_FALSE(registry.ValueExists("Numbers", "DbReject"));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,0 +1,80 @@
+// kvnum: translation, canonical numbers and the caller lookup from the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/records/phone_book_records.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using korvane::testing::runCommand;
+
+const std::string kKvnum = KORVANE_BIN_DIR "/kvnum";
+
+TEST(Kvnum, TranslatePrintsTheDialledNumber) {
+    struct Case {
+        const char* arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--country 49 --area 30 translate '+49 (30) 1234567'", "1234567\n"},
+        {"--country 49 --area 89 translate '+49 (30) 1234567'", "0301234567\n"},
+        {"--country 41 --area 44 translate '+49 (30) 1234567'", "0049301234567\n"},
+        {"--country 61 --area 2 --intl 0011EFG translate '+49 (30) 1234567'", "001149301234567\n"},
+        {"--country 49 --area 30 --flags 4 translate '0800-CALLME'", "0800225563\n"},
+        {"--country 49 --area 30 --pbx --flags 1 translate '+49 (89) 1234567'", "00891234567\n"},
+        {"--country 49 --area 30 --pbx --flags 1 translate 123", "123\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runCommand(kKvnum + " " + c.arguments);
+        EXPECT_EQ(result.status, 0) << c.arguments;
+        EXPECT_EQ(result.text, c.output) << c.arguments;
+    }
+}
+
+TEST(Kvnum, CanonicalCleansTheNumberOrRefusesAPlainOne) {
+    auto result = runCommand(kKvnum + " --country 49 canonical '+0049 (030) 12-34 567'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.text, "+49 (30) 1234567\n");
+    result = runCommand(kKvnum + " canonical '12 34' 2>/dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.text, "");
+}
+
+TEST(Kvnum, LookupNamesTheCallerAndDescribesTheNumber) {
+    korvane::testing::TempFolder folder;
+    {
+        korvane::TJTelefonbuchTable book;
+        auto* entry = static_cast<korvane::TJTelefonbuchData*>(book.Append());
+        entry->SetName("M\xFCller");
+        entry->SetNumber("+49 (89) 1234567");
+        book.SaveToFile(folder.file("adrbook.dat"));
+    }
+    folder.write("areas.txt", "089=M\xFCnchen\n");
+    const std::string lookup = kKvnum + " --country 49 --area 30 lookup --book '" +
+                               folder.file("adrbook.dat") + "' --areas '" +
+                               folder.file("areas.txt") + "' ";
+    auto result = runCommand(lookup + "'+49 (89) 1234567'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.text, "M\xC3\xBCller\n089-1234567 (M\xC3\xBCnchen)\n");
+    result = runCommand(lookup + "--type national 891234567");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.text, "M\xC3\xBCller\n891234567\n");
+    result = runCommand(lookup + "0897654321");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.text, "\n089-7654321 (M\xC3\xBCnchen)\n");
+}
+
+TEST(Kvnum, BadArgumentsAndFilesGiveExitCodeTwo) {
+    EXPECT_EQ(runCommand(kKvnum + " --help").status, 0);
+    EXPECT_EQ(runCommand(kKvnum + " 2>/dev/null").status, 2);
+    EXPECT_EQ(runCommand(kKvnum + " frobnicate 1 2>/dev/null").status, 2);
+    EXPECT_EQ(runCommand(kKvnum + " --flags x translate 1 2>/dev/null").status, 2);
+    EXPECT_EQ(runCommand(kKvnum + " lookup 1 2>/dev/null").status, 2);
+    EXPECT_EQ(runCommand(kKvnum + " lookup --book /nonexistent/adrbook.dat 1 2>/dev/null").status,
+              2);
+}
+
+}  // namespace
