@@ -7,8 +7,8 @@
 namespace korvane {
 namespace {
 
-// Reads a printf-style specification without its length modifier. Returns the
-// specification rebuilt for snprintf without the conversion, and the conversion letter,
+// Reads a printf-style conversion (flags, width, precision) without its length modifier.
+// Returns it rebuilt for snprintf without the conversion letter, and that letter,
 // or false when `fmt` is not one we accept.
 struct Spec {
     std::string head;  // "%" flags width precision

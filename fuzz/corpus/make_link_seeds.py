@@ -49,7 +49,7 @@ def copy_data(sender, function, param, message_text, dw_data=2975):
 
 put('tsp_message', 'connect', copy_data(b'KorvaneTSPServer', 1, 0, b''))
 put('tsp_message', 'make_call', copy_data(b'KorvaneTSPServer', 3, 0, b'0301234'))
-put('tsp_message', 'special_drop', copy_data(b'KorvaneTSPServer', 4, 2623747, b'x'))
+put('tsp_message', 'drop_request', copy_data(b'KorvaneTSPServer', 4, 2623747, b'x'))
 put('tsp_message', 'set_state', copy_data(b'', 6, 256, b''))
 put('tsp_message', 'wrong_magic', copy_data(b'KorvaneTSPServer', 1, 0, b'', 2974))
 

@@ -48,7 +48,7 @@ class VirtualWaveBackend : public WaveBackend {
     VirtualClock& clock() { return *clock_; }
 
   private:
-    // The spec of a device number (-1: the first device), or nullptr.
+    // The description of a device number (-1: the first device), or nullptr.
     VirtualDeviceSpec* find(WaveDirection direction, int deviceId);
 
     mutable std::mutex mutex_;
