@@ -17,7 +17,7 @@
 
 namespace korvane {
 
-class TiComBaseThread : public TWin32Thread {
+class TiComBaseThread : public TWin32Thread, public TiComSocketOwner {
   public:
     using TStatusEvent = std::function<void(const std::string& text)>;
 
@@ -29,7 +29,7 @@ class TiComBaseThread : public TWin32Thread {
     std::string StatusText() const;
 
     // An error text of the socket (by default it becomes the status text).
-    virtual void SocketError(const std::string& text);
+    void SocketError(const std::string& text) override;
 
     TiComBlockSocket* Socket() const { return socket_.get(); }
 
@@ -37,8 +37,8 @@ class TiComBaseThread : public TWin32Thread {
     void Terminate() override;
     // Wakes the socket's current wait.
     void Wake() const { wake_.signal(); }
-    int WakeFd() const { return wake_.fd(); }
-    void DrainWake() const { wake_.drain(); }
+    int WakeFd() const override { return wake_.fd(); }
+    void DrainWake() const override { wake_.drain(); }
 
     TStatusEvent OnStatus;
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "daemon/icom_base_thread.h"
 #include "daemon/wsa_errors.h"
 
 namespace korvane {

@@ -16,7 +16,19 @@
 
 namespace korvane {
 
-class TiComBaseThread;
+// What a socket needs of the thread that owns it: where its errors go, and the wake-up
+// descriptor that ends its waits early. The socket thread implements it.
+class TiComSocketOwner {
+  public:
+    // An error text of the socket.
+    virtual void SocketError(const std::string& text) = 0;
+    // A descriptor that becomes readable when a wait must end, and its reset.
+    virtual int WakeFd() const = 0;
+    virtual void DrainWake() const = 0;
+
+  protected:
+    ~TiComSocketOwner() = default;
+};
 
 // A socket setting or operation that the caller must correct ("Invalid port: x").
 class EiComError : public std::runtime_error {
@@ -68,10 +80,10 @@ class TiComBlockSocket {
     const std::string& PeerPortText() const { return peerPortText_; }
     const std::vector<std::uint8_t>& ReceiveBuffer() const { return receiveBuffer_; }
 
-    TiComBaseThread* OwnerThread() const { return ownerThread_; }
+    TiComSocketOwner* OwnerThread() const { return ownerThread_; }
     // The thread whose status receives this socket's errors, and whose wake-up descriptor
     // ends waits early.
-    void SetOwnerThread(TiComBaseThread* thread) { ownerThread_ = thread; }
+    void SetOwnerThread(TiComSocketOwner* thread) { ownerThread_ = thread; }
 
     TErrorEvent OnError;
     TDisconnectEvent OnDisconnect;
@@ -93,7 +105,7 @@ class TiComBlockSocket {
     std::string peerAddressText_ = kUnsetText;
     std::string peerPortText_ = kUnknownText;
     std::vector<std::uint8_t> receiveBuffer_;
-    TiComBaseThread* ownerThread_ = nullptr;
+    TiComSocketOwner* ownerThread_ = nullptr;
 };
 
 // "a.b.c.d" and the port number of an IPv4 socket address.
