@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/advanced_player.h"
-#include "audio/advanced_wave.h"
+#include "audio/device/advanced_player.h"
+#include "audio/device/advanced_wave.h"
 #include "platform/msg/message_loop.h"
 #include "platform/sound/virtual/virtual_backend.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "daemon/db_file_telephony.h"
+#include "daemon/lookup/db_file_telephony.h"
 
 namespace korvane {
 namespace {

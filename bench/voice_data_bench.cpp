@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/alaw.h"
-#include "audio/alaw_mix_stream.h"
-#include "audio/lame_interface.h"
+#include "audio/codec/alaw.h"
+#include "audio/codec/lame_interface.h"
+#include "audio/recorder/alaw_mix_stream.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 
 #include "capi/capi_binding.h"
 #include "capi/coding/capi_message.h"
-#include "foundation/clock.h"
 #include "foundation/component.h"
 #include "foundation/date_time.h"
+#include "platform/base/clock.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio/alaw.h"
+#include "audio/codec/alaw.h"
 
 namespace korvane {
 

@@ -12,9 +12,9 @@
 
 #include "audio/data_queue.h"
 #include "capi/coding/capi_struct.h"
-#include "foundation/clock.h"
 #include "foundation/date_time.h"
 #include "foundation/party_number.h"
+#include "platform/base/clock.h"
 
 namespace korvane {
 

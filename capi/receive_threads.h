@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "foundation/clock.h"
 #include "foundation/win32_thread.h"
+#include "platform/base/clock.h"
 
 namespace korvane {
 

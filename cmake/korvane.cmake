@@ -74,11 +74,17 @@ macro(korvane_add_child_folders)
     endforeach()
 endmacro()
 
-# korvane_folder_library(NAME DIR [DEPS lib...]): the library of one subsystem folder, made
-# of every .cpp directly in DIR. Nothing is made while the folder has no sources yet.
+# korvane_folder_library(NAME DIR [RECURSE] [DEPS lib...]): the library of one subsystem
+# folder, made of every .cpp directly in DIR, or with RECURSE of every .cpp below DIR (a
+# subsystem split into subfolders by subject is still one library). Nothing is made while
+# the folder has no sources yet.
 function(korvane_folder_library name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    if(ARG_RECURSE)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    endif()
     if(sources)
         korvane_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
     else()

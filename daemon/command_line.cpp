@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "daemon/record_text.h"
+#include "daemon/links/record_text.h"
 #include "foundation/text.h"
 #include "foundation/tokens.h"
 

@@ -1,7 +1,7 @@
 #include "daemon/command_options.h"
 
-#include "daemon/record_text.h"
-#include "foundation/bytes.h"
+#include "daemon/links/record_text.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

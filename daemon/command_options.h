@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-#include "daemon/tsp_records.h"
+#include "daemon/links/tsp_records.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

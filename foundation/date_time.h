@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/bytes.h"
 #include "foundation/ez_registry_watch.h"
 #include "foundation/regedit4.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/bytes.h"
 #include "platform/registry/result_codes.h"
 
 namespace korvane {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

@@ -16,7 +16,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "foundation/clock.h"
+#include "platform/base/clock.h"
 
 namespace korvane {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "daemon/ipc_channel.h"
+#include "daemon/links/ipc_channel.h"
 
 using namespace korvane;
 

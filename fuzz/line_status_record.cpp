@@ -1,12 +1,12 @@
 // Fuzzes the line-status record's decoder and the LINESTATE text made from it.
 
-#include "daemon/line_status_record.h"
+#include "daemon/links/line_status_record.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "daemon/remote_transmitter.h"
-#include "daemon/tsp_records.h"
+#include "daemon/links/remote_transmitter.h"
+#include "daemon/links/tsp_records.h"
 
 using namespace korvane;
 

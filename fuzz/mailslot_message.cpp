@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "daemon/tsp_records.h"
+#include "daemon/links/tsp_records.h"
 
 using namespace korvane;
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "daemon/command_line.h"
-#include "daemon/icom_client.h"
-#include "daemon/remote_control.h"
+#include "daemon/links/icom_client.h"
+#include "daemon/links/remote_control.h"
 
 using namespace korvane;
 

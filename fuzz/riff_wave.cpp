@@ -1,14 +1,14 @@
 // Fuzz target: the RIFF WAVE reader and the conversion of whatever sample data it finds
 // to the 8 kHz voice format.
 
-#include "audio/riff_wave.h"
+#include "audio/file/riff_wave.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "audio/file_open_error.h"
-#include "audio/format_converter.h"
+#include "audio/codec/format_converter.h"
+#include "audio/file/file_open_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     korvane::MemoryByteSource source(data, size);

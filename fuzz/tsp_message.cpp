@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "daemon/tsp_records.h"
+#include "daemon/links/tsp_records.h"
 #include "platform/localipc/copy_data.h"
 
 using namespace korvane;

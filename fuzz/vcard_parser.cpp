@@ -1,7 +1,7 @@
 // Fuzzes the vCard parser of the contact folder. Every card it reads is either valid with
 // no error text or invalid with one, and no card is made out of nothing.
 
-#include "daemon/vcard_parser.h"
+#include "daemon/lookup/vcard_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace korvane {
 

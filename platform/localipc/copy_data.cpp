@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "foundation/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/localipc/runtime_folder.h"
 
 namespace korvane::platform {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/clock.h"
+#include "platform/base/clock.h"
 #include "platform/msg/message.h"
 
 namespace korvane::platform {

@@ -27,7 +27,7 @@
 #include <stop_token>
 #include <string>
 
-#include "foundation/clock.h"
+#include "platform/base/clock.h"
 #include "platform/msg/message.h"
 
 namespace korvane::platform {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/alaw.h"
+#include "audio/codec/alaw.h"
 
 namespace korvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <vector>
 
-#include "audio/alaw.h"
-#include "audio/wave_as_alaw_stream.h"
-#include "audio/wave_stream.h"
+#include "audio/codec/alaw.h"
+#include "audio/file/wave_as_alaw_stream.h"
+#include "audio/file/wave_stream.h"
 #include "tool_files.h"
 #include "voice_commands.h"
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
-#include "audio/alaw_mix_stream.h"
-#include "audio/lame_interface.h"
+#include "audio/codec/lame_interface.h"
+#include "audio/recorder/alaw_mix_stream.h"
 #include "tool_files.h"
 #include "voice_commands.h"
 

@@ -7,14 +7,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "audio/advanced_mixer.h"
-#include "audio/advanced_player.h"
-#include "audio/advanced_recorder.h"
-#include "audio/advanced_wave.h"
-#include "audio/beeper.h"
-#include "audio/file_open_error.h"
-#include "audio/sound_backends.h"
-#include "audio/wave_stream.h"
+#include "audio/device/advanced_mixer.h"
+#include "audio/device/advanced_player.h"
+#include "audio/device/advanced_recorder.h"
+#include "audio/device/advanced_wave.h"
+#include "audio/device/beeper.h"
+#include "audio/device/sound_backends.h"
+#include "audio/file/file_open_error.h"
+#include "audio/file/wave_stream.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"
 #include "platform/sound/alsa/alsa_backend.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/file_open_error.h"
+#include "audio/file/file_open_error.h"
 #include "voice_commands.h"
 
 namespace korvane::kvaudio {

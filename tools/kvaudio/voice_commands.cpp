@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "audio/file_open_error.h"
+#include "audio/file/file_open_error.h"
 
 namespace korvane::kvaudio {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "audio/alaw.h"
+#include "audio/codec/alaw.h"
 #include "capi/info_texts.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "audio/mmio_stream.h"
-#include "audio/wave_as_alaw_stream.h"
+#include "audio/file/mmio_stream.h"
+#include "audio/file/wave_as_alaw_stream.h"
 #include "capi/basic.h"
 
 namespace kvcall {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/file_open_error.h"
+#include "audio/file/file_open_error.h"
 #include "platform/msg/message_loop.h"
 #include "tools/kvcall/call_phone.h"
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "daemon/command_line.h"
-#include "daemon/ipc.h"
-#include "daemon/line_status_record.h"
-#include "daemon/mailslot.h"
-#include "daemon/remote_transmitter.h"
-#include "daemon/tsp_client.h"
-#include "daemon/tsp_records.h"
+#include "daemon/links/ipc.h"
+#include "daemon/links/line_status_record.h"
+#include "daemon/links/mailslot.h"
+#include "daemon/links/remote_transmitter.h"
+#include "daemon/links/tsp_client.h"
+#include "daemon/links/tsp_records.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "platform/msg/message_loop.h"

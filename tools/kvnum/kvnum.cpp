@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/db_file_telephony.h"
+#include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "audio/alaw.h"
+#include "audio/codec/alaw.h"
 #include "tests/audio/audio_files.h"
 #include "tests/platform/run_program.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "audio/wave_as_alaw_stream.h"
+#include "audio/file/wave_as_alaw_stream.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace {

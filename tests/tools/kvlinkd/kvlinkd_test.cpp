@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/daemon/link_test_support.h"
+#include "tests/daemon/links/link_test_support.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 

@@ -1,0 +1,83 @@
+#include "audio/file/file_open_error.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace korvane {
+namespace {
+
+std::string describe(const std::string& text, const std::string& fileName) {
+    if (fileName.empty()) {
+        return text;
+    }
+    return "cannot open \"" + fileName + "\": " + text;
+}
+
+}  // namespace
+
+EFOpenError::EFOpenError(const std::string& text, const std::string& fileName)
+    : std::runtime_error(describe(text, fileName)), text_(text), fileName_(fileName) {}
+
+std::string MmioErrorText(int code) {
+    switch (code) {
+        case kMmioErrFileNotFound:
+            return "File not found";
+        case kMmioErrOutOfMemory:
+            return "Out of Memory";
+        case kMmioErrCannotOpen:
+            return "Cannot open";
+        case kMmioErrPathNotFound:
+            return "The directory specification is incorrect.";
+        case kMmioErrAccessDenied:
+            return "The file is protected and cannot be opened.";
+        case kMmioErrSharingViolation:
+            return "The file is being used by another application and is unavailable.";
+        case kMmioErrNetworkError:
+            return "The network is not responding to the request to open a remote file.";
+        case kMmioErrTooManyOpenFiles:
+            return "The number of files simultaneously open is at a maximum level. The system "
+                   "has run out of available file handles.";
+        case kMmioErrInvalidFile:
+            return "Another failure condition occurred. This is the default error for an "
+                   "open-file failure.";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "unknown 0x%.4x", static_cast<unsigned>(code));
+            return text;
+        }
+    }
+}
+
+int MmioErrorCodeOfErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return kMmioErrFileNotFound;
+        case ENOMEM:
+            return kMmioErrOutOfMemory;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return kMmioErrPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kMmioErrAccessDenied;
+        case EBUSY:
+        case ETXTBSY:
+            return kMmioErrSharingViolation;
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+            return kMmioErrNetworkError;
+        case EMFILE:
+        case ENFILE:
+            return kMmioErrTooManyOpenFiles;
+        case EISDIR:
+            return kMmioErrCannotOpen;
+        default:
+            return kMmioErrInvalidFile;
+    }
+}
+
+}  // namespace korvane

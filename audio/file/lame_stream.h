@@ -1,0 +1,64 @@
+#pragma once
+// TLameStream: a write-only MP3 file that 16-bit PCM is encoded into.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "audio/codec/lame_coder.h"
+#include "audio/file/file_handle.h"
+#include "audio/file/file_open_error.h"
+
+namespace korvane {
+
+// The encoder library is missing or refused the settings: the caller may write WAVE instead.
+class ELameEncoderError : public EFOpenError {
+  public:
+    using EFOpenError::EFOpenError;
+};
+
+// A read from a write-only stream.
+class EStreamError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class TLameStream {
+  public:
+    // Prepares an encoder stream with the coder's default settings, then creates (or
+    // truncates) fileName. Throws ELameEncoderError when the encoder cannot be prepared
+    // (no file is created then) and EFOpenError when the file cannot be created.
+    explicit TLameStream(const std::string& fileName);
+    // Finishes the file.
+    ~TLameStream();
+    TLameStream(const TLameStream&) = delete;
+    TLameStream& operator=(const TLameStream&) = delete;
+
+    TLameCoder& Coder() { return coder_; }
+
+    // Closes the current encoder stream and prepares one with the coder's settings as they
+    // are now; the output buffer follows the new stream. Returns the interface's result.
+    std::uint32_t Prepare();
+
+    // count bytes of 16-bit PCM are count / 2 samples, encoded in chunks of at most the
+    // stream's samples per chunk; stops early when the encoder or the file fails. Returns
+    // the MP3 bytes written; pcmUsed (when given) receives the PCM bytes encoded into them.
+    int Write(const void* buffer, int count, int* pcmUsed = nullptr);
+    // Throws EStreamError "Read from stream not supported".
+    [[noreturn]] int Read(void* buffer, int count);
+
+    // Writes the last frames and closes the file. False when anything could not be written.
+    bool Finish();
+    // Closes and removes the file (an MP3 that is not going to be written after all).
+    void Discard();
+
+    const std::string& FileName() const { return fileName_; }
+
+  private:
+    TLameCoder coder_;
+    FileHandle file_;
+    std::string fileName_;
+    bool failed_ = false;
+};
+
+}  // namespace korvane

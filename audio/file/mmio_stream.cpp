@@ -1,0 +1,250 @@
+#include "audio/file/mmio_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "audio/file/file_open_error.h"
+#include "audio/file/riff_wave.h"
+
+namespace korvane {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "sample data is passed to and from files unchanged");
+
+class FileByteSource : public ByteSource {
+  public:
+    explicit FileByteSource(int fd) : fd_(fd) {
+        struct stat st {};
+        size_ = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+    std::uint64_t size() const override { return size_; }
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, count - done,
+                                    static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+  private:
+    int fd_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+TMMIOStream::~TMMIOStream() {
+    Close();
+}
+
+void TMMIOStream::Open(const std::string& fileName, int bufferSize, WaveFormatEx* format,
+                       bool writeMode) {
+    Close();
+    bufferSize_ = bufferSize >= 1 && bufferSize <= kMaxBufferSize ? bufferSize : kDefaultBufferSize;
+    buffer_.assign(static_cast<std::size_t>(bufferSize_), 0);
+    next_ = end_ = 0;
+    lastPeek_ = 0;
+    bytesRead_ = 0;
+    endOfData_ = false;
+    writeFailed_ = false;
+    writeMode_ = writeMode;
+    if (writeMode) {
+        if (format == nullptr) {
+            throw EFOpenError(kTextCannotWrite, fileName);
+        }
+        openWrite(fileName, *format);
+    } else {
+        openRead(fileName, format);
+    }
+}
+
+void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
+    if (!file_.openRead(fileName)) {
+        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
+    }
+    struct stat st {};
+    if (fstat(file_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        file_.close();
+        throw EFOpenError(MmioErrorText(kMmioErrCannotOpen), fileName);
+    }
+    try {
+        FileByteSource source(file_.fd());
+        const WaveDataLayout layout = ReadWaveHeader(source);
+        format_ = layout.format;
+        dataOffset_ = layout.dataOffset;
+        dataSize_ = layout.dataSize;
+    } catch (const EFOpenError& e) {
+        file_.close();
+        throw EFOpenError(e.text(), fileName);
+    }
+    dataLoaded_ = 0;
+    if (format != nullptr) {
+        *format = format_;
+    }
+    fillBuffer();
+    endOfData_ = end_ == 0;
+}
+
+void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& format) {
+    if (format.cbSize > kWaveFormatMaxExtra) {
+        throw EFOpenError(kTextCannotWrite, fileName);
+    }
+    if (!file_.create(fileName)) {
+        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
+    }
+    format_ = format;
+    const std::vector<std::uint8_t> header = WaveHeaderBytes(format, 0);
+    if (!file_.write(header.data(), header.size())) {
+        file_.close();
+        unlink(fileName.c_str());
+        throw EFOpenError(kTextCannotWrite, fileName);
+    }
+    dataOffset_ = header.size();
+    dataSize_ = 0;
+    // Keep room for the pad byte after an odd data chunk.
+    dataLimit_ = 0xFFFFFFFFull - RiffSizeFor(format, 0) - 1;
+}
+
+bool TMMIOStream::Close() {
+    if (!file_.isOpen()) {
+        return true;
+    }
+    const bool ok = writeMode_ ? finishWrite() : true;
+    file_.close();
+    endOfData_ = false;
+    return ok;
+}
+
+bool TMMIOStream::finishWrite() {
+    bool ok = flushBuffer();
+    if (ok && (dataSize_ & 1u)) {
+        const std::uint8_t pad = 0;
+        ok = file_.write(&pad, 1);
+    }
+    const auto dataSize = static_cast<std::uint32_t>(dataSize_);
+    ok = ok && file_.patchLe32(kRiffSizeOffset, RiffSizeFor(format_, dataSize)) &&
+         file_.patchLe32(DataSizeOffset(format_), dataSize);
+    return ok && !writeFailed_;
+}
+
+void TMMIOStream::fillBuffer() {
+    next_ = end_ = 0;
+    const std::uint64_t left = dataSize_ - dataLoaded_;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size()));
+    if (want == 0) {
+        return;
+    }
+    FileByteSource source(file_.fd());
+    end_ = source.readAt(dataOffset_ + dataLoaded_, buffer_.data(), want);
+    dataLoaded_ += end_;
+}
+
+void TMMIOStream::Peek(void* buffer, int count, int& got) {
+    got = 0;
+    if (!file_.isOpen() || writeMode_ || count <= 0) {
+        lastPeek_ = 0;
+        return;
+    }
+    got = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), end_ - next_));
+    std::memcpy(buffer, buffer_.data() + next_, static_cast<std::size_t>(got));
+    lastPeek_ = got;
+    if (got > 0) {
+        endOfData_ = false;
+    }
+}
+
+void TMMIOStream::Skip(int count) {
+    if (!file_.isOpen() || writeMode_) {
+        return;
+    }
+    const int n = std::max(std::min(count, lastPeek_), 0);
+    next_ += static_cast<std::size_t>(n);
+    lastPeek_ -= n;
+    if (next_ >= end_) {
+        fillBuffer();
+        if (end_ == 0) {
+            endOfData_ = true;
+        }
+    }
+}
+
+void TMMIOStream::Read(void* buffer, int count, int& done) {
+    done = 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (done < count) {
+        int got = 0;
+        Peek(out + done, count - done, got);
+        if (got == 0) {
+            break;
+        }
+        Skip(got);
+        done += got;
+    }
+    bytesRead_ += done;
+}
+
+bool TMMIOStream::Rewind() {
+    if (!file_.isOpen() || writeMode_) {
+        return false;
+    }
+    dataLoaded_ = 0;
+    bytesRead_ = 0;
+    lastPeek_ = 0;
+    fillBuffer();
+    endOfData_ = end_ == 0;
+    return true;
+}
+
+bool TMMIOStream::flushBuffer() {
+    if (next_ == 0) {
+        return true;
+    }
+    const bool ok = file_.write(buffer_.data(), next_);
+    next_ = 0;
+    if (!ok) {
+        writeFailed_ = true;
+    }
+    return ok;
+}
+
+void TMMIOStream::Write(const void* buffer, int count, int& done) {
+    done = 0;
+    if (!file_.isOpen() || !writeMode_ || writeFailed_ || count <= 0) {
+        return;
+    }
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const auto total = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), dataLimit_ - dataSize_));
+    std::size_t taken = 0;
+    while (taken < total) {
+        const std::size_t n = std::min(total - taken, buffer_.size() - next_);
+        std::memcpy(buffer_.data() + next_, in + taken, n);
+        next_ += n;
+        taken += n;
+        if (next_ == buffer_.size() && !flushBuffer()) {
+            // What this call put into the lost buffer is not counted as taken.
+            taken -= std::min(taken, n);
+            break;
+        }
+    }
+    dataSize_ += taken;
+    done = static_cast<int>(taken);
+}
+
+}  // namespace korvane

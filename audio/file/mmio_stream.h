@@ -1,0 +1,78 @@
+#pragma once
+// TMMIOStream: buffered reading and writing of the sample data of a RIFF WAVE file, the
+// stand-in for the Windows multimedia file functions (mmio).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/file/file_handle.h"
+#include "audio/wave_format.h"
+
+namespace korvane {
+
+class TMMIOStream {
+  public:
+    static constexpr int kDefaultBufferSize = 8192;
+    static constexpr int kMaxBufferSize = 102400;
+
+    TMMIOStream() = default;
+    ~TMMIOStream();
+    TMMIOStream(const TMMIOStream&) = delete;
+    TMMIOStream& operator=(const TMMIOStream&) = delete;
+
+    // Opens fileName for reading (its format is copied into *format when given) or creates
+    // it for writing in *format (required then). bufferSize outside 1..102400 means 8192.
+    // Throws EFOpenError naming the file; nothing stays open then, and a file that was being
+    // created is removed again.
+    void Open(const std::string& fileName, int bufferSize, WaveFormatEx* format, bool writeMode);
+
+    // Writing: stores the buffered data and both chunk sizes. Returns false when anything
+    // could not be written (the file is closed all the same).
+    bool Close();
+
+    // Reading: copies up to count bytes of sample data; done tells how many.
+    void Read(void* buffer, int count, int& done);
+    // Copies what the I/O buffer holds (at most count bytes) without consuming it.
+    void Peek(void* buffer, int count, int& got);
+    // Consumes up to count bytes of what the last Peek returned.
+    void Skip(int count);
+    // Starts reading again at the first sample byte.
+    bool Rewind();
+
+    // Writing: takes up to count bytes; done tells how many (fewer after a write failure or
+    // when the file reaches the 4 GiB limit of RIFF sizes).
+    void Write(const void* buffer, int count, int& done);
+
+    bool IsOpen() const { return file_.isOpen(); }
+    bool Eof() const { return endOfData_; }
+    int BufferSize() const { return bufferSize_; }
+    const WaveFormatEx& Format() const { return format_; }
+    // Sample bytes read since opening or the last rewind.
+    std::int64_t BytesRead() const { return bytesRead_; }
+
+  private:
+    void openRead(const std::string& fileName, WaveFormatEx* format);
+    void openWrite(const std::string& fileName, const WaveFormatEx& format);
+    void fillBuffer();
+    bool flushBuffer();
+    bool finishWrite();
+
+    FileHandle file_;
+    bool writeMode_ = false;
+    bool endOfData_ = false;
+    bool writeFailed_ = false;
+    int bufferSize_ = kDefaultBufferSize;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t next_ = 0;  // read: next unread byte; write: bytes waiting in buffer_
+    std::size_t end_ = 0;   // read: bytes valid in buffer_
+    int lastPeek_ = 0;
+    WaveFormatEx format_;
+    std::uint64_t dataOffset_ = 0;
+    std::uint64_t dataSize_ = 0;    // read: sample bytes in the file; write: bytes taken
+    std::uint64_t dataLoaded_ = 0;  // read: sample bytes moved into buffer_ so far
+    std::uint64_t dataLimit_ = 0;   // write: most sample bytes the RIFF sizes can describe
+    std::int64_t bytesRead_ = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,65 @@
+#include "audio/file/pcm_to_mp3_stream.h"
+
+namespace korvane {
+
+TPCMToMP3Stream::TPCMToMP3Stream() = default;
+
+TPCMToMP3Stream::~TPCMToMP3Stream() = default;
+
+void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& format) {
+    lame_.reset();
+    format_ = format;
+    auto stream = std::make_unique<TLameStream>(fileName);
+    TLameCoder& coder = stream->Coder();
+    // The stream prepared with the default settings is let go unwritten.
+    std::uint32_t ignored = 0;
+    coder.FinishStream(coder.OutputBuffer().data(), ignored);
+    coder.CloseStream();
+
+    const bool pcm16 = format.wFormatTag == kWaveFormatPcm && format.wBitsPerSample == 16 &&
+                       (format.nChannels == 1 || format.nChannels == 2);
+    coder.SetSampleRate(static_cast<int>(format.nSamplesPerSec));
+    if (format.nChannels == 1) {
+        coder.SetMode(TLameMode::MONO);
+        coder.SetBitrate(16);
+    } else {
+        coder.SetMode(TLameMode::STEREO);
+        coder.SetBitrate(24);
+    }
+    const std::uint32_t result = pcm16 ? stream->Prepare() : BE_ERR_INVALID_FORMAT;
+    if (result != BE_ERR_SUCCESSFUL) {
+        stream->Discard();
+        throw ELameEncoderError("MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
+                                    " Hz, " + std::to_string(format.wBitsPerSample) + " bit, " +
+                                    std::to_string(format.nChannels) + " channel(s) (result " +
+                                    std::to_string(result) + ")",
+                                fileName);
+    }
+    lame_ = std::move(stream);
+}
+
+void TPCMToMP3Stream::Write(const void* buffer, int count, int& done) {
+    done = 0;
+    if (lame_) {
+        lame_->Write(buffer, count, &done);
+    }
+}
+
+void TPCMToMP3Stream::Read(void* buffer, int count, int& done) {
+    done = 0;
+    if (!lame_) {
+        throw EStreamError("Read from stream not supported");
+    }
+    lame_->Read(buffer, count);
+}
+
+bool TPCMToMP3Stream::Close() {
+    if (!lame_) {
+        return true;
+    }
+    const bool ok = lame_->Finish();
+    lame_.reset();
+    return ok;
+}
+
+}  // namespace korvane

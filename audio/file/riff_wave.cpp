@@ -1,0 +1,119 @@
+#include "audio/file/riff_wave.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "audio/file/file_open_error.h"
+#include "platform/base/bytes.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kChunkHeaderSize = 8;
+
+struct Chunk {
+    std::uint64_t dataOffset;  // first byte after the chunk header
+    std::uint32_t size;        // as the header says
+};
+
+bool readExactly(ByteSource& source, std::uint64_t offset, void* buffer, std::size_t count) {
+    return source.readAt(offset, buffer, count) == count;
+}
+
+// Looks for the chunk with the identifier id among the chunks from offset up to end.
+std::optional<Chunk> findChunk(ByteSource& source, std::uint64_t offset, std::uint64_t end,
+                               const char* id) {
+    std::array<std::uint8_t, kChunkHeaderSize> header;
+    while (offset + kChunkHeaderSize <= end) {
+        if (!readExactly(source, offset, header.data(), header.size())) {
+            return std::nullopt;
+        }
+        ByteReader fields(header, "chunk header");
+        const std::string chunkId = fields.chars(4);
+        const Chunk chunk{offset + kChunkHeaderSize, fields.u32()};
+        if (chunkId == id) {
+            return chunk;
+        }
+        // Chunks of odd size are followed by a pad byte.
+        offset = chunk.dataOffset + chunk.size + (chunk.size & 1u);
+    }
+    return std::nullopt;
+}
+
+std::uint32_t paddedFormatSize(const WaveFormatEx& format) {
+    const auto size = static_cast<std::uint32_t>(WaveFormatSize(format));
+    return size + (size & 1u);
+}
+
+}  // namespace
+
+std::size_t MemoryByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::uint64_t>(count, size_ - offset);
+    std::memcpy(buffer, data_ + offset, n);
+    return n;
+}
+
+WaveDataLayout ReadWaveHeader(ByteSource& source) {
+    const std::uint64_t fileSize = source.size();
+    std::array<std::uint8_t, 12> riff;
+    if (!readExactly(source, 0, riff.data(), riff.size())) {
+        throw EFOpenError(kTextCannotRead);
+    }
+    ByteReader fields(riff, "RIFF header");
+    const std::string riffId = fields.chars(4);
+    const std::uint32_t riffSize = fields.u32();
+    if (riffId != "RIFF" || fields.chars(4) != "WAVE") {
+        throw EFOpenError(kTextBadFormat);
+    }
+    // The RIFF chunk ends where its size says, or at the end of the file when it is cut.
+    const std::uint64_t riffEnd = std::min<std::uint64_t>(kChunkHeaderSize + riffSize, fileSize);
+
+    const std::optional<Chunk> fmt = findChunk(source, riff.size(), riffEnd, "fmt ");
+    if (!fmt || fmt->size > static_cast<std::uint32_t>(AcmMaxFormatSize())) {
+        throw EFOpenError(kTextBadFormat);
+    }
+    std::array<std::uint8_t, AcmMaxFormatSize()> chunk{};
+    if (fmt->size < 16 || !readExactly(source, fmt->dataOffset, chunk.data(), fmt->size)) {
+        throw EFOpenError(kTextCannotRead);
+    }
+    WaveDataLayout layout;
+    if (!DecodeWaveFormat(chunk.data(), fmt->size, layout.format)) {
+        throw EFOpenError(kTextBadFormat);
+    }
+
+    const std::uint64_t afterFmt = fmt->dataOffset + fmt->size + (fmt->size & 1u);
+    const std::optional<Chunk> data = findChunk(source, afterFmt, riffEnd, "data");
+    if (!data) {
+        throw EFOpenError(kTextBadFormat);
+    }
+    layout.dataOffset = data->dataOffset;
+    layout.dataSize =
+        std::min<std::uint64_t>(data->size, fileSize - std::min(fileSize, data->dataOffset));
+    return layout;
+}
+
+std::vector<std::uint8_t> WaveHeaderBytes(const WaveFormatEx& format, std::uint32_t dataSize) {
+    const std::vector<std::uint8_t> record = EncodeWaveFormat(format);
+    ByteWriter out;
+    out.chars("RIFF").u32(RiffSizeFor(format, dataSize)).chars("WAVE");
+    out.chars("fmt ").u32(static_cast<std::uint32_t>(record.size())).bytes(record);
+    out.fill(record.size() & 1u);
+    out.chars("data").u32(dataSize);
+    return out.take();
+}
+
+std::size_t DataSizeOffset(const WaveFormatEx& format) {
+    return 12 + kChunkHeaderSize + paddedFormatSize(format) + 4;
+}
+
+std::uint32_t RiffSizeFor(const WaveFormatEx& format, std::uint32_t dataSize) {
+    return 4 + kChunkHeaderSize + paddedFormatSize(format) + kChunkHeaderSize + dataSize +
+           (dataSize & 1u);
+}
+
+}  // namespace korvane

@@ -1,0 +1,72 @@
+#include "daemon/links/remote_control.h"
+
+#include <cstring>
+
+#include "daemon/command_line.h"
+#include "foundation/text.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+
+std::optional<TDaemonCommandOptions> ParseRemoteCommand(const std::string& text) {
+    const std::size_t stemLength = std::strlen(kRemoteCommandStem);
+    if (text.size() <= stemLength ||
+        cp1252Lower(text.substr(0, stemLength)) != kRemoteCommandStem) {
+        return std::nullopt;
+    }
+    TISDNDaemonCommandLine commandLine;
+    commandLine.Parse(text);  // the stem word is no switch
+    return commandLine.Options();
+}
+
+TISDNDaemonRemoteControl::TISDNDaemonRemoteControl(platform::MessageLoop& loop, Clock& clock)
+    : loop_(loop), clock_(clock) {}
+
+TISDNDaemonRemoteControl::~TISDNDaemonRemoteControl() {
+    Restart(false, false, false);
+}
+
+void TISDNDaemonRemoteControl::Restart(bool server, bool broadcast, bool keepAlive) {
+    client_.reset();
+    enableServer_ = server;
+    enableBroadcast_ = broadcast;
+    if (!server && !broadcast) {
+        return;
+    }
+    auto client = std::make_unique<TiComClient>(loop_, clock_);
+    client->OnLog = [this](const std::string& text) { LogReceived(text); };
+    client->OnData = [this](const std::string& text, const std::string& address,
+                            const std::string& port) { DataReceived(text, address, port); };
+    const int mode = server && broadcast ? TiComClient::kModeBoth
+                     : server            ? TiComClient::kModeListen
+                                         : TiComClient::kModeSend;
+    client->Start(mode, DestIP, std::to_string(ListenPort), std::to_string(DestPort));
+    if (mode == TiComClient::kModeBoth) {
+        client->SetKeepAlive(keepAlive);
+    }
+    client_ = std::move(client);
+}
+
+void TISDNDaemonRemoteControl::DataReceived(const std::string& text, const std::string& address,
+                                            const std::string& port) {
+    std::optional<TDaemonCommandOptions> command;
+    try {
+        command = ParseRemoteCommand(text);
+    } catch (const EConvertError& e) {
+        LogReceived("RC: command from " + address + ":" + port + " not understood (" + e.what() +
+                    "): " + text);
+        return;
+    }
+    if (command && OnCommand) {
+        DebugWrite("RC: incoming cmd=" + text);
+        OnCommand(*command);
+    }
+}
+
+void TISDNDaemonRemoteControl::LogReceived(const std::string& text) {
+    if (OnLog) {
+        OnLog(text);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,68 @@
+// TISDNDaemonRemoteControl: lets another program drive this one with command lines sent as
+// UDP text. A datagram that begins with the program's file stem "korvane2" (any case) is
+// parsed as a whole command line and handed to OnCommand as a command record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "daemon/command_options.h"
+#include "daemon/links/icom_client.h"
+
+namespace korvane {
+
+// The program's file stem, which every remote command begins with.
+inline constexpr const char* kRemoteCommandStem = "korvane2";
+
+// Parses a remote text: nothing when it is no command (not longer than the stem, or not
+// beginning with it in any case); the command record otherwise. Raises EConvertError for a
+// malformed switch.
+std::optional<TDaemonCommandOptions> ParseRemoteCommand(const std::string& text);
+
+class TISDNDaemonRemoteControl {
+  public:
+    using TCommandEvent = std::function<void(const TDaemonCommandOptions& command)>;
+    using TLogEvent = std::function<void(const std::string& text)>;
+
+    // `loop` is the main thread's loop; it and `clock` must outlive the object.
+    explicit TISDNDaemonRemoteControl(platform::MessageLoop& loop, Clock& clock = steadyClock());
+    virtual ~TISDNDaemonRemoteControl();
+    TISDNDaemonRemoteControl(const TISDNDaemonRemoteControl&) = delete;
+    TISDNDaemonRemoteControl& operator=(const TISDNDaemonRemoteControl&) = delete;
+
+    // Frees the client; with either flag set, starts a new one: mode 2 with both, 0 with the
+    // server only (listen), 1 with broadcast only (send). Raises for an invalid address or
+    // port (the client is then gone).
+    void Restart(bool server, bool broadcast, bool keepAlive);
+    bool IsActive() const { return client_ != nullptr; }
+
+    // The client's data event: a remote command is parsed and passed to OnCommand. A
+    // command that does not parse is logged and dropped.
+    void DataReceived(const std::string& text, const std::string& address, const std::string& port);
+    void LogReceived(const std::string& text);
+
+    std::string DestIP = "localhost";
+    std::uint16_t ListenPort = 51115;
+    std::uint16_t DestPort = 51116;
+    bool EnableServer() const { return enableServer_; }
+    bool EnableBroadcast() const { return enableBroadcast_; }
+    TiComClient* Client() const { return client_.get(); }
+
+    TCommandEvent OnCommand;
+    TLogEvent OnLog;
+
+  protected:
+    platform::MessageLoop& Loop() const { return loop_; }
+
+  private:
+    platform::MessageLoop& loop_;
+    Clock& clock_;
+    bool enableServer_ = false;
+    bool enableBroadcast_ = false;
+    std::unique_ptr<TiComClient> client_;
+};
+
+}  // namespace korvane

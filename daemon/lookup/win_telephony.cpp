@@ -1,0 +1,495 @@
+#include "daemon/lookup/win_telephony.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "daemon/settings_values.h"
+#include "foundation/ez_registry.h"
+#include "foundation/records/phone_book_records.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+
+namespace {
+
+// The telephony object whose rules the phone-book entries use, so that only it takes them
+// back when it goes.
+std::atomic<const TWinTelephony*> dialableRuleOwner{nullptr};
+
+std::size_t commonStartLength(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+std::string withoutCommonStart(std::string_view text, std::string_view rule) {
+    return std::string(text.substr(commonStartLength(text, rule)));
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
+}
+
+char keypadDigit(char letter) {
+    static constexpr char kDigits[] = "22233344455566677778889999";
+    return kDigits[letter - 'A'];
+}
+
+bool endsLocalNumber(char c) {
+    return c == '\0' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '^' || c == '|';
+}
+
+// The part of a rule before the first of `stops`, with `slot` standing for the number. A
+// prefix that has no slot for the number gets it at its end, so that no digits vanish.
+std::string expandPrefix(std::string_view rule, std::string_view stops, char slot,
+                         std::string_view number) {
+    if (number.empty()) {
+        return {};
+    }
+    const std::string_view prefix = rule.substr(0, rule.find_first_of(stops));
+    std::string result;
+    bool placed = false;
+    for (const char c : prefix) {
+        if (c == slot) {
+            result += number;
+            placed = true;
+        } else {
+            result += c;
+        }
+    }
+    if (!placed) {
+        result += number;
+    }
+    return result;
+}
+
+// The text of a locale's LC_TELEPHONE item; empty when the locale has none.
+std::string telephoneItem(locale_t locale, nl_item item) {
+    const char* text = nl_langinfo_l(item, locale);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+TWinTelephony::TWinTelephony(TComponent* owner) : TComponentEx(owner) {}
+
+TWinTelephony::~TWinTelephony() {
+    Destroying();
+    const TWinTelephony* self = this;
+    if (dialableRuleOwner.compare_exchange_strong(self, nullptr)) {
+        SetDialableNumberRule(nullptr);
+    }
+}
+
+bool TWinTelephony::ParseCanonical(std::string_view text, std::string& country, std::string& area,
+                                   std::string& local) const {
+    country.clear();
+    area.clear();
+    local.clear();
+    const std::size_t plus = text.find('+');
+    if (plus == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t blank = text.find(' ', plus + 1);
+    if (blank == std::string_view::npos) {
+        return false;
+    }
+    country = std::string(text.substr(plus + 1, blank - plus - 1));
+    std::size_t pos = blank + 1;
+    if (pos < text.size() && text[pos] == '(') {
+        const std::size_t close = text.find(')', pos + 1);
+        if (close == std::string_view::npos) {
+            // An unclosed "(": the area runs to the end and there is no local number.
+            area = std::string(text.substr(pos + 1));
+            return true;
+        }
+        area = std::string(text.substr(pos + 1, close - pos - 1));
+        pos = std::min(close + 2, text.size());
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !endsLocalNumber(text[end])) {
+        ++end;
+    }
+    local = std::string(text.substr(pos, end - pos));
+    return true;
+}
+
+bool TWinTelephony::IsCanonical(std::string_view text) const {
+    std::string country, area, local;
+    return ParseCanonical(text, country, area, local);
+}
+
+std::string TWinTelephony::BuildCanonical(std::string_view country, std::string_view area,
+                                          std::string_view local) const {
+    const auto lock = Locked();
+    const std::string countryPart = withoutCommonStart(country, internationalRule_);
+    const std::string areaPart = withoutCommonStart(area, longDistanceRule_);
+    const std::string localPart(local);
+    if (!countryPart.empty()) {
+        return areaPart.empty() ? "+" + countryPart + " " + localPart
+                                : "+" + countryPart + " (" + areaPart + ") " + localPart;
+    }
+    const std::string ownArea = areaPart.empty() ? areaCode_ : areaPart;
+    return ownArea.empty() ? "+" + countryCode_ + " " + localPart
+                           : "+" + countryCode_ + " (" + ownArea + ") " + localPart;
+}
+
+void TWinTelephony::SetLocation(std::string_view countryCode, std::string_view areaCode,
+                                std::string_view internationalRule,
+                                std::string_view longDistanceRule, std::string_view sameAreaRule) {
+    ComponentLock lock(*this);
+    internationalRule_ = std::string(internationalRule);
+    longDistanceRule_ = std::string(longDistanceRule);
+    sameAreaRule_ = std::string(sameAreaRule);
+    countryCode_ = withoutCommonStart(countryCode, internationalRule_);
+    areaCode_ = withoutCommonStart(areaCode, longDistanceRule_);
+    locationValid_ = true;
+}
+
+void TWinTelephony::SetExtensionRules(bool behindPbx, std::string_view outsideLinePrefix,
+                                      std::int32_t internalLength, std::string_view internalPrefix,
+                                      bool removeOutsidePrefix) {
+    ComponentLock lock(*this);
+    behindPbx_ = behindPbx;
+    outsideLinePrefix_ = std::string(outsideLinePrefix);
+    internalLength_ = internalLength;
+    internalPrefix_ = std::string(internalPrefix);
+    removeOutsidePrefix_ = removeOutsidePrefix;
+}
+
+bool TWinTelephony::LocationFromSystem(const std::string& localeName) {
+    DebugWrite("WT:Beg");
+    bool result = false;
+    DebugWrite("T32:Beg");
+    locale_t locale = newlocale(LC_TELEPHONE_MASK, localeName.c_str(), static_cast<locale_t>(0));
+    DebugWrite("T32:End");
+    if (locale != static_cast<locale_t>(0)) {
+        const std::string countryCode = telephoneItem(locale, _NL_TELEPHONE_INT_PREFIX);
+        const std::string internationalPrefix = telephoneItem(locale, _NL_TELEPHONE_INT_SELECT);
+        const std::string domesticFormat = telephoneItem(locale, _NL_TELEPHONE_TEL_DOM_FMT);
+        freelocale(locale);
+        DebugWrite("WT:Lib");
+        DebugWrite("WT:CCode:" + countryCode);
+        DebugWrite("WT:ACode:");
+        DebugWrite("WT:TR1");
+        const bool digitsOnly = !countryCode.empty() &&
+                                countryCode.find_first_not_of("0123456789") == std::string::npos;
+        if (digitsOnly && std::atoi(countryCode.c_str()) > 0) {
+            DebugWrite("GTR:Beg");
+            // "%A" is the area code with the national prefix "0" in front; "%a" without.
+            const std::string longDistanceRule =
+                domesticFormat.find("%a") != std::string::npos &&
+                        domesticFormat.find("%A") == std::string::npos
+                    ? "FG"
+                    : kFallbackLongDistanceRule;
+            const std::string internationalRule =
+                (internationalPrefix.empty() ? std::string("00") : internationalPrefix) + "EFG";
+            DebugWrite("GTR:End");
+            DebugWrite("WT:SSb");
+            SetLocation(countryCode, "", internationalRule, longDistanceRule,
+                        kFallbackSameAreaRule);
+            DebugWrite("WT:SSe");
+            result = true;
+        }
+        DebugWrite("WT:TR2");
+    }
+    DebugWrite("WT:End");
+    return result;
+}
+
+void TWinTelephony::LoadDiallingSettings(TEZRegistry& settings) {
+    static constexpr const char* kLocationValues[] = {"CountryCode", "CityCode", "SameAreaRule",
+                                                      "LongDistRule", "IntlRule"};
+    bool stored = true;
+    for (const char* name : kLocationValues) {
+        stored = stored && settings.ValueExists("Location", name);
+    }
+    if (stored) {
+        SetLocation(ReadSettingText(settings, "Location\\CountryCode", ""),
+                    ReadSettingText(settings, "Location\\CityCode", ""),
+                    ReadSettingText(settings, "Location\\IntlRule", ""),
+                    ReadSettingText(settings, "Location\\LongDistRule", ""),
+                    ReadSettingText(settings, "Location\\SameAreaRule", ""));
+    } else if (!LocationFromSystem(SystemLocale)) {
+        SetLocation(kFallbackCountryCode, "", kFallbackInternationalRule, kFallbackLongDistanceRule,
+                    kFallbackSameAreaRule);
+    }
+    SetTranslateVanity(ReadSettingBool(settings, "Location\\TranslateVanity", true));
+    SetDialPrefix(NormalizeNumber(ReadSettingText(settings, "Location\\CallByCallId", ""), true));
+    SetExtensionRules(ReadSettingBool(settings, "Location\\Nebenstelle", false),
+                      ReadSettingText(settings, "Location\\NsAmt", "0"),
+                      ReadSettingInt(settings, "Location\\NsExternLength", 3),
+                      ReadSettingText(settings, "Location\\NsInternPfx", "!"),
+                      ReadSettingBool(settings, "Location\\NsRemoveAmt", true));
+}
+
+std::string TWinTelephony::ExpandRule(std::string_view rule, const TCanonicalParts& parts) const {
+    std::string result;
+    for (const char c : rule) {
+        switch (c) {
+            case 'E':
+                result += parts.Country;
+                break;
+            case 'F':
+                result += parts.Area;
+                break;
+            case 'G':
+                result += parts.Local;
+                break;
+            default:
+                result += c;
+        }
+    }
+    return result;
+}
+
+bool TWinTelephony::IsInternal(const TCanonicalParts& parts) const {
+    if (!behindPbx_) {
+        return false;
+    }
+    if ((!parts.Country.empty() && parts.Country != countryCode_) ||
+        (!parts.Area.empty() && parts.Area != areaCode_)) {
+        return false;
+    }
+    return startsWith(parts.Local, internalPrefix_) ||
+           static_cast<std::int64_t>(parts.Local.size()) < internalLength_;
+}
+
+std::string TWinTelephony::TranslateParts(const TCanonicalParts& parts, std::uint32_t flags,
+                                          std::string_view sameAreaRule) const {
+    if (flags & kTranslateUnchanged) {
+        return parts.Country + parts.Area + parts.Local;
+    }
+    std::string number;
+    if (IsInternal(parts)) {
+        number = startsWith(parts.Local, internalPrefix_)
+                     ? parts.Local.substr(internalPrefix_.size())
+                     : parts.Local;
+    } else {
+        std::string_view rule = sameAreaRule;
+        if (!parts.Country.empty() && parts.Country != countryCode_) {
+            rule = internationalRule_;
+        } else if (!parts.Area.empty() && parts.Area != areaCode_) {
+            rule = longDistanceRule_;
+        }
+        number = ExpandRule(rule, parts);
+        if (flags & kTranslateDialPrefix) {
+            number = dialPrefix_ + number;
+        }
+        if ((flags & kTranslateOutsideLine) && behindPbx_) {
+            number = outsideLinePrefix_ + number;
+        }
+    }
+    return StripNonDialChars(number, (flags & kTranslateLetters) != 0);
+}
+
+std::string TWinTelephony::TranslateNumber(std::string_view number, std::uint32_t flags) const {
+    if (flags & kTranslateUnchanged) {
+        return std::string(number);
+    }
+    const auto lock = Locked();
+    TCanonicalParts parts;
+    if (ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
+        return TranslateParts(parts, flags, sameAreaRule_);
+    }
+    // A plain number is a local number dialled as it stands: the same-area rule "G" for this
+    // translation only, and an internal prefix kept through the cleaning.
+    parts.Local = std::string(number);
+    if (startsWith(number, internalPrefix_)) {
+        parts.Local = internalPrefix_ + StripNonDialChars(number.substr(internalPrefix_.size()),
+                                                          (flags & kTranslateLetters) != 0);
+    }
+    return TranslateParts(parts, flags, kFallbackSameAreaRule);
+}
+
+std::string TWinTelephony::GetDialableNumber(std::string_view number) const {
+    if (IsCanonical(number)) {
+        return TranslateNumber(number, kTranslateLetters);
+    }
+    return StripNonDialChars(number, true);
+}
+
+std::string TWinTelephony::NormalizeNumber(std::string_view number, bool keepLetters) const {
+    TCanonicalParts parts;
+    if (ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
+        return BuildCanonical(parts.Country, parts.Area,
+                              StripNonDialChars(parts.Local, keepLetters));
+    }
+    return StripNonDialChars(number, keepLetters);
+}
+
+const std::string& TWinTelephony::RuleText(TDialRule rule) const {
+    switch (rule) {
+        case TDialRule::International:
+            return internationalRule_;
+        case TDialRule::LongDistance:
+            return longDistanceRule_;
+        case TDialRule::SameArea:
+        default:
+            return sameAreaRule_;
+    }
+}
+
+std::string TWinTelephony::CanonicalToDialable(std::string_view number, TDialRule rule) const {
+    const auto lock = Locked();
+    TCanonicalParts parts;
+    if (!ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
+        return StripNonDialChars(number, true);
+    }
+    return StripNonDialChars(ExpandRule(RuleText(rule), parts), true);
+}
+
+std::array<std::string, 3> TWinTelephony::DialableForms(std::string_view number) const {
+    return {CanonicalToDialable(number, TDialRule::International),
+            CanonicalToDialable(number, TDialRule::LongDistance),
+            CanonicalToDialable(number, TDialRule::SameArea)};
+}
+
+void TWinTelephony::InstallDialableNumberRule() {
+    dialableRuleOwner.store(this);
+    SetDialableNumberRule([this](const std::string& number) { return GetDialableNumber(number); },
+                          [this](const std::string& number) { return DialableForms(number); });
+}
+
+bool TWinTelephony::IsInternalNumber(std::string_view number) const {
+    const auto lock = Locked();
+    TCanonicalParts parts;
+    if (!ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
+        parts.Local = std::string(number);
+    }
+    return IsInternal(parts);
+}
+
+std::string TWinTelephony::StripNonDialChars(std::string_view number, bool keepLetters) {
+    std::string result;
+    result.reserve(number.size());
+    for (const char c : number) {
+        if ((c >= '0' && c <= '9') || c == '*' || c == '#') {
+            result += c;
+        } else if (keepLetters && c >= 'a' && c <= 'z') {
+            result += keypadDigit(static_cast<char>(c - 'a' + 'A'));
+        } else if (keepLetters && c >= 'A' && c <= 'Z') {
+            result += keypadDigit(c);
+        }
+    }
+    return result;
+}
+
+std::string TWinTelephony::RemoveOutsideLinePrefix(std::string_view number) const {
+    const auto lock = Locked();
+    if (behindPbx_ && removeOutsidePrefix_ && startsWith(number, outsideLinePrefix_)) {
+        const std::string rest(number.substr(outsideLinePrefix_.size()));
+        if (!IsInternalNumber(rest)) {
+            return rest;
+        }
+    }
+    return std::string(number);
+}
+
+std::string TWinTelephony::ApplyLongDistancePrefix(std::string_view number) const {
+    const auto lock = Locked();
+    return expandPrefix(longDistanceRule_, "EG", 'F', number);
+}
+
+std::string TWinTelephony::ApplyInternationalPrefix(std::string_view number) const {
+    const auto lock = Locked();
+    return expandPrefix(internationalRule_, "FG", 'E', number);
+}
+
+std::string TWinTelephony::StripLongDistPrefix(std::string_view number) const {
+    const auto lock = Locked();
+    return withoutCommonStart(number, longDistanceRule_);
+}
+
+bool TWinTelephony::RegistryIdValueExists(platform::Registry& store, platform::RegRoot root,
+                                          std::string_view key, std::string_view name) {
+    platform::RegKey opened;
+    if (store.openKey(root, key, platform::RegAccess::Read, opened) != platform::kRegSuccess) {
+        return false;
+    }
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    return opened.queryValue("ID_" + std::string(name), type, {}, size) == platform::kRegSuccess;
+}
+
+bool TWinTelephony::LocationValid() const {
+    const auto lock = Locked();
+    return locationValid_;
+}
+
+std::string TWinTelephony::CountryCode() const {
+    const auto lock = Locked();
+    return countryCode_;
+}
+
+std::string TWinTelephony::AreaCode() const {
+    const auto lock = Locked();
+    return areaCode_;
+}
+
+std::string TWinTelephony::SameAreaRule() const {
+    const auto lock = Locked();
+    return sameAreaRule_;
+}
+
+std::string TWinTelephony::LongDistanceRule() const {
+    const auto lock = Locked();
+    return longDistanceRule_;
+}
+
+std::string TWinTelephony::InternationalRule() const {
+    const auto lock = Locked();
+    return internationalRule_;
+}
+
+bool TWinTelephony::BehindPbx() const {
+    const auto lock = Locked();
+    return behindPbx_;
+}
+
+std::string TWinTelephony::OutsideLinePrefix() const {
+    const auto lock = Locked();
+    return outsideLinePrefix_;
+}
+
+std::int32_t TWinTelephony::InternalLength() const {
+    const auto lock = Locked();
+    return internalLength_;
+}
+
+std::string TWinTelephony::InternalPrefix() const {
+    const auto lock = Locked();
+    return internalPrefix_;
+}
+
+bool TWinTelephony::RemoveOutsidePrefix() const {
+    const auto lock = Locked();
+    return removeOutsidePrefix_;
+}
+
+std::string TWinTelephony::DialPrefix() const {
+    const auto lock = Locked();
+    return dialPrefix_;
+}
+
+bool TWinTelephony::TranslateVanity() const {
+    const auto lock = Locked();
+    return translateVanity_;
+}
+
+void TWinTelephony::SetDialPrefix(std::string_view prefix) {
+    ComponentLock lock(*this);
+    dialPrefix_ = std::string(prefix);
+}
+
+void TWinTelephony::SetTranslateVanity(bool on) {
+    ComponentLock lock(*this);
+    translateVanity_ = on;
+}
+
+}  // namespace korvane

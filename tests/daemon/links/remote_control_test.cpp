@@ -1,0 +1,203 @@
+// Remote control and state transmitter: which texts are commands, the trace line, parse
+// errors caught at the boundary, the modes, line states sent once per change, and the
+// outside checks with socat.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "daemon/command_line.h"
+#include "daemon/links/remote_transmitter.h"
+#include "foundation/trace.h"
+#include "tests/daemon/links/link_test_support.h"
+#include "tests/support/run_command.h"
+
+namespace korvane {
+namespace {
+
+using testing::pumpUntil;
+using testing::UdpPeer;
+
+TEST(ParseRemoteCommandTest, OnlyTextsThatBeginWithTheStemAreCommands) {
+    struct Case {
+        const char* text;
+        bool command;
+    };
+    const Case cases[] = {
+        {"korvane2 -h", true},   {"KORVANE2 -A", true}, {"Korvane2", false},
+        {"korvane2", false},     {"korvane -h", false}, {" korvane2 -h", false},
+        {"xkorvane2 -h", false}, {"korvane2x", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseRemoteCommand(c.text).has_value(), c.command) << c.text;
+    }
+    EXPECT_EQ(ParseRemoteCommand("KORVANE2 -A")->SwitchA, 1);
+    EXPECT_EQ(ParseRemoteCommand("korvane2x")->SwitchH, 0);
+}
+
+class RemoteControlTest : public ::testing::Test {
+  protected:
+    RemoteControlTest() : remote(loop) {
+        remote.OnCommand = [this](const TDaemonCommandOptions& command) {
+            commands.push_back(command);
+        };
+        remote.OnLog = [this](const std::string& text) { logs.push_back(text); };
+        // The trace goes to this test's own folder.
+        ::setenv("XDG_DATA_HOME", traceFolder.path().c_str(), 1);
+        StartDebug();
+        SetDebugHook([this](const std::string& text) { traces.push_back(text); });
+        remote.DestIP = "127.0.0.1";
+        remote.ListenPort = 0;  // the system chooses
+    }
+    ~RemoteControlTest() override {
+        ClearDebugHook();
+        StopDebug();
+        ::unsetenv("XDG_DATA_HOME");
+    }
+
+    std::uint16_t listenPort() const { return remote.Client()->Udp()->UdpSocket().LocalPort(); }
+
+    testing::TempFolder traceFolder;
+    platform::MessageLoop loop;
+    TISDNDaemonRemoteControlAndTransmitter remote;
+    std::vector<TDaemonCommandOptions> commands;
+    std::vector<std::string> logs;
+    std::vector<std::string> traces;
+};
+
+TEST_F(RemoteControlTest, ACommandIsTracedAndHandedOn) {
+    remote.DataReceived("korvane2 -h", "127.0.0.1", "4000");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].SwitchH, 1);
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "RC: incoming cmd=korvane2 -h"),
+              traces.end());
+}
+
+TEST_F(RemoteControlTest, OtherTextsAreDroppedWithoutTrace) {
+    remote.DataReceived("korvane2", "127.0.0.1", "4000");
+    remote.DataReceived("hello -h", "127.0.0.1", "4000");
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(traces.empty());
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(RemoteControlTest, AMalformedCommandIsLoggedAndTheListenerGoesOn) {
+    remote.Restart(true, false, false);
+    UdpPeer caller;
+    caller.sendTo(listenPort(), std::string("korvane2 -CFBx\0", 15));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !logs.empty(); }));
+    EXPECT_NE(logs[0].find("not understood"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("korvane2 -CFBx"), std::string::npos) << logs[0];
+    EXPECT_TRUE(commands.empty());
+    caller.sendTo(listenPort(), std::string("korvane2 -x\0", 12));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !commands.empty(); }));
+    EXPECT_EQ(commands[0].SwitchX, 1);
+}
+
+TEST_F(RemoteControlTest, RestartPicksTheModeFromTheSwitches) {
+    EXPECT_FALSE(remote.IsActive());
+    remote.Restart(true, false, true);
+    EXPECT_EQ(remote.Client()->Mode(), TiComClient::kModeListen);
+    EXPECT_FALSE(remote.Client()->KeepAlive());
+    remote.Restart(false, true, true);
+    EXPECT_EQ(remote.Client()->Mode(), TiComClient::kModeSend);
+    EXPECT_FALSE(remote.Client()->KeepAlive());
+    remote.Restart(true, true, true);
+    EXPECT_EQ(remote.Client()->Mode(), TiComClient::kModeBoth);
+    EXPECT_TRUE(remote.Client()->KeepAlive());
+    EXPECT_TRUE(remote.EnableServer());
+    EXPECT_TRUE(remote.EnableBroadcast());
+    remote.Restart(false, false, false);
+    EXPECT_FALSE(remote.IsActive());
+}
+
+TEST_F(RemoteControlTest, ServerOnlySendsNoLineStates) {
+    remote.Restart(true, false, false);
+    TLineStatusRecord record;
+    record.Line = 1;
+    remote.SendLineState(record);
+    EXPECT_TRUE(remote.Client()->Pending().empty());
+}
+
+TEST_F(RemoteControlTest, EqualLineStatesAreSentOnce) {
+    UdpPeer monitor;
+    remote.DestPort = monitor.port();
+    remote.Restart(false, true, false);
+    TLineStatusRecord record;
+    record.Line = 1;
+    record.CallState = 2;
+    record.CallStateText = "Eingehender Anruf";
+    record.PartyNumber = "0301234";
+    remote.SendLineState(record);
+    remote.SendLineState(record);
+    record.CallState = 5;
+    remote.SendLineState(record);
+    bool got = false;
+    const std::string first = monitor.receive(got);
+    EXPECT_EQ(first,
+              "kv2msg|LINESTATE|{Line=1;CallState=2;CallStateAsString=Eingehender Anr;"
+              "CallIdName=;CallIdNumber=0301234;MSNName=;MSNNumber=}" +
+                  std::string(1, '\0'));
+    EXPECT_NE(monitor.receive(got).find("CallState=5;"), std::string::npos);
+    monitor.receive(got, 200);
+    EXPECT_FALSE(got) << "an equal line state went out twice";
+    EXPECT_EQ(remote.LastSent().substr(0, 24), "kv2msg|LINESTATE|{Line=1");
+}
+
+TEST_F(RemoteControlTest, NothingIsSentWhileTheDaemonIsInactive) {
+    UdpPeer monitor;
+    remote.DestPort = monitor.port();
+    remote.Restart(false, true, false);
+    remote.IsDaemonActive = [] { return false; };
+    remote.SendValue("KEY", "v");
+    EXPECT_TRUE(remote.LastSent().empty());
+    remote.IsDaemonActive = [] { return true; };
+    remote.SendValue("KEY", "v");
+    EXPECT_EQ(remote.LastSent(), "kv2msg|KEY|{v}");
+}
+
+TEST_F(RemoteControlTest, SocatGetsTheAcknowledgementAndTheCommandArrives) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps installs it)";
+    }
+    remote.Restart(true, false, false);
+    const std::string command = "printf '#A#ACKREQ#Z#korvane2 -h' | socat -t1 - UDP:127.0.0.1:" +
+                                std::to_string(listenPort());
+    auto socat = std::async(std::launch::async, [&] { return testing::runCommand(command); });
+    ASSERT_TRUE(pumpUntil(loop, [&] {
+        return socat.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    const auto output = socat.get();
+    EXPECT_EQ(output.text, std::string("#A#ACK#Z#korvane2 -h\0", 21));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].SwitchH, 1);
+}
+
+TEST_F(RemoteControlTest, SocatReceivesTheLineState) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps installs it)";
+    }
+    const auto port = testing::freeUdpPort();
+    remote.DestPort = port;
+    remote.Restart(false, true, false);
+    auto socat = std::async(std::launch::async, [&] {
+        return testing::runCommand("socat -T2 -u UDP-RECV:" + std::to_string(port) + " -");
+    });
+    // socat binds at some moment after its start: send changing states until it has gone.
+    TLineStatusRecord record;
+    record.Line = 1;
+    record.CallStateText = "Verbunden";
+    for (int state = 1;
+         socat.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready && state < 12;
+         ++state) {
+        record.CallState = state;
+        remote.SendLineState(record);
+    }
+    const auto output = socat.get();
+    EXPECT_NE(output.text.find("kv2msg|LINESTATE|{Line=1;CallState="), std::string::npos)
+        << output.text;
+    EXPECT_NE(output.text.find(";CallStateAsString=Verbunden;CallIdName=;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane
