@@ -5,11 +5,17 @@
 namespace korvane {
 
 void TEZRegistry::NotifyChange(bool enable, std::function<void()> event) {
-    ComponentLock lock(*this);
     if (!enable) {
-        watch_.reset();
+        // The watch is ended outside the lock: its event may be waiting for that lock, and
+        // ending the watch waits for the event to return.
+        std::unique_ptr<ChangeWatch> ending;
+        {
+            ComponentLock lock(*this);
+            ending = std::move(watch_);
+        }
         return;
     }
+    ComponentLock lock(*this);
     if (watch_)
         return;  // a watch that is on is not renewed
     const std::string keyPath = Key();

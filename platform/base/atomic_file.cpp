@@ -61,7 +61,8 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out) {
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                       struct stat* identity) {
     out.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
@@ -90,6 +91,8 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, 
         }
         data.append(chunk.data(), static_cast<std::size_t>(n));
     }
+    if (identity != nullptr && ::fstat(fd.get(), identity) != 0)
+        return failure(errno, "cannot examine", path);
     out = std::move(data);
     return {};
 }

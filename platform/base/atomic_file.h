@@ -3,6 +3,7 @@
 // the new content goes to a temp file beside the target, is flushed to the disk, and then
 // renamed over the target. A crash at any moment leaves either the old or the new file.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,8 +33,10 @@ enum class SaveStep {
 using SaveFaultHook = std::function<void(SaveStep)>;
 
 // Reads the whole file into `out`. ENOENT when it does not exist; EFBIG when it holds more
-// than maxBytes (then `out` is left empty).
-IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out);
+// than maxBytes (then `out` is left empty). With `identity`, the status of the file that was
+// read, taken from its descriptor after the read: the path may name a newer file by then.
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                       struct stat* identity = nullptr);
 
 // Writes `content` to `path` atomically with the given permission bits (for a new file), the
 // parent folder is created (mode 0700) when it is missing. On failure the target is

@@ -128,9 +128,10 @@ RegResult RegKey::close() {
 
 // ---- Registry
 
-Registry::Registry(const RegistryFiles& files, SaveFaultHook hook) {
+Registry::Registry(const RegistryFiles& files, SaveFaultHook hook,
+                   std::function<void()> afterRead) {
     for (std::size_t i = 0; i < roots_.size(); ++i) {
-        roots_[i] = std::make_shared<RootFile>(files.paths[i], hook);
+        roots_[i] = std::make_shared<RootFile>(files.paths[i], hook, afterRead);
     }
 }
 

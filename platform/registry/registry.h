@@ -94,9 +94,10 @@ class RegKey {
 
 class Registry {
   public:
-    // `hook` is called at each step of every save (fault injection for tests).
+    // `hook` is called at each step of every save, `afterRead` after each read of a root file
+    // and before it is cached (fault injection for tests).
     explicit Registry(const RegistryFiles& files = RegistryFiles::standard(),
-                      SaveFaultHook hook = {});
+                      SaveFaultHook hook = {}, std::function<void()> afterRead = {});
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;

@@ -37,8 +37,8 @@ bool RootFile::Stamp::operator==(const Stamp& o) const {
            changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
 }
 
-RootFile::RootFile(std::filesystem::path path, SaveFaultHook hook)
-    : path_(std::move(path)), hook_(std::move(hook)) {}
+RootFile::RootFile(std::filesystem::path path, SaveFaultHook hook, std::function<void()> afterRead)
+    : path_(std::move(path)), hook_(std::move(hook)), afterRead_(std::move(afterRead)) {}
 
 std::string RootFile::lastDetail() const {
     std::lock_guard lock(mutex_);
@@ -72,17 +72,18 @@ RegResult RootFile::refresh() {
     }
 
     std::string bytes;
-    const IoResult io = readWholeFile(path_, kStoreFileMaxBytes, bytes);
+    const IoResult io = readWholeFile(path_, kStoreFileMaxBytes, bytes, &st);
     if (io.error == ENOENT) {  // replaced and removed between stat and open: look again
         cached_ = false;
         return refresh();
     }
     if (!io.ok())
         return fail(readErrorCode(io.error), io.detail);
-    // Take the identity of what was read: the file may have been replaced after the stat.
-    if (::stat(path_.c_str(), &st) == 0) {
-        now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    }
+    // The identity of what was read: should another process replace the file from now on,
+    // the next access sees a different file and reads it again.
+    now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (afterRead_)
+        afterRead_();
     std::string why;
     if (decodeStoreFile(bytes, root_, why) != kRegSuccess) {
         return fail(kRegCorrupt, "the settings file \"" + path_.string() + "\" is damaged (" + why +

@@ -1,7 +1,8 @@
 #pragma once
 // One root of the store and its file. Reads go through a cache that is checked against the
 // file's identity (device, inode, size, times) on every access, so a save by another process
-// is seen at once. Changes run under the file's exclusive lock on the newest content and are
+// is seen at once. The identity is that of the descriptor that was read, never of whatever
+// the path names later. Changes run under the file's exclusive lock on the newest content and are
 // saved with an atomic replace; a failed save changes nothing on disk.
 
 #include <sys/stat.h>
@@ -19,7 +20,9 @@ namespace korvane::platform {
 
 class RootFile {
   public:
-    RootFile(std::filesystem::path path, SaveFaultHook hook);
+    // `afterRead` runs after each read of the file, before what was read is cached (tests use
+    // it to replace the file at that moment, as another process may).
+    RootFile(std::filesystem::path path, SaveFaultHook hook, std::function<void()> afterRead = {});
 
     // Calls `reader` with the current content. A missing file reads as an empty root.
     RegResult read(const std::function<RegResult(const RegKeyNode&)>& reader);
@@ -48,6 +51,7 @@ class RootFile {
 
     const std::filesystem::path path_;
     const SaveFaultHook hook_;
+    const std::function<void()> afterRead_;
     mutable std::mutex mutex_;
     bool cached_ = false;
     Stamp stamp_;

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 
@@ -24,6 +30,16 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     for (int b : list)
         out.push_back(static_cast<std::uint8_t>(b));
     return out;
+}
+
+// Another process changes the value Windows\\Left: a change that adds or removes no key.
+platform::RegResult setLeftTo2(platform::Registry& other) {
+    platform::RegKey key;
+    const platform::RegResult opened = other.openKey(
+        RegRoot::CurrentUser, std::string(kSettings) + "\\Windows", platform::RegAccess::All, key);
+    if (opened != platform::kRegSuccess)
+        return opened;
+    return key.setValue("Left", platform::kRegDword, bytes({2, 0, 0, 0}));
 }
 
 class EzRegistryTest : public ::testing::Test {
@@ -272,12 +288,8 @@ TEST_F(EzRegistryTest, NotifyChangeFiresOnceWhenAKeyNameChanges) {
 
     // A value change is no key-name change; the new key "Lists" is.
     platform::Registry other{platform::RegistryFiles::inFolder(folder.path())};
+    ASSERT_EQ(setLeftTo2(other), platform::kRegSuccess);
     platform::RegKey key;
-    ASSERT_EQ(other.openKey(RegRoot::CurrentUser, std::string(kSettings) + "\\Windows",
-                            platform::RegAccess::All, key),
-              platform::kRegSuccess);
-    ASSERT_EQ(key.setValue("Left", platform::kRegDword, bytes({2, 0, 0, 0})),
-              platform::kRegSuccess);
     ASSERT_EQ(other.createKey(RegRoot::CurrentUser, std::string(kSettings) + "\\Lists", key),
               platform::kRegSuccess);
     {
@@ -288,6 +300,106 @@ TEST_F(EzRegistryTest, NotifyChangeFiresOnceWhenAKeyNameChanges) {
     reg.NotifyChange(false);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
+}
+
+// A wait that ends when another thread sets the flag. The bound only turns a fault that
+// would hang the test into a failure; it is never reached when the code is right.
+class Signal {
+  public:
+    void set() {
+        std::lock_guard lock(m_);
+        set_ = true;
+        cv_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::minutes(2), [&] { return set_; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool set_ = false;
+};
+
+TEST(EzRegistryWatch, NotifyChangeSeesAKeyAddedWhileTheWatchReadsTheFile) {
+    testing::TempFolder folder;
+    const auto files = platform::RegistryFiles::inFolder(folder.path());
+    platform::Registry other{files};
+    const std::string listsPath = std::string(kSettings) + "\\Lists";
+    const auto testThread = std::this_thread::get_id();
+    std::atomic<bool> armed{false};
+    std::atomic<bool> keyAdded{false};
+    // Another process adds a key just after the watch thread has read the file for a value
+    // change, before the read is cached.
+    auto store = std::make_shared<platform::Registry>(files, platform::SaveFaultHook{}, [&] {
+        if (std::this_thread::get_id() != testThread && armed.exchange(false)) {
+            platform::RegKey key;
+            keyAdded =
+                other.createKey(RegRoot::CurrentUser, listsPath, key) == platform::kRegSuccess;
+        }
+    });
+    TEZRegistry reg{nullptr, store};
+    reg.SetKey(kSettings);
+    reg.WriteValue("Windows\\Left", 1);
+    Signal fired;
+    reg.NotifyChange(true, [&] { fired.set(); });
+
+    armed = true;
+    ASSERT_EQ(setLeftTo2(other), platform::kRegSuccess);
+    EXPECT_TRUE(fired.wait()) << "the new key was never noticed";
+    EXPECT_TRUE(keyAdded);
+    reg.NotifyChange(false);
+}
+
+// Takes the lock as TEZRegistry does, and runs a hook once while holding it.
+class LockObservingRegistry : public TEZRegistry {
+  public:
+    using TEZRegistry::TEZRegistry;
+    std::function<void()> whileLocked;
+    void EnterLock() override {
+        TEZRegistry::EnterLock();
+        if (auto hook = std::exchange(whileLocked, nullptr))
+            hook();
+    }
+};
+
+TEST(EzRegistryWatch, NotifyChangeOffWhileTheEventWaitsForTheLockReturns) {
+    testing::TempFolder folder;
+    const auto files = platform::RegistryFiles::inFolder(folder.path());
+    LockObservingRegistry reg{nullptr, std::make_shared<platform::Registry>(files)};
+    reg.SetKey(kSettings);
+    reg.WriteValue("Windows\\Left", 1);
+    Signal entered;
+    Signal mayRead;
+    Variant readInEvent;
+    reg.NotifyChange(true, [&] {
+        entered.set();
+        mayRead.wait();
+        readInEvent = reg.ReadValueDef("Windows\\Left", 0);  // needs the lock
+    });
+    platform::Registry other{files};
+    platform::RegKey key;
+    ASSERT_EQ(other.createKey(RegRoot::CurrentUser, std::string(kSettings) + "\\Lists", key),
+              platform::kRegSuccess);
+    ASSERT_TRUE(entered.wait());
+
+    // The event asks for the lock once the switch-off holds it.
+    reg.whileLocked = [&] { mayRead.set(); };
+    std::promise<void> offReturned;
+    std::thread watchdog([done = offReturned.get_future()] {
+        if (done.wait_for(std::chrono::minutes(2)) == std::future_status::timeout) {
+            std::fputs(
+                "NotifyChange(false) never returned: it waits for the event, which "
+                "waits for the lock\n",
+                stderr);
+            std::_Exit(1);
+        }
+    });
+    reg.NotifyChange(false);
+    offReturned.set_value();
+    watchdog.join();
+    EXPECT_EQ(readInEvent, Variant(1));
 }
 
 TEST_F(EzRegistryTest, NotifyChangeOnAMissingKeyRaises) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/store_file.h"
@@ -96,6 +97,33 @@ TEST(RegistryDurability, TwoProcessesWritingAtOnceLoseNothing) {
             EXPECT_EQ(value->data, dword(static_cast<std::uint32_t>(i)));
         }
     }
+}
+
+TEST(RegistryDurability, AChangeSavedWhileAnotherStoreReadsIsKeptByItsNextUpdate) {
+    testing::TempFolder folder;
+    const auto files = RegistryFiles::inFolder(folder.path());
+    Registry other{files};
+    RegKey otherKey;
+    ASSERT_EQ(other.createKey(RegRoot::CurrentUser, "Settings", otherKey), kRegSuccess);
+    ASSERT_EQ(otherKey.setValue("first", kRegDword, dword(1)), kRegSuccess);
+
+    // Another process saves just after this store has read the file, before it looks at
+    // which file it has read.
+    bool replaced = false;
+    Registry store{files, {}, [&] {
+                       if (!std::exchange(replaced, true)) {
+                           ASSERT_EQ(otherKey.setValue("theirs", kRegDword, dword(2)), kRegSuccess);
+                       }
+                   }};
+    RegKey key;
+    ASSERT_EQ(store.openKey(RegRoot::CurrentUser, "Settings", RegAccess::All, key), kRegSuccess);
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(key.setValue("mine", kRegDword, dword(3)), kRegSuccess);
+
+    RegKeyNode node;
+    ASSERT_EQ(Registry{files}.snapshot(RegRoot::CurrentUser, "Settings", node), kRegSuccess);
+    for (const char* name : {"first", "theirs", "mine"})
+        EXPECT_NE(node.findValue(name), nullptr) << name;
 }
 
 // A store with one value "old" = 1 on disk, the file's bytes and a second Registry whose
