@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/device/audio_device_caps.h"
 #include "audio/wave_format.h"
 #include "foundation/component.h"
 #include "platform/base/clock.h"
@@ -60,20 +61,6 @@ struct TBufferTag {
     std::uint32_t QueuedAt = 0;  // tick count when queued
     std::uint32_t Reserved = 0;
     TAdvancedAudio* Owner = nullptr;
-};
-
-// A device's capabilities as the forms show them. ProductName is Windows-1252, at most 31
-// characters.
-struct TAudioDeviceCaps {
-    std::uint16_t ManufacturerId = 0;
-    std::uint16_t ProductId = 0;
-    std::uint32_t DriverVersion = 0;
-    std::string ProductName;
-    std::uint32_t Formats = 0;
-    std::uint16_t Channels = 0;
-    std::uint32_t Support = 0;
-    std::uint32_t Destinations = 0;  // mixers
-    std::string SystemName;          // the sound system's own name of the device
 };
 
 class TAdvancedAudio : public TComponentEx {

@@ -17,13 +17,13 @@ inline constexpr int kDuplexNotReady = 0;
 inline constexpr int kDuplexHalf = 1;
 inline constexpr int kDuplexFull = 2;
 
-class TAdvancedWave : public TComponentEx {
+class TAdvancedWave : public TComponentEx, public TRecordedDataSink {
   public:
     explicit TAdvancedWave(TComponent* owner = nullptr, Clock& clock = steadyClock());
     ~TAdvancedWave() override;
 
     // Plays the data too when Echo is set, then fires OnDataRecorded.
-    virtual void DataRecorded(const std::uint8_t* Buffer, int Size);
+    void DataRecorded(const std::uint8_t* Buffer, int Size) override;
 
     // Opens the first device of the settings' order, then (unless only the first is wanted)
     // the second; when the second fails the first is closed again. True at once when active.

@@ -1,7 +1,5 @@
 #include "audio/device/advanced_wave_devices.h"
 
-#include "audio/device/advanced_wave.h"
-
 namespace korvane {
 
 TAdvancedWavePlayer::~TAdvancedWavePlayer() {
@@ -25,7 +23,7 @@ void TAdvancedWaveRecorder::DeviceError(TComponent* Sender, std::int32_t Code) {
 }
 
 void TAdvancedWaveRecorder::DataRecorded(const std::uint8_t* Buffer, int Size) {
-    if (auto* wave = dynamic_cast<TAdvancedWave*>(Owner())) {
+    if (auto* wave = dynamic_cast<TRecordedDataSink*>(Owner())) {
         wave->DataRecorded(Buffer, Size);
     }
 }

@@ -9,6 +9,16 @@
 
 namespace korvane {
 
+// Where the recorder of a device pair hands its recorded data: its owner, when the owner is
+// one (TAdvancedWave is).
+class TRecordedDataSink {
+  public:
+    virtual void DataRecorded(const std::uint8_t* Buffer, int Size) = 0;
+
+  protected:
+    ~TRecordedDataSink() = default;
+};
+
 class TAdvancedWavePlayer : public TAdvancedPlayer {
   public:
     using TAdvancedPlayer::TAdvancedPlayer;
@@ -25,7 +35,7 @@ class TAdvancedWaveRecorder : public TAdvancedRecorder {
 
     // Inherited, then DoError(Sender, Code).
     void DeviceError(TComponent* Sender, std::int32_t Code) override;
-    // The owner's (the TAdvancedWave's) DataRecorded.
+    // The owner's DataRecorded, when the owner is a TRecordedDataSink (a TAdvancedWave).
     void DataRecorded(const std::uint8_t* Buffer, int Size) override;
 };
 

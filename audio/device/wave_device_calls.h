@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/device/advanced_audio.h"
+#include "audio/device/audio_device_caps.h"
+#include "audio/wave_format.h"
 #include "platform/sound/wave_device.h"
 
 namespace korvane {
