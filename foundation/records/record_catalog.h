@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "foundation/records/jtable.h"
+#include "foundation/records/sample_records.h"
 
 namespace korvane {
-
-using SampleRandom = std::mt19937;
 
 struct TJTableType {
     std::string_view name;         // "journal"

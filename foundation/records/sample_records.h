@@ -7,7 +7,14 @@
 #include <string>
 
 #include "foundation/party_number.h"
-#include "foundation/records/record_catalog.h"
+#include "foundation/records/jrecord.h"
+
+namespace korvane {
+
+// The random source of every sample record generator.
+using SampleRandom = std::mt19937;
+
+}  // namespace korvane
 
 namespace korvane::samples {
 
