@@ -47,9 +47,12 @@ TEST(StringTools, ReplaceAndExtract) {
         const char* want;
     };
     const Case cases[] = {
-        {"x[inner]y", "[", "]", "inner"}, {"x]a[b]", "[", "]", ""},  // the first "]" stands before
-                                                                     // the first "["
-        {"no markers", "[", "]", ""},     {"<<a>>", "<<", ">>", "a"}, {"<<>>", "<<", ">>", ""},
+        {"x[inner]y", "[", "]", "inner"},
+        {"x]a[b]", "[", "]", ""},  // the first "]" stands before
+                                   // the first "["
+        {"no markers", "[", "]", ""},
+        {"<<a>>", "<<", ">>", "a"},
+        {"<<>>", "<<", ">>", ""},
         {"\"q\"", "\"", "\"", ""},  // the first end marker is the start marker itself
     };
     for (const auto& c : cases) {
