@@ -27,6 +27,19 @@ void bind(void* module, CapiEntry entry, Function& slot, std::uint32_t& mask) {
     }
 }
 
+// The Linux CAPI library prints its own debug lines on standard error from its first call
+// on; they stay off unless $KORVANE_CAPI_LIBRARY_DEBUG asks for them (a tool's --verbose).
+void quietLibraryDebugOutput(void* module) {
+    const char* keep = std::getenv("KORVANE_CAPI_LIBRARY_DEBUG");
+    if (keep != nullptr && *keep != '\0' && *keep != '0') {
+        return;
+    }
+    using SetTraceLevel = void (*)(int);
+    if (auto set = reinterpret_cast<SetTraceLevel>(dlsym(module, "capi20ext_set_tracelevel"))) {
+        set(0);
+    }
+}
+
 }  // namespace
 
 std::string capiLibraryFileName() {
@@ -50,6 +63,7 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
         lastLoadError_ = why != nullptr ? why : "unknown loader error";
         return false;
     }
+    quietLibraryDebugOutput(module);
     foundMask_ = 0;
     bind(module, CapiEntry::Register, functions_.Register, foundMask_);
     bind(module, CapiEntry::Release, functions_.Release, foundMask_);

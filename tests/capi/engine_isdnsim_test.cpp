@@ -3,6 +3,7 @@
 // and a release that leaves no thread behind.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,23 +130,55 @@ std::string runTool(const std::string& command, int& status) {
 TEST(KvCapiProbeTest, PrintsTheProfileReportAndTheLines) {
     isdnsim::test::SimProcess sim(kTwoControllers);  // points HOME at its .capi20rc
     int status = 0;
-    const std::string out =
-        runTool(std::string(KORVANE_BIN_DIR) + "/kvcapiprobe --seconds 1 2>/dev/null", status);
+    const std::string out = runTool(
+        std::string(KORVANE_BIN_DIR) + "/kvcapiprobe --seconds 1 --lang en 2>/dev/null", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("+ - Controller: 2"), std::string::npos) << out;
-    EXPECT_NE(out.find("   4  call       controller 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("     4  call                 0"), std::string::npos) << out;
     EXPECT_NE(out.find("LISTEN_REQ"), std::string::npos) << out;
-    EXPECT_NE(out.find("CAPI shutdown successfull."), std::string::npos) << out;
+    // The library line has no dangling separator, and no column says its name twice.
+    EXPECT_NE(out.find("successfully loaded\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("controller controller"), std::string::npos) << out;
+    // What the engine sends while releasing is not part of the report; it ends there.
+    const auto released = out.find("Released.");
+    ASSERT_NE(released, std::string::npos) << out;
+    EXPECT_EQ(out.substr(released), "Released.\n");
+
+    // --verbose keeps the engine's whole trace, shutdown included.
+    const std::string verbose =
+        runTool(std::string(KORVANE_BIN_DIR) + "/kvcapiprobe --verbose 2>/dev/null", status);
+    EXPECT_EQ(status, 0) << verbose;
+    EXPECT_NE(verbose.find("CAPI release requested."), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find("CAPI shutdown successfull."), std::string::npos) << verbose;
 }
 
 TEST(KvCapiProbeTest, WithoutACapiItSaysWhyAndFails) {
     const std::string home = isdnsim::test::makeTempFolder();
     int status = 0;
-    const std::string out = runTool(
-        "HOME=" + home + " " + std::string(KORVANE_BIN_DIR) + "/kvcapiprobe 2>/dev/null", status);
+    const std::string out =
+        runTool("HOME=" + home + " " + std::string(KORVANE_BIN_DIR) + "/kvcapiprobe --lang de 2>&1",
+                status);
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("Status 4: CAPI ist nicht installiert"), std::string::npos) << out;
+    EXPECT_NE(out.find("Kein CAPI-Controller und kein Simulator wurde erreicht"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("CapiDebug"), std::string::npos) << out;
+    EXPECT_EQ(out.find("release subsystem"), std::string::npos) << out;
+    const std::string english = runTool(
+        "HOME=" + home + " LC_ALL=C " + std::string(KORVANE_BIN_DIR) + "/kvcapiprobe 2>&1", status);
+    EXPECT_NE(english.find("Status 4: CAPI is not installed"), std::string::npos) << english;
+    EXPECT_NE(english.find("scripts/sim-demo start"), std::string::npos) << english;
     std::filesystem::remove_all(home);
+}
+
+TEST(KvCapiProbeTest, WrongArgumentsGiveExitCode2) {
+    for (const char* arguments :
+         {"--frob", "--seconds", "--seconds 0.5", "--controller 0", "--lang xx"}) {
+        int status = 0;
+        const std::string out =
+            runTool(std::string(KORVANE_BIN_DIR) + "/kvcapiprobe " + arguments + " 2>&1", status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments << ": " << out;
+    }
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 
 #include "audio/file/file_open_error.h"
 #include "platform/msg/message_loop.h"
+#include "tools/common/capi_reach.h"
+#include "tools/common/output_file.h"
+#include "tools/common/tool_language.h"
 #include "tools/kvcall/call_phone.h"
 
 namespace {
 
 using namespace korvane;
 using kvcall::CallPhone;
+using tools::ToolLanguage;
 
 const char* const kUsage = R"(Usage:
   kvcall dial NUMBER [--msn MSN] [--play FILE.wav] [--record OUT.wav] [--seconds N]
@@ -23,8 +27,10 @@ const char* const kUsage = R"(Usage:
 
 Places, answers or rejects one call through the CAPI 2.0 library and prints each line
 state and what the network reports (cause, display, charges). Exits with 0 when the call
-went as asked, 1 otherwise, 2 for wrong arguments.
+went as asked, 1 otherwise (also when the record file cannot be written or no CAPI is
+reached), 2 for wrong arguments.
 
+  NUMBER            the number to dial: digits, and * # + where the network wants them
   --msn MSN         own number: the calling number when dialling; when answering or
                     rejecting, only calls to this number are taken
   --play FILE.wav   played into the call once it is connected (any WAV that converts to
@@ -35,7 +41,10 @@ went as asked, 1 otherwise, 2 for wrong arguments.
   --after SECONDS   let an incoming call ring this long before answering (default 0)
   --wait SECONDS    how long to wait for an incoming call (default 60)
   --cause N         the Q.931 cause a rejected call gets (default 21, call rejected)
-  --verbose         the engine's trace on standard error
+  --lang de|en      the language of line states and causes (default: the locale's,
+                    German for a German locale, English otherwise)
+  --verbose         the engine's trace and the CAPI library's own debug output on
+                    standard error
 )";
 
 struct Options {
@@ -49,6 +58,7 @@ struct Options {
     double wait = 60;
     int cause = 21;
     bool verbose = false;
+    ToolLanguage language = ToolLanguage::English;
 };
 
 bool parseDouble(const std::string& text, double low, double high, double& value) {
@@ -57,9 +67,25 @@ bool parseDouble(const std::string& text, double low, double high, double& value
     return end != text.c_str() && *end == '\0' && value >= low && value <= high;
 }
 
+bool isValuedOption(const std::string& name) {
+    for (const char* known :
+         {"--msn", "--play", "--record", "--seconds", "--after", "--wait", "--cause"}) {
+        if (name == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Returns 0 when the options are complete, else the exit code after a message.
 int parse(int argc, char** argv, Options& o) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        o.language = tools::takeLanguageOption(args);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "kvcall: " << error.what() << "\n";
+        return 2;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;
         return args.empty() ? 2 : -1;
@@ -72,6 +98,11 @@ int parse(int argc, char** argv, Options& o) {
             return 2;
         }
         o.number = args[1];
+        if (o.number.find_first_of("0123456789") == std::string::npos) {
+            std::cerr << "kvcall: \"" << o.number
+                      << "\" is not a number to dial: it has no digit (see --help)\n";
+            return 2;
+        }
         i = 2;
     } else if (o.command != "answer" && o.command != "reject") {
         std::cerr << "kvcall: unknown command '" << o.command << "' (dial, answer, reject)\n";
@@ -86,6 +117,9 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return -1;
+        } else if (!isValuedOption(a)) {
+            std::cerr << "kvcall: unknown option '" << a << "' (see --help)\n";
+            return 2;
         } else if (!hasValue) {
             std::cerr << "kvcall: " << a << " needs a value (see --help)\n";
             return 2;
@@ -228,8 +262,19 @@ int main(int argc, char** argv) {
     if (const int result = parse(argc, argv, o); result != 0) {
         return result < 0 ? 0 : result;
     }
+    if (!o.record.empty()) {
+        if (const std::string problem = tools::outputFileProblem(o.record); !problem.empty()) {
+            std::cerr << "kvcall: " << tools::outputFileMessage(o.record, problem)
+                      << " (nothing was dialled)\n";
+            return 1;
+        }
+    }
+    if (o.verbose) {
+        tools::keepCapiLibraryDebugOutput();
+    }
     platform::MessageLoop loop;
     CallPhone phone;
+    tools::applyLanguage(phone, o.language);
     phone.verbose = o.verbose;
     phone.acceptMsn = o.command == "dial" ? std::string() : o.msn;
     try {
@@ -247,7 +292,10 @@ int main(int argc, char** argv) {
     if (!phone.Register(2, 7, 2048)) {
         std::string why;
         phone.GetErrorText(phone.ErrorCode(), why);
-        std::cerr << "kvcall: " << kvcall::terminalText(why) << "\n";
+        const bool unreachable = phone.ErrorCode() == kCapiStatusNotInstalled ||
+                                 phone.ErrorCode() == kCapiStatusRegisterFailed;
+        std::cerr << tools::capiFailureMessage("kvcall", kvcall::terminalText(why), unreachable,
+                                               o.language);
         return 1;
     }
     int result = 1;

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "audio/file/wave_as_alaw_stream.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -38,9 +40,11 @@ struct Result {
     std::string output;
 };
 
-Result run(const std::string& arguments) {
+// Runs kvcall with `arguments`; `environment` ("NAME=value ...") goes before it.
+Result run(const std::string& arguments, const std::string& environment = "") {
     Result result;
-    const std::string command = std::string(KORVANE_BIN_DIR) + "/kvcall " + arguments + " 2>&1";
+    const std::string command = "env " + environment + " " + std::string(KORVANE_BIN_DIR) +
+                                "/kvcall " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[4096];
     std::size_t n = 0;
@@ -88,8 +92,8 @@ TEST_F(KvCallTest, ATonePlayedToTheEchoComesBackInTheRecording) {
         std::system(("sox -n -r 8000 -b 16 -c 1 " + file("tone.wav") + " synth 1 sine 440 vol 0.5")
                         .c_str()),
         0);
-    const Result r =
-        run("dial 100 --msn 5551 --play " + file("tone.wav") + " --record " + file("back.wav"));
+    const Result r = run("dial 100 --msn 5551 --lang de --play " + file("tone.wav") + " --record " +
+                         file("back.wav"));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("state 5 Verbunden"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("sent 8000 bytes"), std::string::npos) << r.output;
@@ -139,10 +143,45 @@ Result withIncomingCall(isdnsim::test::SimProcess& sim, const std::string& argum
 }
 
 TEST_F(KvCallTest, AnswersAnIncomingCall) {
-    const Result r = withIncomingCall(*sim, "answer --msn 5551 --wait 20 --seconds 0.3");
+    const Result r = withIncomingCall(*sim, "answer --msn 5551 --wait 20 --seconds 0.3 --lang de");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("incoming call from 5550100 to 5551"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("state 5 Verbunden"), std::string::npos) << r.output;
+}
+
+// Line states and causes follow the locale, or --lang; the engine's texts, not the tool's.
+TEST_F(KvCallTest, LineStatesAndCausesSpeakTheLocalesLanguage) {
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        const char* state;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"LC_ALL= LC_MESSAGES= LANG=C", "", "state 1 Disconnected", "User busy"},
+        {"LC_ALL=en_GB.UTF-8", "", "state 1 Disconnected", "User busy"},
+        {"LC_ALL=de_DE.UTF-8", "", "state 1 Getrennt", "besetzt"},
+        {"LC_ALL= LC_MESSAGES=de_AT.UTF-8", "", "state 1 Getrennt", "besetzt"},
+        {"LC_ALL=de_DE.UTF-8", "--lang en", "state 1 Disconnected", "User busy"},
+        {"LC_ALL=C", "--lang=de", "state 1 Getrennt", "besetzt"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(std::string("dial 102 --msn 5551 ") + c.arguments, c.environment);
+        EXPECT_EQ(r.status, 1) << c.environment << r.output;
+        EXPECT_NE(r.output.find(c.state), std::string::npos) << c.environment << r.output;
+        EXPECT_NE(r.output.find(c.cause), std::string::npos) << c.environment << r.output;
+    }
+}
+
+TEST_F(KvCallTest, ARecordingThatCannotBeWrittenIsAnErrorBeforeTheCallIsPlaced) {
+    const std::string blocked = file("no-such-folder") + "/x.wav";
+    const Result r = run("dial 100 --seconds 0.2 --record " + blocked);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write \"" + blocked + "\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("does not exist"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("calling"), std::string::npos) << r.output;
+    const std::vector<std::string> status = sim->command("status");
+    EXPECT_EQ(status, std::vector<std::string>{"ok"}) << "no application, no call";
 }
 
 TEST_F(KvCallTest, RejectsAnIncomingCallWithTheGivenCause) {
@@ -157,6 +196,50 @@ TEST(KvCallUsageTest, HelpAndBadArguments) {
     EXPECT_EQ(run("dial").status, 2);
     EXPECT_EQ(run("dial 100 --seconds many").status, 2);
     EXPECT_EQ(run("ring").status, 2);
+}
+
+// Each wrong argument is refused before any CAPI is asked, and named for what it is.
+TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dial 100 --frob", "unknown option '--frob'"},
+        {"answer --frob 3", "unknown option '--frob'"},
+        {"dial abc", "\"abc\" is not a number to dial: it has no digit"},
+        {"dial '*#'", "has no digit"},
+        {"dial 100 --msn", "--msn needs a value"},
+        {"dial 100 --lang xx", "\"xx\" is not a language"},
+        {"dial 100 --lang", "--lang needs a value"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const Result r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments << ": " << r.output;
+        EXPECT_NE(r.output.find(words), std::string::npos) << arguments << ": " << r.output;
+    }
+}
+
+// Without a reachable CAPI the tool says so, names the configuration the library read and
+// how to start the simulator, and the library's own debug lines stay off.
+TEST(KvCallNoCapiTest, SaysThatNoCapiWasReachedAndHowToStartTheSimulator) {
+    const std::string home = isdnsim::test::makeTempFolder();
+    Result r = run("dial 100", "HOME=" + home + " LC_ALL=C");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("No CAPI controller or simulator was reached"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("found no configuration"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scripts/sim-demo start"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("CapiDebug"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Ihr ISDN"), std::string::npos) << r.output;
+
+    // A simulator that is down: the file and where it points are named.
+    isdnsim::test::writeFileAt(home + "/.capi20rc", "REMOTE rcapi 127.0.0.1 1\n");
+    r = run("dial 100", "HOME=" + home + " LC_ALL=C");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(home + "/.capi20rc"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("REMOTE rcapi 127.0.0.1 1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("CapiDebug"), std::string::npos) << r.output;
+
+    r = run("dial 100 --verbose", "HOME=" + home + " LC_ALL=C");
+    EXPECT_NE(r.output.find("CapiDebug"), std::string::npos) << "--verbose shows the library's";
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
