@@ -30,13 +30,15 @@ void TWin32Thread::Start() {
     }
     started_ = true;
     thread_ = std::thread([self = shared_from_this()] {
+        // A plain reference: typeid of a call's result (shared_ptr's operator*) warns.
+        const auto& thread = *self;
         try {
             self->Execute();
         } catch (const std::exception& e) {
-            DebugWrite("Thread " + className(typeid(*self)) +
+            DebugWrite("Thread " + className(typeid(thread)) +
                        " ended by an exception: " + e.what());
         } catch (...) {
-            DebugWrite("Thread " + className(typeid(*self)) + " ended by an exception");
+            DebugWrite("Thread " + className(typeid(thread)) + " ended by an exception");
         }
         std::lock_guard finished(self->mutex_);
         self->finished_ = true;

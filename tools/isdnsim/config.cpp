@@ -96,6 +96,11 @@ void setNetworkKey(NetworkConfig& net, const std::string& key, const std::string
         net.dtmfToneMs = number(value, key);
     } else if (key == "dtmf-gap") {
         net.dtmfGapMs = number(value, key);
+    } else if (key == "finished-calls") {
+        net.finishedCallsKept = number(value, key);
+        if (net.finishedCallsKept == 0) {
+            throw ConfigError("finished-calls: at least one ended call must be kept");
+        }
     } else if (key == "record-dir") {
         net.recordDir = value.empty() || value[0] == '/' ? value : baseDir + "/" + value;
     } else {

@@ -21,7 +21,8 @@ struct NetworkConfig {
     unsigned noAnswerMs = 60000;  // an unanswered call is cleared after this
     unsigned dtmfToneMs = 100;    // in-band DTMF sent by a party
     unsigned dtmfGapMs = 100;
-    std::string recordDir;  // what each party receives goes to call-ID.al here
+    std::string recordDir;              // what each party receives goes to call-ID.al here
+    unsigned finishedCallsKept = 1000;  // "status" and "wait" know this many ended calls
 };
 
 struct PartyConfig {

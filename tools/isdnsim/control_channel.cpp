@@ -1,6 +1,7 @@
 #include "tools/isdnsim/control_channel.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -9,6 +10,16 @@
 #include <stdexcept>
 
 namespace isdnsim {
+namespace {
+
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+}  // namespace
 
 ControlChannel::ControlChannel(EventLoop& loop, ControlCommands& commands,
                                std::function<void()> onStop)
@@ -46,16 +57,26 @@ void ControlChannel::listenUnix(const std::string& path) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ::unlink(path.c_str());
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 4) != 0) {
+    // The socket is born with mode 0600 whatever the umask, so that no other user can
+    // drive the network in the moment before a chmod.
+    const mode_t oldMask = ::umask(0177);
+    const bool bound = listenFd_ >= 0 && ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address),
+                                                sizeof address) == 0;
+    const int bindError = errno;
+    ::umask(oldMask);
+    if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(listenFd_, 4) != 0) {
+        const int error = bound ? errno : bindError;
         throw std::runtime_error("cannot make the control socket \"" + path +
-                                 "\": " + std::strerror(errno));
+                                 "\": " + std::strerror(error));
     }
     path_ = path;
     loop_.watch(listenFd_, POLLIN, [this](short) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
+            return;
+        }
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);  // a socket file opened wider by hand still admits only its owner
             return;
         }
         auto client = std::make_unique<Client>(Client{fd, fd, true, false, {}, {}, false});

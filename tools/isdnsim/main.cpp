@@ -10,10 +10,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/isdnsim/control_channel.h"
+#include "tools/isdnsim/control_client.h"
 #include "tools/isdnsim/control_commands.h"
 #include "tools/isdnsim/event_loop.h"
+#include "tools/isdnsim/log_file.h"
 #include "tools/isdnsim/network.h"
 #include "tools/isdnsim/server.h"
 
@@ -28,10 +31,16 @@ const char* const kUsage =
     "  --port N          TCP port on 127.0.0.1 (default 2662; 0 picks a free one)\n"
     "  --config FILE     network description (default: the demo network of data/isdnsim)\n"
     "  --log FILE        one line per CAPI message and network event (- for stderr)\n"
+    "  --log-limit MB    a log file that reaches MB megabytes (default 16) becomes FILE.1\n"
+    "                    and a new one starts\n"
     "  --no-data-log     leave DATA_B3 messages out of the log\n"
     "  --fast            B-channel data as fast as the application takes it\n"
     "  --record-dir DIR  write what each party receives to DIR/call-ID.al (raw A-law)\n"
-    "  --control PATH    accept control commands on this Unix socket\n"
+    "  --control PATH    accept control commands on this Unix socket (mode 0600; only\n"
+    "                    the same user is served)\n"
+    "  --send COMMAND    with --control: send COMMAND to the simulator that listens there,\n"
+    "                    print its reply and exit (0 ok, 1 error, 3 no simulator); may be\n"
+    "                    given several times\n"
     "  --stdin           accept control commands on standard input (replies on standard\n"
     "                    output; end of input stops the simulator)\n"
     "  --help            this text\n"
@@ -39,12 +48,19 @@ const char* const kUsage =
     "On start it prints \"isdnsim listening on 127.0.0.1:PORT\". Control commands and the\n"
     "configuration format are described in tools/isdnsim/README.md; send \"help\" for a list.\n";
 
+// A wrong command line (exit code 2, as every tool of the project uses for it).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 struct Options {
     unsigned port = 2662;
     std::string config;
     std::string log;
     std::string control;
     std::string recordDir;
+    std::vector<std::string> send;
+    unsigned long logLimitMb = 16;
     bool stdinControl = false;
     bool fast = false;
     bool dataLog = true;
@@ -55,7 +71,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         const auto value = [&](const char* name) -> std::string {
             if (i + 1 >= argc) {
-                throw std::runtime_error(std::string(name) + " needs a value (see --help)");
+                throw UsageError(std::string(name) + " needs a value (see --help)");
             }
             return argv[++i];
         };
@@ -67,7 +83,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
             char* end = nullptr;
             const unsigned long port = std::strtoul(text.c_str(), &end, 10);
             if (*end != '\0' || port > 65535) {
-                throw std::runtime_error("--port: \"" + text + "\" is not a port number");
+                throw UsageError("--port: \"" + text + "\" is not a port number");
             }
             options.port = static_cast<unsigned>(port);
         } else if (arg == "--config") {
@@ -76,6 +92,17 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.log = value("--log");
         } else if (arg == "--control") {
             options.control = value("--control");
+        } else if (arg == "--send") {
+            options.send.push_back(value("--send"));
+        } else if (arg == "--log-limit") {
+            const std::string text = value("--log-limit");
+            char* end = nullptr;
+            options.logLimitMb = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || options.logLimitMb == 0 ||
+                options.logLimitMb > 1024 * 1024) {
+                throw UsageError("--log-limit: \"" + text +
+                                 "\" is not a size in megabytes (1 or more)");
+            }
         } else if (arg == "--record-dir") {
             options.recordDir = value("--record-dir");
         } else if (arg == "--stdin") {
@@ -85,7 +112,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--no-data-log") {
             options.dataLog = false;
         } else {
-            throw std::runtime_error("unknown option \"" + arg + "\" (see --help)");
+            throw UsageError("unknown option \"" + arg + "\" (see --help)");
         }
     }
     return true;
@@ -101,18 +128,18 @@ int run(const Options& options) {
     if (!options.recordDir.empty()) {
         config.network.recordDir = options.recordDir;
     }
-    std::unique_ptr<std::ofstream> logFile;
+    std::unique_ptr<LogFile> logFile;
     std::ostream* logStream = nullptr;
     if (options.log == "-") {
         logStream = &std::cerr;
     } else if (!options.log.empty()) {
-        logFile = std::make_unique<std::ofstream>(options.log, std::ios::app);
-        if (!*logFile) {
-            throw std::runtime_error("cannot write the log \"" + options.log + "\"");
-        }
-        logStream = logFile.get();
+        logFile = std::make_unique<LogFile>(options.log, options.logLimitMb << 20);
+        logStream = &logFile->stream();
     }
     SimLog log(logStream, options.log == "-" ? nullptr : &std::cerr);
+    if (logFile) {
+        log.setBeforeLine([&logFile] { logFile->rotateIfFull(); });
+    }
     log.setLogData(options.dataLog);
 
     sigset_t signals;
@@ -152,7 +179,16 @@ int main(int argc, char** argv) {
         if (!parseOptions(argc, argv, options)) {
             return 0;
         }
+        if (!options.send.empty()) {
+            if (options.control.empty()) {
+                throw UsageError("--send needs --control PATH, the simulator's socket");
+            }
+            return isdnsim::sendControlLines(options.control, options.send, std::cout, std::cerr);
+        }
         return run(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "isdnsim: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "isdnsim: %s\n", e.what());
         return 1;

@@ -799,6 +799,10 @@ void Network::callCleared(Call& call) {
     summary.received = call.received();
     summary.digits = call.digitsReceived();
     history_[call.id()] = summary;
+    // Ids grow, so the oldest ended calls go first; a long demo session stays small.
+    while (history_.size() > config_.network.finishedCallsKept) {
+        history_.erase(history_.begin());
+    }
     const unsigned id = call.id();
     // The call may be in the middle of one of its own methods: it goes once that has ended.
     housekeeping_.after(0, [this, id] { calls_.erase(id); });

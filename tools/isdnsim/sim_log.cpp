@@ -52,6 +52,9 @@ void SimLog::error(const std::string& text) {
 }
 
 void SimLog::line(const std::string& text) {
+    if (beforeLine_) {
+        beforeLine_();
+    }
     *out_ << timestamp() << ' ' << text << '\n' << std::flush;
 }
 

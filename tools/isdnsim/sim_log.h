@@ -3,6 +3,7 @@
 // text), and one line per network event, each with the wall-clock time.
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -17,6 +18,8 @@ class SimLog {
     bool logsMessages() const { return out_ != nullptr && messages_; }
     void setLogData(bool on) { data_ = on; }
     void setLogMessages(bool on) { messages_ = on; }
+    // Runs before each line is written (a log file that starts anew when full).
+    void setBeforeLine(std::function<void()> hook) { beforeLine_ = std::move(hook); }
     // A message to (">") or from ("<") application `app`; DATA_B3 only when data logging is on.
     void message(char direction, unsigned app, const std::uint8_t* message);
     void event(const std::string& text);
@@ -28,6 +31,7 @@ class SimLog {
     std::ostream* errors_;
     bool data_ = true;
     bool messages_ = true;
+    std::function<void()> beforeLine_;
 };
 
 }  // namespace isdnsim

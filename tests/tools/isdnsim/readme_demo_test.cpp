@@ -1,0 +1,103 @@
+// The README's "Trying a call" block, run as a new user would paste it: word for word, in
+// one non-interactive shell, with a fresh HOME (no ~/.capi20rc) and a fresh runtime folder.
+// Only the simulator's port differs, so that builds side by side do not meet on 2662.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace isdnsim::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = fs::path(KORVANE_TEST_DATA).parent_path();
+
+// The indented lines that follow the heading, up to the first paragraph of text.
+std::string readmeBlock(const std::string& heading) {
+    std::ifstream in(kSource / "README.md");
+    std::string line;
+    while (std::getline(in, line) && line != heading) {
+    }
+    std::string block;
+    while (std::getline(in, line)) {
+        if (line.rfind("    ", 0) == 0) {
+            block += line.substr(4) + "\n";
+        } else if (!line.empty() || !block.empty()) {
+            break;
+        }
+    }
+    return block;
+}
+
+unsigned freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::size_t count(const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
+    if (fs::weakly_canonical(fs::path(KORVANE_BIN_DIR)) !=
+        fs::weakly_canonical(kSource / "build" / "bin")) {
+        GTEST_SKIP() << "the README's paths name build/bin/; this build is " << KORVANE_BIN_DIR;
+    }
+    const std::string block = readmeBlock("## Trying a call without an ISDN controller");
+    ASSERT_NE(block.find("scripts/sim-demo start"), std::string::npos) << block;
+    const std::string home = makeTempFolder();
+    const std::string runtime = makeTempFolder();
+    const std::string script = home + "/block.sh";
+    writeFileAt(script, block);
+    fs::remove(kSource / "build" / "demo" / "echo.wav");
+
+    const std::string command = "cd '" + kSource.string() + "' && env HOME=" + home +
+                                " XDG_RUNTIME_DIR=" + runtime +
+                                " LC_ALL=C KORVANE_SIM_PORT=" + std::to_string(freePort()) +
+                                " bash " + script + " </dev/null 2>&1";
+    const auto r = korvane::testing::runCommand(command);
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("wrote " + home + "/.capi20rc"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("log:  build/demo/isdnsim.log"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("Manufacturer: isdnsim"), std::string::npos) << r.text;
+    EXPECT_EQ(count(r.text, "state 5 Connected"), 2u) << "the dialled call and the answered one\n"
+                                                      << r.text;
+    EXPECT_NE(r.text.find("incoming call from 5550100 to 5551"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("the simulator stopped"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("CapiDebug"), std::string::npos) << r.text;
+
+    // The recording is where the README says, a WAV file with the echo in it.
+    std::ifstream wav(kSource / "build" / "demo" / "echo.wav", std::ios::binary);
+    std::string header(44, '\0');
+    wav.read(header.data(), 44);
+    EXPECT_EQ(header.substr(0, 4), "RIFF");
+    EXPECT_GT(fs::file_size(kSource / "build" / "demo" / "echo.wav"), 16000u);
+    EXPECT_FALSE(fs::exists(kSource / "echo.wav"));
+    // Nothing is left running: the pid file is gone with the simulator.
+    EXPECT_FALSE(fs::exists(fs::path(runtime) / "korvane" / "isdnsim.pid"));
+    fs::remove_all(home);
+    fs::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace isdnsim::test
