@@ -92,7 +92,8 @@ TEST_F(ControlSocket, APeerOfAnotherUserIsTurnedAway) {
             ::_exit(11);
         }
         const char line[] = "status\n";
-        [[maybe_unused]] const auto written = ::write(fd, line, sizeof line - 1);
+        // The server may have closed already: no SIGPIPE for the write.
+        [[maybe_unused]] const auto written = ::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
         char reply[64];
         const ssize_t got = ::read(fd, reply, sizeof reply);
         ::_exit(got <= 0 ? 0 : 12);  // 0: closed without a reply
