@@ -1,0 +1,48 @@
+// kvwidgets: the gallery of Korvane's controls in each of their styles and states.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+
+#include "controls/gallery/widget_gallery.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kvwidgets");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Shows every control of Korvane's windows in each of its styles and states.\n"
+        "With --screenshots it writes one PNG per gallery page into the folder and exits;\n"
+        "run it with QT_QPA_PLATFORM=offscreen or under xvfb-run where there is no display.");
+    parser.addHelpOption();
+    QCommandLineOption shots("screenshots",
+                             "Write PNG files of every page into <folder>, then exit.", "folder");
+    parser.addOption(shots);
+    parser.process(app);
+
+    korvane::gallery::WidgetGallery gallery;
+    gallery.show();
+    if (!parser.isSet(shots)) {
+        return QApplication::exec();
+    }
+    int status = 0;
+    // Once the window is on the screen, so that X servers show what users see.
+    QTimer::singleShot(0, [&] {
+        const QString folder = parser.value(shots);
+        const QStringList files = gallery.SaveScreenshots(folder);
+        for (const QString& f : files) {
+            std::printf("%s\n", f.toLocal8Bit().constData());
+        }
+        if (files.size() != gallery.PageCount()) {
+            std::fprintf(stderr,
+                         "kvwidgets: cannot write the screenshots into \"%s\" (check that "
+                         "the folder can be created and written)\n",
+                         folder.toLocal8Bit().constData());
+            status = 1;
+        }
+        QApplication::quit();
+    });
+    QApplication::exec();
+    return status;
+}
