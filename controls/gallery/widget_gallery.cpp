@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -409,7 +410,9 @@ QStringList WidgetGallery::SaveScreenshots(const QString& folder) {
     QStringList files;
     for (int i = 0; i < PageCount(); ++i) {
         const QString file = QDir(folder).filePath(PageName(i) + ".png");
-        if (Screenshot(i).save(file, "PNG")) {
+        // Whole files only: a reader never sees a picture half written.
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && Screenshot(i).save(&out, "PNG") && out.commit()) {
             files << file;
         }
     }

@@ -39,8 +39,6 @@ class GalleryTest : public ::testing::Test {
     static void SetUpTestSuite() {
         gallery = new WidgetGallery;
         gallery->show();
-        folder = QString(KORVANE_SCREENSHOT_DIR) + "/offscreen";
-        files = gallery->SaveScreenshots(folder);
     }
     static void TearDownTestSuite() {
         delete gallery;
@@ -68,15 +66,13 @@ class GalleryTest : public ::testing::Test {
     }
 
     static WidgetGallery* gallery;
-    static QString folder;
-    static QStringList files;
 };
 
 WidgetGallery* GalleryTest::gallery = nullptr;
-QString GalleryTest::folder;
-QStringList GalleryTest::files;
 
 TEST_F(GalleryTest, EveryPageBecomesAPngFile) {
+    const QString folder = QString(KORVANE_SCREENSHOT_DIR) + "/offscreen";
+    const QStringList files = gallery->SaveScreenshots(folder);
     ASSERT_EQ(files.size(), gallery->PageCount());
     for (const char* name : {"buttons", "leds", "pages", "tray"}) {
         const QFileInfo info(QDir(folder).filePath(name + QString(".png")));
