@@ -74,11 +74,10 @@ TJTable::TJTable(TComponent* owner, TJRecordClass recordClass)
 }
 
 TJTable::~TJTable() {
-    // Listeners hear that the table empties; none of them may end the program from here.
-    try {
-        TJTable::Clear();
-    } catch (...) {
-    }
+    // The records go without a notice: a listener that saves its table on every change
+    // would otherwise store an empty list in place of the user's data.
+    resultSet_.clear();
+    records_.clear();
     JDatabase().UnregisterTable(this);
 }
 

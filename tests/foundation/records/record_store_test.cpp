@@ -229,6 +229,27 @@ TEST(RecordTable, ClearSendsOneTableChangeAndResetsIds) {
     EXPECT_EQ(table.Append()->Id(), 1);
 }
 
+TEST(RecordTable, DestroyingATableAnnouncesNothing) {
+    // A listener that saves its table whenever it changes, as the program's lists do.
+    auto table = std::make_unique<TJMSNTable>();
+    table->SetTableName("KVTelDbMSN");
+    appendMsn(*table, "5551", "Office");
+    appendMsn(*table, "5552", "Fax");
+    TJDBListener saver;
+    saver.SetJTableName("KVTelDbMSN");
+    RecordBytes saved;
+    const TJMSNTable* list = table.get();
+    saver.OnDbChange = [&](TJDBListener&) { saved = list->SaveToBytes(); };
+    table->PostCurrent();
+    const RecordBytes bothRecords = saved;
+    ASSERT_FALSE(bothRecords.empty());
+
+    Recorder recorder;
+    table.reset();
+    EXPECT_TRUE(recorder.heard.empty());
+    EXPECT_EQ(saved, bothRecords);
+}
+
 TEST(RecordTable, PackFreesDeletedRecordsAndKeepsTheResultSetValid) {
     TJMSNTable table;
     auto& a = appendMsn(table, "1", "");
