@@ -3,8 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "daemon/settings_values.h"
 #include "foundation/ez_registry.h"
@@ -15,9 +16,20 @@ namespace korvane {
 
 namespace {
 
-// The telephony object whose rules the phone-book entries use, so that only it takes them
-// back when it goes.
-std::atomic<const TWinTelephony*> dialableRuleOwner{nullptr};
+// The telephony objects alive, latest last. The phone-book entries take their dialable forms
+// from the rules of the last one; when it goes, the one before it takes over.
+std::mutex ruleOwnersMutex;
+std::vector<const TWinTelephony*> ruleOwners;
+
+void installRulesOf(const TWinTelephony* owner) {
+    if (owner == nullptr) {
+        SetDialableNumberRule(nullptr);
+        return;
+    }
+    SetDialableNumberRule(
+        [owner](const std::string& number) { return owner->GetDialableNumber(number); },
+        [owner](const std::string& number) { return owner->DialableForms(number); });
+}
 
 std::size_t commonStartLength(std::string_view a, std::string_view b) {
     std::size_t n = 0;
@@ -76,13 +88,19 @@ std::string telephoneItem(locale_t locale, nl_item item) {
 
 }  // namespace
 
-TWinTelephony::TWinTelephony(TComponent* owner) : TComponentEx(owner) {}
+TWinTelephony::TWinTelephony(TComponent* owner) : TComponentEx(owner) {
+    // Caller lookup compares numbers in their dialable forms: the rules are in place before
+    // any phone-book entry of this object can be filled.
+    InstallDialableNumberRule();
+}
 
 TWinTelephony::~TWinTelephony() {
     Destroying();
-    const TWinTelephony* self = this;
-    if (dialableRuleOwner.compare_exchange_strong(self, nullptr)) {
-        SetDialableNumberRule(nullptr);
+    std::lock_guard lock(ruleOwnersMutex);
+    const bool wasInstalled = !ruleOwners.empty() && ruleOwners.back() == this;
+    std::erase(ruleOwners, this);
+    if (wasInstalled) {
+        installRulesOf(ruleOwners.empty() ? nullptr : ruleOwners.back());
     }
 }
 
@@ -351,9 +369,10 @@ std::array<std::string, 3> TWinTelephony::DialableForms(std::string_view number)
 }
 
 void TWinTelephony::InstallDialableNumberRule() {
-    dialableRuleOwner.store(this);
-    SetDialableNumberRule([this](const std::string& number) { return GetDialableNumber(number); },
-                          [this](const std::string& number) { return DialableForms(number); });
+    std::lock_guard lock(ruleOwnersMutex);
+    std::erase(ruleOwners, this);
+    ruleOwners.push_back(this);
+    installRulesOf(this);
 }
 
 bool TWinTelephony::IsInternalNumber(std::string_view number) const {

@@ -120,7 +120,8 @@ class TWinTelephony : public TComponentEx {
     // national and local forms (callers presented with number types 1, 2 and 4).
     std::array<std::string, 3> DialableForms(std::string_view number) const;
     // Makes this object the dialling rules of the phone-book entries (their dialable forms,
-    // set whenever an entry's number is set). The destructor takes the rules back.
+    // set whenever an entry's number is set). The constructor does so; the latest object
+    // alive that did gives the rules, and when it goes, the one before it does again.
     void InstallDialableNumberRule();
 
     // Whether the value "ID_" + name exists under `key` of `root`.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/ez_registry.h"
 #include "tests/daemon/lookup/telephony_fixture.h"
 
@@ -108,6 +110,22 @@ TEST_F(Telephony, PhoneBookEntriesAreFoundByEachFormOfTheCallersNumber) {
     EXPECT_EQ(nameFor(party(kNumberNational, "897654321")), "Plain");
     EXPECT_EQ(nameFor(party(kNumberInternational, "49897654321")), "<none>");
     EXPECT_EQ(nameFor(party(kNumberNational, "891234567")), "<none>");
+}
+
+// A program that only creates the telephony object and fills its phone book.
+TEST(TelephonyRules, ALookupNeedsNoRulesInstalledByTheCaller) {
+    TISDNTelephony telephony;
+    setGermanLocation(telephony);
+    addEntry(telephony.PhoneBook(), "Berlin", "+49 (30) 1234567");
+    std::string name;
+    EXPECT_TRUE(telephony.FindInPhoneBook(party(kNumberNational, "301234567"), name));
+    EXPECT_EQ(name, "Berlin");
+
+    // A second object that comes and goes (a tool's, a dialog's) leaves the rules in place.
+    std::make_unique<TWinTelephony>().reset();
+    addEntry(telephony.PhoneBook(), "Munich", "+49 (89) 7654321");
+    EXPECT_TRUE(telephony.FindInPhoneBook(party(kNumberSubscriber, "7654321"), name));
+    EXPECT_EQ(name, "Munich");
 }
 
 TEST_F(Telephony, TheFirstLiveEntryInIdOrderWins) {
