@@ -3,6 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/base/bytes.h"
 #include "platform/localipc/runtime_folder.h"
 
@@ -12,6 +15,37 @@ namespace {
 constexpr std::size_t kHeaderSize = 5;
 // A connected sender has this long to deliver its request.
 constexpr int kRequestTimeoutMs = 2000;
+
+// Waits for the 4-byte answer. A thread with a message loop answers the sends made to it
+// meanwhile, as SendMessage does: the window may need one of them to answer (two sides that
+// send to each other at once, or a window that asks its sender back).
+ReceiveStatus receiveAnswer(int fd, std::vector<std::uint8_t>& answer, int timeoutMs,
+                            std::string& error) {
+    MessageLoop* const loop = MessageLoop::current();
+    if (loop == nullptr) {
+        return receivePacket(fd, answer, 4, timeoutMs, error);
+    }
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto msLeft = [&] {
+        if (timeoutMs < 0) {
+            return -1;  // no limit
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+        return std::max(0, static_cast<int>(left.count()));
+    };
+    ReceiveStatus status;
+    for (;;) {
+        status = receivePacket(fd, answer, 4, msLeft(), error, loop->wakeFd());
+        if (status != ReceiveStatus::Woken) {
+            break;
+        }
+        loop->serveSends();
+    }
+    loop->wakeForQueuedWork();  // the posts that arrived meanwhile wait for the loop
+    return status;
+}
 
 }  // namespace
 
@@ -196,7 +230,7 @@ CopyDataResult sendCopyData(const std::string& target, const CopyDataRequest& re
         return result;
     }
     std::vector<std::uint8_t> answer;
-    switch (receivePacket(connected.fd.get(), answer, 4, timeoutMs, result.error)) {
+    switch (receiveAnswer(connected.fd.get(), answer, timeoutMs, result.error)) {
         case ReceiveStatus::Packet:
             if (answer.size() == 4) {
                 result.status = CopyDataResult::Status::Delivered;

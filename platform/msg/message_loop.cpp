@@ -315,6 +315,27 @@ int MessageLoop::processMessages() {
     return handled;
 }
 
+int MessageLoop::serveSends() {
+    if (!isLoopThread()) {
+        throw std::logic_error("serveSends called outside the message loop's thread");
+    }
+    core_->drainSignal();
+    const int served = core_->serveSends();
+    std::lock_guard guard(core_->waiter->mutex);
+    if (!core_->sends.empty()) {
+        core_->signalLocked();  // arrived meanwhile: the wait must wake again
+    }
+    return served;
+}
+
+void MessageLoop::wakeForQueuedWork() {
+    std::lock_guard guard(core_->waiter->mutex);
+    if (!core_->posts.empty() || !core_->sends.empty() || core_->quitRequested ||
+        core_->timersChanged) {
+        core_->signalLocked();
+    }
+}
+
 int MessageLoop::waitAndProcess(Millis timeoutMs) {
     LoopCore& core = *core_;
     const Millis deadline =

@@ -71,6 +71,14 @@ class MessageLoop {
     // Waits until something arrives, a timer is due or `timeoutMs` has passed, then
     // processMessages(). Returns how many were handled.
     int waitAndProcess(Millis timeoutMs);
+    // For a thread that waits for something outside the loop (another process's answer)
+    // and must meanwhile answer what is sent to it, as a thread blocked in SendMessage
+    // does: handles the sends and invokes that wait now; posts and timers stay queued. It
+    // takes the readiness of wakeFd(), so that the wait sleeps until the next arrival; call
+    // wakeForQueuedWork() when the wait ends. Only on the loop's thread.
+    int serveSends();
+    // Makes wakeFd() readable when anything is queued. Any thread.
+    void wakeForQueuedWork();
     // Handles messages and timers until quit(); returns the code given to quit.
     int run();
     // Asks run() to return after the messages that wait now. Any thread.

@@ -2,6 +2,7 @@
 // request packets, and mailslot paths.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <future>
@@ -108,6 +109,59 @@ TEST_F(LocalIpcTest, AWindowMayBeDestroyedByItsOwnHandler) {
     EXPECT_EQ(result.result, 2);
     EXPECT_EQ(window, nullptr);
     EXPECT_FALSE(findCopyDataWindow("SelfClosing2"));
+}
+
+TEST_F(LocalIpcTest, AWindowThatAsksItsSenderBackIsAnswered) {
+    // The sender's own window answers while the sender waits, as it must when two programs
+    // send to each other at once.
+    MessageLoop loop;
+    CopyDataWindow own("AskedBack", loop, [](const CopyDataRequest&) { return 7; });
+    std::promise<MessageLoop*> otherLoopReady;
+    std::thread other([&] {
+        MessageLoop otherLoop;
+        CopyDataWindow asking("AsksBack", otherLoop, [](const CopyDataRequest&) {
+            const auto back = sendCopyData("AskedBack", CopyDataRequest{});
+            return back.delivered() ? back.result + 1 : -1;
+        });
+        otherLoopReady.set_value(&otherLoop);
+        otherLoop.run();
+    });
+    MessageLoop* otherLoop = otherLoopReady.get_future().get();
+
+    const auto result = sendCopyData("AsksBack", CopyDataRequest{});
+    otherLoop->quit();
+    other.join();
+    EXPECT_TRUE(result.delivered()) << result.error;
+    EXPECT_EQ(result.result, 8);
+}
+
+TEST_F(LocalIpcTest, PostsThatArriveWhileASendWaitsStayForTheLoop) {
+    MessageLoop loop;
+    int posted = 0;
+    MessageTarget target(loop, [&](const Message&) {
+        ++posted;
+        return LResult{0};
+    });
+    CopyDataWindow window("PostsWhileWaiting", loop, [](const CopyDataRequest&) { return 1; });
+    std::promise<void> otherReady;
+    std::thread other([&] {
+        MessageLoop otherLoop;
+        CopyDataWindow poster("PostsBack", otherLoop, [&](const CopyDataRequest&) {
+            postMessage(target.handle(), kWmUser);
+            // A send after the post wakes the waiting sender for certain.
+            return sendCopyData("PostsWhileWaiting", CopyDataRequest{}).result;
+        });
+        otherReady.set_value();
+        otherLoop.waitAndProcess(kInfinite);
+    });
+    otherReady.get_future().wait();
+    EXPECT_EQ(sendCopyData("PostsBack", CopyDataRequest{}).result, 1);
+    other.join();
+    EXPECT_EQ(posted, 0);  // a waiting sender handles sends only
+    pollfd wake{loop.wakeFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&wake, 1, 0), 1) << "the loop is not told of the post";
+    loop.processMessages();
+    EXPECT_EQ(posted, 1);
 }
 
 }  // namespace
