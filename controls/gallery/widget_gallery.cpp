@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "controls/bkgnd_info.h"
 #include "controls/color_qt.h"
 #include "controls/gallery/glyphs.h"
 #include "controls/image_page_control.h"
@@ -357,6 +358,77 @@ QWidget* trayPage(QWidget* owner) {
     return page;
 }
 
+// The main window's two areas in one preset: the number display above the button panel.
+QWidget* schemePreview(int preset) {
+    TCustomBkgndInfoDisplay display;
+    TCustomBkgndInfoPanel panel;
+    ApplyColorSchemePreset(preset, &display, &panel);
+
+    auto* frame = colouredPanel(toQColor(panel.BkgColor()));
+    frame->setObjectName(QString("scheme_%1").arg(preset));
+    frame->setFrameShape(QFrame::StyledPanel);
+    QPalette framePalette = frame->palette();
+    framePalette.setColor(QPalette::WindowText, toQColor(panel.TextColor()));
+    frame->setPalette(framePalette);
+    QFont panelFont(QString::fromStdString(panel.FontName()));
+    panelFont.setBold(panel.FontBold());
+    frame->setFont(panelFont);
+    auto* layout = new QGridLayout(frame);
+
+    auto* number = new QLabel("0301 234567");
+    number->setObjectName(QString("scheme_%1_display").arg(preset));
+    number->setAutoFillBackground(true);
+    number->setMinimumHeight(34);
+    number->setIndent(8);
+    QPalette displayPalette = number->palette();
+    displayPalette.setColor(QPalette::Window, toQColor(display.BkgColor()));
+    displayPalette.setColor(QPalette::WindowText, toQColor(display.TextColor()));
+    number->setPalette(displayPalette);
+    QFont displayFont(QString::fromStdString(display.FontName()));
+    displayFont.setPointSize(14);
+    displayFont.setBold(display.FontBold());
+    number->setFont(displayFont);
+    layout->addWidget(number, 0, 0, 1, 3);
+
+    const char* captions[] = {"Wählen", "Auflegen", "Halten"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new TXPSpeedButton;
+        b->setObjectName(QString("scheme_%1_button_%2").arg(preset).arg(i));
+        b->setFixedSize(86, 26);
+        b->SetRedrawLocked(true);
+        if (panel.ButtonStyle() == 1) {
+            b->SetStyle(bsModern);
+            b->SetColor(panel.BkgColor());
+            b->SetLightColor(panel.XPLight());
+            b->SetShadowColor(panel.XPShadow());
+        } else {
+            b->SetStyle(bsNormal);
+            b->SetFlat(true);
+            b->SetTransparent(true);
+            b->SetLightColor(0xFFFFFF);
+            b->SetShadowColor(0x808080);
+        }
+        b->SetAlignment(taCenter);
+        b->SetCaption(QString::fromUtf8(captions[i]));
+        b->SetRedrawLocked(false);
+        layout->addWidget(b, 1, i);
+    }
+    auto* title = new QLabel(QString("Vorgabe %1").arg(preset));
+    layout->addWidget(title, 2, 0, 1, 3);
+    return frame;
+}
+
+QWidget* schemesPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setSpacing(14);
+    for (int preset = 0; preset < 6; ++preset) {
+        grid->addWidget(schemePreview(preset), preset / 3, preset % 3);
+    }
+    grid->setRowStretch(2, 1);
+    return page;
+}
+
 void addPage(QTabWidget* pages, QWidget* page, const char* name, const QString& title) {
     page->setProperty(kPageNameProperty, QString(name));
     pages->addTab(page, title);
@@ -374,6 +446,7 @@ WidgetGallery::WidgetGallery(QWidget* parent) : QWidget(parent), pages_(new QTab
     addPage(pages_, ledsPage(), "leds", "LEDs");
     addPage(pages_, pagesPage(), "pages", "Seiten mit Bildern");
     addPage(pages_, trayPage(this), "tray", "Infobereich");
+    addPage(pages_, schemesPage(), "schemes", "Farbschemata");
     resize(sizeHint().expandedTo(QSize(1000, 560)));
 }
 
