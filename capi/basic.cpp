@@ -522,13 +522,18 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
             line->SetFlag(2, 1);
             DisconnectCall(*line);
         }
+    } else if (state == kLineDisconnected || state == kLineDisconnectingB || state == 10) {
+        // Already clearing: nothing to send. A user who hangs up just as the network
+        // clears the call has done nothing wrong.
     } else {
-        // Already clearing (1, 7, 10) or a state no layer knows: nothing to send, and the
-        // caller learns that nothing was done.
+        // A state no layer knows.
         SetErrorCode(kCapiStatusInvalidState);
     }
     if (ErrorCode() == 0 && !QueryMode) {
         OpenWaitSlot(*line, fnHangUp, tag);
+        if (state == kLineDisconnected) {
+            FinishWaitSlot(*line, fnHangUp, false);  // the call is gone already
+        }
     }
     return ErrorCode() == 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "capi/coding/capi_trace_text.h"
@@ -14,6 +15,9 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kStatusTextBase = 50100;
+constexpr std::uint8_t kCapiDisconnectCommand = 0x04;
+constexpr std::uint8_t kCapiDataB3Command = 0x86;
+constexpr std::uint16_t kCapiQueueEmpty = 0x1104;
 
 std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -117,8 +121,12 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
     }
     sendGate_ = true;
     unsigned id = 0;
-    const unsigned info =
-        binding_.Functions().Register(maxLogicalConnection, maxBDataBlocks, maxBDataLen, &id);
+    unsigned info = 0;
+    {
+        std::lock_guard library(libraryMutex_);
+        info =
+            binding_.Functions().Register(maxLogicalConnection, maxBDataBlocks, maxBDataLen, &id);
+    }
     if (!IsInfoOk(info)) {
         applId_ = 0;
         SetErrorCode(kCapiStatusRegisterFailed);
@@ -176,7 +184,9 @@ bool TCapiCore::Release() {
         std::lock_guard lock(queueMutex_);
         queue_.clear();
         inHandling_ = 0;
+        recycledPlcis_.clear();
     }
+    batch_.clear();
     registered_ = false;
     listenClosing_ = false;
     applId_ = 0;
@@ -221,6 +231,11 @@ void TCapiCore::ClearProfileData() {
 // --- wrappers over the library ----------------------------------------------------------------
 
 std::uint16_t TCapiCore::PutMessage(std::span<const std::uint8_t> message) {
+    std::lock_guard library(libraryMutex_);
+    return putMessageLocked(message);
+}
+
+std::uint16_t TCapiCore::putMessageLocked(std::span<const std::uint8_t> message) {
     if (!binding_.Has(CapiEntry::PutMessage)) {
         return 0;
     }
@@ -229,6 +244,7 @@ std::uint16_t TCapiCore::PutMessage(std::span<const std::uint8_t> message) {
 }
 
 bool TCapiCore::CapiInstalled() {
+    std::lock_guard library(libraryMutex_);
     return binding_.Has(CapiEntry::Installed) && binding_.Functions().Installed() == 0;
 }
 
@@ -236,6 +252,9 @@ std::uint16_t TCapiCore::WaitForSignal(int timeoutMs) {
     if (!binding_.Has(CapiEntry::WaitForSignal)) {
         return 0;
     }
+    // The one library call made without the library lock: the wait only watches the
+    // application's descriptor, and holding the lock through it would hold up every send
+    // for a whole wait slice.
     timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     return static_cast<std::uint16_t>(binding_.Functions().WaitForSignal(applId_, &timeout));
 }
@@ -246,6 +265,7 @@ bool TCapiCore::GetManufacturer(std::string& text) {
         return false;
     }
     std::array<unsigned char, 65> buffer{};
+    std::unique_lock library(libraryMutex_);
     if (binding_.Functions().GetManufacturer(0, buffer.data()) == nullptr) {
         return false;
     }
@@ -260,6 +280,7 @@ bool TCapiCore::GetVersion(std::array<std::uint32_t, 4>& version) {
         return false;
     }
     std::array<unsigned char, 16> buffer{};
+    std::unique_lock library(libraryMutex_);
     if (binding_.Functions().GetVersion(0, buffer.data()) == nullptr) {
         return false;
     }
@@ -277,6 +298,7 @@ bool TCapiCore::GetSerialNumber(std::string& text) {
         return false;
     }
     std::array<unsigned char, 9> buffer{};
+    std::unique_lock library(libraryMutex_);
     if (binding_.Functions().GetSerialNumber(0, buffer.data()) == nullptr) {
         return false;
     }
@@ -291,6 +313,7 @@ std::uint16_t TCapiCore::GetProfile(std::array<std::uint8_t, 64>& buffer,
     if (!binding_.Has(CapiEntry::GetProfile)) {
         return 0;
     }
+    std::lock_guard library(libraryMutex_);
     return static_cast<std::uint16_t>(binding_.Functions().GetProfile(controller, buffer.data()));
 }
 
@@ -329,26 +352,51 @@ std::uint16_t TCapiCore::DecodeManufacturerHeader(std::span<const std::uint8_t> 
 
 CapiCodingStatus TCapiCore::DecodeManufacturerMessage(TCapiMessageRecord& record,
                                                       std::span<const std::uint8_t> message) {
-    // MANUFACTURER messages carry a ManuID and then free data; the table decoder reads the
-    // head, the data stays with the raw message.
-    return CapiMessageToRecord(record, message);
+    // MANUFACTURER messages carry a ManuID and then data of the vendor's own form; the
+    // standard form (Class, Function, ManuData) is read only where the data has it. The
+    // data stays with the raw message.
+    std::span<const std::uint8_t> data;
+    if (DecodeManufacturerHeader(message, data) != 0) {
+        record = TCapiMessageRecord{};
+        return CapiCodingStatus::Truncated;
+    }
+    if (CapiMessageToRecord(record, message) == CapiCodingStatus::Ok) {
+        return CapiCodingStatus::Ok;
+    }
+    CapiFillHeader(record, wordAt(message, 2), message[4], message[5], wordAt(message, 6),
+                   wordAt(message, 8) | (static_cast<std::uint32_t>(wordAt(message, 10)) << 16));
+    record.ManuID = wordAt(message, 12) | (static_cast<std::uint32_t>(wordAt(message, 14)) << 16);
+    record.Length = static_cast<std::uint32_t>(16 + data.size());
+    record.Message = message.first(record.Length);
+    return CapiCodingStatus::Ok;
 }
 
 std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
     if (!sendGate_) {
         return 0;
     }
+    if (record.Command == kCapiDataB3Command && record.Subcommand == kCapiResp &&
+        IsRecycledReceiveBuffer(record.Address, record.DataHandle)) {
+        // The library took the buffer back with the call's DISCONNECT_IND; answering it
+        // now would hand back a buffer that may already carry another connection's data.
+        DebugTrace("DATA_B3_RESP not sent: the library already took the buffer back");
+        return 0;
+    }
+    // The send buffer is shared, and the library must not be entered while the receive
+    // thread is inside it: encoding and putting hold the library lock.
+    std::unique_lock library(libraryMutex_);
     if (!EncodeRecord(record, sendBuffer_)) {
+        const CapiCodingStatus why = CapiRecordToMessage(record, sendBuffer_);
+        library.unlock();
         Trace("Cannot encode " + GetCommandName(record.Command) + "_" +
-              GetSubcommandName(record.Subcommand) + ": " +
-              std::string(CapiCodingStatusText(CapiRecordToMessage(record, sendBuffer_))));
-        return 0x1108;  // illegal command, subcommand or message length
+              GetSubcommandName(record.Subcommand) + ": " + std::string(CapiCodingStatusText(why)));
+        return kCapiIllegalMessage;
     }
     if (buildOnly_) {
         lastBuilt_.assign(sendBuffer_.begin(), sendBuffer_.begin() + record.Length);
         return 0;
     }
-    return PutMessage(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
+    return putMessageLocked(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
 }
 
 std::uint16_t TCapiCore::GetRecord(TCapiMessageRecord& record, std::vector<std::uint8_t>& storage) {
@@ -590,7 +638,7 @@ std::uint16_t TCapiCore::PutRaw(std::uint16_t applId, std::uint8_t subcommand, s
                                 std::uint32_t address, std::uint32_t manuId,
                                 std::span<const std::uint8_t> data) {
     if (data.size() > 0xFFFF - 16) {
-        return 0x1108;
+        return kCapiIllegalMessage;
     }
     std::vector<std::uint8_t> message(16 + data.size());
     const auto put16 = [&](std::size_t at, std::uint32_t v) {
@@ -682,32 +730,56 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
 
 // --- receive path ---------------------------------------------------------------------------
 
-void TCapiCore::AsyncHandle_CAPI_Message() {
+std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
     DebugTrace("AsyncHandle_CAPI_Message:Start");
     bool backlog = false;
+    unsigned info = 0;
     {
         std::unique_lock lock(queueMutex_);
         std::unique_lock library(libraryMutex_);
         unsigned char* message = nullptr;
-        const unsigned info = binding_.Functions().GetMessage(applId_, &message);
-        if (info == 0 && message != nullptr) {
+        info = binding_.Functions().GetMessage(applId_, &message);
+        if (info == 0 && message == nullptr) {
+            info = kCapiQueueEmpty;
+        }
+        if (info == 0) {
             const std::size_t length = message[0] | (message[1] << 8);
             DebugTrace("AsyncHandle_CAPI_Message:PreGetMem");
             try {
-                queue_.emplace_back(message, message + length);
+                TQueuedMessage queued;
+                queued.Message.assign(message, message + length);
+                // The library keeps B3 data in a receive buffer that it may take back
+                // before the window thread gets to it: copy it now.
+                if (length >= 8 && message[4] == kCapiDataB3Command && message[5] == kCapiInd) {
+                    TCapiMessageRecord record;
+                    if (CapiMessageToRecord(record, queued.Message) == CapiCodingStatus::Ok &&
+                        record.Data != nullptr) {
+                        queued.Data.assign(record.Data, record.Data + record.DataLength);
+                    }
+                }
                 library.unlock();
+                queued.Sequence = ++lastSequence_;
+                if (length >= 12 && message[4] == kCapiDisconnectCommand &&
+                    message[5] == kCapiInd) {
+                    // Fetching it made the library take back the call's receive buffers.
+                    const std::uint32_t plci = wordAt(queued.Message, 8);
+                    recycledPlcis_[plci] = queued.Sequence;
+                }
+                queue_.push_back(std::move(queued));
             } catch (const std::bad_alloc&) {
                 // The message is lost; the receive thread goes on with the next one.
-                library.unlock();
+                if (library.owns_lock()) {
+                    library.unlock();
+                }
                 lock.unlock();
                 Trace("Critical Error: AsyncHandle_CAPI_Message:Getmem failed");
-                return;
+                return 0;
             }
             backlog = queue_.size() + inHandling_ > kQueueBacklog;
             DebugTrace("AsyncHandle_CAPI_Message:Msg Added to list");
-            if (length >= 8 && message[5] == kCapiConf) {
-                CheckWaitingMessageNumber(
-                    static_cast<std::uint16_t>(message[6] | (message[7] << 8)));
+            const std::vector<std::uint8_t>& queued = queue_.back().Message;
+            if (length >= 8 && queued[5] == kCapiConf) {
+                CheckWaitingMessageNumber(wordAt(queued, 6));
             }
             if (handleThread_) {
                 handleThread_->Signal();
@@ -725,6 +797,14 @@ void TCapiCore::AsyncHandle_CAPI_Message() {
     }
     DebugTrace("AsyncHandle_CAPI_Message:End");
     DebugTrace("");
+    return static_cast<std::uint16_t>(info);
+}
+
+void TCapiCore::ReceiveFailed(std::uint16_t info) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%.4x", info);
+    Trace(std::string("CAPI receive failed (") + code + ": " + GetInfoText(info) +
+          "); retrying every " + std::to_string(TCapiWaitForSignalThread::kRetryPauseMs) + " ms");
 }
 
 void TCapiCore::PostHandleMessages() {
@@ -737,36 +817,73 @@ std::size_t TCapiCore::QueuedMessageCount() const {
 }
 
 void TCapiCore::HandleQueuedMessages() {
-    std::deque<std::vector<std::uint8_t>> batch;
     {
         std::lock_guard lock(queueMutex_);
-        batch.swap(queue_);
-        inHandling_ += batch.size();
+        inHandling_ += queue_.size();
+        std::move(queue_.begin(), queue_.end(), std::back_inserter(batch_));
+        queue_.clear();
     }
-    for (auto& raw : batch) {
-        TCapiMessageRecord record;
-        const CapiCodingStatus status = DecodeMessage(record, raw);
-        record.Answered = 0;
-        if (status != CapiCodingStatus::Ok) {
-            Trace("Malformed CAPI message dropped: " + std::string(CapiCodingStatusText(status)));
-        } else {
-            try {
-                HandleMessage(record);
-            } catch (const std::exception& error) {
-                Trace("Error while handling " + GetCommandName(record.Command) + "_" +
-                      GetSubcommandName(record.Subcommand) + ": " + error.what());
-            }
-        }
-        if (record.Answered == 0 && record.Subcommand == kCapiInd) {
-            SendDefaultResponse(record);
-        }
+    // One message at a time off the front: a nested run (from a handler) takes the next
+    // one, so that each message is handled after every message that arrived before it.
+    while (!batch_.empty()) {
+        TQueuedMessage queued = std::move(batch_.front());
+        batch_.pop_front();
+        handleQueuedMessage(queued);
         std::lock_guard lock(queueMutex_);
-        --inHandling_;
+        if (inHandling_ > 0) {
+            --inHandling_;
+        }
     }
     std::lock_guard lock(queueMutex_);
     if (queue_.empty() && inHandling_ == 0) {
         queueDrained_.notify_all();
     }
+}
+
+void TCapiCore::handleQueuedMessage(TQueuedMessage& queued) {
+    TCapiMessageRecord record;
+    const CapiCodingStatus status = DecodeMessage(record, queued.Message);
+    record.Answered = 0;
+    const bool data = record.Command == kCapiDataB3Command && record.Subcommand == kCapiInd;
+    if (data && status == CapiCodingStatus::Ok) {
+        // Read the copy, never the library's buffer.
+        record.Data = queued.Data.empty() ? nullptr : queued.Data.data();
+        record.DataLength = static_cast<std::uint16_t>(queued.Data.size());
+        handledData_ = {receiveBufferRecycled(queued, record.Address), record.Address,
+                        record.DataHandle};
+    }
+    if (status != CapiCodingStatus::Ok) {
+        Trace("Malformed CAPI message dropped: " + std::string(CapiCodingStatusText(status)));
+    } else {
+        try {
+            HandleMessage(record);
+        } catch (const std::exception& error) {
+            Trace("Error while handling " + GetCommandName(record.Command) + "_" +
+                  GetSubcommandName(record.Subcommand) + ": " + error.what());
+        }
+    }
+    if (record.Answered == 0 && record.Subcommand == kCapiInd) {
+        SendDefaultResponse(record);
+    }
+    handledData_ = {};
+    if (record.Command == kCapiDisconnectCommand && record.Subcommand == kCapiInd) {
+        std::lock_guard lock(queueMutex_);
+        const auto it = recycledPlcis_.find(record.Address & 0xFFFF);
+        if (it != recycledPlcis_.end() && it->second == queued.Sequence) {
+            recycledPlcis_.erase(it);
+        }
+    }
+}
+
+bool TCapiCore::receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const {
+    std::lock_guard lock(queueMutex_);
+    const auto it = recycledPlcis_.find(ncci & 0xFFFF);
+    return it != recycledPlcis_.end() && it->second > queued.Sequence;
+}
+
+bool TCapiCore::IsRecycledReceiveBuffer(std::uint32_t ncci, std::uint16_t dataHandle) const {
+    return handledData_.Recycled && handledData_.NCCI == ncci &&
+           handledData_.DataHandle == dataHandle;
 }
 
 std::shared_ptr<TAsyncWaitData> TCapiCore::AddWaiter(std::uint16_t messageNumber) {

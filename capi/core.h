@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -45,6 +46,9 @@ enum CapiCoreStatus : std::int32_t {
 };
 
 inline constexpr int kCapiMaxControllers = 10;
+
+// CAPI info: illegal command or subcommand, or a message that cannot be built.
+inline constexpr std::uint16_t kCapiIllegalMessage = 0x1102;
 
 // One controller's CAPI profile (the 64-byte profile from its byte 2 on), with the global
 // option bits 0..7 unpacked.
@@ -277,7 +281,14 @@ class TCapiCore : public TComponentEx {
     TDateTime GetDllFileTime() const;
 
     // --- receive path (the CAPI threads call these) ---
-    void AsyncHandle_CAPI_Message();
+    // Fetches one message into the queue; returns the library's info (0: one was queued).
+    std::uint16_t AsyncHandle_CAPI_Message();
+    // Traces that the library failed to wait or to hand out a message; the receive thread
+    // calls it once for each run of failures.
+    void ReceiveFailed(std::uint16_t info);
+    // Handles the queued messages in arrival order. Run again from inside a handler (a
+    // request that waits for its confirmation), it goes on with the rest of the current
+    // batch before the messages that came after it.
     void HandleQueuedMessages();
     // Run by the handle-message thread when messages wait: the dispatcher carries the work
     // into the window thread; here it is done on the calling thread.
@@ -303,8 +314,29 @@ class TCapiCore : public TComponentEx {
     // the dispatcher wakes the window thread's pending work here.
     virtual void ShutdownBegun() {}
     CapiProfileData& MutableProfileData() { return profile_; }
+    // True when the message being handled is the DATA_B3_IND of this NCCI and data handle
+    // and the library has taken its receive buffer back (the call's DISCONNECT_IND was
+    // fetched after it): the buffer must not be answered.
+    bool IsRecycledReceiveBuffer(std::uint32_t ncci, std::uint16_t dataHandle) const;
 
   private:
+    // A received message as the queue keeps it: its bytes (exactly as long as its own
+    // length says) and, for DATA_B3_IND, the B3 data, copied while the library still held
+    // the buffer. The sequence number orders it against the DISCONNECT_INDs.
+    struct TQueuedMessage {
+        std::vector<std::uint8_t> Message;
+        std::vector<std::uint8_t> Data;
+        std::uint64_t Sequence = 0;
+    };
+    // The DATA_B3_IND being handled, as far as answering it is concerned.
+    struct THandledData {
+        bool Recycled = false;
+        std::uint32_t NCCI = 0;
+        std::uint16_t DataHandle = 0;
+    };
+    void handleQueuedMessage(TQueuedMessage& queued);
+    bool receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const;
+    std::uint16_t putMessageLocked(std::span<const std::uint8_t> message);
     void StartThreads();
     void StopThreads();
     void ClearProfileData();
@@ -339,8 +371,16 @@ class TCapiCore : public TComponentEx {
     // handling but not yet handled (the backlog counts both).
     mutable std::mutex queueMutex_;
     std::condition_variable queueDrained_;
-    std::deque<std::vector<std::uint8_t>> queue_;
+    std::deque<TQueuedMessage> queue_;
     std::size_t inHandling_ = 0;
+    std::uint64_t lastSequence_ = 0;
+    // By PLCI: the sequence number of the DISCONNECT_IND whose fetch made the library take
+    // back the receive buffers of the PLCI's B3 connections; dropped once it is handled.
+    std::map<std::uint32_t, std::uint64_t> recycledPlcis_;
+    // Window thread only: the batch taken from the queue and not yet handled, and the
+    // DATA_B3_IND being handled.
+    std::deque<TQueuedMessage> batch_;
+    THandledData handledData_;
 
     std::mutex waiterMutex_;
     std::vector<std::shared_ptr<TAsyncWaitData>> waiters_;

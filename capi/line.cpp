@@ -424,10 +424,10 @@ CapiStructRef TCapiLine::GetNumberStruct(int index) {
             EncodeCallingSubaddress(held, CallingSubaddress);
             break;
         case 4:
-            // The connected number goes out without its presentation byte.
+            // The connected number is coded like a calling number, with its presentation.
             if (ConnectedNumber.Digits.empty())
                 return {};
-            EncodeCalledPartyNumber(held, ConnectedNumber);
+            EncodeCallingPartyNumber(held, ConnectedNumber);
             break;
         case 5:
             if (ConnectedSubaddress.Subaddress.empty())
@@ -491,8 +491,12 @@ void TCapiLine::ReleaseBlock(int dataHandle) {
         return;
     }
     auto& block = blocks_[static_cast<std::size_t>(dataHandle)];
+    if (!block.InUse) {
+        return;  // a repeated confirmation, or one for a block never sent
+    }
     SentBytes += block.DataLength;
     block.InUse = false;
+    block.DataLength = 0;
 }
 
 int TCapiLine::CountBlocksInUse() const {

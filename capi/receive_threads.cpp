@@ -6,18 +6,48 @@ namespace korvane {
 
 namespace {
 constexpr std::uint16_t kIllegalApplication = 0x1101;
+constexpr std::uint16_t kQueueEmpty = 0x1104;
+}  // namespace
+
+TCapiWaitForSignalThread::TCapiWaitForSignalThread(TCapiCore& core)
+    : TWin32Thread(0, core.clock()), core_(core) {}
+
+void TCapiWaitForSignalThread::Terminate() {
+    TWin32Thread::Terminate();
+    { std::lock_guard lock(pauseMutex_); }
+    pauseCv_.notify_all();
+}
+
+void TCapiWaitForSignalThread::pause() {
+    std::unique_lock lock(pauseMutex_);
+    clock().waitFor(lock, pauseCv_, kRetryPauseMs, [this] { return Terminated(); });
 }
 
 void TCapiWaitForSignalThread::Execute() {
+    bool failing = false;
     while (!Terminated()) {
-        const std::uint16_t info = core_.WaitForSignal(kWaitSliceMs);
+        std::uint16_t info = core_.WaitForSignal(kWaitSliceMs);
+        if (info == kQueueEmpty) {
+            failing = false;  // the time slice ended without a message
+            continue;
+        }
         if (info == 0) {
-            core_.AsyncHandle_CAPI_Message();
-        } else if (info == kIllegalApplication) {
+            info = core_.AsyncHandle_CAPI_Message();
+        }
+        if (info == kIllegalApplication) {
             break;  // the application was released
         }
-        // Any other value (the time slice ended, or a passing error) waits again; the wait
-        // itself paces the loop.
+        if (info == 0) {
+            failing = false;
+            continue;
+        }
+        // The wait failed, or it reported a message that the get then could not hand out
+        // (a remote peer that closed its socket does both at once, again and again).
+        if (!failing) {
+            core_.ReceiveFailed(info);
+            failing = true;
+        }
+        pause();
     }
 }
 

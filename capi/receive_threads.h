@@ -19,16 +19,26 @@ class TCapiCore;
 
 class TCapiWaitForSignalThread : public TWin32Thread {
   public:
-    explicit TCapiWaitForSignalThread(TCapiCore& core) : core_(core) {}
+    // Pauses go through the core's clock.
+    explicit TCapiWaitForSignalThread(TCapiCore& core);
+
+    // Also ends a pause at once.
+    void Terminate() override;
 
     // How long one wait for a message lasts before the thread looks whether it must stop.
     static constexpr int kWaitSliceMs = 100;
+    // How long the thread pauses after the library failed to wait or to hand out a message.
+    static constexpr Millis kRetryPauseMs = 200;
 
   protected:
     void Execute() override;
 
   private:
+    void pause();
+
     TCapiCore& core_;
+    std::mutex pauseMutex_;
+    std::condition_variable pauseCv_;
 };
 
 class TCapiHandleMsgThread : public TWin32EventThread {

@@ -33,6 +33,8 @@ script = alert; answer
 script = progress 8; play pattern.al; disconnect 16
 [party 106]
 script = alert
+[party 108]
+script = answer; play pattern.al; disconnect 16
 [party 107]
 script = answer; charge 3; display "Hallo"; datetime; wait 100000
 
@@ -266,6 +268,16 @@ TEST_F(BasicCallTest, EarlyB3CarriesTheAnnouncementAndTheDisconnectHangsUp) {
     EXPECT_NE(phone.received.find(audio_), std::string::npos);
     const auto& s = phone.states[line1];
     EXPECT_NE(std::find(s.begin(), s.end(), kLineConnected), s.end());
+}
+
+TEST_F(BasicCallTest, DataFollowedAtOnceByTheDisconnectArrivesWhole) {
+    // The far end sends its last blocks and clears at once: every block is read and
+    // answered before the call's buffers go back to the library.
+    dial(line1, "108");
+    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    EXPECT_EQ(phone.received.size(), audio_.size());
+    EXPECT_EQ(phone.received, audio_);
+    EXPECT_EQ(phone.endReason[line1], 0x3490u);
 }
 
 TEST_F(BasicCallTest, KeepInBandLeavesTheClearingToTheNetwork) {

@@ -19,7 +19,21 @@ class TracingBasic : public TCapiBasic {
         ReleaseSubsystem();
     }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
+    void DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) override {
+        received.append(reinterpret_cast<const char*>(data), length);
+        TCapiBasic::DoDataReceived(line, data, length);
+    }
+    void DoManufacturerInd(TCapiLine& line, std::span<const std::uint8_t> part) override {
+        manufacturer.push_back("IND line " + std::to_string(line.LineNumber) + ": " +
+                               std::string(part.begin(), part.end()));
+    }
+    void DoManufacturerConf(TCapiLine& line, std::span<const std::uint8_t> part) override {
+        manufacturer.push_back("CONF line " + std::to_string(line.LineNumber) + ": " +
+                               std::string(part.begin(), part.end()));
+    }
     std::vector<std::string> traces;
+    std::string received;
+    std::vector<std::string> manufacturer;
 };
 
 class BasicTest : public ::testing::Test {
@@ -33,6 +47,15 @@ class BasicTest : public ::testing::Test {
         return std::find(capi.traces.begin(), capi.traces.end(), text) != capi.traces.end();
     }
     unsigned sentNow() { return fake.sentCount(); }
+    // The line with an outgoing call whose B3 connection is up (PLCI 0x101).
+    TCapiLine& connectedCall() {
+        TCapiLine& l = capi.GetLine(line);
+        l.SetFlag(0, 1);
+        l.PLCI = 0x101;
+        l.NCCI = 0x10101;
+        l.State = kLineConnected;
+        return l;
+    }
 
     platform::MessageLoop loop;
     FakeCapi fake;
@@ -66,8 +89,12 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
         std::uint8_t state;
         std::uint8_t command;  // 0: nothing sent, state error
     };
+    // 0: nothing sent; in the clearing states 1, 7 and 10 that is success, in a state no
+    // layer knows a state error.
     const Case cases[] = {{2, 0x04},  {3, 0x04}, {4, 0x84}, {5, 0x84}, {6, 0x04}, {8, 0x04},
                           {22, 0x04}, {1, 0},    {7, 0},    {10, 0},   {30, 0}};
+    int errorsReported = 0;
+    capi.OnError = [&](TComponent*, std::int32_t) { ++errorsReported; };
     for (const auto& c : cases) {
         TCapiLine& l = capi.GetLine(line);
         l.ClearCallData();
@@ -77,9 +104,13 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
         l.State = c.state;
         const unsigned before = sentNow();
         const bool ok = capi.HangUp(line, 0);
-        if (c.command == 0) {
+        if (c.command == 0 && c.state == 30) {
             EXPECT_FALSE(ok) << int(c.state);
             EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState) << int(c.state);
+            EXPECT_EQ(sentNow(), before) << int(c.state);
+        } else if (c.command == 0) {
+            EXPECT_TRUE(ok) << int(c.state);
+            EXPECT_EQ(capi.ErrorCode(), 0) << int(c.state);
             EXPECT_EQ(sentNow(), before) << int(c.state);
         } else {
             EXPECT_TRUE(ok) << int(c.state);
@@ -89,6 +120,90 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
         }
         l.WaitSlots = {};
     }
+    EXPECT_EQ(errorsReported, 1) << "only the unknown state is an error the user sees";
+}
+
+TEST_F(BasicTest, HangingUpWhileTheNetworkClearsIsNoError) {
+    // The user hangs up a connected call just as the network clears it: DISCONNECT_B3_IND
+    // and DISCONNECT_IND are on their way, and the user presses again meanwhile.
+    int errorsReported = 0;
+    capi.OnError = [&](TComponent*, std::int32_t) { ++errorsReported; };
+    connectedCall();
+    ASSERT_TRUE(capi.HangUp(line, 7));
+    fake.push(rawMessage(0x84, kCapiInd, 30, 0x10101));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.GetLineState(line) == kLineDConnected;
+    }));
+    fake.push(rawMessage(0x04, kCapiConf, 31, 0x101));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.GetLineState(line) == kLineDisconnectingB;
+    }));
+    EXPECT_TRUE(capi.HangUp(line, 8)) << capi.ErrorCode();
+    fake.push(
+        rawMessage(0x04, kCapiInd, 32, 0x101, [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.GetLineState(line) == kLineIdle;
+    }));
+    EXPECT_EQ(errorsReported, 0);
+}
+
+TEST_F(BasicTest, DataQueuedBeforeTheDisconnectIsReadAndAnsweredSafely) {
+    // The library takes back a call's receive buffers when it hands out the DISCONNECT_IND,
+    // which may happen before the window thread has handled the data before it.
+    connectedCall();
+    const std::string block = "the last block of voice before the line was cleared";
+    fake.pushData(rawMessage(0x86, kCapiInd, 20, 0x10101,
+                             [&](TCapiMessageRecord& r) {
+                                 r.DataLength = static_cast<std::uint16_t>(block.size());
+                             }),
+                  block);
+    fake.push(
+        rawMessage(0x04, kCapiInd, 21, 0x101, [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+    ASSERT_TRUE(eventually([&] { return capi.QueuedMessageCount() == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.QueuedMessageCount() == 0 && capi.GetLineState(line) == kLineIdle;
+    }));
+    EXPECT_EQ(capi.received, block);
+    EXPECT_EQ(fake.staleResponses(), 0u) << "a recycled receive buffer was answered";
+}
+
+TEST_F(BasicTest, ShortVendorMessagesReachTheirHandlersWithTheirData) {
+    // A vendor message: the 16-byte head (ManuID last) and three bytes of its own.
+    const auto vendor = [](std::uint8_t subcommand, std::uint16_t number) {
+        return std::vector<std::uint8_t>{
+            19,   0,    7,   0,   0xFF, subcommand, static_cast<std::uint8_t>(number),
+            0,    1,    0,   0,   0,    0x44,       0x49,
+            0x44, 0x44, 'a', 'b', 'c'};
+    };
+    fake.push(vendor(kCapiInd, 40));
+    fake.push(vendor(kCapiConf, 41));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.manufacturer.size() == 2;
+    }));
+    EXPECT_EQ(capi.manufacturer, (std::vector<std::string>{"IND line 1: abc", "CONF line 1: abc"}));
+}
+
+TEST_F(BasicTest, TheConnectedNumberGoesOutWithItsPresentation) {
+    TCapiLine& l = capi.GetLine(line);
+    l.PLCI = 0x101;
+    l.State = kLineSetup;  // an incoming call
+    l.ConnectedNumber.Digits = "5551";
+    l.ConnectedNumber.TypeOfNumber = 0;
+    l.ConnectedNumber.NumberingPlan = 1;
+    l.ConnectedNumber.Presentation = 1;  // restricted
+    l.ConnectedNumber.Screening = 1;
+    ASSERT_TRUE(capi.AnswerCall(line, 0, 0));
+    const auto bytes = fake.sent(sentNow() - 1);
+    const TCapiMessageRecord sent = decoded(bytes);
+    ASSERT_EQ(sent.Command, 0x02);
+    ASSERT_EQ(sent.Subcommand, kCapiResp);
+    EXPECT_EQ(std::vector<std::uint8_t>(sent.ConnectedNumber.begin(), sent.ConnectedNumber.end()),
+              (std::vector<std::uint8_t>{6, 0x01, 0xA1, '5', '5', '5', '1'}));
 }
 
 TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {
@@ -158,11 +273,7 @@ TEST_F(BasicTest, InformationElementsAreSorted) {
 }
 
 TEST_F(BasicTest, ADisconnectDuringInBandInformationHangsUpUnlessKept) {
-    TCapiLine& l = capi.GetLine(line);
-    l.SetFlag(0, 1);
-    l.PLCI = 0x101;
-    l.NCCI = 0x10101;
-    l.State = kLineConnected;
+    TCapiLine& l = connectedCall();
     l.CallKind = kEarlyB3Active;
     capi.SetLinesOption(true, false);
     unsigned before = sentNow();

@@ -145,6 +145,16 @@ TEST_F(CoreTest, AFailedReleaseSaysSoAndStillClearsTheRegistration) {
         << last;
 }
 
+TEST_F(CoreTest, ARecordThatCannotBeEncodedIsReportedAsAnIllegalMessage) {
+    FakeCapi fake;
+    RecordingDispatch capi;
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    TCapiMessageRecord record;
+    CapiFillHeader(record, capi.ApplID(), 0x99, kCapiReq, 1, 1);  // no such command
+    EXPECT_EQ(capi.PutRecord(record), 0x1102);
+    EXPECT_EQ(fake.sentCount(), 0u);
+}
+
 TEST_F(CoreTest, BuildersFillOnlyTheirFieldsAndComposeTheCompounds) {
     FakeCapi fake;
     RecordingDispatch capi;

@@ -36,6 +36,15 @@ class FakeCapi {
         sentCount = symbol<unsigned (*)()>("fakecapi_sent_count");
         sentRaw = symbol<unsigned (*)(unsigned, unsigned char*, unsigned)>("fakecapi_sent");
         calls = symbol<unsigned (*)(int)>("fakecapi_calls");
+        fail = symbol<void (*)(unsigned, unsigned)>("fakecapi_fail");
+        autoConfirm = symbol<void (*)(unsigned)>("fakecapi_auto_confirm");
+        holdGet = symbol<void (*)(unsigned)>("fakecapi_hold_get");
+        getHolding = symbol<unsigned (*)()>("fakecapi_get_holding");
+        overlaps = symbol<unsigned (*)()>("fakecapi_overlaps");
+        staleResponses = symbol<unsigned (*)()>("fakecapi_stale_responses");
+        pushDataRaw =
+            symbol<void (*)(const unsigned char*, unsigned, const unsigned char*, unsigned)>(
+                "fakecapi_push_data");
         reset(controllers);
     }
     ~FakeCapi() {
@@ -47,6 +56,12 @@ class FakeCapi {
 
     void push(const std::vector<std::uint8_t>& message) {
         pushRaw(message.data(), static_cast<unsigned>(message.size()));
+    }
+    // A DATA_B3_IND whose data waits in one of the library's receive buffers.
+    void pushData(const std::vector<std::uint8_t>& message, const std::string& data) {
+        pushDataRaw(message.data(), static_cast<unsigned>(message.size()),
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<unsigned>(data.size()));
     }
     std::vector<std::uint8_t> sent(unsigned index) {
         std::vector<std::uint8_t> buffer(4096);
@@ -61,7 +76,21 @@ class FakeCapi {
     unsigned (*pending)() = nullptr;
     unsigned (*sentCount)() = nullptr;
     unsigned (*sentRaw)(unsigned, unsigned char*, unsigned) = nullptr;
+    // 0 register, 1 release, 2 get, 3 wait.
     unsigned (*calls)(int) = nullptr;
+    // Waits (first) or gets (second) fail at once with the given info; 0 ends it.
+    void (*fail)(unsigned, unsigned) = nullptr;
+    // Every request put is confirmed at once with info 0.
+    void (*autoConfirm)(unsigned) = nullptr;
+    // A get that hands out a message stays inside the library up to this many ms, until
+    // another library call begins.
+    void (*holdGet)(unsigned) = nullptr;
+    unsigned (*getHolding)() = nullptr;
+    // Library calls (other than the wait) that began while another one was running.
+    unsigned (*overlaps)() = nullptr;
+    // DATA_B3_RESPs for a receive buffer the library no longer had handed out.
+    unsigned (*staleResponses)() = nullptr;
+    void (*pushDataRaw)(const unsigned char*, unsigned, const unsigned char*, unsigned) = nullptr;
 
   private:
     template <typename F>

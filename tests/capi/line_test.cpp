@@ -126,6 +126,18 @@ TEST_F(LineTest, SendBlocks) {
     EXPECT_EQ(line.GetBlock(7), nullptr);
 }
 
+TEST_F(LineTest, AConfirmedBlockCountsOnce) {
+    line.AllocateBlocks(2, 160);
+    TCapiSendBlock* block = line.GetFreeBlock();
+    ASSERT_NE(block, nullptr);
+    block->InUse = true;
+    block->DataLength = 160;
+    line.ReleaseBlock(block->Index);
+    line.ReleaseBlock(block->Index);  // a second confirmation of the same handle
+    line.ReleaseBlock(1);             // a confirmation of a block never sent
+    EXPECT_EQ(line.SentBytes, 160u);
+}
+
 TEST_F(LineTest, ClearCallDataKeepsTheSetup) {
     line.SetLineType(kLineCall);
     line.PLCI = 0x101;

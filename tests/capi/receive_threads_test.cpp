@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "capi/basic.h"
 #include "tests/capi/engine_fixture.h"
 
 namespace korvane::test {
@@ -80,6 +83,132 @@ TEST_F(ReceiveTest, AConfirmationReleasesItsWaiterEvenBeforeTheWaitBegins) {
     capi.RemoveWaiter(first);
     capi.RemoveWaiter(second);
     capi.RemoveWaiter(indication);
+}
+
+TEST_F(ReceiveTest, APutWaitsWhileTheReceiveThreadIsInsideTheLibrary) {
+    RecordingDispatch capi;
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    // The library's get stays inside until another call begins (or 300 ms pass).
+    fake.holdGet(300);
+    fake.push(rawMessage(0x05, kCapiConf, 1, 1));
+    ASSERT_TRUE(eventually([&] { return fake.getHolding() != 0; }));
+    TCapiMessageRecord record;
+    EXPECT_EQ(capi.ListenReq(record, 1, 2, 0, 0, 0, {}, {}), 0);
+    EXPECT_EQ(fake.overlaps(), 0u) << "a put ran while the receive thread was in the library";
+    fake.holdGet(0);
+}
+
+TEST_F(ReceiveTest, SendsAndReceivesNeverOverlapInTheLibrary) {
+    RecordingDispatch capi;
+    capi.answerIndications = true;
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    constexpr int kRounds = 200;
+    for (std::uint16_t n = 1; n <= kRounds; ++n) {
+        fake.push(rawMessage(0x08, kCapiInd, n, 1));
+        TCapiMessageRecord record;
+        capi.InfoResp(record, 1, n);
+        loop.processMessages();
+    }
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.events.size() == kRounds;
+    }));
+    EXPECT_EQ(fake.overlaps(), 0u);
+}
+
+// A telephone whose first INFO_IND makes a request that waits for its confirmation, after a
+// later message has arrived.
+class NestingPhone : public TCapiBasic {
+  public:
+    NestingPhone(FakeCapi& fake) : fake_(fake) {}
+    ~NestingPhone() override {
+        Destroying();
+        ReleaseSubsystem();
+    }
+    std::vector<std::string> events;
+
+    void HandleInfoInd(TCapiLine& line, TCapiMessageRecord& r) override {
+        events.push_back("INFO_IND #" + std::to_string(r.Messagenumber));
+        TCapiBasic::HandleInfoInd(line, r);
+        if (r.Messagenumber == 1) {
+            fake_.push(rawMessage(0x08, kCapiInd, 3, 1));
+            Listen();  // waits for LISTEN_CONF, which comes after #3
+        }
+    }
+    void HandleListenConf(TCapiLine&, TCapiMessageRecord&) override {
+        events.push_back("LISTEN_CONF");
+    }
+
+  private:
+    FakeCapi& fake_;
+};
+
+TEST_F(ReceiveTest, ARequestWaitedForInsideAHandlerKeepsArrivalOrder) {
+    NestingPhone capi(fake);
+    capi.ListenEnabled = false;
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    fake.autoConfirm(1);
+    fake.push(rawMessage(0x08, kCapiInd, 1, 1));
+    fake.push(rawMessage(0x08, kCapiInd, 2, 1));
+    // Both are queued before the window thread takes them as one batch.
+    ASSERT_TRUE(eventually([&] { return capi.QueuedMessageCount() == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.events.size() == 4;
+    }));
+    EXPECT_EQ(capi.events, (std::vector<std::string>{"INFO_IND #1", "INFO_IND #2", "INFO_IND #3",
+                                                     "LISTEN_CONF"}));
+}
+
+// The receive thread against a library whose wait or get fails at once, with time on a
+// manual clock: it backs off (waiting on the clock), traces the failure once, and a release
+// still ends its back-off at once.
+TEST(ReceiveFailureTest, AFailingLibraryIsRetriedAfterAPauseAndTracedOnce) {
+    platform::MessageLoop loop;
+    FakeCapi fake;
+    ManualClock clock;
+    RecordingDispatch capi(nullptr, clock);
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    // The timer thread waits on the clock too; its ticks need the window thread.
+    const auto bothWaiting = [&] {
+        loop.processMessages();
+        return clock.waiters() == 2;
+    };
+    struct Case {
+        unsigned waitInfo, getInfo;
+    };
+    const Case cases[] = {{0x1108, 0}, {0, 0x1108}, {0, 0x1104}};
+    for (const Case& c : cases) {
+        fake.fail(c.waitInfo, c.getInfo);
+        // The receive thread goes into its pause and calls nothing while the clock stands.
+        ASSERT_TRUE(eventually(bothWaiting, 3000))
+            << "no pause after a failure " << c.waitInfo << "/" << c.getInfo;
+        const unsigned waits = fake.calls(3);
+        EXPECT_EQ(clock.waiters(), 2);
+        EXPECT_EQ(fake.calls(3), waits);
+        clock.advance(TCapiWaitForSignalThread::kRetryPauseMs);
+        ASSERT_TRUE(eventually([&] { return bothWaiting() && fake.calls(3) > waits; }));
+        // Back to normal: a message gets through.
+        fake.fail(0, 0);
+        clock.advance(TCapiWaitForSignalThread::kRetryPauseMs);
+        const std::uint16_t number = static_cast<std::uint16_t>(10 + (&c - cases));
+        fake.push(rawMessage(0x05, kCapiConf, number, 1));
+        ASSERT_TRUE(eventually([&] {
+            loop.processMessages();
+            return !capi.events.empty() &&
+                   capi.events.back() == "LISTEN_CONF line 1 #" + std::to_string(number);
+        }));
+    }
+    const auto failures = std::count_if(capi.trace.begin(), capi.trace.end(), [](const auto& t) {
+        return t.find("CAPI receive failed") != std::string::npos;
+    });
+    EXPECT_EQ(failures, 3) << "one trace line per run of failures";
+
+    // A release ends the pause without the clock moving.
+    fake.fail(0x1108, 0);
+    ASSERT_TRUE(eventually(bothWaiting));
+    EXPECT_TRUE(capi.Release());
+    EXPECT_FALSE(capi.Registered());
 }
 
 // A core whose timer ticks are only counted.
