@@ -234,27 +234,33 @@ bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& num
 
 bool ReadGeneralizedTime(std::string_view text, TDateTime& dateTime) {
     dateTime = 0;
-    if (text.size() < 14) {
+    // The date is required; hour, minute and second count as far as their digits go, and
+    // what follows the digits (a fraction, "Z", an offset) is not read.
+    constexpr std::size_t kDateLength = 8;
+    constexpr std::size_t kFullLength = 14;
+    if (text.size() < kDateLength) {
         return false;
     }
-    auto field = [text](size_t from, size_t count, int& value) {
-        value = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') {
-                return false;
-            }
+    std::size_t digits = 0;
+    while (digits < std::min(text.size(), kFullLength) && text[digits] >= '0' &&
+           text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits < kDateLength) {
+        return false;
+    }
+    auto field = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < std::min(from + count, digits); ++i) {
             value = value * 10 + (text[i] - '0');
         }
-        return true;
+        return value;
     };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!field(0, 4, year) || !field(4, 2, month) || !field(6, 2, day) || !field(8, 2, hour) ||
-        !field(10, 2, minute) || !field(12, 2, second)) {
-        return false;
-    }
     try {
-        dateTime = EncodeDateTime(year, month, day, hour, minute, second);
+        dateTime = EncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2),
+                                  field(12, 2));
     } catch (const std::invalid_argument&) {
+        dateTime = 0;
         return false;
     }
     return true;

@@ -97,9 +97,10 @@ struct X209PartyNumber {
 bool DecodeX209PartyNumber(const TX209DataElement* address, X209PartyNumber& number,
                            TCapiSubaddress& subaddress);
 
-// Reads a GeneralizedTime text laid out YYYYMMDDhhmmss (anything after the seconds, such as
-// fractions or a zone, is ignored). False, and a zero result, when the text is shorter than
-// these fields, holds other characters than digits in them, or names no real date and time.
+// Reads a GeneralizedTime text laid out YYYYMMDDhhmmss: the date is required, the time fields
+// count as far as their digits go (missing ones are 0), and anything after the digits, such
+// as fractions or a zone, is ignored. False, and a zero result, when the text has fewer than
+// eight digits at its start or names no real date and time.
 bool ReadGeneralizedTime(std::string_view text, TDateTime& dateTime);
 
 // The name of a ROSE reject problem (problem type 0..3 = general, invoke, return result,

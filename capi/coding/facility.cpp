@@ -358,7 +358,10 @@ bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record) {
                 }
                 const TX209DataElement* n =
                     recorded.FindChild(0, last, kX209Integer, 0, kX209Universal);
-                record.Units += n ? n->GetInteger() : 0;
+                const int64_t units = n ? n->GetInteger() : 0;
+                if (__builtin_add_overflow(record.Units, units, &record.Units)) {
+                    record.Units = units > 0 ? INT64_MAX : INT64_MIN;
+                }
             }
         }
         if (const TX209DataElement* billing = units->FindChild(1, 1, 2, 0, kX209Context)) {

@@ -149,7 +149,7 @@ CapiHeldStruct BuildSupplCcbsStatus(uint16_t status);
 
 // Advice of charge at the end of a call (ETS 300 182 AOC-E).
 struct TCapiAOCERecord {
-    int32_t Units = 0;
+    int64_t Units = 0;      // summed without overflow (saturated)
     int32_t BillingId = 0;  // -1 free of charge
 };
 // Decodes the argument of an AOC-E charging-units invoke (AOCEChargingUnitInfo): the

@@ -217,8 +217,28 @@ TEST(GeneralizedTime, ReadsDateAndTimeFieldsThatArePresent) {
     EXPECT_EQ(DecodeDateTime(t), (DateTimeParts{2024, 6, 1, 13, 5, 7, 0, 6}));
     ASSERT_TRUE(ReadGeneralizedTime("19991231235959", t));
     EXPECT_EQ(t, EncodeDateTime(1999, 12, 31, 23, 59, 59));
-    const char* bad[] = {"20240601",       "2024060113",     "202406011305",   "2024060113050",
-                         "20241301000000", "2024023000000 ", "2024ab01000000", ""};
+    // Eight characters and more: the fields that are there, the others 0; anything after
+    // the digits (a fraction, "Z", an offset) is not read.
+    struct Short {
+        const char* text;
+        DateTimeParts parts;
+    };
+    const Short shorter[] = {
+        {"20240601", {2024, 6, 1, 0, 0, 0, 0, 6}},
+        {"2024060113", {2024, 6, 1, 13, 0, 0, 0, 6}},
+        {"2024060113Z", {2024, 6, 1, 13, 0, 0, 0, 6}},
+        {"202406011305", {2024, 6, 1, 13, 5, 0, 0, 6}},
+        {"2024060113050", {2024, 6, 1, 13, 5, 0, 0, 6}},
+        {"20240601130507.5+0100", {2024, 6, 1, 13, 5, 7, 0, 6}},
+    };
+    for (const Short& c : shorter) {
+        t = 5;
+        ASSERT_TRUE(ReadGeneralizedTime(c.text, t)) << c.text;
+        EXPECT_EQ(DecodeDateTime(t), c.parts) << c.text;
+    }
+    const char* bad[] = {
+        "2024060",    "20241301", "20241301000000", "2024023000000 ", "2024ab01000000",
+        "2024060125", ""};
     for (const char* text : bad) {
         t = 5;
         EXPECT_FALSE(ReadGeneralizedTime(text, t)) << text;

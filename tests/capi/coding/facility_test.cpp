@@ -323,6 +323,17 @@ TEST(AdviceOfCharge, SumsRecordedUnitsOrNamesFreeOfCharge) {
     EXPECT_FALSE(DecodeAOCE(neither, r));
 }
 
+TEST(AdviceOfCharge, AUnitSumBeyond32BitsIsKept) {
+    // Two recorded-units entries of 0x7FFFFFFF units each.
+    const Bytes bytes = {0x30, 0x14, 0x30, 0x12, 0xA1, 0x10, 0x30, 0x06, 0x02, 0x04, 0x7F,
+                         0xFF, 0xFF, 0xFF, 0x30, 0x06, 0x02, 0x04, 0x7F, 0xFF, 0xFF, 0xFF};
+    TX209DataElement element;
+    ASSERT_TRUE(element.Parse(bytes));
+    TCapiAOCERecord r;
+    ASSERT_TRUE(DecodeAOCE(element, r));
+    EXPECT_EQ(r.Units, 2 * std::int64_t{0x7FFFFFFF});
+}
+
 TEST(SupplTexts, NamesAndInfoTexts) {
     EXPECT_EQ(GetSupplFunctionName(0x0000), "Get Supported Services");
     EXPECT_EQ(GetSupplFunctionName(0x0014), "MWI Deactivate");
