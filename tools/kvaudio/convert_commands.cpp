@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <vector>
 
 #include "audio/codec/alaw.h"
 #include "audio/file/wave_as_alaw_stream.h"
 #include "audio/file/wave_stream.h"
 #include "tool_files.h"
+#include "tools/kvaudio/wave_check.h"
 #include "voice_commands.h"
 
 namespace korvane::kvaudio {
@@ -23,10 +25,13 @@ void expectTwo(const Arguments& args, const char* command) {
 
 }  // namespace
 
-int wavToAlaw(const Arguments& args) {
+int wavToAlaw(const Arguments& args, std::ostream& err) {
     expectTwo(args, "wav2alaw");
     // The input is opened (and refused) before any output exists.
     TWaveAsAlawStream input(args[0]);
+    if (const std::string note = shortWaveNote(args[0]); !note.empty()) {
+        err << "kvaudio: warning: " << note << "\n";
+    }
     writeThroughTemporary(args[1], [&](const std::string& temporary) {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         std::vector<std::uint8_t> buffer(kChunk);

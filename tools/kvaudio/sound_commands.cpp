@@ -13,12 +13,15 @@
 #include "audio/device/advanced_wave.h"
 #include "audio/device/beeper.h"
 #include "audio/device/sound_backends.h"
+#include "audio/file/acm_stream.h"
 #include "audio/file/file_open_error.h"
 #include "audio/file/wave_stream.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"
 #include "platform/sound/alsa/alsa_backend.h"
 #include "platform/tone/null/null_tone.h"
+#include "tools/kvaudio/voice_commands.h"
+#include "tools/kvaudio/wave_check.h"
 
 namespace korvane::kvaudio {
 
@@ -39,7 +42,7 @@ std::string optionValue(const std::vector<std::string>& args, const std::string&
         return {};
     }
     if (found + 1 == args.end()) {
-        throw CommandError(option + " needs a value");
+        throw UsageError(option + " needs a value");
     }
     return *(found + 1);
 }
@@ -58,6 +61,9 @@ int chooseDevice(TAdvancedAudio& device, const std::string& name) {
         return -1;
     }
     if (isNumber(name)) {
+        if (name.size() > 6) {
+            throw UsageError("--device " + name + " is not a device number");
+        }
         return std::stoi(name);
     }
     sound::AlsaOptions options;
@@ -98,27 +104,63 @@ void drain(platform::MessageLoop& loop, TAdvancedPlayer& player) {
     }
 }
 
+// 16-bit PCM with the rate and channels of `format`: what a file that is not PCM plays as.
+WaveFormatEx pcm16Like(const WaveFormatEx& format) {
+    WaveFormatEx pcm;
+    pcm.wFormatTag = kWaveFormatPcm;
+    pcm.nChannels = format.nChannels;
+    pcm.nSamplesPerSec = format.nSamplesPerSec;
+    pcm.wBitsPerSample = 16;
+    pcm.nBlockAlign = static_cast<std::uint16_t>(2 * format.nChannels);
+    pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
+    return pcm;
+}
+
 int play(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0].rfind("--", 0) == 0) {
-        throw CommandError("play needs a WAV file: kvaudio play FILE [--device NAME]");
+        throw UsageError("play needs a WAV file: kvaudio play FILE [--device NAME]");
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--device") {
+            ++i;
+        } else if (args[i] != "--verbose") {
+            throw UsageError("play: unknown argument \"" + args[i] + "\"");
+        }
     }
     const bool verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
+    const std::string deviceName = optionValue(args, "--device");
     platform::MessageLoop loop;
-    TWaveStream file;
+    // Every WAV file the audio layer reads plays: PCM as it stands, anything else (G.711,
+    // float, ...) converted to 16-bit PCM at its own rate.
+    TAcmStream file;
+    WaveFormatEx format;
     try {
         file.OpenRead(args[0], 0);
+        format = file.Format();
+        if (format.wFormatTag != kWaveFormatPcm) {
+            file.Close();
+            format = pcm16Like(format);
+            file.OpenReadAs(args[0], 0, format);
+        }
     } catch (const EFOpenError& error) {
-        throw CommandError("cannot play \"" + args[0] + "\": " + error.what());
+        throw CommandError("cannot play \"" + args[0] + "\": " + error.what() +
+                           (error.text() == kTextAcmUnsupported
+                                ? " (convert it to PCM first, e.g. with sox)"
+                                : ""));
     }
-    const WaveFormatEx format = file.Format();
-    if (format.wFormatTag != kWaveFormatPcm) {
-        throw CommandError("cannot play \"" + args[0] + "\": format tag " +
-                           std::to_string(format.wFormatTag) +
-                           " is not PCM (convert it to PCM first, e.g. with sox)");
+    if (const std::string note = shortWaveNote(args[0]); !note.empty()) {
+        err << "kvaudio play: warning: " << note << "\n";
+    }
+    if (deviceName.empty()) {
+        std::string note;
+        DefaultWaveBackend(&note);
+        if (!note.empty()) {
+            err << "kvaudio play: " << note << "\n";
+        }
     }
     TAdvancedPlayer player;
     traceTo(player, err, verbose);
-    const int deviceId = chooseDevice(player, optionValue(args, "--device"));
+    const int deviceId = chooseDevice(player, deviceName);
     // A tenth of a second per buffer, and at least the 1000 bytes of a priming half.
     const int align = std::max<int>(format.nBlockAlign, 1);
     const int bufferSize =
@@ -162,8 +204,9 @@ int play(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 int duplex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string secondsText = optionValue(args, "--seconds");
-    if (!isNumber(secondsText) || std::stoi(secondsText) < 1 || std::stoi(secondsText) > 3600) {
-        throw CommandError("duplex needs --seconds N with N from 1 to 3600");
+    if (!isNumber(secondsText) || secondsText.size() > 5 || std::stoi(secondsText) < 1 ||
+        std::stoi(secondsText) > 3600) {
+        throw UsageError("duplex needs --seconds N with N from 1 to 3600");
     }
     const bool verbose = std::find(args.begin(), args.end(), "--verbose") != args.end();
     platform::MessageLoop loop;
@@ -242,7 +285,7 @@ int devices(std::ostream& out, std::ostream& err) {
 }
 
 int presetIndex(const std::string& name) {
-    if (isNumber(name)) {
+    if (isNumber(name) && name.size() < 4) {
         const int index = std::stoi(name);
         if (index >= 0 && index < kPresetSoundCount) {
             return index;
@@ -260,15 +303,15 @@ int presetIndex(const std::string& name) {
             return i;
         }
     }
-    throw CommandError("unknown preset \"" + name +
-                       "\": give 0..12 or a name (OK, Error, Welcome, Emergency, Wrong, Call, "
-                       "Official, Daze, Fall, Chord, Whisle, Hanging, Climb)");
+    throw UsageError("unknown preset \"" + name +
+                     "\": give 0..12 or a name (OK, Error, Welcome, Emergency, Wrong, Call, "
+                     "Official, Daze, Fall, Chord, Whisle, Hanging, Climb)");
 }
 
 int beep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string preset = optionValue(args, "--preset");
     if (preset.empty()) {
-        throw CommandError("beep needs --preset NAME|NUMBER");
+        throw UsageError("beep needs --preset NAME|NUMBER");
     }
     const int index = presetIndex(preset);
     platform::tone::ToneOutputChoice choice = platform::tone::chooseToneOutput();
@@ -301,8 +344,10 @@ int beep(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 const char* soundCommandsUsage() {
     return "  play FILE [--device NAME] [--verbose]\n"
-           "      plays a PCM WAV file through the sound card; NAME is a device number or an\n"
-           "      ALSA PCM name. The device starts with 2000 bytes of silence.\n"
+           "      plays a WAV file through the sound card (PCM as it stands; G.711, float and\n"
+           "      the other formats wav2alaw reads as 16-bit PCM); NAME is a device number or\n"
+           "      an ALSA PCM name. The device starts with 2000 bytes of silence. Without a\n"
+           "      sound card it says so and plays into the virtual device.\n"
            "  duplex --seconds N [--verbose]\n"
            "      records from the microphone and plays it back at once for N seconds\n"
            "  devices\n"
@@ -327,6 +372,9 @@ bool runSoundCommand(const std::string& command, const std::vector<std::string>&
         } else {
             return false;
         }
+    } catch (const UsageError& error) {
+        err << "kvaudio " << command << ": " << error.what() << " (see kvaudio --help)\n";
+        exitCode = 2;
     } catch (const std::exception& error) {
         err << "kvaudio " << command << ": " << error.what() << "\n";
         exitCode = 1;

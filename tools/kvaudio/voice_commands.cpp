@@ -42,7 +42,7 @@ bool runVoiceCommand(const std::string& command, const Arguments& args, std::ost
                      std::ostream& err, int& exitCode) {
     try {
         if (command == "wav2alaw") {
-            exitCode = wavToAlaw(args);
+            exitCode = wavToAlaw(args, err);
         } else if (command == "alaw2wav") {
             exitCode = alawToWav(args);
         } else if (command == "record") {

@@ -34,7 +34,7 @@ struct ToolError : std::runtime_error {
 };
 
 // The commands themselves; they throw UsageError, ToolError or EFOpenError.
-int wavToAlaw(const Arguments& args);
+int wavToAlaw(const Arguments& args, std::ostream& err);
 int alawToWav(const Arguments& args);
 int record(const Arguments& args, std::ostream& out, std::ostream& err);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_command.h"
@@ -113,7 +114,75 @@ TEST_F(KvaudioTest, PlayRefusesWhatItCannotPlay) {
         run("env KORVANE_SOUND=virtual " + kKvaudio + " play " + (dir / "bad.wav").string());
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.text.find("cannot play"), std::string::npos) << bad.text;
-    EXPECT_EQ(run(kKvaudio + " play").status, 1);
+}
+
+// Wrong arguments give exit code 2 and name what was wrong, as in every tool.
+TEST_F(KvaudioTest, WrongArgumentsGiveExitCode2) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"play", "play needs a WAV file"},
+        {"play x.wav --device", "--device needs a value"},
+        {"play x.wav --frob", "unknown argument \"--frob\""},
+        {"duplex --seconds 0", "--seconds N with N from 1 to 3600"},
+        {"duplex --seconds 99999999999", "--seconds N"},
+        {"beep --preset 13", "unknown preset \"13\""},
+        {"beep", "beep needs --preset"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const Output r =
+            run("env KORVANE_SOUND=virtual KORVANE_TONE=null " + kKvaudio + " " + arguments);
+        EXPECT_EQ(r.status, 2) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find(words), std::string::npos) << arguments << ": " << r.text;
+    }
+}
+
+// The project's own G.711 sample plays, decoded as sox decodes it, and a missing sound
+// card is named along with the virtual device that took its place.
+TEST_F(KvaudioTest, PlayConvertsG711AndSaysWhenTheVirtualDeviceIsUsed) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it)";
+    }
+    const std::string sample = std::string(KORVANE_TEST_DATA) + "/../data/isdnsim/announcement.wav";
+    ASSERT_EQ(run("sox " + sample + " -t raw -e signed -b 16 " + (dir / "sox.raw").string()).status,
+              0);
+    std::ofstream(dir / "asound.conf") << "pcm.!default { type hw card 99 }\n";
+    const Output played =
+        run("env ALSA_CONFIG_PATH=" + (dir / "asound.conf").string() +
+            " KORVANE_SOUND=auto KORVANE_SOUND_SINK=" + (dir / "virtual.raw").string() + " " +
+            kKvaudio + " play " + sample);
+    ASSERT_EQ(played.status, 0) << played.text;
+    EXPECT_NE(played.text.find("no sound card"), std::string::npos) << played.text;
+    EXPECT_NE(played.text.find("virtual"), std::string::npos) << played.text;
+    const std::vector<std::uint8_t> pcm = readFile(dir / "sox.raw");
+    const std::vector<std::uint8_t> got = readFile(dir / "virtual.raw");
+    ASSERT_EQ(got.size(), 2000 + pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), got.begin() + 2000));
+}
+
+// A file cut short plays and converts what it holds, with a warning that says so.
+TEST_F(KvaudioTest, ACutShortWaveIsConvertedWithAWarning) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it)";
+    }
+    makeTone("whole", 8000, 16, 1);
+    std::vector<std::uint8_t> bytes = readFile(dir / "whole.wav");
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(dir / "cut.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const Output converted =
+        run(kKvaudio + " wav2alaw " + (dir / "cut.wav").string() + " " + (dir / "cut.al").string());
+    EXPECT_EQ(converted.status, 0) << converted.text;
+    EXPECT_NE(converted.text.find("is cut short: its data chunk claims 4800 bytes"),
+              std::string::npos)
+        << converted.text;
+    EXPECT_NEAR(static_cast<double>(fs::file_size(dir / "cut.al")),
+                (static_cast<double>(bytes.size()) - 44) / 2, 2);
+    const Output played =
+        run("env KORVANE_SOUND=virtual KORVANE_SOUND_SINK=" + (dir / "cut.raw").string() + " " +
+            kKvaudio + " play " + (dir / "cut.wav").string());
+    EXPECT_EQ(played.status, 0) << played.text;
+    EXPECT_NE(played.text.find("warning"), std::string::npos) << played.text;
+    EXPECT_EQ(fs::file_size(dir / "cut.raw"), 2000 + bytes.size() - 44);
 }
 
 TEST_F(KvaudioTest, DevicesDuplexAndBeep) {
@@ -129,14 +198,14 @@ TEST_F(KvaudioTest, DevicesDuplexAndBeep) {
                               kKvaudio + " duplex --seconds 1");
     ASSERT_EQ(duplex.status, 0) << duplex.text;
     EXPECT_NE(duplex.text.find("recorded and played back"), std::string::npos) << duplex.text;
-    EXPECT_EQ(run(kKvaudio + " duplex --seconds 0").status, 1);
+    EXPECT_EQ(run(kKvaudio + " duplex --seconds 0").status, 2);
 
     const Output beep = run("env KORVANE_TONE=null " + kKvaudio + " beep --preset psWhisle");
     ASSERT_EQ(beep.status, 0) << beep.text;
     EXPECT_NE(beep.text.find("tone 523 Hz on\ntone off\ntone 698 Hz on"), std::string::npos)
         << beep.text;
     const Output unknown = run("env KORVANE_TONE=null " + kKvaudio + " beep --preset 13");
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.text.find("unknown preset \"13\""), std::string::npos) << unknown.text;
 }
 
