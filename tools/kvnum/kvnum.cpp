@@ -22,7 +22,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(
         out,
         "Usage: kvnum [LOCATION] translate [--flags N] NUMBER   print the number as dialled\n"
-        "       kvnum [LOCATION] canonical NUMBER    print the canonical number, cleaned\n"
+        "       kvnum [LOCATION] canonical NUMBER    print a canonical number, cleaned\n"
         "       kvnum [LOCATION] lookup --book FILE [--areas FILE] [--type TYPE] NUMBER\n"
         "                                            print the caller's name and the number\n"
         "                                            described with its area\n"
@@ -39,11 +39,23 @@ void printUsage(std::FILE* out) {
         "stands (add them up). --book: a phone-book file (JFM2). --areas: lines prefix=name\n"
         "(default: the shipped area-code list). --type: international, national,\n"
         "subscriber or unknown (default: international for canonical numbers, else unknown).\n"
-        "A canonical number reads \"+49 (30) 1234567\".\n"
+        "A canonical number reads \"+49 (30) 1234567\". canonical takes only numbers\n"
+        "written that way (+country, the area in brackets, the local number): it drops\n"
+        "spaces, dashes and letters from the local number and a leading 0 of the area\n"
+        "code. It does not convert a national (030 1234567) or dialled (0049...) number\n"
+        "into canonical form; it refuses them with exit code 1.\n"
+        "--country: 1 to 3 digits; --area: up to 6 digits; --flags: 0 to 15.\n"
+        "Exit code 2 also for a --book that is no phone book, is cut short or cannot be\n"
+        "read.\n"
         "Exit codes: 0 done, 1 not canonical or no name found, 2 bad arguments or files.\n");
 }
 
 struct UsageError {
+    std::string message;
+};
+
+// A file named on the command line cannot be used (exit code 2, without the usage text).
+struct FileError {
     std::string message;
 };
 
@@ -111,7 +123,43 @@ Arguments parse(const std::vector<std::string>& args) {
     return parsed;
 }
 
+// Refuses a value that is not 1..`maxDigits` (0.. when `mayBeEmpty`) decimal digits.
+void checkDigits(const Arguments& args, const std::string& name, std::size_t maxDigits,
+                 bool mayBeEmpty) {
+    if (!args.has(name)) {
+        return;
+    }
+    const std::string value = args.get(name, "");
+    const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || value.size() > maxDigits || (value.empty() && !mayBeEmpty)) {
+        throw UsageError{name + " must be " + (mayBeEmpty ? "up to " : "1 to ") +
+                         std::to_string(maxDigits) + " digits, not \"" + toTerminal(value) + "\""};
+    }
+}
+
+// A dialling rule: digits and the letters E (country), F (area) and G (local number).
+void checkRule(const Arguments& args, const std::string& name) {
+    if (args.has(name) &&
+        args.get(name, "").find_first_not_of("0123456789EFG*#") != std::string::npos) {
+        throw UsageError{name + " \"" + toTerminal(args.get(name, "")) +
+                         "\" may hold only digits, * # and the letters E, F and G"};
+    }
+}
+
+void checkLocation(const Arguments& args) {
+    checkDigits(args, "--country", 3, false);
+    checkDigits(args, "--area", 6, true);
+    for (const char* rule : {"--intl", "--long", "--same"}) {
+        checkRule(args, rule);
+    }
+    const std::int32_t length = parseInt(args.get("--internal-length", "4"), "--internal-length");
+    if (length < 1 || length > 10) {
+        throw UsageError{"--internal-length must be 1 to 10"};
+    }
+}
+
 void applyLocation(TDbFileTelephony& telephony, const Arguments& args) {
+    checkLocation(args);
     const bool given = args.has("--country") || args.has("--area") || args.has("--intl") ||
                        args.has("--long") || args.has("--same");
     if (given || !telephony.LocationFromSystem()) {
@@ -157,6 +205,25 @@ korvane::TCapiPartyNumber callerOf(const TDbFileTelephony& telephony, const std:
     return number;
 }
 
+// A phone book begins with "JFM2" and its records fill the file exactly; anything else
+// (another table, a file cut short, random bytes) would find wrong names or none.
+void checkPhoneBook(TDbFileTelephony& telephony, const std::string& file) {
+    const std::string what = "--book \"" + toTerminal(file) + "\" ";
+    if (const auto& issue = telephony.PhoneBook().LastLoadIssue()) {
+        throw FileError{what + "is no readable phone book: at offset " +
+                        std::to_string(issue->offset) + ", " + issue->what};
+    }
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    char head[4] = {};
+    const std::size_t got = in != nullptr ? std::fread(head, 1, sizeof head, in) : 0;
+    if (in != nullptr) {
+        std::fclose(in);
+    }
+    if (got != 0 && (got != sizeof head || std::string(head, sizeof head) != "JFM2")) {
+        throw FileError{what + "is no phone book: it does not begin with \"JFM2\""};
+    }
+}
+
 int lookup(TDbFileTelephony& telephony, const Arguments& args, const std::string& text) {
     if (!args.has("--book")) {
         throw UsageError{"lookup needs --book FILE"};
@@ -165,7 +232,9 @@ int lookup(TDbFileTelephony& telephony, const Arguments& args, const std::string
         telephony.SetAreaCodeFile(args.get("--areas", ""));
     }
     telephony.InstallDialableNumberRule();
-    telephony.PhoneBook().LoadFromFile(args.get("--book", ""));
+    const std::string book = args.get("--book", "");
+    telephony.PhoneBook().LoadFromFile(book);
+    checkPhoneBook(telephony, book);
     std::string extra, name;
     const bool found =
         telephony.FindNameForNumber(callerOf(telephony, text, args), true, false, extra, name);
@@ -191,8 +260,12 @@ int run(const std::vector<std::string>& rawArgs) {
     TDbFileTelephony telephony;
     applyLocation(telephony, args);
     if (command == "translate") {
-        const auto flags =
-            static_cast<std::uint32_t>(parseInt(args.get("--flags", "0"), "--flags"));
+        const std::int32_t flagValue = parseInt(args.get("--flags", "0"), "--flags");
+        if (flagValue < 0 || flagValue > 15) {
+            throw UsageError{"--flags must be 0 to 15 (1, 2, 4 and 8 added up), not " +
+                             std::to_string(flagValue)};
+        }
+        const auto flags = static_cast<std::uint32_t>(flagValue);
         std::printf("%s\n", toTerminal(telephony.TranslateNumber(number, flags)).c_str());
         return 0;
     }
@@ -219,8 +292,10 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
+        std::fprintf(stderr, "kvnum: %s (see kvnum --help)\n", e.message.c_str());
+        return kExitUsage;
+    } catch (const FileError& e) {
         std::fprintf(stderr, "kvnum: %s\n", e.message.c_str());
-        printUsage(stderr);
         return kExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvnum: %s\n", toTerminal(e.what()).c_str());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "foundation/records/phone_book_records.h"
 #include "tests/support/run_command.h"
@@ -75,6 +76,45 @@ TEST(Kvnum, BadArgumentsAndFilesGiveExitCodeTwo) {
     EXPECT_EQ(runCommand(kKvnum + " lookup 1 2>/dev/null").status, 2);
     EXPECT_EQ(runCommand(kKvnum + " lookup --book /nonexistent/adrbook.dat 1 2>/dev/null").status,
               2);
+}
+
+// Values out of range and files that are no phone book are refused with what was wrong.
+TEST(Kvnum, WrongValuesAndFilesAreNamed) {
+    korvane::testing::TempFolder folder;
+    const std::string dir = folder.path().string();
+    const std::string kvdb = KORVANE_BIN_DIR "/kvdb";
+    ASSERT_EQ(runCommand(kvdb + " gen phonebook 20 " + dir + "/book.dat").status, 0);
+    ASSERT_EQ(runCommand(kvdb + " gen journal 20 " + dir + "/journal.dat").status, 0);
+    ASSERT_EQ(runCommand("head -c 300 /dev/urandom > " + dir + "/garbage.bin").status, 0);
+    ASSERT_EQ(runCommand("head -c 100 " + dir + "/book.dat > " + dir + "/cut.dat").status, 0);
+    ASSERT_EQ(runCommand("cp " + dir + "/book.dat " + dir + "/other.dat && printf JFM3 | dd of=" +
+                         dir + "/other.dat conv=notrunc status=none")
+                  .status,
+              0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"--country xx translate 123", "--country must be 1 to 3 digits, not \"xx\""},
+        {"--country 4912 translate 123", "--country must be 1 to 3 digits"},
+        {"--area 3x0 translate 123", "--area must be up to 6 digits"},
+        {"--intl 00XY translate 123", "--intl \"00XY\" may hold only digits"},
+        {"--internal-length 0 translate 123", "--internal-length must be 1 to 10"},
+        {"translate --flags 99 123", "--flags must be 0 to 15"},
+        {"translate --flags -1 123", "--flags must be 0 to 15"},
+        {"lookup --book " + dir + "/garbage.bin 0301234", "is no"},
+        {"lookup --book " + dir + "/cut.dat 0301234", "is no readable phone book: at offset"},
+        {"lookup --book " + dir + "/journal.dat 0301234", "is no"},
+        {"lookup --book " + dir + "/other.dat 0301234", "is no"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const auto r = runCommand(kKvnum + " " + arguments + " 2>&1");
+        EXPECT_EQ(r.status, 2) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find(words), std::string::npos) << arguments << ": " << r.text;
+    }
+    EXPECT_EQ(
+        runCommand(kKvnum + " lookup --book " + dir + "/book.dat 0301234 >/dev/null").status == 2,
+        false)
+        << "a whole phone book is taken";
+    const auto help = runCommand(kKvnum + " --help");
+    EXPECT_NE(help.text.find("does not convert a national"), std::string::npos) << help.text;
 }
 
 }  // namespace
