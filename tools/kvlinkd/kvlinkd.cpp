@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -33,13 +34,16 @@ namespace {
 
 using namespace korvane;
 
+constexpr int kExitUsage = 2;
+constexpr int kExitHandedOver = 3;
+
 constexpr const char* kUsage = R"(Usage: kvlinkd [OPTIONS] [SWITCHES...]
 
 Runs Korvane's outside links without the telephone and prints what reaches them: the
 single-instance channel, UDP remote control and line-state monitor, the TSP client window
 and the provider mailslot. SWITCHES are the program's command-line switches (-h, -n0301234,
 -cfa:123;456, ...); like the program, a second start hands them to the running one and
-exits with 2.
+exits (with 3).
 
 Options:
   --ipc-name NAME          single-instance channel (default "IPCKorvane 2Dravenholt Software")
@@ -69,7 +73,17 @@ Standard input takes commands, one a line:
 Output lines: "ready ...", "command <source> <switches>", "tsp ...", "mailslot ...",
 "log ...", "trace ...". Channels live in $XDG_RUNTIME_DIR/korvane/.
 
-Exit status: 0 ended, 1 failure, 2 the start was handed over to a running instance.
+Datagrams (UDP text, Windows-1252):
+  remote control, to --listen-port: "korvane2" (any case) and the program's switches,
+      for example "korvane2 -n0301234"; the whole text is one command line
+  line states, to --dest-ip:--dest-port:
+      "kv2msg|LINESTATE|{Line=1;CallState=3;CallStateAsString=...;CallIdName=...;
+      CallIdNumber=...;MSNName=...;MSNNumber=...}"
+  either may begin with "#A#ACKREQ#Z#": the receiver answers "#A#ACK#Z#" and the text
+  Try it: echo -n "korvane2 -n0301234" | socat - UDP:127.0.0.1:51115
+
+Exit status: 0 ended, 1 failure (also when the remote-control port cannot be bound),
+2 bad arguments, 3 the start was handed over to a running instance.
 )";
 
 struct Options {
@@ -97,6 +111,18 @@ struct UsageError {
 
 void say(const std::string& line) {
     std::cout << line << std::endl;
+}
+
+// A whole number from `low` to `high`; `what` names it in the error.
+long number(const std::string& text, const std::string& what, long low, long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
+        throw UsageError{what + " wants a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not \"" + text + "\""};
+    }
+    return value;
 }
 
 std::uint16_t portArgument(const std::string& text) {
@@ -151,7 +177,7 @@ Options parseArguments(int argc, char** argv) {
         } else if (arg == "--no-mailslot") {
             options.mailslot = false;
         } else if (arg == "--timeout") {
-            options.timeoutMs = std::stoul(value());
+            options.timeoutMs = static_cast<unsigned>(number(value(), "--timeout", 0, 600000));
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg.starts_with("--")) {
@@ -214,7 +240,7 @@ class Harness {
                 return 1;
             }
             say("handed over to the running instance, result " + std::to_string(result));
-            return 2;
+            return kExitHandedOver;
         }
         ipc_->OnIPCData = [](const std::uint8_t* data, std::uint32_t size, std::int32_t& result) {
             try {
@@ -239,7 +265,10 @@ class Harness {
         remote_.OnCommand = [](const TDaemonCommandOptions& command) {
             say("command remote " + tools::describeCommand(command));
         };
-        remote_.OnLog = [](const std::string& text) { say("log " + cp1252ToUtf8(text)); };
+        remote_.OnLog = [this](const std::string& text) {
+            lastLog_ = cp1252ToUtf8(text);
+            say("log " + lastLog_);
+        };
         remote_.Restart(options_.server, options_.broadcast, options_.keepAlive);
 
         if (options_.tsp) {
@@ -290,6 +319,24 @@ class Harness {
         }
     }
 
+    // Empty when remote control listens as asked; else what went wrong and what to do.
+    std::string remoteControlProblem() const {
+        if (!options_.server) {
+            return {};
+        }
+        const TiComClient* client = remote_.Client();
+        if (client != nullptr && client->Udp() != nullptr &&
+            client->Udp()->UdpSocket().LocalPort() != 0) {
+            return {};
+        }
+        return "cannot listen for remote control on UDP port " +
+               std::to_string(options_.listenPort) +
+               (lastLog_.empty() ? "" : " (" + lastLog_ + ")") +
+               ": another program uses it, or a second kvlinkd runs without the single-instance "
+               "channel; choose another port with --listen-port (0: any free one) or run "
+               "without remote control (--no-server)";
+    }
+
     std::string readyLine() const {
         std::string line = "ready";
         if (ipc_) {
@@ -320,8 +367,9 @@ class Harness {
                 auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : ""; };
                 TLineStatusRecord record;
                 record.Active = 1;
-                record.Line = static_cast<std::uint32_t>(std::stoul(part(0)));
-                record.CallState = std::stoi(part(1));
+                record.Line = static_cast<std::uint32_t>(number(part(0), "LINE", 0, 0xFFFF));
+                record.CallState =
+                    static_cast<std::int32_t>(number(part(1), "STATE", -0x7FFFFFFF, 0x7FFFFFFF));
                 record.CallStateText = part(2);
                 record.PartyName = part(3);
                 record.PartyNumber = part(4);
@@ -334,11 +382,15 @@ class Harness {
                     remote_.Client()->SendMessage(utf8ToCp1252(rest), verb == "sendack");
                 }
             } else if (verb == "callstate") {
-                const auto result = tsp_.SetCallState(static_cast<std::uint32_t>(std::stoul(rest)));
+                const auto result = tsp_.SetCallState(
+                    static_cast<std::uint32_t>(number(rest, "STATE", 0, 0x7FFFFFFF)));
                 say("tsp callstate result " + TspResultName(result));
             } else if (!verb.empty()) {
                 say("log unknown command " + verb);
             }
+        } catch (const UsageError& e) {
+            say("log " + verb + ": " + e.what + " (linestate LINE|STATE|STATETEXT|NAME|NUMBER|" +
+                "MSNNAME|MSNNUMBER, callstate STATE)");
         } catch (const std::exception& e) {
             say(std::string("log ") + verb + " failed: " + e.what());
         }
@@ -352,6 +404,7 @@ class Harness {
     TISDNDaemonRemoteControlAndTransmitter remote_;
     TTspClient tsp_;
     TMailSlotReader mailslot_;
+    std::string lastLog_;  // the remote control's last log line, for a failed bind
 };
 
 // Reads standard input and the termination signals; hands each line to the loop.
@@ -409,6 +462,11 @@ int run(const Options& options) {
         SetDebugHook([](const std::string& text) { say("trace " + cp1252ToUtf8(text)); });
     }
     harness.start();
+    if (const std::string problem = harness.remoteControlProblem(); !problem.empty()) {
+        std::cerr << "kvlinkd: " << problem << std::endl;
+        ClearDebugHook();
+        return 1;
+    }
     if (!options.commandLine.empty()) {
         say("command start " + tools::describeCommand(commandLine.Options()));
     }
@@ -442,7 +500,7 @@ int main(int argc, char** argv) {
         return run(parseArguments(argc, argv));
     } catch (const UsageError& e) {
         std::cerr << "kvlinkd: " << e.what << " (see kvlinkd --help)" << std::endl;
-        return 1;
+        return kExitUsage;
     } catch (const std::exception& e) {
         std::cerr << "kvlinkd: " << e.what() << std::endl;
         return 1;

@@ -1,11 +1,12 @@
 // kvlinkd as two program starts would use it: the second hands its command line over and
-// exits with 2; after a kill -9 of the first, the next start becomes first. And the links
+// exits with 3; after a kill -9 of the first, the next start becomes first. And the links
 // from outside: socat against remote control, monitor and mailslot.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/daemon/links/link_test_support.h"
 #include "tests/support/child_process.h"
@@ -50,10 +51,62 @@ TEST_F(KvlinkdTest, HelpDescribesTheHarness) {
     const auto out = korvane::testing::runCommand(kKvlinkd + " --help");
     EXPECT_EQ(out.status, 0);
     EXPECT_NE(out.text.find("Usage: kvlinkd"), std::string::npos);
-    EXPECT_EQ(korvane::testing::runCommand(kKvlinkd + " --no-such-option 2>/dev/null").status, 1);
+    EXPECT_NE(out.text.find("kv2msg|LINESTATE|{Line=1;CallState=3;"), std::string::npos)
+        << "the datagram formats";
+    EXPECT_NE(out.text.find("\"korvane2\" (any case) and the program's switches"),
+              std::string::npos);
 }
 
-TEST_F(KvlinkdTest, ASecondStartHandsOverAndEndsWith2) {
+TEST_F(KvlinkdTest, WrongArgumentsGiveExitCode2) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--no-such-option", "unknown option --no-such-option"},
+        {"--listen-port 70000", "is no port number"},
+        {"--timeout soon", "--timeout wants a whole number"},
+        {"--ipc-name", "--ipc-name needs a value"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const auto r = korvane::testing::runCommand(kKvlinkd + " " + arguments + " 2>&1");
+        EXPECT_EQ(r.status, 2) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find(words), std::string::npos) << arguments << ": " << r.text;
+    }
+}
+
+// A remote-control port that is taken ends the start with a message, not "ready udp=0".
+TEST_F(KvlinkdTest, ATakenRemoteControlPortIsAnError) {
+    auto first = start({"--no-ipc", "--no-tsp", "--no-mailslot"});
+    const auto ready = first->waitForLine("ready");
+    ASSERT_TRUE(ready);
+    const std::string port = field(*ready, "udp");
+    ASSERT_NE(port, "0");
+    const auto second = korvane::testing::runCommand(
+        "env XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kKvlinkd +
+        " --no-ipc --no-tsp --no-mailslot --listen-port " + port + " </dev/null 2>&1");
+    EXPECT_EQ(second.status, 1) << second.text;
+    EXPECT_NE(second.text.find("cannot listen for remote control on UDP port " + port),
+              std::string::npos)
+        << second.text;
+    EXPECT_NE(second.text.find("--listen-port"), std::string::npos) << second.text;
+    EXPECT_EQ(second.text.find("ready udp"), std::string::npos) << second.text;
+    first->writeLine("quit");
+    EXPECT_EQ(first->wait(), 0);
+}
+
+// Bad input lines name the field that is wrong; the harness goes on.
+TEST_F(KvlinkdTest, ABadLineStateNamesItsField) {
+    auto harness = start({"--no-ipc", "--no-tsp", "--no-mailslot"});
+    ASSERT_TRUE(harness->waitForLine("ready"));
+    harness->writeLine("linestate 1|x");
+    const auto log = harness->waitForLine("log linestate");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("STATE wants a whole number"), std::string::npos) << *log;
+    EXPECT_NE(log->find("\"x\""), std::string::npos) << *log;
+    harness->writeLine("linestate 2|3|Ring");
+    EXPECT_TRUE(harness->waitForLine("sent kv2msg|LINESTATE|{Line=2;CallState=3;"));
+    harness->writeLine("quit");
+    EXPECT_EQ(harness->wait(), 0);
+}
+
+TEST_F(KvlinkdTest, ASecondStartHandsOverAndEndsWith3) {
     auto first = start({"-m"});
     ASSERT_TRUE(first->started());
     const auto ready = first->waitForLine("ready");
@@ -64,7 +117,7 @@ TEST_F(KvlinkdTest, ASecondStartHandsOverAndEndsWith2) {
     const auto handed = second->waitForLine("handed over");
     ASSERT_TRUE(handed);
     EXPECT_EQ(*handed, "handed over to the running instance, result 1");
-    EXPECT_EQ(second->wait(), 2);
+    EXPECT_EQ(second->wait(), 3);
 
     const auto command = first->waitForLine("command ipc");
     ASSERT_TRUE(command);
@@ -85,7 +138,7 @@ TEST_F(KvlinkdTest, AfterAKillTheNextStartBecomesFirst) {
     ASSERT_TRUE(ready) << "the next start did not become first";
     auto third = start({"-x"});
     EXPECT_TRUE(third->waitForLine("handed over"));
-    EXPECT_EQ(third->wait(), 2);
+    EXPECT_EQ(third->wait(), 3);
     EXPECT_TRUE(next->waitForLine("command ipc X"));
     next->signal(SIGTERM);
     EXPECT_EQ(next->wait(), 0);
