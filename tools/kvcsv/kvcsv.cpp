@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dbfile/dbfile.h"
+#include "platform/dbfile/table_file.h"
 
 namespace {
 
@@ -150,7 +152,15 @@ int main(int argc, char** argv) {
     const DbFileHandle handle = dbfileOPEN(
         options.file.c_str(), static_cast<std::uint16_t>(options.columns), options.separator);
     if (handle == 0) {
-        fail("cannot open \"" + options.file + "\": " + failure(dbfileLASTERROR()) +
+        const std::int32_t code = dbfileLASTERROR();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(options.file, ec);
+        if (code == kDbFileNoMemory && !ec && size > kMaxTableFileBytes) {
+            fail("cannot open \"" + options.file + "\": it holds " + std::to_string(size) +
+                 " bytes, more than the " + std::to_string(kMaxTableFileBytes >> 20) +
+                 " MiB a table may hold (a table is read into memory whole); split it");
+        }
+        fail("cannot open \"" + options.file + "\": " + failure(code) +
              "; check the path and that it is a readable text file");
     }
     Printer printer{options.numbers, options.separator, {}};

@@ -58,8 +58,17 @@ struct StoreError {
     std::string what;
 };
 
+// The store holds Windows-1252 text; a character outside it would become "?" for good.
 std::string toStore(const std::string& utf8) {
-    return korvane::utf8ToCp1252(utf8);
+    bool lossless = true;
+    std::string stored = korvane::utf8ToCp1252(utf8, '?', &lossless);
+    if (!lossless) {
+        throw UsageError{"\"" + utf8 +
+                         "\" holds a character that the settings store cannot keep (it stores "
+                         "Windows-1252 text: Western European letters and signs); nothing was "
+                         "changed"};
+    }
+    return stored;
 }
 std::string toTerminal(const std::string& cp1252) {
     return korvane::cp1252ToUtf8(cp1252);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -85,6 +87,17 @@ TEST(Kvcsv, ErrorsSayWhatFailed) {
     EXPECT_NE(badColumn.text.find("Invalid Param"), std::string::npos) << badColumn.text;
     EXPECT_EQ(run(kKvcsv + " lookup x 2>&1").status, 2);
     EXPECT_EQ(run(kKvcsv + " --help").status, 0);
+}
+
+// A table above the limit is refused with the limit named, not as "no memory".
+TEST(Kvcsv, ATableAboveTheLimitNamesIt) {
+    korvane::testing::TempFolder folder;
+    const std::string big = (folder.path() / "big.txt").string();
+    std::filesystem::resize_file((std::ofstream(big), big), (64u << 20) + 1);
+    const Output r = run(kKvcsv + " dump " + big + " 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.text.find("more than the 64 MiB a table may hold"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("no memory"), std::string::npos) << r.text;
 }
 
 }  // namespace

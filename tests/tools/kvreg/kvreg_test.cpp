@@ -145,6 +145,25 @@ TEST_F(KvregTest, BadArgumentsGiveUsageAndExitTwo) {
     EXPECT_NE(help.out.find("Usage: kvreg"), std::string::npos);
 }
 
+// A character the store cannot keep is refused, not stored as "?".
+TEST_F(KvregTest, TextOutsideWindows1252IsRefused) {
+    EXPECT_EQ(kvreg({"set", kSettings, "Euro", "sz", "5 \xE2\x82\xAC"}).status, 0);
+    EXPECT_EQ(kvreg({"get", kSettings, "Euro"}).out, "5 \xE2\x82\xAC\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"set", kSettings, "Greek", "sz", "\xCE\xA9 ohm"},
+        {"set", kSettings, "\xCE\xA9", "sz", "name"},
+        {"set", std::string(kSettings) + "\\\xE2\x9C\x93", "x", "sz", "key"},
+    };
+    for (const auto& args : cases) {
+        const Result r = kvreg(args);
+        EXPECT_EQ(r.status, 2) << args[2] << ": " << r.err;
+        EXPECT_NE(r.err.find("holds a character that the settings store cannot keep"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_NE(kvreg({"get", kSettings, "Greek"}).status, 0) << "nothing was stored";
+}
+
 TEST_F(KvregTest, StoreErrorsGiveTheErrorTextAndExitOne) {
     const Result missing = kvreg({"get", "Software\\Nobody", "x"});
     EXPECT_EQ(missing.status, 1);
