@@ -1,13 +1,19 @@
 // Our CAPI message coder against the Linux CAPI library's coder (capi_cmsg2message,
-// capi_message2cmsg) on a realistic mix: B3 data in both directions dominate, with the
-// call control and supplementary-service messages of a call around them. Prints the
-// messages per second of each and the ratio.
+// capi_message2cmsg) on the message mix of a connected call: B3 data in both directions
+// dominate, with the call control and supplementary-service messages of a call around them.
+//
+// The two coders run interleaved: each round codes the mix a number of times with one coder,
+// then with the other (the order alternating from round to round), so that both see the same
+// machine load and clock. The "ratio" counter is the median over the rounds of the library's
+// time divided by ours (above 1: ours is faster). Each message of the mix is also compared
+// on its own.
 #include <benchmark/benchmark.h>
 #include <capiutils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +64,7 @@ void fillOurs(TCapiMessageRecord& r, uint8_t command, uint8_t subcommand) {
 }
 
 void fillLibrary(_cmsg& c, uint8_t command, uint8_t subcommand) {
+    std::memset(&c, 0, sizeof c);
     capi_cmsg_header(&c, 1, command, subcommand, 7, 0x10101);
     c.Data = const_cast<uint8_t*>(kVoice);
     c.DataLength = sizeof kVoice;
@@ -75,8 +82,7 @@ void fillLibrary(_cmsg& c, uint8_t command, uint8_t subcommand) {
     c.Reason = 0x3490;
 }
 
-template <size_t N>
-std::vector<MixEntry> expand(const MixEntry (&mix)[N]) {
+std::vector<MixEntry> expand(std::span<const MixEntry> mix) {
     std::vector<MixEntry> out;
     for (const MixEntry& e : mix) {
         for (int i = 0; i < e.weight; ++i) {
@@ -86,122 +92,181 @@ std::vector<MixEntry> expand(const MixEntry (&mix)[N]) {
     return out;
 }
 
-// The received mix in wire form, encoded once by the library.
-std::vector<Bytes> receivedWireForms() {
-    std::vector<Bytes> out;
-    for (const MixEntry& e : expand(kReceived)) {
-        _cmsg c;
-        fillLibrary(c, e.command, e.subcommand);
-        Bytes m(2048);
-        capi_cmsg2message(&c, m.data());
-        m.resize(CAPIMSG_LEN(m.data()));
-        out.push_back(m);
+// The messages to encode, in both coders' records.
+struct EncodeWork {
+    explicit EncodeWork(const std::vector<MixEntry>& mix) {
+        for (const MixEntry& e : mix) {
+            ours.emplace_back();
+            fillOurs(ours.back(), e.command, e.subcommand);
+            theirs.emplace_back();
+            fillLibrary(theirs.back(), e.command, e.subcommand);
+        }
     }
-    return out;
-}
 
-void OurEncode(benchmark::State& state) {
-    std::vector<TCapiMessageRecord> records;
-    for (const MixEntry& e : expand(kSent)) {
-        records.emplace_back();
-        fillOurs(records.back(), e.command, e.subcommand);
-    }
-    Bytes buffer(2048);
-    for (auto _ : state) {
-        for (TCapiMessageRecord& r : records) {
+    void Ours() {
+        for (TCapiMessageRecord& r : ours) {
             CapiRecordToMessage(r, buffer);
             benchmark::DoNotOptimize(buffer.data());
+            benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records.size()));
-}
-
-void LibraryEncode(benchmark::State& state) {
-    std::vector<_cmsg> messages;
-    for (const MixEntry& e : expand(kSent)) {
-        messages.emplace_back();
-        fillLibrary(messages.back(), e.command, e.subcommand);
-    }
-    Bytes buffer(2048);
-    for (auto _ : state) {
-        for (_cmsg& c : messages) {
+    void Theirs() {
+        for (_cmsg& c : theirs) {
             capi_cmsg2message(&c, buffer.data());
             benchmark::DoNotOptimize(buffer.data());
+            benchmark::ClobberMemory();
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
-}
+    size_t Size() const { return ours.size(); }
 
-void OurDecode(benchmark::State& state) {
-    const std::vector<Bytes> wire = receivedWireForms();
-    TCapiMessageRecord r;
-    for (auto _ : state) {
+    std::vector<TCapiMessageRecord> ours;
+    std::vector<_cmsg> theirs;
+    Bytes buffer = Bytes(2048);
+};
+
+// The messages to decode in wire form, encoded once by the library.
+struct DecodeWork {
+    explicit DecodeWork(const std::vector<MixEntry>& mix) {
+        for (const MixEntry& e : mix) {
+            _cmsg c;
+            fillLibrary(c, e.command, e.subcommand);
+            Bytes m(2048);
+            capi_cmsg2message(&c, m.data());
+            m.resize(CAPIMSG_LEN(m.data()));
+            wire.push_back(m);
+        }
+    }
+
+    void Ours() {
         for (const Bytes& m : wire) {
-            CapiMessageToRecord(r, m);
-            benchmark::DoNotOptimize(r);
+            CapiMessageToRecord(ours, m);
+            benchmark::DoNotOptimize(ours);
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wire.size()));
-}
-
-void LibraryDecode(benchmark::State& state) {
-    std::vector<Bytes> wire = receivedWireForms();
-    _cmsg c;
-    for (auto _ : state) {
+    void Theirs() {
         for (Bytes& m : wire) {
-            capi_message2cmsg(&c, m.data());
-            benchmark::DoNotOptimize(c);
+            capi_message2cmsg(&theirs, m.data());
+            benchmark::DoNotOptimize(theirs);
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(wire.size()));
+    size_t Size() const { return wire.size(); }
+
+    std::vector<Bytes> wire;
+    TCapiMessageRecord ours;
+    _cmsg theirs;
+};
+
+// Each side of a round codes about this many messages, long enough (tens of microseconds)
+// for the clock and short enough for the two sides to share the machine's state.
+constexpr size_t kMessagesPerSide = 20000;
+
+template <typename Work>
+double timed(Work& work, void (Work::*side)(), size_t passes) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < passes; ++i) {
+        (work.*side)();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-BENCHMARK(OurEncode);
-BENCHMARK(LibraryEncode);
-BENCHMARK(OurDecode);
-BENCHMARK(LibraryDecode);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
-// Collects the messages per second of each run to print the ratios at the end.
+template <typename Work>
+void Interleaved(benchmark::State& state, std::vector<MixEntry> mix) {
+    Work work(mix);
+    const size_t passes = std::max<size_t>(1, kMessagesPerSide / work.Size());
+    const double messages = static_cast<double>(passes * work.Size());
+    std::vector<double> ratios;
+    std::vector<double> oursRates;
+    std::vector<double> theirsRates;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ours = 0;
+        double theirs = 0;
+        if (oursFirst) {
+            ours = timed(work, &Work::Ours, passes);
+            theirs = timed(work, &Work::Theirs, passes);
+        } else {
+            theirs = timed(work, &Work::Theirs, passes);
+            ours = timed(work, &Work::Ours, passes);
+        }
+        oursFirst = !oursFirst;
+        ratios.push_back(theirs / ours);
+        oursRates.push_back(messages / ours);
+        theirsRates.push_back(messages / theirs);
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["ours_msg_per_s"] = median(oursRates);
+    state.counters["libcapi20_msg_per_s"] = median(theirsRates);
+}
+
+std::string messageName(const MixEntry& e) {
+    return std::string(CapiMessageName(CapiCommandIndex(e.command, e.subcommand)));
+}
+
+void Register() {
+    // The mixes are what the goal is judged on: repeated, each repetition reported.
+    benchmark::RegisterBenchmark("Encode/call_mix", Interleaved<EncodeWork>, expand(kSent))
+        ->Repetitions(5)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Decode/call_mix", Interleaved<DecodeWork>, expand(kReceived))
+        ->Repetitions(5)
+        ->Unit(benchmark::kMicrosecond);
+    for (const MixEntry& e : kSent) {
+        benchmark::RegisterBenchmark(("Encode/" + messageName(e)).c_str(), Interleaved<EncodeWork>,
+                                     std::vector<MixEntry>{{e}})
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const MixEntry& e : kReceived) {
+        benchmark::RegisterBenchmark(("Decode/" + messageName(e)).c_str(), Interleaved<DecodeWork>,
+                                     std::vector<MixEntry>{{e}})
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// Prints the median of the repetitions of each mix at the end, in one line each.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            // With repetitions the median stands for the benchmark.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
-                continue;
-            }
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) {
-                rates_[run.run_name.function_name] = it->second.value;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                run.run_name.function_name.ends_with("call_mix")) {
+                lines_.push_back(run.run_name.function_name + ": ours " +
+                                 rate(run, "ours_msg_per_s") + ", libcapi20 " +
+                                 rate(run, "libcapi20_msg_per_s") + ", ratio " +
+                                 number(run.counters.at("ratio").value));
             }
         }
     }
 
     void PrintRatios() const {
-        for (const char* kind : {"Encode", "Decode"}) {
-            const double ours = rate(std::string("Our") + kind);
-            const double theirs = rate(std::string("Library") + kind);
-            if (ours > 0 && theirs > 0) {
-                std::printf("%s: ours %.2f M msg/s, libcapi20 %.2f M msg/s, ratio %.2f\n", kind,
-                            ours / 1e6, theirs / 1e6, ours / theirs);
-            }
+        for (const std::string& line : lines_) {
+            std::printf("%s\n", line.c_str());
         }
     }
 
   private:
-    double rate(const std::string& name) const {
-        const auto it = rates_.find(name);
-        return it == rates_.end() ? 0 : it->second;
+    static std::string number(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return text;
+    }
+    static std::string rate(const Run& run, const char* counter) {
+        return number(run.counters.at(counter).value / 1e6) + " M msg/s";
     }
 
-    std::map<std::string, double> rates_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    Register();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

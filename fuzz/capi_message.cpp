@@ -1,9 +1,11 @@
-// Fuzz target: the CAPI message decoder, the encoder on what it decoded, and the trace text.
+// Fuzz target: the CAPI message decoder, the encoder on what it decoded, and the trace text;
+// the straight-line coders of fixed-layout messages held against the walk over the table.
 
 #include "capi/coding/capi_message.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CapiCodingStatus status = CapiMessageToRecord(record, {data, size});
     if (record.Length > size) {
         __builtin_trap();  // the decoder must never read past its input
+    }
+    // Both decoders clear the whole record before they store fields, so equal decodings are
+    // equal bytes.
+    TCapiMessageRecord byTable;
+    if (CapiMessageToRecordByTable(byTable, {data, size}) != status ||
+        std::memcmp(&byTable, &record, sizeof record) != 0) {
+        __builtin_trap();
     }
     if (status == CapiCodingStatus::UnknownMessage) {
         return 0;
@@ -32,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (encoded == CapiCodingStatus::Ok && again.Length != CapiEncodedLength(record)) {
         __builtin_trap();
+    }
+    std::vector<std::uint8_t> tableBuffer(buffer.size());
+    TCapiMessageRecord tableAgain = record;
+    if (CapiRecordToMessageByTable(tableAgain, tableBuffer) != encoded ||
+        tableAgain.Length != again.Length ||
+        std::memcmp(tableBuffer.data(), buffer.data(), again.Length) != 0) {
+        __builtin_trap();  // the straight-line coders write what the table walk writes
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace korvane {
 
@@ -220,72 +221,11 @@ constexpr uint8_t kDataB3Resp[] = {kCapiAddress, kCapiDataHandle, kCapiEnd};
 // On 64-bit systems the B3 data pointer travels in the Data64 field after the parameters.
 constexpr bool kData64 = sizeof(void*) == 8;
 
-// A message made only of numbers has one fixed layout. Its encoding is a plan of copies
-// from the record to fixed places of the message: the hot messages (DATA_B3 and the
-// confirmations and responses) take this path.
-struct FlatCopy {
-    uint16_t record = 0;  // offset of the field in the record
-    uint8_t wire = 0;     // offset in the message
-    uint8_t width = 0;    // 1, 2, 4 or 8 bytes
-    bool zero = false;    // the 32-bit Data field of 64-bit systems: sent as 0, not read
-};
-
-struct FlatPlan {
-    uint8_t count = 0;   // 0: the message has structs or compounds
-    uint8_t length = 0;  // message length
-    std::array<FlatCopy, 8> copies{};
-};
-
-constexpr FlatPlan makeFlatPlan(std::span<const uint8_t> parameters) {
-    FlatPlan plan;
-    size_t wire = 8;
-    for (uint8_t p : parameters) {
-        const ParameterRow& row = kParameters[p];
-        size_t width = 0;
-        switch (row.kind) {
-            case Kind::End:
-                continue;
-            case Kind::Byte:
-                width = 1;
-                break;
-            case Kind::Word:
-                width = 2;
-                break;
-            case Kind::DWord:
-            case Kind::Data:
-                width = 4;
-                break;
-            case Kind::Struct:
-            case Kind::Compound:
-                return {};
-        }
-        plan.copies[plan.count++] = {row.offset, static_cast<uint8_t>(wire),
-                                     static_cast<uint8_t>(width),
-                                     row.kind == Kind::Data && kData64};
-        if (row.kind == Kind::Data && kData64) {
-            // Data64 follows the other parameters; its place is fixed below.
-            plan.copies[plan.count - 1].record = 0;
-        }
-        wire += width;
-    }
-    for (size_t i = 0; i < plan.count; ++i) {
-        if (plan.copies[i].zero) {
-            plan.copies[plan.count++] = {static_cast<uint16_t>(offsetof(TCapiMessageRecord, Data)),
-                                         static_cast<uint8_t>(wire), 8, false};
-            wire += 8;
-            break;
-        }
-    }
-    plan.length = static_cast<uint8_t>(wire);
-    return plan;
-}
-
 struct MessageRow {
     std::string_view name;
     uint8_t command = 0;
     std::span<const uint8_t> parameters;
     bool hasData = false;  // DATA_B3_REQ and DATA_B3_IND: Data64 follows on 64-bit systems
-    FlatPlan flat;
 };
 
 constexpr std::array<MessageRow, kCapiMessageTableSize> makeMessageTable() {
@@ -296,8 +236,7 @@ constexpr std::array<MessageRow, kCapiMessageTableSize> makeMessageTable() {
         for (uint8_t p : parameters) {
             hasData = hasData || p == kCapiData;
         }
-        t[static_cast<size_t>(index)] = {name, command, parameters, hasData,
-                                         makeFlatPlan(parameters)};
+        t[static_cast<size_t>(index)] = {name, command, parameters, hasData};
     };
     set(1, "ALERT_REQ", 0x01, kAiOnly);
     set(2, "CONNECT_REQ", 0x02, kConnectReq);
@@ -377,7 +316,7 @@ constexpr std::array<std::array<int8_t, 256>, 4> makeIndexTable() {
 
 constexpr std::array<std::array<int8_t, 256>, 4> kMessageIndex = makeIndexTable();
 
-inline int messageIndex(uint8_t command, uint8_t subcommand) {
+constexpr int messageIndex(uint8_t command, uint8_t subcommand) {
     const unsigned sub = static_cast<unsigned>(subcommand) - kCapiReq;
     return sub < 4 ? kMessageIndex[sub][command] : -1;
 }
@@ -417,6 +356,179 @@ void skipMembers(const uint8_t*& p) {
 const MessageRow* messageOf(uint8_t command, uint8_t subcommand) {
     const int index = messageIndex(command, subcommand);
     return index < 0 ? nullptr : &kMessages[static_cast<size_t>(index)];
+}
+
+// Straight-line coders. A message whose parameters are all numbers has one layout, known
+// when the program is built: the DATA_B3 messages of a connected call's data path, the
+// confirmations and most responses. Their coders are generated from the message table, one
+// load and one store per field at a constant place, with no walk over the table at run time.
+
+constexpr size_t wireWidth(Kind kind) {
+    switch (kind) {
+        case Kind::Byte:
+            return 1;
+        case Kind::Word:
+            return 2;
+        case Kind::DWord:
+        case Kind::Data:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+constexpr bool isFixedLayout(std::span<const uint8_t> parameters) {
+    if (parameters.empty()) {
+        return false;
+    }
+    for (uint8_t p : parameters) {
+        const Kind kind = kParameters[p].kind;
+        if (kind == Kind::Struct || kind == Kind::Compound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the parameter at position i of a fixed-layout list lies in the message; at the end
+// mark, where Data64 lies.
+constexpr size_t wireOffsetOf(std::span<const uint8_t> parameters, size_t i) {
+    size_t at = 8;
+    for (size_t k = 0; k < i; ++k) {
+        at += wireWidth(kParameters[parameters[k]].kind);
+    }
+    return at;
+}
+
+// The header's fields lie at the start of the record in wire order (ApplID, Command,
+// Subcommand, Messagenumber), so they go behind the length in one store of eight bytes.
+static_assert(offsetof(TCapiMessageRecord, ApplID) == 0 &&
+              offsetof(TCapiMessageRecord, Command) == 2 &&
+              offsetof(TCapiMessageRecord, Subcommand) == 3 &&
+              offsetof(TCapiMessageRecord, Messagenumber) == 4);
+
+inline void putHeader(uint8_t* out, size_t length, const TCapiMessageRecord& r) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two loads: a copy of six bytes would pass through the stack and stall the store.
+        const uint64_t fields = uint64_t{load<uint32_t>(r, 0)} | uint64_t{load<uint16_t>(r, 4)}
+                                                                     << 32;
+        toWire<8>(out, fields << 16 | length);
+    } else {
+        put16(out, static_cast<uint16_t>(length));
+        put16(out + 2, r.ApplID);
+        out[4] = r.Command;
+        out[5] = r.Subcommand;
+        put16(out + 6, r.Messagenumber);
+    }
+}
+
+template <uint8_t P, size_t At>
+void putField(const TCapiMessageRecord& r, uint8_t* out) {
+    constexpr ParameterRow row = kParameters[P];
+    if constexpr (row.kind == Kind::Byte) {
+        out[At] = load<uint8_t>(r, row.offset);
+    } else if constexpr (row.kind == Kind::Word) {
+        toWire<2>(out + At, load<uint16_t>(r, row.offset));
+    } else if constexpr (row.kind == Kind::DWord) {
+        toWire<4>(out + At, load<uint32_t>(r, row.offset));
+    } else if constexpr (row.kind == Kind::Data) {
+        toWire<4>(out + At, data32Of(r));
+    }
+}
+
+template <uint8_t P, size_t At>
+void getField(TCapiMessageRecord& r, const uint8_t* m) {
+    constexpr ParameterRow row = kParameters[P];
+    if constexpr (row.kind == Kind::Byte) {
+        store(r, row.offset, m[At]);
+    } else if constexpr (row.kind == Kind::Word) {
+        store(r, row.offset, fromWire<uint16_t>(m + At));
+    } else if constexpr (row.kind == Kind::DWord) {
+        store(r, row.offset, fromWire<uint32_t>(m + At));
+    } else if constexpr (row.kind == Kind::Data && !kData64) {
+        r.Data = reinterpret_cast<const uint8_t*>(uintptr_t{fromWire<uint32_t>(m + At)});
+    }
+}
+
+template <size_t Index>
+struct FixedLayout {
+    static constexpr std::span<const uint8_t> kList = kMessages[Index].parameters;
+    static constexpr size_t kFields = kList.size() - 1;  // without the end mark
+    static constexpr bool kHasData64 = kData64 && kMessages[Index].hasData;
+    static constexpr size_t kData64At = wireOffsetOf(kList, kFields);
+    static constexpr size_t kLength = kData64At + (kHasData64 ? 8 : 0);
+
+    // The whole message, header included.
+    static void Encode(const TCapiMessageRecord& r, uint8_t* out) {
+        putHeader(out, kLength, r);
+        putFields(r, out, std::make_index_sequence<kFields>());
+        if constexpr (kHasData64) {
+            toWire<8>(out + kData64At, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r.Data)));
+        }
+    }
+
+    // The parameters; the caller has cleared the record and decoded the header.
+    static void Decode(TCapiMessageRecord& r, const uint8_t* m) {
+        getFields(r, m, std::make_index_sequence<kFields>());
+        if constexpr (kHasData64) {
+            r.Data = reinterpret_cast<const uint8_t*>(
+                static_cast<uintptr_t>(fromWire<uint64_t>(m + kData64At)));
+        }
+    }
+
+  private:
+    template <size_t... I>
+    static void putFields(const TCapiMessageRecord& r, uint8_t* out, std::index_sequence<I...>) {
+        (putField<kList[I], wireOffsetOf(kList, I)>(r, out), ...);
+    }
+    template <size_t... I>
+    static void getFields(TCapiMessageRecord& r, const uint8_t* m, std::index_sequence<I...>) {
+        (getField<kList[I], wireOffsetOf(kList, I)>(r, m), ...);
+    }
+};
+
+struct FixedCoder {
+    void (*encode)(const TCapiMessageRecord&, uint8_t*) = nullptr;  // null: not fixed
+    void (*decode)(TCapiMessageRecord&, const uint8_t*) = nullptr;
+    size_t length = 0;
+};
+
+template <size_t Index>
+constexpr FixedCoder fixedCoderOf() {
+    if constexpr (isFixedLayout(kMessages[Index].parameters)) {
+        using Layout = FixedLayout<Index>;
+        return {&Layout::Encode, &Layout::Decode, Layout::kLength};
+    } else {
+        return {};
+    }
+}
+
+template <size_t... Index>
+constexpr std::array<FixedCoder, kCapiMessageTableSize> makeFixedCoders(
+    std::index_sequence<Index...>) {
+    return {{fixedCoderOf<Index>()...}};
+}
+
+constexpr std::array<FixedCoder, kCapiMessageTableSize> kFixedCoders =
+    makeFixedCoders(std::make_index_sequence<kCapiMessageTableSize>());
+
+// The DATA_B3 messages, nearly all the messages of a connected call, are coded inline, without
+// even the call through the coder table.
+constexpr int kDataB3ReqIndex = messageIndex(0x86, kCapiReq);
+constexpr int kDataB3ConfIndex = messageIndex(0x86, kCapiConf);
+constexpr int kDataB3IndIndex = messageIndex(0x86, kCapiInd);
+constexpr int kDataB3RespIndex = messageIndex(0x86, kCapiResp);
+
+template <int Index>
+inline CapiCodingStatus encodeFixed(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
+    using Layout = FixedLayout<static_cast<size_t>(Index)>;
+    if (buffer.size() < Layout::kLength) {
+        return CapiCodingStatus::BufferTooSmall;
+    }
+    Layout::Encode(record, buffer.data());
+    record.Length = Layout::kLength;
+    record.Message = buffer.first(Layout::kLength);
+    return CapiCodingStatus::Ok;
 }
 
 // Writes the parameters of a list. A write that does not fit the buffer writes nothing and
@@ -690,6 +802,87 @@ void clearRecord(TCapiMessageRecord& record) {
     std::memset(static_cast<void*>(&record), 0, sizeof record);
 }
 
+// The table walk for any message: the header and the parameters of the message's row. Kept
+// out of line so that the straight-line path does not pay for its stack frame.
+[[gnu::noinline]] CapiCodingStatus encodeByTable(TCapiMessageRecord& record,
+                                                 std::span<uint8_t> buffer,
+                                                 const MessageRow& message) {
+    if (buffer.size() < 8) {
+        return CapiCodingStatus::BufferTooSmall;
+    }
+    uint8_t* out = buffer.data();
+    Encoder encoder(record, out, buffer.size());
+    encoder.list(message.parameters.data());
+    if (kData64 && message.hasData) {
+        encoder.data64();
+    }
+    CapiCodingStatus status = encoder.status();
+    if (status == CapiCodingStatus::Ok && encoder.position() > 0xFFFF) {
+        status = CapiCodingStatus::TooLong;
+    }
+    if (status != CapiCodingStatus::Ok) {
+        return status;
+    }
+    const size_t length = encoder.position();
+    put16(out, static_cast<uint16_t>(length));
+    put16(out + 2, record.ApplID);
+    out[4] = record.Command;
+    out[5] = record.Subcommand;
+    put16(out + 6, record.Messagenumber);
+    record.Length = static_cast<uint32_t>(length);
+    record.Message = buffer.first(length);
+    return CapiCodingStatus::Ok;
+}
+
+// Clears the record and decodes the header. The row of the message, or null when the
+// message is truncated or unknown (status says which).
+const MessageRow* decodeHeader(TCapiMessageRecord& record, std::span<const uint8_t> message,
+                               CapiCodingStatus& status) {
+    clearRecord(record);
+    if (message.size() < 8) {
+        record.Message = message;
+        status = CapiCodingStatus::Truncated;
+        return nullptr;
+    }
+    const uint8_t* m = message.data();
+    const size_t declared = get16(m);
+    record.Message = message.first(declared < message.size() ? declared : message.size());
+    record.ApplID = get16(m + 2);
+    record.Command = m[4];
+    record.Subcommand = m[5];
+    record.Messagenumber = get16(m + 6);
+    const MessageRow* row = messageOf(record.Command, record.Subcommand);
+    if (!row) {
+        status = CapiCodingStatus::UnknownMessage;
+    } else if (record.Message.size() < 8) {
+        status = CapiCodingStatus::Truncated;
+        row = nullptr;
+    }
+    return row;
+}
+
+// Truncated when the message's own length field claims more than it has.
+CapiCodingStatus completeness(std::span<const uint8_t> message) {
+    return get16(message.data()) <= message.size() ? CapiCodingStatus::Ok
+                                                   : CapiCodingStatus::Truncated;
+}
+
+// The table walk for any message whose header decodeHeader has decoded (out of line, as
+// encodeByTable).
+[[gnu::noinline]] CapiCodingStatus decodeByTable(TCapiMessageRecord& record,
+                                                 std::span<const uint8_t> message,
+                                                 const MessageRow& row) {
+    const size_t limit = record.Message.size();
+    Decoder decoder(record, message.data(), limit);
+    const uint8_t* p = row.parameters.data();
+    const bool complete = decoder.list(p, limit, false);
+    if (complete && kData64 && row.hasData) {
+        decoder.data64();
+    }
+    record.Length = static_cast<uint32_t>(decoder.position());
+    return complete ? completeness(message) : CapiCodingStatus::Truncated;
+}
+
 }  // namespace
 
 CapiParameterInfo CapiParameterTable(size_t index) {
@@ -811,55 +1004,6 @@ void CapiFillHeader(TCapiMessageRecord& record, uint16_t applId, uint8_t command
     record.Address = address;
 }
 
-CapiCodingStatus CapiRecordToMessage(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
-    record.Length = 0;
-    record.Message = {};
-    const MessageRow* message = messageOf(record.Command, record.Subcommand);
-    if (!message) {
-        return CapiCodingStatus::UnknownMessage;
-    }
-    if (buffer.size() < 8) {
-        return CapiCodingStatus::BufferTooSmall;
-    }
-    uint8_t* out = buffer.data();
-    size_t length = 0;
-    const FlatPlan& flat = message->flat;
-    if (std::endian::native == std::endian::little && flat.count > 0 &&
-        buffer.size() >= flat.length + size_t{8}) {
-        // Each copy moves eight bytes, so that it needs no width; the next copy overwrites
-        // what ran past a field, and the buffer has room for the last one to run on.
-        static constexpr uint8_t kZeros[8] = {};
-        const auto* base = reinterpret_cast<const uint8_t*>(&record);
-        for (size_t i = 0; i < flat.count; ++i) {
-            const FlatCopy& c = flat.copies[i];
-            std::memcpy(out + c.wire, c.zero ? kZeros : base + c.record, 8);
-        }
-        length = flat.length;
-    } else {
-        Encoder encoder(record, out, buffer.size());
-        encoder.list(message->parameters.data());
-        if (kData64 && message->hasData) {
-            encoder.data64();
-        }
-        CapiCodingStatus status = encoder.status();
-        if (status == CapiCodingStatus::Ok && encoder.position() > 0xFFFF) {
-            status = CapiCodingStatus::TooLong;
-        }
-        if (status != CapiCodingStatus::Ok) {
-            return status;
-        }
-        length = encoder.position();
-    }
-    put16(out, static_cast<uint16_t>(length));
-    put16(out + 2, record.ApplID);
-    out[4] = record.Command;
-    out[5] = record.Subcommand;
-    put16(out + 6, record.Messagenumber);
-    record.Length = static_cast<uint32_t>(length);
-    record.Message = buffer.first(length);
-    return CapiCodingStatus::Ok;
-}
-
 size_t CapiEncodedLength(const TCapiMessageRecord& record) {
     const MessageRow* message = messageOf(record.Command, record.Subcommand);
     if (!message) {
@@ -873,61 +1017,61 @@ size_t CapiEncodedLength(const TCapiMessageRecord& record) {
     return 8 + size + (kData64 && message->hasData ? 8 : 0);
 }
 
+CapiCodingStatus CapiRecordToMessage(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
+    record.Length = 0;
+    record.Message = {};
+    const int index = messageIndex(record.Command, record.Subcommand);
+    switch (index) {
+        case -1:
+            return CapiCodingStatus::UnknownMessage;
+        case kDataB3ReqIndex:
+            return encodeFixed<kDataB3ReqIndex>(record, buffer);
+        case kDataB3ConfIndex:
+            return encodeFixed<kDataB3ConfIndex>(record, buffer);
+        case kDataB3IndIndex:
+            return encodeFixed<kDataB3IndIndex>(record, buffer);
+        case kDataB3RespIndex:
+            return encodeFixed<kDataB3RespIndex>(record, buffer);
+        default:
+            break;
+    }
+    const FixedCoder& fixed = kFixedCoders[static_cast<size_t>(index)];
+    if (fixed.encode && buffer.size() >= fixed.length) {
+        fixed.encode(record, buffer.data());
+        record.Length = static_cast<uint32_t>(fixed.length);
+        record.Message = buffer.first(fixed.length);
+        return CapiCodingStatus::Ok;
+    }
+    return encodeByTable(record, buffer, kMessages[static_cast<size_t>(index)]);
+}
+
+CapiCodingStatus CapiRecordToMessageByTable(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
+    record.Length = 0;
+    record.Message = {};
+    const MessageRow* message = messageOf(record.Command, record.Subcommand);
+    return message ? encodeByTable(record, buffer, *message) : CapiCodingStatus::UnknownMessage;
+}
+
 CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const uint8_t> message) {
-    clearRecord(record);
-    if (message.size() < 8) {
-        record.Message = message;
-        return CapiCodingStatus::Truncated;
-    }
-    const uint8_t* m = message.data();
-    const size_t declared = get16(m);
-    const size_t limit = declared < message.size() ? declared : message.size();
-    record.Message = message.first(limit);
-    record.ApplID = get16(m + 2);
-    record.Command = m[4];
-    record.Subcommand = m[5];
-    record.Messagenumber = get16(m + 6);
-    const MessageRow* row = messageOf(record.Command, record.Subcommand);
+    CapiCodingStatus status = CapiCodingStatus::Ok;
+    const MessageRow* row = decodeHeader(record, message, status);
     if (!row) {
-        return CapiCodingStatus::UnknownMessage;
+        return status;
     }
-    if (limit < 8) {
-        return CapiCodingStatus::Truncated;
+    const FixedCoder& fixed = kFixedCoders[static_cast<size_t>(row - kMessages.data())];
+    if (fixed.decode && record.Message.size() >= fixed.length) {
+        fixed.decode(record, message.data());
+        record.Length = static_cast<uint32_t>(fixed.length);
+        return completeness(message);
     }
-    const FlatPlan& flat = row->flat;
-    if (flat.count > 0 && limit >= flat.length) {
-        auto* base = reinterpret_cast<uint8_t*>(&record);
-        for (size_t i = 0; i < flat.count; ++i) {
-            const FlatCopy& c = flat.copies[i];
-            switch (c.width) {
-                case 1:
-                    base[c.record] = m[c.wire];
-                    break;
-                case 2:
-                    store(record, c.record, fromWire<uint16_t>(m + c.wire));
-                    break;
-                case 4:
-                    if (!c.zero) {
-                        store(record, c.record, fromWire<uint32_t>(m + c.wire));
-                    }
-                    break;
-                default:
-                    store(record, c.record, fromWire<uint64_t>(m + c.wire));
-                    break;
-            }
-        }
-        record.Length = flat.length;
-        return declared <= message.size() ? CapiCodingStatus::Ok : CapiCodingStatus::Truncated;
-    }
-    Decoder decoder(record, m, limit);
-    const uint8_t* p = row->parameters.data();
-    const bool complete = decoder.list(p, limit, false);
-    if (complete && kData64 && row->hasData) {
-        decoder.data64();
-    }
-    record.Length = static_cast<uint32_t>(decoder.position());
-    return complete && declared <= message.size() ? CapiCodingStatus::Ok
-                                                  : CapiCodingStatus::Truncated;
+    return decodeByTable(record, message, *row);
+}
+
+CapiCodingStatus CapiMessageToRecordByTable(TCapiMessageRecord& record,
+                                            std::span<const uint8_t> message) {
+    CapiCodingStatus status = CapiCodingStatus::Ok;
+    const MessageRow* row = decodeHeader(record, message, status);
+    return row ? decodeByTable(record, message, *row) : status;
 }
 
 }  // namespace korvane

@@ -80,8 +80,9 @@ inline constexpr uint8_t kCapiDefault = 1;
 
 // One CAPI message in decoded form: one field per parameter. A struct field refers to a
 // struct in wire form that the record does not own (inside the received message, or the
-// caller's data for sending).
-struct TCapiMessageRecord {
+// caller's data for sending). The record is cleared for every decoded message; on a cache-line
+// boundary the clear costs about half as much as across lines.
+struct alignas(64) TCapiMessageRecord {
     uint16_t ApplID = 0;
     uint8_t Command = 0;
     uint8_t Subcommand = 0;
@@ -218,5 +219,13 @@ size_t CapiEncodedLength(const TCapiMessageRecord& record);
 // message's own length field. Fields after a truncation stay empty. Struct fields refer
 // into message, which must outlive their use.
 CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const uint8_t> message);
+
+// The same conversions by a walk over the parameter table for every message. The two above
+// take straight-line coders for the messages whose parameters are all numbers (DATA_B3 and
+// most confirmations and responses) and must give exactly what these give; the tests and the
+// fuzz target hold them against each other.
+CapiCodingStatus CapiRecordToMessageByTable(TCapiMessageRecord& record, std::span<uint8_t> buffer);
+CapiCodingStatus CapiMessageToRecordByTable(TCapiMessageRecord& record,
+                                            std::span<const uint8_t> message);
 
 }  // namespace korvane

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "capi/coding/capi_message.h"
+#include "tests/capi/coding/library_coder.h"
 
 namespace korvane {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace testing;
 
 // The library's field for each parameter index of our table.
 struct LibField {
@@ -173,35 +174,6 @@ LibField libField(uint8_t index) {
     return f;
 }
 
-std::vector<int> tableMessages() {
-    std::vector<int> indexes;
-    for (int i = 0; i < kCapiMessageTableSize; ++i) {
-        if (!CapiMessageParameters(i).empty()) {
-            indexes.push_back(i);
-        }
-    }
-    return indexes;
-}
-
-// Command and subcommand of a table index: the one pair that CapiCommandIndex maps to it.
-std::pair<uint8_t, uint8_t> commandOf(int index) {
-    static const std::vector<std::pair<uint8_t, uint8_t>> pairs = [] {
-        std::vector<std::pair<uint8_t, uint8_t>> all(kCapiMessageTableSize);
-        for (int sub = 0x80; sub <= 0x83; ++sub) {
-            for (int cmd = 0; cmd <= 0xFF; ++cmd) {
-                const int i =
-                    CapiCommandIndex(static_cast<uint8_t>(cmd), static_cast<uint8_t>(sub));
-                if (i >= 0) {
-                    all[static_cast<size_t>(i)] = {static_cast<uint8_t>(cmd),
-                                                   static_cast<uint8_t>(sub)};
-                }
-            }
-        }
-        return all;
-    }();
-    return pairs[static_cast<size_t>(index)];
-}
-
 enum class StructStyle { Random, Full };
 
 // One message with the same field values in our record and in the library's _cmsg.
@@ -303,23 +275,6 @@ Bytes encodeOurs(TCapiMessageRecord& record) {
     EXPECT_EQ(status, CapiCodingStatus::Ok) << CapiCodingStatusText(status);
     buffer.resize(record.Length);
     return buffer;
-}
-
-Bytes encodeLibrary(_cmsg& message) {
-    Bytes buffer(0x10000);
-    capi_cmsg2message(&message, buffer.data());
-    buffer.resize(CAPIMSG_LEN(buffer.data()));
-    return buffer;
-}
-
-std::string hex(const Bytes& bytes) {
-    std::string text;
-    char h[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(h, sizeof h, "%02x ", b);
-        text += h;
-    }
-    return text;
 }
 
 // Compares the fields of our decoding with the library's decoding of the same bytes.
