@@ -222,10 +222,22 @@ bool TISDNTelephony::FindMsnNameByText(std::string_view text, std::string& name)
 std::int32_t TISDNTelephony::FindEntryId(const TJTelefonbuchTable& table,
                                          const TCapiPartyNumber& number) const {
     const auto lock = Locked();
-    const std::string text = NumberToText(number);
-    return findFirst<TJTelefonbuchData>(table, [&](const TJTelefonbuchData& entry) {
-        return EntryMatches(text, number.TypeOfNumber, entry) == 0;
-    });
+    // EntryMatches' rule, answered by the book's index of dialable forms.
+    std::uint8_t copies = 0b111;
+    switch (number.TypeOfNumber) {
+        case kNumberInternational:
+            copies = 0b001;
+            break;
+        case kNumberNational:
+            copies = 0b010;
+            break;
+        case kNumberSubscriber:
+            copies = 0b100;
+            break;
+        default:
+            break;
+    }
+    return table.FindDialable(NumberToText(number), copies);
 }
 
 bool TISDNTelephony::FindNameInTable(const TJTelefonbuchTable& table,

@@ -111,9 +111,54 @@ TJRecord* TJTable::Append() {
     rec->SetFlags(kRecordNew);
     rec->SetTable(this);
     rec->SetId(NextId());
-    records_.push_back(std::move(rec));
+    AddToList(std::move(rec));
     currentIndex_ = static_cast<std::int32_t>(records_.size() - 1);
     return records_.back().get();
+}
+
+void TJTable::AddToList(std::unique_ptr<TJRecord> rec) {
+    const std::int32_t id = rec->Id();
+    records_.push_back(std::move(rec));
+    const auto index = static_cast<std::int32_t>(records_.size() - 1);
+    if (idSlots_.empty()) {
+        firstSlotId_ = id;
+    }
+    if (id < firstSlotId_) {
+        RebuildIdSlots();  // not with ids the table gave; kept correct all the same
+    } else {
+        const auto slot = static_cast<std::size_t>(id - firstSlotId_);
+        if (slot >= idSlots_.size()) {
+            idSlots_.resize(slot + 1, -1);
+        }
+        idSlots_[slot] = index;
+    }
+    RecordJoined(*records_.back());
+}
+
+void TJTable::RebuildIdSlots() {
+    std::vector<std::int32_t> slots;
+    firstSlotId_ = idCounter_ + 1;
+    if (!records_.empty()) {
+        const auto [low, high] =
+            std::minmax_element(records_.begin(), records_.end(),
+                                [](const auto& a, const auto& b) { return a->Id() < b->Id(); });
+        firstSlotId_ = (*low)->Id();
+        slots.assign(static_cast<std::size_t>((*high)->Id() - firstSlotId_) + 1, -1);
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            slots[static_cast<std::size_t>(records_[i]->Id() - firstSlotId_)] =
+                static_cast<std::int32_t>(i);
+        }
+    }
+    idSlots_ = std::move(slots);
+}
+
+std::int32_t TJTable::IndexOfId(std::int32_t id) const {
+    if (id < firstSlotId_ || static_cast<std::size_t>(id - firstSlotId_) >= idSlots_.size()) {
+        return -1;
+    }
+    const std::int32_t index = idSlots_[static_cast<std::size_t>(id - firstSlotId_)];
+    // A record's id is the table's to give; one changed from outside is not found by it.
+    return index >= 0 && records_[static_cast<std::size_t>(index)]->Id() == id ? index : -1;
 }
 
 void TJTable::PostRecord(TJRecord* rec) {
@@ -164,22 +209,17 @@ void TJTable::SetCurrentIndex(std::int32_t index) {
 }
 
 TJRecord* TJTable::FindById(std::int32_t id) const {
-    for (const auto& rec : records_) {
-        if (rec->Id() == id) {
-            return rec.get();
-        }
-    }
-    return nullptr;
+    const std::int32_t index = IndexOfId(id);
+    return index >= 0 ? records_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 bool TJTable::Locate(const TJRecord& rec) {
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        if (records_[i]->Id() == rec.Id()) {
-            currentIndex_ = static_cast<std::int32_t>(i);
-            return true;
-        }
+    const std::int32_t index = IndexOfId(rec.Id());
+    if (index < 0) {
+        return false;
     }
-    return false;
+    currentIndex_ = index;
+    return true;
 }
 
 void TJTable::Select(std::uint8_t includeMask, std::uint8_t excludeMask, bool firstOnly) {
@@ -254,15 +294,14 @@ void TJTable::Pack() {
         currentIndex_ >= 0 && static_cast<std::size_t>(currentIndex_) < records_.size()
             ? records_[static_cast<std::size_t>(currentIndex_)].get()
             : nullptr;
+    // The current record stays current when it survives the pack.
+    const bool currentStays = current != nullptr && !current->HasFlag(kRecordDeleted);
+    const std::int32_t currentId = currentStays ? current->Id() : 0;
     std::erase_if(resultSet_, [](const TJRecord* rec) { return rec->HasFlag(kRecordDeleted); });
     std::erase_if(records_, [](const auto& rec) { return rec->HasFlag(kRecordDeleted); });
-    // The current record stays current when it survives the pack.
-    currentIndex_ = -1;
-    for (std::size_t i = 0; current != nullptr && i < records_.size(); ++i) {
-        if (records_[i].get() == current) {
-            currentIndex_ = static_cast<std::int32_t>(i);
-        }
-    }
+    RebuildIdSlots();
+    currentIndex_ = currentStays ? IndexOfId(currentId) : -1;
+    RecordsLeft();
 }
 
 void TJTable::Clear() {
@@ -306,7 +345,7 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
         }
         rec->SetId(NextId());
         rec->SetFlags(mark | kRecordNew);
-        records_.push_back(std::move(rec));
+        AddToList(std::move(rec));
         if (stream.Position() == recordStart) {
             break;  // a record that reads nothing would never reach the end
         }

@@ -62,7 +62,10 @@ class TJTable : public TComponent {
     TJRecord& CurrentRecord() const;
     std::int32_t CurrentIndex() const { return currentIndex_; }
     void SetCurrentIndex(std::int32_t index);
+    // The record with an id, or nullptr; in constant time (the records' ids rise along the
+    // list, and the table keeps where each id sits).
     TJRecord* FindById(std::int32_t id) const;
+    // Makes the record with Rec's id current; false (and no change) when there is none.
     bool Locate(const TJRecord& rec);
 
     // Rebuilds the result set: every record, in list order, whose flags share a bit with
@@ -107,9 +110,23 @@ class TJTable : public TComponent {
 
   protected:
     void ReadRecords(RecordReader& stream, std::uint8_t mark);
+    // A record has joined the list (appended or loaded) with its id; records have left it
+    // (Pack). Tables that keep indexes of their records follow the list through these.
+    virtual void RecordJoined(TJRecord& /*rec*/) {}
+    virtual void RecordsLeft() {}
 
   private:
+    // The list index of the record with an id, or -1.
+    std::int32_t IndexOfId(std::int32_t id) const;
+    void AddToList(std::unique_ptr<TJRecord> rec);
+    void RebuildIdSlots();
+
     std::vector<std::unique_ptr<TJRecord>> records_;
+    // Ids are given in rising order and the list keeps that order, so slot (id -
+    // firstSlotId_) holds the list index of that id, -1 for an id no record has (any more).
+    // Rebuilt when records leave; until then a slot costs 4 bytes for every id ever given.
+    std::vector<std::int32_t> idSlots_;
+    std::int32_t firstSlotId_ = 1;
     std::vector<TJRecord*> resultSet_;
     std::int32_t idCounter_ = 0;
     std::string tableName_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "foundation/records/record_fields.h"
 #include "foundation/text.h"
@@ -61,7 +62,10 @@ void TJTelefonbuchData::SetNumber(const std::string& text) {
         return;
     }
     number_ = text;
-    dialable_ = GetDialableForms(text);
+    DialableForms old = std::exchange(dialable_, GetDialableForms(text));
+    if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
+        book->DialableFormsChanged(*this, old);
+    }
 }
 
 std::uint8_t TJTelefonbuchData::PackedOptions() const {
@@ -156,6 +160,66 @@ std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRe
         default:
             return TJTable::CompareRecords(rec1, rec2, column);
     }
+}
+
+void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) {
+    // Equal forms share one slot that names all their copies.
+    constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
+    for (std::size_t copy = 0; copy < kCopies; ++copy) {
+        const std::string& form = entry.DialableNumber(copy);
+        std::uint8_t copies = 0;
+        bool seen = false;
+        for (std::size_t other = 0; other < kCopies; ++other) {
+            if (entry.DialableNumber(other) == form) {
+                seen = seen || other < copy;
+                copies |= static_cast<std::uint8_t>(1u << other);
+            }
+        }
+        if (!seen) {
+            dialableIndex_.Add(entry.Id(), form, copies);
+        }
+    }
+}
+
+void TJTelefonbuchTable::RecordJoined(TJRecord& rec) {
+    IndexEntry(static_cast<const TJTelefonbuchData&>(rec));
+}
+
+void TJTelefonbuchTable::RecordsLeft() {
+    dialableIndex_.Clear();
+    for (std::size_t i = 0; i < RecordCount(); ++i) {
+        IndexEntry(GetRecord(i));
+    }
+}
+
+void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
+                                              const DialableForms& old) {
+    if (FindById(entry.Id()) != &entry) {
+        return;  // not in the list yet (being loaded): indexed when it joins
+    }
+    for (const std::string& form : old) {
+        dialableIndex_.Remove(entry.Id(), form);
+    }
+    IndexEntry(entry);
+}
+
+std::int32_t TJTelefonbuchTable::FindDialable(std::string_view text, std::uint8_t copies) const {
+    // Ids rise along the list, so the smallest id of the matching entries is the first.
+    std::int32_t first = kNoRecordId;
+    dialableIndex_.ForEachCandidate(text, [&](std::int32_t id, std::uint8_t held) {
+        const auto* entry = static_cast<const TJTelefonbuchData*>(FindById(id));
+        if (id >= first || entry == nullptr || entry->HasFlag(kRecordDeleted)) {
+            return;
+        }
+        for (std::size_t copy = 0; copy < TJTelefonbuchData::kDialableCopies; ++copy) {
+            if ((held & copies & (1u << copy)) != 0 &&
+                cp1252CompareText(text, entry->DialableNumber(copy)) == 0) {
+                first = id;
+                return;
+            }
+        }
+    });
+    return first;
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/records/dialable_index.h"
 #include "foundation/records/jtable.h"
 
 namespace korvane {
@@ -92,11 +93,12 @@ class TJTelefonbuchData : public TJRecord {
     bool markerFlag_ = false;
     std::string extraText_;
     std::string note_;
-    std::array<std::string, kDialableCopies> dialable_;
+    DialableForms dialable_;
 };
 
 // Columns: 0 Name, 1 Number, 2 Note (case-sensitive, byte-wise), 3 Option1; others as the
-// base table.
+// base table. The table keeps an index of its entries' dialable forms, so that a caller's
+// number is found without walking the book.
 class TJTelefonbuchTable : public TJTable {
   public:
     explicit TJTelefonbuchTable(TComponent* owner = nullptr)
@@ -107,6 +109,23 @@ class TJTelefonbuchTable : public TJTable {
     TJTelefonbuchData& GetRecord(std::size_t index) const {
         return static_cast<TJTelefonbuchData&>(TJTable::GetRecord(index));
     }
+
+    // The id of the first entry in list order, not flagged deleted, one of whose dialable
+    // forms named by Copies (bit 0 the first, bit 1 the second, bit 2 the third) equals Text
+    // ignoring letter case (Windows-1252); kNoRecordId when there is none.
+    std::int32_t FindDialable(std::string_view text, std::uint8_t copies) const;
+
+    // An entry of this table has new dialable forms (SetNumber tells its table).
+    void DialableFormsChanged(const TJTelefonbuchData& entry, const DialableForms& old);
+
+  protected:
+    void RecordJoined(TJRecord& rec) override;
+    void RecordsLeft() override;
+
+  private:
+    void IndexEntry(const TJTelefonbuchData& entry);
+
+    TDialableIndex dialableIndex_;
 };
 
 }  // namespace korvane
