@@ -96,15 +96,30 @@ DelimitedTable::Row DelimitedTable::split(std::string_view line) const {
     }
 }
 
-void DelimitedTable::recountWidest() {
-    widest_ = 0;
-    for (const Row& row : rows_) {
-        widest_ = std::max(widest_, static_cast<std::int32_t>(row.size()));
+void DelimitedTable::countWidth(const Row& row, std::int32_t delta) {
+    const std::size_t width = row.size();
+    if (width >= widthCounts_.size()) {
+        widthCounts_.resize(width + 1, 0);
     }
+    widthCounts_[width] += delta;
+    if (delta > 0) {
+        widest_ = std::max(widest_, static_cast<std::int32_t>(width));
+    }
+    while (widest_ > 0 && widthCounts_[static_cast<std::size_t>(widest_)] == 0) {
+        --widest_;
+    }
+}
+
+void DelimitedTable::forgetIndexes() {
+    indexes_.clear();
+    ++generation_;
 }
 
 void DelimitedTable::load(std::string_view text) {
     rows_.clear();
+    widthCounts_.clear();
+    widest_ = 0;
+    forgetIndexes();
     const std::size_t firstBreak = text.find('\n');
     crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
     while (!text.empty()) {
@@ -115,8 +130,8 @@ void DelimitedTable::load(std::string_view text) {
             line.remove_suffix(1);
         }
         rows_.push_back(split(line));
+        countWidth(rows_.back(), 1);
     }
-    recountWidest();
     modified_ = false;
 }
 
@@ -153,9 +168,16 @@ std::int32_t DelimitedTable::insert(std::string_view line) {
         return code;
     }
     rows_.push_back(split(line));
-    widest_ = std::max(widest_, static_cast<std::int32_t>(rows_.back().size()));
+    countWidth(rows_.back(), 1);
+    // A new last row keeps the indexes in file order: it joins them.
+    const std::int32_t row = rowCount();
+    for (auto& [key, index] : indexes_) {
+        const std::string& text = field(row, key.first);
+        index[key.second ? foldCase1252(text) : text].push_back(row);
+    }
+    ++generation_;
     modified_ = true;
-    return rowCount();
+    return row;
 }
 
 std::int32_t DelimitedTable::update(std::int32_t row, std::string_view line) {
@@ -165,8 +187,11 @@ std::int32_t DelimitedTable::update(std::int32_t row, std::string_view line) {
     if (const std::int32_t code = checkLine(line); code != kDbFileOk) {
         return code;
     }
-    rows_[static_cast<std::size_t>(row - 1)] = split(line);
-    recountWidest();
+    Row& target = rows_[static_cast<std::size_t>(row - 1)];
+    countWidth(target, -1);
+    target = split(line);
+    countWidth(target, 1);
+    forgetIndexes();
     modified_ = true;
     return kDbFileOk;
 }
@@ -177,10 +202,13 @@ std::int32_t DelimitedTable::remove(std::int32_t row) {
     }
     if (row == 0) {
         rows_.clear();
+        widthCounts_.clear();
+        widest_ = 0;
     } else {
+        countWidth(rows_[static_cast<std::size_t>(row - 1)], -1);
         rows_.erase(rows_.begin() + (row - 1));
     }
-    recountWidest();
+    forgetIndexes();
     modified_ = true;
     return kDbFileOk;
 }
@@ -257,19 +285,60 @@ std::int32_t DelimitedTable::select(const SelectQuery& query, const FieldSink& s
     const std::int32_t first = query.row > 0 ? query.row : 1;
     const std::int32_t last = query.row > 0 ? query.row : rowCount();
     std::int32_t delivered = 0;
-    // Indexes are checked against the live row count: the sink may change the table.
-    for (std::int32_t row = first; row <= last && row <= rowCount(); ++row) {
-        if (!rowMatches(query, row, searchColumns)) {
-            continue;
-        }
+    auto deliver = [&](std::int32_t row) {
         ++delivered;
         for (std::size_t k = 0; k < selectColumns.size() && row <= rowCount(); ++k) {
             const std::string text = field(row, selectColumns[k]);
             sink(DeliveredField{columnCount(), row, selectColumns[k], delivered,
                                 static_cast<std::int32_t>(k + 1), text});
         }
+    };
+    std::int32_t next = first;
+    const bool wholeFields = (query.flags & (kDbFileMatchStart | kDbFileMatchEnd)) == 0;
+    if (!query.compare && !query.search.empty() && wholeFields && query.row == 0) {
+        const bool fold =
+            (query.flags & kDbFileIgnoreCase) != 0 && (query.flags & kDbFileBinary) == 0;
+        const std::uint64_t generation = generation_;
+        next = last + 1;
+        for (const std::int32_t row : indexedRows(query.search, fold, searchColumns)) {
+            deliver(row);
+            if (generation_ != generation) {
+                next = row + 1;  // the sink changed the table: go on as a plain walk would
+                break;
+            }
+        }
+    }
+    // Indexes are checked against the live row count: the sink may change the table.
+    for (std::int32_t row = next; row <= last && row <= rowCount(); ++row) {
+        if (rowMatches(query, row, searchColumns)) {
+            deliver(row);
+        }
     }
     return delivered;
+}
+
+std::vector<std::int32_t> DelimitedTable::indexedRows(
+    const std::string& search, bool fold, const std::vector<std::int32_t>& columns) const {
+    std::vector<std::int32_t> rows;
+    const std::string key = fold ? foldCase1252(search) : search;
+    for (const std::int32_t column : columns) {
+        auto [entry, made] = indexes_.try_emplace({column, fold});
+        KeyIndex& index = entry->second;
+        if (made) {
+            for (std::int32_t row = 1; row <= rowCount(); ++row) {
+                const std::string& text = field(row, column);
+                index[fold ? foldCase1252(text) : text].push_back(row);
+            }
+        }
+        if (const auto hit = index.find(key); hit != index.end()) {
+            rows.insert(rows.end(), hit->second.begin(), hit->second.end());
+        }
+    }
+    if (columns.size() > 1) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    return rows;
 }
 
 }  // namespace korvane::platform

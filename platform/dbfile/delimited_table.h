@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane::platform {
@@ -90,6 +92,10 @@ class DelimitedTable {
 
     // Delivers the fields of every matching row, row by row in file order, and returns the
     // number of rows delivered, or a negative code. The sink may call back into the table.
+    // A search for whole fields (no start or end match, no compare function, every row)
+    // finds its rows through an index of the searched column, made on first use and kept
+    // until rows are changed or removed; so select, like every other call, needs the
+    // caller's lock when threads share a table.
     std::int32_t select(const SelectQuery& query, const FieldSink& sink) const;
 
   private:
@@ -100,7 +106,11 @@ class DelimitedTable {
     bool parseColumns(std::string_view list, std::vector<std::int32_t>& columns) const;
     bool rowMatches(const SelectQuery& query, std::int32_t row,
                     const std::vector<std::int32_t>& searchColumns) const;
-    void recountWidest();
+    void countWidth(const Row& row, std::int32_t delta);
+    // The rows, in file order, whose field in one of the columns equals the text (folded).
+    std::vector<std::int32_t> indexedRows(const std::string& search, bool fold,
+                                          const std::vector<std::int32_t>& columns) const;
+    void forgetIndexes();
 
     char separator_;
     std::int32_t declaredColumns_;
@@ -108,6 +118,13 @@ class DelimitedTable {
     bool crlf_ = false;
     bool modified_ = false;
     std::vector<Row> rows_;
+    // How many rows have each field count, so that the widest is known without a recount.
+    std::vector<std::int32_t> widthCounts_;
+    // Field text (folded when the key says so) -> rows, by column and folding.
+    using KeyIndex = std::unordered_map<std::string, std::vector<std::int32_t>>;
+    mutable std::map<std::pair<std::int32_t, bool>, KeyIndex> indexes_;
+    // Changes with every change of the rows, so that a select notices its sink's changes.
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace korvane::platform

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/base/case_fold.h"
 
 namespace korvane::platform {
 namespace {
@@ -190,6 +193,87 @@ TEST(DelimitedTable, SinkMayChangeTheTableItReads) {
         table.remove(0);
     });
     EXPECT_EQ(seen, std::vector<std::string>{"a"});
+}
+
+// Searches for whole fields go through an index of the column; a compare function that
+// says the same forces the walk through every row. Both must deliver the same fields in the
+// same order, whatever inserts, updates and removes came before, and the widest row must be
+// known without a recount.
+TEST(DelimitedTable, IndexedSearchesAgreeWithTheWalk) {
+    std::mt19937 random(99);
+    const std::vector<std::string> keys = {"030", "089", "abc", "ABC", "\xC4rger", "\xE4rger", ""};
+    auto line = [&] {
+        std::string text = keys[random() % keys.size()];
+        for (std::uint32_t n = random() % 3; n > 0; --n) {
+            text += ";" + keys[random() % keys.size()];
+        }
+        return text;
+    };
+    DelimitedTable table(';', 0);
+    for (int i = 0; i < 60; ++i) {
+        table.insert(line());
+    }
+    for (int round = 0; round < 400; ++round) {
+        switch (random() % 4) {
+            case 0:
+                table.insert(line());
+                break;
+            case 1:
+                table.update(1 + static_cast<std::int32_t>(random() % table.rowCount()), line());
+                break;
+            case 2:
+                table.remove(1 + static_cast<std::int32_t>(random() % table.rowCount()));
+                break;
+            default:
+                break;
+        }
+        SelectQuery query;
+        query.search = keys[random() % (keys.size() - 1)];
+        const std::uint32_t flagChoices[] = {0, kDbFileIgnoreCase,
+                                             kDbFileIgnoreCase | kDbFileBinary};
+        query.flags = flagChoices[random() % 3] | kDbFileSearchColumnsGiven;
+        query.searchColumns = random() % 2 == 0 ? "1" : "2,3";
+        Collected indexed;
+        const std::int32_t count = table.select(query, indexed.sink());
+        const bool fold = query.flags == (kDbFileIgnoreCase | kDbFileSearchColumnsGiven);
+        query.compare = [fold](const std::string& search, const std::string& field, std::int32_t) {
+            return (fold ? equalsIgnoreCase1252(search, field) : search == field) ? 0 : 1;
+        };
+        Collected walked;
+        ASSERT_EQ(count, table.select(query, walked.sink())) << "round " << round;
+        ASSERT_EQ(indexed.fields, walked.fields) << "round " << round;
+        ASSERT_EQ(table.columnCount(), tableOf(table.save()).columnCount()) << "round " << round;
+    }
+}
+
+TEST(DelimitedTable, IndexedSearchGoesOnAsTheWalkWhenTheSinkChangesTheTable) {
+    // The sink removes the first row it is given and then inserts a further matching row:
+    // the walk meets the rows that moved up and the new one.
+    for (const bool indexed : {true, false}) {
+        DelimitedTable table = tableOf("k;1\nx;2\nk;3\nk;4\n");
+        SelectQuery query;
+        query.search = "k";
+        query.flags = kDbFileSearchColumnsGiven;
+        query.searchColumns = "1";
+        if (!indexed) {
+            query.compare = [](const std::string& search, const std::string& field, std::int32_t) {
+                return search == field ? 0 : 1;
+            };
+        }
+        std::vector<std::string> seen;
+        bool changed = false;
+        table.select(query, [&](const DeliveredField& f) {
+            seen.push_back(std::to_string(f.rowDatabase) + "=" + f.text);
+            if (!changed && f.colDatabase == 2) {
+                changed = true;
+                table.remove(1);
+                table.insert("k;5");
+            }
+        });
+        const std::vector<std::string> expected = {"1=k", "1=1", "2=k", "2=3",
+                                                   "3=k", "3=4", "4=k", "4=5"};
+        EXPECT_EQ(seen, expected) << (indexed ? "indexed" : "walked");
+    }
 }
 
 TEST(DelimitedTable, ErrorTexts) {
