@@ -117,21 +117,41 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement, bool* lossless
     return out;
 }
 
-char cp1252ToLower(char c) {
-    const auto b = static_cast<unsigned char>(c);
+namespace {
+
+constexpr unsigned char lowerOf(unsigned char b) {
     if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) {
-        return static_cast<char>(b + 0x20);
+        return static_cast<unsigned char>(b + 0x20);
     }
     switch (b) {
         case 0x8A:
         case 0x8C:
         case 0x8E:
-            return static_cast<char>(b + 0x10);
+            return static_cast<unsigned char>(b + 0x10);
         case 0x9F:
-            return static_cast<char>(0xFF);
+            return 0xFF;
         default:
-            return c;
+            return b;
     }
+}
+
+// The lower-case form of every byte, looked up in the inner loops of the text searches.
+constexpr std::array<unsigned char, 256> kLowerTable = [] {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[static_cast<std::size_t>(b)] = lowerOf(static_cast<unsigned char>(b));
+    }
+    return table;
+}();
+
+unsigned char lowerByte(char c) {
+    return kLowerTable[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+char cp1252ToLower(char c) {
+    return static_cast<char>(lowerByte(c));
 }
 
 char cp1252ToUpper(char c) {
@@ -187,10 +207,25 @@ bool cp1252SameText(std::string_view a, std::string_view b) {
 }
 
 bool cp1252ContainsText(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) {
+    // The same answer as searching the lower-cased needle in the lower-cased haystack,
+    // without making either (list filters call this for every record).
+    if (needle.empty() || needle.size() > haystack.size()) {
         return false;
     }
-    return cp1252Lower(haystack).find(cp1252Lower(needle)) != std::string::npos;
+    const unsigned char first = lowerByte(needle.front());
+    for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
+        if (lowerByte(haystack[start]) != first) {
+            continue;
+        }
+        std::size_t k = 1;
+        while (k < needle.size() && lowerByte(haystack[start + k]) == lowerByte(needle[k])) {
+            ++k;
+        }
+        if (k == needle.size()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace korvane {
@@ -83,6 +84,27 @@ TEST(Text, CaseFolding) {
                            "m\xFC"
                            "l"));
     EXPECT_FALSE(cp1252ContainsText("abc", ""));
+}
+
+// The search without copies answers as the search in the lower-cased copies does, over
+// texts of few letters in both cases (so that partial matches and overlaps are common).
+TEST(Text, ContainsTextAgreesWithSearchingLowerCasedCopies) {
+    std::mt19937 random(5);
+    const std::string letters = "aAb\xC4\xE4\x8A\x9A\xFF\x9F";
+    auto text = [&](std::size_t most) {
+        std::string t;
+        for (std::size_t n = random() % (most + 1); n > 0; --n) {
+            t += letters[random() % letters.size()];
+        }
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string haystack = text(12);
+        const std::string needle = text(4);
+        const bool expected =
+            !needle.empty() && cp1252Lower(haystack).find(cp1252Lower(needle)) != std::string::npos;
+        ASSERT_EQ(cp1252ContainsText(haystack, needle), expected) << haystack << " / " << needle;
+    }
 }
 
 }  // namespace
