@@ -1,33 +1,38 @@
-// Caller lookup for an incoming call: naming the caller from a 100,000-entry phone book and
-// describing the number with a 5,000-entry area-code list, as the daemon does for each
-// incoming call.
+// Caller lookup for an incoming call: naming the caller from a phone book of 10,000,
+// 100,000 and 1,000,000 entries (found at its last entry, or not at all), describing the
+// number with a 5,000-entry area-code list, and the whole path of an incoming call as the
+// daemon takes it: lookup, accept and reject rules, call-deflection rule, voice-box profile,
+// the journal entry appended and the journal saved.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/record_catalog.h"
 
 namespace korvane {
 namespace {
 
-constexpr int kEntries = 100000;
 constexpr int kAreas = 5000;
+constexpr std::size_t kJournalEntries = 10000;
 
 // Area codes 2000..6999 ("02000=Ort 2000"); entry i lives in area 2000 + i % 5000.
-std::string areaOf(int entry) {
+std::string areaOf(std::int64_t entry) {
     return std::to_string(2000 + entry % kAreas);
 }
-std::string localOf(int entry) {
+std::string localOf(std::int64_t entry) {
     return std::to_string(1000000 + entry);
 }
 
 class LookupWorld {
   public:
-    LookupWorld() {
+    explicit LookupWorld(std::int64_t entries) : entries_(entries) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -43,11 +48,17 @@ class LookupWorld {
         telephony.SetLocation("49", "30", "00EFG", "0FG", "G");
         telephony.InstallDialableNumberRule();
         telephony.SetAreaCodeFile((folder_ / "vorwahlen.txt").string());
-        for (int i = 0; i < kEntries; ++i) {
+        for (std::int64_t i = 0; i < entries; ++i) {
             auto* entry = static_cast<TJTelefonbuchData*>(telephony.PhoneBook().Append());
             entry->SetName("Eintrag " + std::to_string(i));
             entry->SetNumber("+49 (" + areaOf(i) + ") " + localOf(i));
         }
+        SampleRandom random(7);
+        AppendSamples(telephony.RejectList(), 100, random, FindTableType("numbers")->fillPlausible);
+        AppendSamples(deflections, 10, random, FindTableType("deflection")->fillPlausible);
+        AppendSamples(voiceBox, 5, random, FindTableType("voicebox")->fillPlausible);
+        AppendSamples(journal, kJournalEntries, random, FindTableType("journal")->fillPlausible);
+        journalFile = (folder_ / "journal.dat").string();
         // Opens the area list now, so that the table library's state exists before this
         // object is complete and is therefore destroyed after it at exit.
         telephony.DescribeNumber("0" + areaOf(0), 0);
@@ -57,63 +68,96 @@ class LookupWorld {
         std::filesystem::remove_all(folder_, ignored);
     }
 
+    // A national caller found at the book's last entry, or one it does not hold.
+    TCapiPartyNumber Caller(bool found) const {
+        TCapiPartyNumber number;
+        number.TypeOfNumber = kNumberNational;
+        number.Digits = found ? areaOf(entries_ - 1) + localOf(entries_ - 1) : "9999999999";
+        return number;
+    }
+
     TDbFileTelephony telephony;
+    TJCallDeflectionTable deflections;
+    TJVoiceBoxTable voiceBox;
+    TJISDNCallLogTable journal;
+    std::string journalFile;
 
   private:
+    std::int64_t entries_;
     std::filesystem::path folder_;
 };
 
-LookupWorld& world() {
-    static LookupWorld instance;
-    return instance;
-}
-
-TCapiPartyNumber nationalCaller(int entry) {
-    TCapiPartyNumber number;
-    number.TypeOfNumber = kNumberNational;
-    number.Digits = areaOf(entry) + localOf(entry);
-    return number;
-}
-
-// Naming the caller (quick pass: phone book, Outlook book, default phone book). The range
-// is the entry the caller matches; kEntries means none, so every entry is compared.
-void BM_FindNameForNumber(benchmark::State& state) {
-    TDbFileTelephony& telephony = world().telephony;
-    const auto entry = static_cast<int>(state.range(0));
-    TCapiPartyNumber number = nationalCaller(entry < kEntries ? entry : 0);
-    if (entry >= kEntries) {
-        number.Digits = "9999999999";
+LookupWorld& world(std::int64_t entries) {
+    static std::map<std::int64_t, std::unique_ptr<LookupWorld>> worlds;
+    auto& slot = worlds[entries];
+    if (!slot) {
+        slot = std::make_unique<LookupWorld>(entries);
     }
+    return *slot;
+}
+
+// Naming the caller (quick pass: phone book, Outlook book, default phone book).
+void CallerLookup(benchmark::State& state, bool found) {
+    const LookupWorld& w = world(state.range(0));
+    const TCapiPartyNumber number = w.Caller(found);
     std::string extra, name;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(telephony.FindNameForNumber(number, true, true, extra, name));
+        benchmark::DoNotOptimize(w.telephony.FindNameForNumber(number, true, true, extra, name));
     }
-    state.SetLabel(entry < kEntries ? "hit at entry " + std::to_string(entry) : "no hit");
 }
-BENCHMARK(BM_FindNameForNumber)->Arg(0)->Arg(kEntries / 2)->Arg(kEntries - 1)->Arg(kEntries);
+BENCHMARK_CAPTURE(CallerLookup, hit, true)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK_CAPTURE(CallerLookup, miss, false)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 // Describing the number with its area ("02345-1012345 (Ort 345)").
-void BM_DescribeNumber(benchmark::State& state) {
-    TDbFileTelephony& telephony = world().telephony;
+void DescribeNumber(benchmark::State& state) {
+    const LookupWorld& w = world(100000);
     const std::string text = "+49 (" + areaOf(kAreas - 1) + ") " + localOf(kAreas - 1);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(telephony.DescribeNumber(text, kDescribeDialPrefix));
+        benchmark::DoNotOptimize(w.telephony.DescribeNumber(text, kDescribeDialPrefix));
     }
 }
-BENCHMARK(BM_DescribeNumber);
+BENCHMARK(DescribeNumber);
 
-// Both, for a caller found at the end of the book: the whole lookup of an incoming call.
-void BM_IncomingCallLookup(benchmark::State& state) {
-    TDbFileTelephony& telephony = world().telephony;
-    const TCapiPartyNumber caller = nationalCaller(kEntries - 1);
+// Both, for a caller found at the end of the book.
+void IncomingCallLookup(benchmark::State& state) {
+    const LookupWorld& w = world(state.range(0));
+    const TCapiPartyNumber caller = w.Caller(true);
     const std::string text = "0" + caller.Digits;
     std::string extra, name;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(telephony.FindNameForNumber(caller, true, true, extra, name));
-        benchmark::DoNotOptimize(telephony.DescribeNumber(text, kDescribeDialPrefix));
+        benchmark::DoNotOptimize(w.telephony.FindNameForNumber(caller, true, true, extra, name));
+        benchmark::DoNotOptimize(w.telephony.DescribeNumber(text, kDescribeDialPrefix));
     }
 }
-BENCHMARK(BM_IncomingCallLookup);
+BENCHMARK(IncomingCallLookup)->Arg(100000);
+
+// The whole incoming call: lookup and description, the accept and reject rules, the
+// call-deflection rule and voice-box profile, and the journal entry appended and saved
+// (a 10,000-entry journal). The entry is taken out again outside the timing.
+void IncomingCallPath(benchmark::State& state) {
+    LookupWorld& w = world(state.range(0));
+    const TCapiPartyNumber caller = w.Caller(true);
+    TCapiPartyNumber called;
+    called.TypeOfNumber = kNumberSubscriber;
+    called.Digits = "5551";
+    const std::string text = "0" + caller.Digits;
+    std::string extra, name;
+    for (auto _ : state) {
+        w.telephony.FindNameForNumber(caller, true, true, extra, name);
+        benchmark::DoNotOptimize(w.telephony.DescribeNumber(text, kDescribeDialPrefix));
+        benchmark::DoNotOptimize(w.telephony.AcceptsCall(called, caller));
+        benchmark::DoNotOptimize(w.telephony.FindDeflectionRule(w.deflections, called, 1, caller));
+        benchmark::DoNotOptimize(w.telephony.FindVoiceBoxProfile(w.voiceBox, called, 1, caller));
+        const std::int32_t id = w.journal.AddCall(called, caller, NowDateTime(), {}, 0x3490, name,
+                                                  "", 0, 0, 0, 0.0, "", false);
+        w.journal.SaveToFile(w.journalFile);
+        state.PauseTiming();
+        w.journal.DeleteRecord(w.journal.FindById(id));
+        w.journal.Pack();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(IncomingCallPath)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvane
