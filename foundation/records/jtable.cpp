@@ -314,6 +314,7 @@ void TJTable::Clear() {
     EndUpdate();
     currentIndex_ = -1;
     idCounter_ = 0;
+    streamSizeHint_ = 0;
 }
 
 void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
@@ -331,6 +332,7 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
         }
     }
     TJUpdateBracket bracket(*this);
+    streamSizeHint_ += stream.Size() - stream.Position();
     std::size_t count = 0;
     while (!stream.AtEnd()) {
         const std::size_t recordStart = stream.Position();
@@ -377,7 +379,9 @@ void TJTable::SaveToStream(RecordWriter& stream) const {
 
 RecordBytes TJTable::SaveToBytes() const {
     RecordWriter writer;
+    writer.Reserve(streamSizeHint_ + streamSizeHint_ / 16 + 64);
     SaveToStream(writer);
+    streamSizeHint_ = writer.Size();
     return writer.Take();
 }
 

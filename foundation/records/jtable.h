@@ -127,6 +127,9 @@ class TJTable : public TComponent {
     // Rebuilt when records leave; until then a slot costs 4 bytes for every id ever given.
     std::vector<std::int32_t> idSlots_;
     std::int32_t firstSlotId_ = 1;
+    // The size of the stream the table last saved or loaded: a save makes its buffer this
+    // big (and a little more) at once instead of growing it from empty.
+    mutable std::size_t streamSizeHint_ = 0;
     std::vector<TJRecord*> resultSet_;
     std::int32_t idCounter_ = 0;
     std::string tableName_;

@@ -7,14 +7,14 @@
 namespace korvane {
 
 RecordBytes ReadTableFile(const std::string& fileName) {
-    std::string content;
+    RecordBytes content;
     const platform::IoResult read = platform::readWholeFile(fileName, kMaxTableFileSize, content);
     if (!read.ok()) {
         const char* advice = read.error == EFBIG ? "is it the right file?"
                                                  : "check the path and the file's permissions";
         throw ERecordStoreError(read.detail + " (" + advice + ")");
     }
-    return RecordBytes(content.begin(), content.end());
+    return content;
 }
 
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {

@@ -96,6 +96,8 @@ class RecordWriter {
     ByteWriter& Raw() { return out_; }
 
     std::size_t Size() const { return out_.size(); }
+    // Room for a stream of this size, so that writing it grows the buffer no more.
+    void Reserve(std::size_t bytes) { out_.reserve(bytes); }
     const RecordBytes& Bytes() const { return out_.data(); }
     RecordBytes Take() { return out_.take(); }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -61,8 +62,14 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
-                       struct stat* identity) {
+namespace {
+
+// Reads the file into a buffer sized from the file, so that the bytes land in their final
+// place: no growing in steps, no copies. One byte more than the file's size lets the read
+// that meets the end find room; a file that grows meanwhile is read on to its new end.
+template <class Buffer>
+IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxBytes, Buffer& out,
+                           struct stat* identity) {
     out.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
@@ -74,10 +81,18 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, 
         return {EFBIG, "\"" + path.string() + "\" holds " + std::to_string(st.st_size) +
                            " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
     }
-    std::string data;
-    std::vector<char> chunk(64 * 1024);
+    Buffer data;
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+        if (filled == data.size()) {
+            if (filled > maxBytes) {
+                return {EFBIG, "\"" + path.string() + "\" grew beyond the " +
+                                   std::to_string(maxBytes) + " bytes allowed"};
+            }
+            data.resize(std::min(filled * 2, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -85,16 +100,29 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, 
         }
         if (n == 0)
             break;
-        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-            return {EFBIG, "\"" + path.string() + "\" grew beyond the " + std::to_string(maxBytes) +
-                               " bytes allowed"};
-        }
-        data.append(chunk.data(), static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled > maxBytes) {
+        return {EFBIG, "\"" + path.string() + "\" grew beyond the " + std::to_string(maxBytes) +
+                           " bytes allowed"};
     }
     if (identity != nullptr && ::fstat(fd.get(), identity) != 0)
         return failure(errno, "cannot examine", path);
+    data.resize(filled);
     out = std::move(data);
     return {};
+}
+
+}  // namespace
+
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                       struct stat* identity) {
+    return readWholeFileInto(path, maxBytes, out, identity);
+}
+
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                       std::vector<std::uint8_t>& out, struct stat* identity) {
+    return readWholeFileInto(path, maxBytes, out, identity);
 }
 
 IoResult createFolders(const std::filesystem::path& folder) {

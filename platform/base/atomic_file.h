@@ -7,10 +7,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::platform {
 
@@ -32,11 +34,14 @@ enum class SaveStep {
 };
 using SaveFaultHook = std::function<void(SaveStep)>;
 
-// Reads the whole file into `out`. ENOENT when it does not exist; EFBIG when it holds more
-// than maxBytes (then `out` is left empty). With `identity`, the status of the file that was
-// read, taken from its descriptor after the read: the path may name a newer file by then.
+// Reads the whole file into `out`, sized from the file. ENOENT when it does not exist; EFBIG
+// when it holds more than maxBytes (then `out` is left empty). With `identity`, the status of
+// the file that was read, taken from its descriptor after the read: the path may name a
+// newer file by then.
 IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                        struct stat* identity = nullptr);
+IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                       std::vector<std::uint8_t>& out, struct stat* identity = nullptr);
 
 // Writes `content` to `path` atomically with the given permission bits (for a new file), the
 // parent folder is created (mode 0700) when it is missing. On failure the target is

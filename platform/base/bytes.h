@@ -111,6 +111,7 @@ class ByteWriter {
     ByteWriter() = default;
 
     std::size_t size() const { return buf_.size(); }
+    void reserve(std::size_t n) { buf_.reserve(n); }
     const std::vector<std::uint8_t>& data() const { return buf_; }
     std::vector<std::uint8_t> take() { return std::move(buf_); }
     std::string str() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }
