@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/isdn_telephony.h"
-#include "tests/daemon/telephony_fixture.h"
+#include "daemon/lookup/isdn_telephony.h"
+#include "tests/daemon/lookup/telephony_fixture.h"
 
 namespace korvane {
 namespace {
