@@ -1,6 +1,7 @@
 #include "audio/file/file_handle.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +12,54 @@ namespace korvane {
 
 bool FileHandle::create(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) {
+            createdPath_ = path;
+            createdDevice_ = st.st_dev;
+            createdInode_ = st.st_ino;
+        }
+        return true;
+    }
+    return errno == EEXIST && openExistingRegular(path);
+}
+
+bool FileHandle::openExistingRegular(const std::string& path) {
+    // Non-blocking, so that a FIFO without a reader cannot hold the program up.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (errno == ENXIO) {  // a FIFO or socket nobody reads
+            errno = EISDIR;
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        errno = EISDIR;
+        return false;
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (::ftruncate(fd_, 0) != 0 || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        close();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void FileHandle::closeAndRemoveIfCreated() {
+    const std::string path = createdPath_;
+    const dev_t device = createdDevice_;
+    const ino_t inode = createdInode_;
+    close();
+    struct stat st {};
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == device && st.st_ino == inode) {
+        ::unlink(path.c_str());
+    }
 }
 
 bool FileHandle::openRead(const std::string& path) {
@@ -48,6 +95,7 @@ void FileHandle::close() {
         ::close(fd_);
         fd_ = -1;
     }
+    createdPath_.clear();
 }
 
 }  // namespace korvane

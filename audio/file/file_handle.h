@@ -1,6 +1,8 @@
 #pragma once
 // A file descriptor that closes itself, with the writes that audio files need.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,10 +16,16 @@ class FileHandle {
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    // Creates (or truncates) path for writing / opens it for reading; false with errno set
-    // when that fails.
+    // Creates path for writing, or empties the regular file that stands there (also behind a
+    // symbolic link). Anything else at path (a folder, a FIFO, a device) is left untouched and
+    // refused with EISDIR. False with errno set when that fails.
     bool create(const std::string& path);
+    // Opens path for reading; false with errno set when that fails.
     bool openRead(const std::string& path);
+    // For a file that cannot be written after all: closes it and removes it, but only when
+    // create made it and path still names that very file. What stood there before is never
+    // removed.
+    void closeAndRemoveIfCreated();
     // Writes all bytes, retrying after interruptions; false when the file refused them.
     bool write(const void* data, std::size_t size);
     // Overwrites a 32-bit little-endian field at offset.
@@ -27,7 +35,12 @@ class FileHandle {
     int fd() const { return fd_; }
 
   private:
+    bool openExistingRegular(const std::string& path);
+
     int fd_ = -1;
+    std::string createdPath_;  // set while the open file is one that create made
+    dev_t createdDevice_ = 0;
+    ino_t createdInode_ = 0;
 };
 
 }  // namespace korvane

@@ -1,7 +1,5 @@
 #include "audio/file/lame_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -89,10 +87,7 @@ bool TLameStream::Finish() {
 
 void TLameStream::Discard() {
     coder_.CloseStream();
-    if (file_.isOpen()) {
-        file_.close();
-        ::unlink(fileName_.c_str());
-    }
+    file_.closeAndRemoveIfCreated();
 }
 
 }  // namespace korvane

@@ -25,9 +25,10 @@ class EStreamError : public std::runtime_error {
 
 class TLameStream {
   public:
-    // Prepares an encoder stream with the coder's default settings, then creates (or
-    // truncates) fileName. Throws ELameEncoderError when the encoder cannot be prepared
-    // (no file is created then) and EFOpenError when the file cannot be created.
+    // Prepares an encoder stream with the coder's default settings, then creates fileName
+    // (FileHandle::create: an existing regular file is emptied, anything else refused). Throws
+    // ELameEncoderError when the encoder cannot be prepared (no file is created then) and
+    // EFOpenError when the file cannot be created.
     explicit TLameStream(const std::string& fileName);
     // Finishes the file.
     ~TLameStream();
@@ -49,7 +50,8 @@ class TLameStream {
 
     // Writes the last frames and closes the file. False when anything could not be written.
     bool Finish();
-    // Closes and removes the file (an MP3 that is not going to be written after all).
+    // Closes the file and removes it when this stream created it (an MP3 that is not going to
+    // be written after all).
     void Discard();
 
     const std::string& FileName() const { return fileName_; }

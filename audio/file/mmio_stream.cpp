@@ -110,14 +110,16 @@ void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& for
     format_ = format;
     const std::vector<std::uint8_t> header = WaveHeaderBytes(format, 0);
     if (!file_.write(header.data(), header.size())) {
-        file_.close();
-        unlink(fileName.c_str());
+        file_.closeAndRemoveIfCreated();
         throw EFOpenError(kTextCannotWrite, fileName);
     }
     dataOffset_ = header.size();
     dataSize_ = 0;
+    sizesWrittenFor_ = 0;
     // Keep room for the pad byte after an odd data chunk.
     dataLimit_ = 0xFFFFFFFFull - RiffSizeFor(format, 0) - 1;
+    const std::uint64_t perSecond = format.nAvgBytesPerSec > 0 ? format.nAvgBytesPerSec : 16000;
+    sizeUpdateBytes_ = perSecond * kSizeUpdateSeconds;
 }
 
 bool TMMIOStream::Close() {
@@ -136,10 +138,26 @@ bool TMMIOStream::finishWrite() {
         const std::uint8_t pad = 0;
         ok = file_.write(&pad, 1);
     }
+    return ok && writeSizes() && !writeFailed_;
+}
+
+bool TMMIOStream::writeSizes() {
+    // The data size goes first: a file cut off between the two writes still has a data chunk
+    // that a reader takes to the end of the file.
     const auto dataSize = static_cast<std::uint32_t>(dataSize_);
-    ok = ok && file_.patchLe32(kRiffSizeOffset, RiffSizeFor(format_, dataSize)) &&
-         file_.patchLe32(DataSizeOffset(format_), dataSize);
-    return ok && !writeFailed_;
+    const bool ok = file_.patchLe32(DataSizeOffset(format_), dataSize) &&
+                    file_.patchLe32(kRiffSizeOffset, RiffSizeFor(format_, dataSize));
+    sizesWrittenFor_ = dataSize_;
+    return ok;
+}
+
+void TMMIOStream::updateSizesWhenDue() {
+    if (dataSize_ - sizesWrittenFor_ < sizeUpdateBytes_) {
+        return;
+    }
+    if (!flushBuffer() || !writeSizes()) {
+        writeFailed_ = true;
+    }
 }
 
 void TMMIOStream::fillBuffer() {
@@ -245,6 +263,7 @@ void TMMIOStream::Write(const void* buffer, int count, int& done) {
     }
     dataSize_ += taken;
     done = static_cast<int>(taken);
+    updateSizesWhenDue();
 }
 
 }  // namespace korvane

@@ -15,6 +15,10 @@ class TMMIOStream {
   public:
     static constexpr int kDefaultBufferSize = 8192;
     static constexpr int kMaxBufferSize = 102400;
+    // While writing, the data is stored and both chunk sizes are brought up to date at least
+    // once per this many seconds of sound, so that a recording cut off by a crash keeps all
+    // but its last seconds for every reader.
+    static constexpr std::uint64_t kSizeUpdateSeconds = 2;
 
     TMMIOStream() = default;
     ~TMMIOStream();
@@ -23,8 +27,10 @@ class TMMIOStream {
 
     // Opens fileName for reading (its format is copied into *format when given) or creates
     // it for writing in *format (required then). bufferSize outside 1..102400 means 8192.
-    // Throws EFOpenError naming the file; nothing stays open then, and a file that was being
-    // created is removed again.
+    // Writing creates the file as FileHandle::create does (an existing regular file is
+    // emptied; a folder, FIFO or device is refused with "Cannot open"). Throws EFOpenError
+    // naming the file; nothing stays open then, and a file that this call made is removed
+    // again (never one that stood there before).
     void Open(const std::string& fileName, int bufferSize, WaveFormatEx* format, bool writeMode);
 
     // Writing: stores the buffered data and both chunk sizes. Returns false when anything
@@ -57,6 +63,9 @@ class TMMIOStream {
     void fillBuffer();
     bool flushBuffer();
     bool finishWrite();
+    // Writes both chunk sizes for the data taken so far.
+    bool writeSizes();
+    void updateSizesWhenDue();
 
     FileHandle file_;
     bool writeMode_ = false;
@@ -69,9 +78,11 @@ class TMMIOStream {
     int lastPeek_ = 0;
     WaveFormatEx format_;
     std::uint64_t dataOffset_ = 0;
-    std::uint64_t dataSize_ = 0;    // read: sample bytes in the file; write: bytes taken
-    std::uint64_t dataLoaded_ = 0;  // read: sample bytes moved into buffer_ so far
-    std::uint64_t dataLimit_ = 0;   // write: most sample bytes the RIFF sizes can describe
+    std::uint64_t dataSize_ = 0;         // read: sample bytes in the file; write: bytes taken
+    std::uint64_t dataLoaded_ = 0;       // read: sample bytes moved into buffer_ so far
+    std::uint64_t dataLimit_ = 0;        // write: most sample bytes the RIFF sizes can describe
+    std::uint64_t sizesWrittenFor_ = 0;  // write: data size that the header holds
+    std::uint64_t sizeUpdateBytes_ = 0;  // write: data between two size updates
     std::int64_t bytesRead_ = 0;
 };
 

@@ -9,6 +9,18 @@ TPCMToMP3Stream::~TPCMToMP3Stream() = default;
 void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& format) {
     lame_.reset();
     format_ = format;
+    const auto refused = [&](std::uint32_t result) {
+        return ELameEncoderError("MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
+                                     " Hz, " + std::to_string(format.wBitsPerSample) + " bit, " +
+                                     std::to_string(format.nChannels) + " channel(s) (result " +
+                                     std::to_string(result) + ")",
+                                 fileName);
+    };
+    // A format the encoder cannot take is refused before the file is touched.
+    if (format.wFormatTag != kWaveFormatPcm || format.wBitsPerSample != 16 ||
+        (format.nChannels != 1 && format.nChannels != 2)) {
+        throw refused(BE_ERR_INVALID_FORMAT);
+    }
     auto stream = std::make_unique<TLameStream>(fileName);
     TLameCoder& coder = stream->Coder();
     // The stream prepared with the default settings is let go unwritten.
@@ -16,8 +28,6 @@ void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& form
     coder.FinishStream(coder.OutputBuffer().data(), ignored);
     coder.CloseStream();
 
-    const bool pcm16 = format.wFormatTag == kWaveFormatPcm && format.wBitsPerSample == 16 &&
-                       (format.nChannels == 1 || format.nChannels == 2);
     coder.SetSampleRate(static_cast<int>(format.nSamplesPerSec));
     if (format.nChannels == 1) {
         coder.SetMode(TLameMode::MONO);
@@ -26,14 +36,9 @@ void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& form
         coder.SetMode(TLameMode::STEREO);
         coder.SetBitrate(24);
     }
-    const std::uint32_t result = pcm16 ? stream->Prepare() : BE_ERR_INVALID_FORMAT;
-    if (result != BE_ERR_SUCCESSFUL) {
+    if (const std::uint32_t result = stream->Prepare(); result != BE_ERR_SUCCESSFUL) {
         stream->Discard();
-        throw ELameEncoderError("MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
-                                    " Hz, " + std::to_string(format.wBitsPerSample) + " bit, " +
-                                    std::to_string(format.nChannels) + " channel(s) (result " +
-                                    std::to_string(result) + ")",
-                                fileName);
+        throw refused(result);
     }
     lame_ = std::move(stream);
 }

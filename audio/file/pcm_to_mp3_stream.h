@@ -17,8 +17,9 @@ class TPCMToMP3Stream : public TDataStream {
 
     // Creates fileName for PCM of format (16-bit, one or two channels): one channel is
     // encoded as mono at 16 kbit/s, two as stereo at 24 kbit/s. Throws ELameEncoderError
-    // when the encoder cannot be prepared for it (no file is left behind) and EFOpenError
-    // when the file cannot be created.
+    // when the encoder cannot be prepared for it (a format it cannot take leaves fileName
+    // untouched; a file that was made for it is removed again) and EFOpenError when the
+    // file cannot be created.
     virtual void Open(const std::string& fileName, const WaveFormatEx& format);
 
     // done: the PCM bytes that were encoded and written.

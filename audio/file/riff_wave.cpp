@@ -70,8 +70,10 @@ WaveDataLayout ReadWaveHeader(ByteSource& source) {
     if (riffId != "RIFF" || fields.chars(4) != "WAVE") {
         throw EFOpenError(kTextBadFormat);
     }
-    // The RIFF chunk ends where its size says, or at the end of the file when it is cut.
-    const std::uint64_t riffEnd = std::min<std::uint64_t>(kChunkHeaderSize + riffSize, fileSize);
+    // The RIFF chunk ends where its size says, or at the end of the file when it is cut or
+    // its size was never written (a recording cut off by a crash).
+    const std::uint64_t riffEnd =
+        riffSize == 0 ? fileSize : std::min<std::uint64_t>(kChunkHeaderSize + riffSize, fileSize);
 
     const std::optional<Chunk> fmt = findChunk(source, riff.size(), riffEnd, "fmt ");
     if (!fmt || fmt->size > static_cast<std::uint32_t>(AcmMaxFormatSize())) {
@@ -92,8 +94,10 @@ WaveDataLayout ReadWaveHeader(ByteSource& source) {
         throw EFOpenError(kTextBadFormat);
     }
     layout.dataOffset = data->dataOffset;
-    layout.dataSize =
-        std::min<std::uint64_t>(data->size, fileSize - std::min(fileSize, data->dataOffset));
+    // A size of 0 is that of a recording whose writer never came to write it: its samples
+    // run to the end of the file, as do those of a chunk that claims more than the file has.
+    const std::uint64_t rest = fileSize - std::min(fileSize, data->dataOffset);
+    layout.dataSize = data->size == 0 ? rest : std::min<std::uint64_t>(data->size, rest);
     return layout;
 }
 

@@ -40,8 +40,9 @@ struct WaveDataLayout {
 // Throws EFOpenError (without a file name) with "cannot read" when the source is too short
 // for a RIFF header or its "fmt " chunk is shorter than 16 bytes, and "bad format" when it
 // is no RIFF WAVE file, a chunk is missing, the "fmt " chunk is larger than
-// AcmMaxFormatSize() or its cbSize claims more bytes than the chunk holds. A "data" chunk
-// that claims more bytes than the source has ends at the end of the source.
+// AcmMaxFormatSize() or its cbSize claims more bytes than the chunk holds. A RIFF or "data"
+// chunk whose size is 0 (never written: the writer was cut off) or larger than the source
+// ends at the end of the source.
 WaveDataLayout ReadWaveHeader(ByteSource& source);
 
 // The header of a wave file of the given format: "RIFF", its size, "WAVE", the "fmt "

@@ -8,6 +8,7 @@
 
 #include "audio/codec/lame_interface.h"
 #include "audio/recorder/alaw_mix_stream.h"
+#include "audio/recorder/wav_mp3_select_stream.h"
 #include "tool_files.h"
 #include "voice_commands.h"
 
@@ -59,6 +60,9 @@ int record(const Arguments& args, std::ostream& out, std::ostream& err) {
             << ") cannot be loaded; recording as WAV\n";
     }
 
+    // The recorder may fall back to a WAVE file beside the MP3 name.
+    const bool takenBefore =
+        pathTaken(wanted) || pathTaken(TWavMP3SelectStream::WavFileNameOf(wanted));
     TAlawMixStream recorder(wanted, o.mp3, static_cast<std::uint8_t>(o.mode));
     const std::string written = recorder.FileName();
     for (std::size_t at = 0; at < side1.size() || at < side2.size(); at += kBlock) {
@@ -72,7 +76,7 @@ int record(const Arguments& args, std::ostream& out, std::ostream& err) {
         }
     }
     if (!recorder.Close()) {
-        std::remove(written.c_str());
+        removeUnfinished(written, takenBefore);
         throw ToolError("cannot write \"" + written + "\" (is the disk full?)");
     }
     out << written << "\n";

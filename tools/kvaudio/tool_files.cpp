@@ -57,4 +57,17 @@ void writeThroughTemporary(const std::string& target,
     }
 }
 
+bool pathTaken(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+void removeUnfinished(const std::string& path, bool takenBefore) {
+    std::error_code ignored;
+    if (!takenBefore &&
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
+        std::filesystem::remove(path, ignored);
+    }
+}
+
 }  // namespace korvane::kvaudio

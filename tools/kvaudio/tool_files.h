@@ -17,4 +17,11 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path);
 void writeThroughTemporary(const std::string& target,
                            const std::function<bool(const std::string& temporary)>& write);
 
+// Whether anything (a file, a link, a folder, ...) stands at path.
+bool pathTaken(const std::string& path);
+
+// Removes an output that the tool made and could not finish: only a regular file, and only
+// when nothing stood at path before the tool began (takenBefore = pathTaken then).
+void removeUnfinished(const std::string& path, bool takenBefore);
+
 }  // namespace korvane::kvaudio

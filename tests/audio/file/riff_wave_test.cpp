@@ -86,6 +86,35 @@ TEST(RiffWave, DataChunkEndsAtTheEndOfACutFile) {
     EXPECT_EQ(parse(file).dataSize, 60u);
 }
 
+// Sizes that a writer cut off by a crash left unwritten (0) mean "to the end of the file",
+// for the RIFF chunk as for the data chunk.
+TEST(RiffWave, UnwrittenSizesReachToTheEndOfTheFile) {
+    struct Case {
+        const char* name;
+        std::uint32_t riffSize;
+        std::uint32_t dataSize;
+        std::uint64_t want;
+    };
+    const Case cases[] = {
+        {"both sizes 0", 0, 0, 100},
+        {"data size 0", 4 + 8 + 16 + 8, 0, 100},
+        {"RIFF size 0", 0, 60, 60},
+        {"RIFF size past the end", 0xFFFFFFFF, 0, 100},
+        {"both written", 4 + 8 + 16 + 8 + 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        Bytes file = riff("WAVE", {chunk("fmt ", pcmFormatBody(8000, 16, 1, false)),
+                                   chunk("data", Bytes(100, 7), c.dataSize)});
+        for (int i = 0; i < 4; ++i) {
+            file[4 + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(c.riffSize >> (8 * i));
+        }
+        const WaveDataLayout layout = parse(file);
+        EXPECT_EQ(layout.dataOffset, 44u) << c.name;
+        EXPECT_EQ(layout.dataSize, c.want) << c.name;
+    }
+}
+
 TEST(RiffWave, HeaderOfAWrittenFile) {
     const Bytes header = WaveHeaderBytes(WaveFormats[2], 1000);
     ASSERT_EQ(header.size(), 46u);

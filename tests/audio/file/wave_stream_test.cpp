@@ -1,7 +1,11 @@
 #include "audio/file/wave_stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <numeric>
 
 #include "audio/file/file_open_error.h"
@@ -32,6 +36,12 @@ void writeWave(const std::string& path, const WaveFormatEx& format, const Bytes&
     stream.Write(data.data(), static_cast<int>(data.size()), done);
     ASSERT_EQ(done, static_cast<int>(data.size()));
     ASSERT_TRUE(stream.Close());
+}
+
+// Runs a python3 script (kept in dir) with the arguments (quoted by the caller).
+int runPython(const TempDir& dir, const std::string& script, const std::string& arguments) {
+    writeBytes(dir.file("check.py"), Bytes(script.begin(), script.end()));
+    return run("python3 " + quoted(dir.file("check.py")) + arguments);
 }
 
 std::string openError(const std::string& path) {
@@ -147,6 +157,106 @@ TEST(WaveStream, OpenErrorsCarryTheirTexts) {
     }
 }
 
+// What a reader takes from a recording that was cut off while it was being written.
+struct CutRecording {
+    std::string path;
+    std::size_t written;  // sample bytes the writer had taken when it was cut off
+};
+
+// Our reader's sample bytes of a file.
+Bytes readAllSamples(const std::string& path) {
+    TWaveStream stream;
+    stream.OpenRead(path, 0);
+    Bytes back(1 << 20);
+    int done = 0;
+    stream.Read(back.data(), static_cast<int>(back.size()), done);
+    back.resize(static_cast<std::size_t>(done));
+    return back;
+}
+
+// Each cut recording read by us, python3's wave and sox: every reader gets a leading part of
+// the sound, and loses no more than the seconds since the writer's last size update.
+void expectReadableByEveryone(const TempDir& dir, const std::vector<CutRecording>& cuts,
+                              const Bytes& sound) {
+    const std::uint64_t mostLost = WaveFormats[2].nAvgBytesPerSec * TMMIOStream::kSizeUpdateSeconds;
+    std::string arguments;
+    for (const CutRecording& cut : cuts) {
+        const Bytes ours = readAllSamples(cut.path);
+        EXPECT_GT(ours.size(), 0u) << cut.path << ": the stored samples are readable";
+        EXPECT_GE(ours.size() + mostLost, cut.written) << cut.path;
+        ASSERT_LE(ours.size(), sound.size()) << cut.path;
+        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), sound.begin())) << cut.path;
+        if (cut.written >= mostLost) {
+            arguments += " " + quoted(cut.path) + " " + std::to_string(cut.written - mostLost);
+        }
+    }
+    ASSERT_FALSE(arguments.empty());
+    KORVANE_REQUIRE_TOOL("python3");
+    KORVANE_REQUIRE_TOOL("sox");
+    // python3's wave and sox each give the sample bytes; both must be a leading part of the
+    // sound written (bytes 0, 1, 2, ...) at least as long as asked.
+    const std::string check =
+        "import subprocess, sys, wave\n"
+        "a = sys.argv[1:]\n"
+        "def leading(name, data, least):\n"
+        "    if len(data) < least or data != bytes(i % 256 for i in range(len(data))):\n"
+        "        sys.exit(name + ': ' + str(len(data)) + ' bytes, want a ramp of ' + str(least))\n"
+        "for i in range(0, len(a), 2):\n"
+        "    w = wave.open(a[i])\n"
+        "    leading('python3 wave ' + a[i], w.readframes(w.getnframes()), int(a[i + 1]))\n"
+        "    raw = subprocess.run(['sox', a[i], '-t', 'raw', '-'], check=True,\n"
+        "                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout\n"
+        "    leading('sox ' + a[i], raw, int(a[i + 1]))\n";
+    EXPECT_EQ(runPython(dir, check, arguments), 0)
+        << "python3 wave or sox cannot read a cut-off recording";
+}
+
+// The recording of a crashed program: the file as it stands at several points while it is
+// being written (copied away, the writer never closes it).
+TEST(WaveStream, RecordingCutOffWhileWritingKeepsAllButItsLastSeconds) {
+    TempDir dir;
+    const Bytes sound = ramp(16000 * 9);  // nine seconds of 8 kHz 16-bit mono
+    constexpr std::size_t kBlock = 1600;  // 50 ms, as a recorder hands them on
+    TWaveStream stream;
+    stream.OpenWrite(dir.file("rec.wav"), 0, WaveFormats[2]);
+    std::vector<CutRecording> cuts;
+    std::size_t written = 0;
+    for (const std::size_t cutAt : {24000u, 40000u, 100800u, 144000u}) {
+        for (; written < cutAt; written += kBlock) {
+            int done = 0;
+            stream.Write(sound.data() + written, kBlock, done);
+            ASSERT_EQ(done, static_cast<int>(kBlock));
+        }
+        const std::string copy = dir.file("cut-" + std::to_string(written) + ".wav");
+        std::filesystem::copy_file(dir.file("rec.wav"), copy);
+        cuts.push_back({copy, written});
+    }
+    expectReadableByEveryone(dir, cuts, sound);
+}
+
+// The same for a writer that is killed: a child process records and is killed midway.
+TEST(WaveStream, RecordingOfAKilledProcessIsReadable) {
+    TempDir dir;
+    const Bytes sound = ramp(16000 * 6);
+    const std::string path = dir.file("killed.wav");
+    constexpr std::size_t kWritten = 16000 * 5 + 8000;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TWaveStream stream;
+        stream.OpenWrite(path, 0, WaveFormats[2]);
+        for (std::size_t at = 0; at < kWritten; at += 800) {
+            int done = 0;
+            stream.Write(sound.data() + at, 800, done);
+        }
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    expectReadableByEveryone(dir, {{path, kWritten}}, sound);
+}
+
 TEST(WaveStream, MmioErrorTexts) {
     EXPECT_EQ(MmioErrorText(258), "Out of Memory");
     EXPECT_EQ(MmioErrorText(267), "The directory specification is incorrect.");
@@ -184,9 +294,7 @@ TEST(WaveStream, PythonWaveAndFileAcceptWhatWeWrite) {
         "    size = len(w.readframes(w.getnframes()))\n"
         "    if got != want or size != got[0] * got[1] * got[3]:\n"
         "        sys.exit(a[i] + ': ' + str(got) + ' ' + str(size))\n";
-    writeBytes(dir.file("check.py"), Bytes(check.begin(), check.end()));
-    EXPECT_EQ(run("python3 " + quoted(dir.file("check.py")) + arguments), 0)
-        << "python3 wave refused a file";
+    EXPECT_EQ(runPython(dir, check, arguments), 0) << "python3 wave refused a file";
 }
 
 }  // namespace

@@ -231,6 +231,22 @@ TEST(Kvaudio, BadInputGivesItsTextAndNoOutput) {
     }
 }
 
+// A recording that cannot be written never removes what stood at its output path.
+TEST(Kvaudio, FailedRecordingLeavesWhatStoodAtItsOutput) {
+    TempDir dir;
+    testing::writeBytes(dir.file("a.al"), Bytes(16000, 0xD5));
+    std::filesystem::create_symlink("/dev/full", dir.file("full.wav"));
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    for (const char* out : {"full", "folder"}) {
+        const Result r = kvaudio(
+            dir, {"record", "--mode", "1", dir.file("a.al"), dir.file("a.al"), dir.file(out)});
+        EXPECT_EQ(r.status, 1) << out << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string(out) + ".wav"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("full.wav")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.wav")));
+}
+
 TEST(Kvaudio, UsageAndHelp) {
     TempDir dir;
     const Result help = kvaudio(dir, {"--help"});
