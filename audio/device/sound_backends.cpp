@@ -31,7 +31,7 @@ std::string takeNote(std::string& note) {
 }  // namespace
 
 std::string ChooseSoundSystem(const std::string& setting) {
-    platform::sound::WaveBackendChoice choice = platform::sound::chooseWaveBackend(setting);
+    platform::sound::WaveBackendChoice choice = platform::sound::chooseUsableWaveBackend(setting);
     Chosen& state = chosen();
     std::lock_guard lock(state.mutex);
     state.wave = std::move(choice.backend);
@@ -43,7 +43,7 @@ std::shared_ptr<platform::sound::WaveBackend> DefaultWaveBackend(std::string* no
     Chosen& state = chosen();
     std::lock_guard lock(state.mutex);
     if (!state.wave) {
-        platform::sound::WaveBackendChoice choice = platform::sound::chooseWaveBackend("");
+        platform::sound::WaveBackendChoice choice = platform::sound::chooseUsableWaveBackend("");
         state.wave = std::move(choice.backend);
         state.waveNote = std::move(choice.note);
     }
@@ -57,7 +57,7 @@ std::shared_ptr<platform::mixer::MixerBackend> DefaultMixerBackend(std::string* 
     Chosen& state = chosen();
     std::lock_guard lock(state.mutex);
     if (!state.mixer) {
-        platform::mixer::MixerBackendChoice choice = platform::mixer::chooseMixerBackend();
+        platform::mixer::MixerBackendChoice choice = platform::mixer::chooseUsableMixerBackend();
         state.mixer = std::move(choice.backend);
         state.mixerNote = std::move(choice.note);
     }

@@ -12,8 +12,10 @@
 namespace korvane {
 
 // Makes the choice from a setting ("alsa", "alsa:PCM", "virtual", "auto"); the environment
-// variable KORVANE_SOUND still wins. Returns the note. Throws std::runtime_error for an
-// unknown choice. Without a call, the first use chooses as for "auto".
+// variable KORVANE_SOUND still wins. Returns the note. A choice that cannot be used (an
+// unknown name, an unreadable KORVANE_SOUND_SOURCE file, ...) never throws: the note
+// reports it and the choice is made as for "auto". Without a call, the first use chooses as
+// for "auto"; KORVANE_MIXER chooses the mixers the same way.
 std::string ChooseSoundSystem(const std::string& setting);
 
 // The process's wave backend; note receives the choice's note the first time (else "").

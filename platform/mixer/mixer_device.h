@@ -135,6 +135,10 @@ struct MixerBackendChoice {
 
 // ALSA when it has a sound card, else the virtual mixer; KORVANE_MIXER=virtual|alsa forces
 // one.
+// Throws std::runtime_error for a KORVANE_MIXER value it does not know.
 MixerBackendChoice chooseMixerBackend();
+// As chooseMixerBackend, but never throws: a KORVANE_MIXER value it does not know is
+// reported in the note and the mixer is chosen automatically.
+MixerBackendChoice chooseUsableMixerBackend();
 
 }  // namespace korvane::platform::mixer

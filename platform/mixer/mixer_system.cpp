@@ -14,6 +14,14 @@ std::shared_ptr<MixerBackend> virtualMixers() {
         std::make_shared<FakeMixer>(typicalMixerTopology())});
 }
 
+// ALSA when it has a sound card, else the virtual mixer.
+MixerBackendChoice automaticChoice(std::shared_ptr<AlsaMixerBackend> alsa) {
+    if (alsa->deviceCount() > 0) {
+        return {std::move(alsa), "mixer: ALSA"};
+    }
+    return {virtualMixers(), "mixer: no sound card, using the virtual mixer"};
+}
+
 }  // namespace
 
 MixerBackendChoice chooseMixerBackend() {
@@ -30,10 +38,18 @@ MixerBackendChoice chooseMixerBackend() {
         throw std::runtime_error("unknown mixer \"" + choice +
                                  "\" in KORVANE_MIXER (use alsa or virtual)");
     }
-    if (alsa->deviceCount() > 0) {
-        return {alsa, "mixer: ALSA"};
+    return automaticChoice(alsa);
+}
+
+MixerBackendChoice chooseUsableMixerBackend() {
+    try {
+        return chooseMixerBackend();
+    } catch (const std::exception& e) {
+        MixerBackendChoice automatic = automaticChoice(std::make_shared<AlsaMixerBackend>());
+        automatic.note = "mixer: " + std::string(e.what()) + "; chosen automatically instead: " +
+                         automatic.note.substr(automatic.note.find(' ') + 1);
+        return automatic;
     }
-    return {virtualMixers(), "mixer: no sound card, using the virtual mixer"};
 }
 
 }  // namespace korvane::platform::mixer

@@ -1,6 +1,7 @@
 #include "platform/sound/sound_system.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/sound/alsa/alsa_backend.h"
@@ -29,6 +30,17 @@ std::shared_ptr<SampleSource> sourceFromText(const std::string& text) {
         return std::make_shared<ToneSource>(hz);
     }
     return std::make_shared<FileSource>(text);
+}
+
+// ALSA when its default device opens, else the virtual devices that makeVirtual gives.
+WaveBackendChoice automaticChoice(
+    const std::function<std::shared_ptr<WaveBackend>()>& makeVirtual) {
+    if (AlsaWaveBackend::canOpen("default")) {
+        return {std::make_shared<AlsaWaveBackend>(), "sound: ALSA, default device \"default\""};
+    }
+    return {makeVirtual(),
+            "sound: no sound card (the ALSA default device does not open), using the virtual "
+            "sound devices"};
 }
 
 }  // namespace
@@ -63,12 +75,22 @@ WaveBackendChoice chooseWaveBackend(const std::string& setting) {
         throw std::runtime_error("unknown sound system \"" + choice + "\" in the " + origin +
                                  " (use alsa, alsa:PCM, virtual or auto)");
     }
-    if (AlsaWaveBackend::canOpen("default")) {
-        return {std::make_shared<AlsaWaveBackend>(), "sound: ALSA, default device \"default\""};
+    return automaticChoice(virtualBackendFromEnvironment);
+}
+
+WaveBackendChoice chooseUsableWaveBackend(const std::string& setting) {
+    try {
+        return chooseWaveBackend(setting);
+    } catch (const std::exception& e) {
+        // The virtual devices of the fallback play into nothing and record silence: the
+        // files named for them may be what could not be used.
+        WaveBackendChoice automatic = automaticChoice([] {
+            return std::make_shared<VirtualWaveBackend>(VirtualWaveBackend::defaultConfig());
+        });
+        automatic.note = "sound: " + std::string(e.what()) + "; chosen automatically instead: " +
+                         automatic.note.substr(automatic.note.find(' ') + 1);
+        return automatic;
     }
-    return {virtualBackendFromEnvironment(),
-            "sound: no sound card (the ALSA default device does not open), using the virtual "
-            "sound devices"};
 }
 
 }  // namespace korvane::platform::sound

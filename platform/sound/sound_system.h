@@ -25,6 +25,11 @@ struct WaveBackendChoice {
 // std::runtime_error for a choice it does not know or a sink/source file it cannot use.
 WaveBackendChoice chooseWaveBackend(const std::string& setting);
 
+// As chooseWaveBackend, but never throws: a choice that cannot be used is reported in the
+// note, and the backend is chosen as for "auto" (with plain virtual devices: no sink file,
+// silence as the source).
+WaveBackendChoice chooseUsableWaveBackend(const std::string& setting);
+
 // The virtual backend configured from KORVANE_SOUND_SINK / KORVANE_SOUND_SOURCE.
 std::shared_ptr<WaveBackend> virtualBackendFromEnvironment();
 

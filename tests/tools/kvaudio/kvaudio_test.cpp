@@ -185,6 +185,33 @@ TEST_F(KvaudioTest, ACutShortWaveIsConvertedWithAWarning) {
     EXPECT_EQ(fs::file_size(dir / "cut.raw"), 2000 + bytes.size() - 44);
 }
 
+// A sound system, mixer or sound input that cannot be used is reported, and the devices
+// are chosen automatically instead of failing the device queries.
+TEST_F(KvaudioTest, UnusableSoundChoiceFallsBackToTheAutomaticOne) {
+    struct Case {
+        const char* environment;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"KORVANE_SOUND=bogus", "sound: unknown sound system \"bogus\" in the KORVANE_SOUND"},
+        {"KORVANE_SOUND=virtual KORVANE_SOUND_SOURCE=/nonexistent/voice.raw",
+         "sound: cannot read the sound input file \"/nonexistent/voice.raw\""},
+        {"KORVANE_SOUND=virtual KORVANE_SOUND_SOURCE=tone:0", "is not a tone"},
+        {"KORVANE_SOUND=virtual KORVANE_MIXER=bogus", "mixer: unknown mixer \"bogus\""},
+    };
+    for (const Case& c : cases) {
+        const Output devices =
+            run(std::string("env ") + c.environment + " " + kKvaudio + " devices");
+        EXPECT_EQ(devices.status, 0) << c.environment << ": " << devices.text;
+        EXPECT_NE(devices.text.find(c.reported), std::string::npos) << devices.text;
+        EXPECT_NE(devices.text.find("playback devices"), std::string::npos) << devices.text;
+    }
+    const Output fallback =
+        run("env KORVANE_SOUND=bogus KORVANE_MIXER=bogus " + kKvaudio + " devices");
+    EXPECT_NE(fallback.text.find("; chosen automatically instead: "), std::string::npos)
+        << fallback.text;
+}
+
 TEST_F(KvaudioTest, DevicesDuplexAndBeep) {
     const Output devices =
         run("env KORVANE_SOUND=virtual KORVANE_MIXER=virtual " + kKvaudio + " devices");
