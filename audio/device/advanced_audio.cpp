@@ -188,9 +188,16 @@ int TAdvancedAudio::Open(int DeviceId, const WaveFormatEx& Format, int BufferSiz
 }
 
 int TAdvancedAudio::Close() {
-    if (!IsOpen()) {
+    // Closing processes messages while it waits for the buffers; a handler that closes again
+    // meanwhile leaves the rest to the Close already under way.
+    if (!IsOpen() || closeUnderWay_) {
         return 0;
     }
+    closeUnderWay_ = true;
+    struct EndOfClose {
+        bool& underWay;
+        ~EndOfClose() { underWay = false; }
+    } endOfClose{closeUnderWay_};
     FreeBuffers();
     const int result = DeviceClose();
     unreturned_.clear();  // the device has let go of everything now

@@ -176,6 +176,7 @@ class TAdvancedAudio : public TComponentEx {
     int bufferCount_ = 0;
     int deviceId_ = -1;
     bool closing_ = false;
+    bool closeUnderWay_ = false;
     int lastResult_ = 0;
     std::unique_ptr<platform::MessageTarget> window_;
     std::shared_ptr<platform::sound::WaveBackend> backend_;

@@ -28,9 +28,11 @@ class TestPlayer : public TAdvancedPlayer {
     using TAdvancedPlayer::TAdvancedPlayer;
 
     bool DoBeforeOpen() override { return allowOpen; }
+    void DoAfterClose() override { ++afterCloseSteps; }
     void DeviceError(TComponent*, std::int32_t code) override { errors.push_back(code); }
 
     bool allowOpen = true;
+    int afterCloseSteps = 0;
     std::vector<int> errors;
 };
 
@@ -213,6 +215,26 @@ TEST_F(AdvancedAudioTest, CloseFromInsideTheDataHandler) {
     ASSERT_EQ(recorder.Open(-1, kVoice, 1000, 4), 0);
     advance(kThousandBytes);
     EXPECT_EQ(calls, 2);
+}
+
+// Closing handles the thread's messages while the device hands its buffers back; a handler
+// that closes the device again meanwhile must not make the first Close fail or finish twice.
+TEST_F(AdvancedAudioTest, CloseDuringClose) {
+    ASSERT_EQ(player.Open(-1, kVoice, 1000, 4), 0);
+    int innerResult = -1;
+    platform::MessageTarget handler(loop, [&](const platform::Message&) -> platform::LResult {
+        innerResult = player.Close();
+        return 0;
+    });
+    ASSERT_TRUE(platform::postMessage(handler.handle(), 1));
+    EXPECT_EQ(player.Close(), 0);
+    EXPECT_EQ(innerResult, 0) << "the handler ran inside Close";
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(player.errors, std::vector<int>{}) << "no false device error";
+    EXPECT_EQ(player.afterCloseSteps, 1);
+    EXPECT_EQ(player.Open(-1, kVoice, 1000, 4), 0) << "the player opens again afterwards";
+    EXPECT_EQ(player.Close(), 0);
+    EXPECT_EQ(player.afterCloseSteps, 2);
 }
 
 TEST_F(AdvancedAudioTest, ResetBuffersDropsWhatIsQueued) {
