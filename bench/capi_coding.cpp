@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "capi/coding/capi_message.h"
+#include "foundation/trace_switch.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     benchmark::Initialize(&argc, argv);
     Register();
     RatioReporter reporter;

@@ -14,7 +14,8 @@ function(korvane_tool name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Threads::Threads)
+    # Every program shares the foundation's start-up switches (the trace).
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvane_foundation Threads::Threads)
 endfunction()
 
 # korvane_test(NAME SOURCES src... [DEPS lib...]): a GoogleTest binary registered with CTest.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/trace_switch.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -101,6 +102,40 @@ TEST_F(Trace, LinesFromManyThreadsStayWhole) {
         lines.insert(line);
     }
     EXPECT_EQ(lines.size(), 800u);
+}
+
+// "-D" or "/D" (in any case) as the first argument starts the trace and is taken away before
+// the program's own options are read; anywhere else it is an ordinary argument.
+TEST_F(Trace, SwitchOfTheFirstArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        bool starts;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"prog", "-D", "--help"}, true, {"prog", "--help"}},
+        {{"prog", "/D"}, true, {"prog"}},
+        {{"prog", "-d", "x"}, true, {"prog", "x"}},
+        {{"prog", "/d", "-D"}, true, {"prog", "-D"}},
+        {{"prog", "--help", "-D"}, false, {"prog", "--help", "-D"}},
+        {{"prog", "-Dx"}, false, {"prog", "-Dx"}},
+        {{"prog"}, false, {"prog"}},
+    };
+    for (const Case& c : cases) {
+        StopDebug();
+        std::vector<std::string> storage = c.args;
+        std::vector<char*> argv;
+        for (std::string& arg : storage) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(c.args.size());
+        EXPECT_EQ(StartDebugFromArguments(argc, argv.data()), c.starts) << c.args.back();
+        EXPECT_EQ(DebugEnabled(), c.starts) << c.args.back();
+        ASSERT_EQ(argc, static_cast<int>(c.left.size())) << c.args.back();
+        EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + argc), c.left);
+        EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
+    }
 }
 
 }  // namespace

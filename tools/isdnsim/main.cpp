@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/trace_switch.h"
 #include "tools/isdnsim/control_channel.h"
 #include "tools/isdnsim/control_client.h"
 #include "tools/isdnsim/control_commands.h"
@@ -174,6 +175,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     try {
         Options options;
         if (!parseOptions(argc, argv, options)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/trace_switch.h"
 #include "sound_commands.h"
 #include "voice_commands.h"
 
@@ -20,6 +21,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         usage(std::cerr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/file/file_open_error.h"
+#include "foundation/trace_switch.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/output_file.h"
@@ -258,6 +259,7 @@ int reject(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     Options o;
     if (const int result = parse(argc, argv, o); result != 0) {
         return result < 0 ? 0 : result;

@@ -17,6 +17,7 @@
 #include "capi/q931_texts.h"
 #include "capi/suppl_texts.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ int q931(const Bytes& bytes, std::optional<bool> asMessage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;

@@ -10,6 +10,7 @@
 
 #include "capi/dispatch.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
@@ -78,6 +79,7 @@ bool parseNumber(const char* text, long low, long high, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     long seconds = 0;
     long controller = 1;
     bool verbose = false;

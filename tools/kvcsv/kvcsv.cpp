@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/trace_switch.h"
 #include "platform/dbfile/dbfile.h"
 #include "platform/dbfile/table_file.h"
 
@@ -148,6 +149,7 @@ std::string failure(std::int32_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     const Options options = parse(argc, argv);
     const DbFileHandle handle = dbfileOPEN(
         options.file.c_str(), static_cast<std::uint16_t>(options.columns), options.separator);

@@ -8,6 +8,7 @@
 
 #include "foundation/records/record_catalog.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {

@@ -8,6 +8,7 @@
 
 #include "foundation/localize.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ Exit status: 0 printed, 1 no text with that id, 2 error.
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     std::string language = "Default";
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,7 @@
 #include "daemon/links/tsp_records.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
+#include "foundation/trace_switch.h"
 #include "platform/msg/message_loop.h"
 #include "tools/kvlinkd/describe_command.h"
 
@@ -490,6 +491,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     // Blocked before any thread starts, so that only the signal descriptor sees them.
     sigset_t signals;
     sigemptyset(&signals);

@@ -10,6 +10,7 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 
 namespace {
 
@@ -289,6 +290,7 @@ int run(const std::vector<std::string>& rawArgs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {

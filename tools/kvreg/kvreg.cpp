@@ -17,6 +17,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/regedit4.h"
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 #include "platform/base/atomic_file.h"
 
 namespace {
@@ -320,6 +321,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::cout << kUsage;
