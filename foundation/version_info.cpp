@@ -1,6 +1,7 @@
 #include "foundation/version_info.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "foundation/folders.h"
 #include "korvane_version.h"
@@ -11,14 +12,31 @@ TAppVerInfo::TAppVerInfo(TComponent* owner) : TComponent(owner), FileName(progra
     ReadVersionInfo(1031);
 }
 
-void TAppVerInfo::ReadVersionInfo(int /*language: the texts are the same in all*/) {
-    CompanyName = KORVANE_COMPANY_NAME;
-    FileDescription = KORVANE_FILE_DESCRIPTION;
-    FileVersion = KORVANE_VERSION_TEXT;
-    LegalCopyright = KORVANE_LEGAL_COPYRIGHT;
-    OriginalFilename = std::filesystem::path(FileName).filename().string();
-    Comments.clear();
+void TAppVerInfo::ReadVersionInfo(int language) {
+    CompanyName = GetVersionString(language, "CompanyName");
+    FileDescription = GetVersionString(language, "FileDescription");
+    FileVersion = GetVersionString(language, "FileVersion");
+    LegalCopyright = GetVersionString(language, "LegalCopyright");
+    OriginalFilename = GetVersionString(language, "OriginalFilename");
+    Comments = GetVersionString(language, "Comments");
     ParseFileVersion(FileVersion);
+}
+
+std::string TAppVerInfo::GetVersionString(int /*language: the texts are the same in all*/,
+                                          std::string_view key) const {
+    const std::string programFile = std::filesystem::path(FileName).filename().string();
+    const std::pair<std::string_view, std::string> texts[] = {
+        {"CompanyName", KORVANE_COMPANY_NAME},       {"FileDescription", KORVANE_FILE_DESCRIPTION},
+        {"FileVersion", KORVANE_VERSION_TEXT},       {"InternalName", programFile},
+        {"LegalCopyright", KORVANE_LEGAL_COPYRIGHT}, {"OriginalFilename", programFile},
+        {"ProductName", KORVANE_PRODUCT_NAME},       {"ProductVersion", KORVANE_VERSION_TEXT},
+    };
+    for (const auto& [name, text] : texts) {
+        if (name == key) {
+            return text;
+        }
+    }
+    return {};
 }
 
 void TAppVerInfo::ParseFileVersion(std::string_view text) {

@@ -15,7 +15,13 @@ class TAppVerInfo : public TComponent {
     // Reads the version information (language 1031, German, as the program always did).
     explicit TAppVerInfo(TComponent* owner = nullptr);
 
+    // Fills the six texts through GetVersionString and splits FileVersion.
     void ReadVersionInfo(int language);
+    // One text of the version information by its key ("CompanyName", "FileDescription",
+    // "FileVersion", "InternalName", "LegalCopyright", "OriginalFilename", "ProductName",
+    // "ProductVersion"); empty for a key the program does not carry (such as "Comments").
+    // The texts are the same in every language.
+    std::string GetVersionString(int language, std::string_view key) const;
     // Splits a version text into up to four digit groups; every non-digit character ends
     // the current group ("2.0.1.17" gives 2, 0, 1, 17).
     void ParseFileVersion(std::string_view text);

@@ -218,6 +218,26 @@ bool TAdvancedMixer::ControlAvailable(int Index) const {
     return false;
 }
 
+std::optional<MixerLine> TAdvancedMixer::MixerLineEntry(int Index) const {
+    if (Index < DST_SPEAKER || Index > SRC_MIC || !ControlAvailable(Index)) {
+        return std::nullopt;
+    }
+    MixerLine line = lines_[static_cast<std::size_t>(Index - DST_SPEAKER)].line;
+    line.name = utf8ToCp1252(line.name);
+    line.shortName = utf8ToCp1252(line.shortName);
+    return line;
+}
+
+std::optional<MixerControl> TAdvancedMixer::MixerControlEntry(int Index) const {
+    if (Index < 0 || Index >= kMixerControlCount || !ControlAvailable(Index)) {
+        return std::nullopt;
+    }
+    MixerControl control = Control(Index);
+    control.name = utf8ToCp1252(control.name);
+    control.shortName = utf8ToCp1252(control.shortName);
+    return control;
+}
+
 std::int32_t TAdvancedMixer::GetVolume(int Index) {
     std::int32_t value = 0;
     if (device_ && (Index == 0 || Index == 2 || Index == 4) && ControlAvailable(Index)) {

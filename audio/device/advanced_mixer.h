@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/device/advanced_audio.h"
@@ -111,6 +112,11 @@ class TAdvancedMixer : public TAdvancedAudio {
     // microphone recording off (true) or on, by the list kind found.
     void SetControlValue(int Index, bool Value);
     bool GetControlValue(int Index);
+    // The records of the table's entries as found, for the forms (the bug report lists them
+    // with MixerItemName): line entries 10..13 and control entries 0..9, names in
+    // Windows-1252. Empty for another index and for an entry the mixer does not have.
+    std::optional<MixerLine> MixerLineEntry(int Index) const;
+    std::optional<MixerControl> MixerControlEntry(int Index) const;
     // The kind of recording list found: 5 mixer list, 6 multiplexer, 0 none.
     int ListKind() const { return listKind_; }
     bool SetPolling(bool On);

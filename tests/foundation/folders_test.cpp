@@ -55,6 +55,21 @@ TEST(VersionInfo, ComesFromTheBuild) {
     EXPECT_EQ(info.FileVersionBuild, std::to_string(KORVANE_VERSION_BUILD));
     EXPECT_EQ(info.CompanyName, "Dravenholt Software");
     EXPECT_EQ(info.OriginalFilename, "foundation_test");
+    struct Case {
+        const char* key;
+        std::string text;
+    };
+    const Case keys[] = {{"CompanyName", "Dravenholt Software"},
+                         {"FileDescription", KORVANE_FILE_DESCRIPTION},
+                         {"FileVersion", KORVANE_VERSION_TEXT},
+                         {"ProductName", "Korvane"},
+                         {"OriginalFilename", "foundation_test"},
+                         {"Comments", ""},
+                         {"NoSuchKey", ""}};
+    for (const Case& c : keys) {
+        EXPECT_EQ(info.GetVersionString(1031, c.key), c.text) << c.key;
+    }
+    EXPECT_EQ(info.GetVersionString(1033, "CompanyName"), "Dravenholt Software");
     info.ParseFileVersion("2.0.1.17");
     EXPECT_EQ(info.FileVersionMajor + "|" + info.FileVersionMinor + "|" + info.FileVersionRelease +
                   "|" + info.FileVersionBuild,

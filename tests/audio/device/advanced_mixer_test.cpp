@@ -167,6 +167,43 @@ TEST_F(AdvancedMixerTest, FindsTheTypicalCardsControls) {
     EXPECT_FALSE(mixer.ControlAvailable(0));
 }
 
+// The forms read every entry's record: a line's numbers and names, a control's id, type and
+// names; an entry the mixer does not have has no record.
+TEST_F(AdvancedMixerTest, EntryRecordsForTheForms) {
+    FakeMixerTopology topology = typicalMixerTopology();
+    topology.destinations[0].name = "Lautsprecher \xC3\xBC";  // UTF-8 of the sound system
+    open(std::move(topology));
+    const std::optional<MixerLine> speakers = mixer.MixerLineEntry(DST_SPEAKER);
+    ASSERT_TRUE(speakers);
+    EXPECT_EQ(speakers->componentType, kLineDestinationSpeakers);
+    EXPECT_EQ(speakers->connections, 2u);
+    EXPECT_EQ(speakers->name, "Lautsprecher \xFC") << "Windows-1252 for the forms";
+    const std::optional<MixerLine> mic = mixer.MixerLineEntry(SRC_MIC);
+    ASSERT_TRUE(mic);
+    EXPECT_EQ(mic->componentType, kLineSourceMicrophone);
+    EXPECT_EQ(mic->destination, speakers->destination + 1) << "the recording destination's";
+    EXPECT_EQ(mic->name, "Microphone");
+
+    const std::optional<MixerControl> master = mixer.MixerControlEntry(CTRL_MASTER_VOLUME);
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->controlType, kControlVolume);
+    EXPECT_EQ(master->controlId, id(kLineDestinationSpeakers, 0, kControlVolume));
+    EXPECT_EQ(master->name, "Master Volume");
+    const std::optional<MixerControl> muxCopy = mixer.MixerControlEntry(CTRL_WAVEIN_MUTE);
+    ASSERT_TRUE(muxCopy);
+    EXPECT_EQ(muxCopy->controlId, mux()) << "control 7 holds a copy of the list control";
+
+    EXPECT_FALSE(mixer.MixerControlEntry(CTRL_WAVEIN_MIXERLIST)) << "not on this card";
+    for (int index : {-1, 14, DST_SPEAKER}) {
+        EXPECT_FALSE(mixer.MixerControlEntry(index)) << index;
+    }
+    for (int index : {CTRL_MASTER_VOLUME, 9, 14}) {
+        EXPECT_FALSE(mixer.MixerLineEntry(index)) << index;
+    }
+    mixer.Close();
+    EXPECT_FALSE(mixer.MixerLineEntry(DST_SPEAKER)) << "closed";
+}
+
 TEST_F(AdvancedMixerTest, TheMultiplexerWinsOverAMixerList) {
     open(bothListsTopology());
     EXPECT_TRUE(mixer.ControlAvailable(CTRL_WAVEIN_MIXERLIST));
