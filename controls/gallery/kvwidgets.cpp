@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "controls/gallery/widget_gallery.h"
+#include "foundation/trace_switch.h"
 
 int main(int argc, char** argv) {
+    korvane::StartDebugFromArguments(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("kvwidgets");
     QCommandLineParser parser;

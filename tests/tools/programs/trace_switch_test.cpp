@@ -39,8 +39,10 @@ TEST(Programs, DashDOrSlashDSwitchesTheTraceOn) {
         const auto runWith = [&](const std::string& args) {
             fs::create_directories(home.file("Korvane 2"));
             home.write("Korvane 2/debug.txt", "from an earlier run\r\n");
+            // The windowed programs run without a display.
             return testing::runCommand("env XDG_DATA_HOME='" + home.path().string() +
-                                       "' timeout 60 '" + program + "' " + args + " 2>/dev/null");
+                                       "' QT_QPA_PLATFORM=offscreen timeout 60 '" + program + "' " +
+                                       args + " 2>/dev/null");
         };
         const testing::CommandOutput plain = runWith("--help");
         EXPECT_EQ(plain.status, 0) << program;
