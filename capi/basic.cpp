@@ -516,13 +516,15 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
             }
         }
     } else if (state == kLineSetup || state == kLineDConnected || state == kLineDisconnecting ||
-               state == 8 || state == 9 || (state >= 11 && state <= 22)) {
+               state == kLineSuspending || state == kLineSuspended ||
+               (state >= kLineResuming && state <= kLineInConference)) {
         if (!QueryMode) {
             line->SetFlag(1, 1);
             line->SetFlag(2, 1);
             DisconnectCall(*line);
         }
-    } else if (state == kLineDisconnected || state == kLineDisconnectingB || state == 10) {
+    } else if (state == kLineDisconnected || state == kLineDisconnectingB ||
+               state == kLineResumeRequested) {
         // Already clearing: nothing to send. A user who hangs up just as the network
         // clears the call has done nothing wrong.
     } else {
@@ -551,10 +553,12 @@ bool TCapiBasic::Write(std::uint32_t n, const std::uint8_t* data, std::size_t le
         return false;
     }
     // A linked line passes its data on, once: a chain of links never forwards further.
-    if (line->State == 22 && line->LinkedLine == n && hops == 0 && line->PartnerLine != n) {
+    if (line->State == kLineInConference && line->LinkedLine == n && hops == 0 &&
+        line->PartnerLine != n) {
         return Write(line->PartnerLine, data, length, written, hops + 1);
     }
-    if ((line->State != kLineConnected && line->State != 22) || line->HardRejectCall || QueryMode) {
+    if ((line->State != kLineConnected && line->State != kLineInConference) ||
+        line->HardRejectCall || QueryMode) {
         return ErrorCode() == 0;
     }
     while (written < length) {
@@ -589,7 +593,7 @@ void TCapiBasic::StopLineData(std::uint32_t n) {
 
 std::string TCapiBasic::GetLineStateText(std::uint32_t n) {
     const std::uint8_t state = GetLineState(n);
-    if (!Registered() || state > 7) {
+    if (!Registered() || state > kLineDisconnectingB) {
         return ResText(50009);
     }
     switch (state) {
@@ -711,12 +715,12 @@ void TCapiBasic::DoProgress(TCapiLine& line, std::uint8_t description, std::uint
 
 void TCapiBasic::DoMessageTypeInfo(TCapiLine& line, std::uint8_t messageType) {
     switch (messageType) {
-        case 0x01:  // ALERTING
-        case 0x0D:  // SETUP ACKNOWLEDGE
+        case kQ931Alerting:
+        case kQ931SetupAcknowledge:
             line.MessageType = messageType;
             AnnounceState(line);
             break;
-        case 0x45:  // DISCONNECT
+        case kQ931Disconnect:
             line.CallKind = kEarlyB3Disconnect;
             AnnounceState(line);
             if (!line.KeepInBand()) {
@@ -746,32 +750,32 @@ void TCapiBasic::DoInfoInd(TCapiLine& line, std::uint16_t infoNumber, TCapiMessa
         }
     } else if (!(infoNumber & 0xC000)) {
         switch (low) {
-            case 0x08: {
+            case kQ931Cause: {
                 Q931Cause cause;
                 DecodeQ931Cause(octets, cause);
                 DoCause(line, cause.CapiCause, cause.CauseClass, cause.CauseValue, cause.Location,
                         cause.CodingStandard);
                 break;
             }
-            case 0x18: {
+            case kQ931ChannelIdentification: {
                 Q931ChannelIdentification channel;
                 DecodeQ931ChannelIdentification(octets, channel);
                 DoChannelId(line, channel.Channel);
                 break;
             }
-            case 0x1C:
+            case kQ931Facility:
                 DoFacilityElement(line, record, element);
                 break;
-            case 0x1E: {
+            case kQ931Progress: {
                 Q931Progress progress;
                 DecodeQ931Progress(octets, progress);
                 DoProgress(line, progress.Description, progress.Location, progress.CodingStandard);
                 break;
             }
-            case 0x28:
+            case kQ931Display:
                 DoDisplay(line, DecodeQ931Display(octets));
                 break;
-            case 0x29: {
+            case kQ931DateTime: {
                 Q931DateTime t;
                 DecodeQ931DateTime(octets, t);
                 line.DateTime = TCapiLineDateTime{fullYear(t.Year), t.Month,  0,        t.Day,
@@ -779,7 +783,7 @@ void TCapiBasic::DoInfoInd(TCapiLine& line, std::uint16_t infoNumber, TCapiMessa
                 DoDateTime(line, line.DateTime);
                 break;
             }
-            case 0x7E: {
+            case kQ931UserUser: {
                 const std::string data = DecodeQ931UserUser(octets);
                 line.UserUser = TCapiUserUserData{static_cast<std::uint16_t>(data.size()), data};
                 if (!data.empty()) {
@@ -972,7 +976,7 @@ void TCapiBasic::HandleDisconnectB3Ind(TCapiLine& line, TCapiMessageRecord& r) {
     r.Answered = 1;
     line.NCCI = 0;
     line.SetReason(1, r.Reason_B3);
-    if (line.State == 14) {
+    if (line.State == kLineHeld) {
         return;
     }
     SetLineState(line.LineNumber, kLineDConnected);

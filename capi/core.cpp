@@ -15,8 +15,6 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kStatusTextBase = 50100;
-constexpr std::uint8_t kCapiDisconnectCommand = 0x04;
-constexpr std::uint8_t kCapiDataB3Command = 0x86;
 constexpr std::uint16_t kCapiQueueEmpty = 0x1104;
 
 std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -37,6 +35,22 @@ void storeBProtocol(TCapiMessageRecord& r, const CapiBProtocol& p) {
     r.B1configuration = p.B1configuration;
     r.B2configuration = p.B2configuration;
     r.B3configuration = p.B3configuration;
+}
+
+// The frame of every request and response builder: header, the builder's own parameters,
+// put through the record slot.
+template <typename Fill>
+std::uint16_t build(TCapiCore& core, TCapiMessageRecord& r, CapiCommand command,
+                    CapiSubcommand subcommand, std::uint16_t number, std::uint32_t address,
+                    Fill&& fill) {
+    core.FillHeader(r, core.ApplID(), command, subcommand, number, address);
+    fill();
+    return core.PutRecord(r);
+}
+
+std::uint16_t build(TCapiCore& core, TCapiMessageRecord& r, CapiCommand command,
+                    CapiSubcommand subcommand, std::uint16_t number, std::uint32_t address) {
+    return build(core, r, command, subcommand, number, address, [] {});
 }
 
 std::string timeStamp() {
@@ -325,7 +339,7 @@ bool TCapiCore::EncodeRecord(TCapiMessageRecord& record, std::span<std::uint8_t>
 
 CapiCodingStatus TCapiCore::DecodeMessage(TCapiMessageRecord& record,
                                           std::span<const std::uint8_t> message) {
-    if (message.size() >= 5 && message[4] == 0xFF) {
+    if (message.size() >= 5 && message[4] == kCommandManufacturer) {
         return DecodeManufacturerMessage(record, message);
     }
     return CapiMessageToRecord(record, message);
@@ -375,7 +389,7 @@ std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
     if (!sendGate_) {
         return 0;
     }
-    if (record.Command == kCapiDataB3Command && record.Subcommand == kCapiResp &&
+    if (record.Command == kCommandDataB3 && record.Subcommand == kCapiResp &&
         IsRecycledReceiveBuffer(record.Address, record.DataHandle)) {
         // The library took the buffer back with the call's DISCONNECT_IND; answering it
         // now would hand back a buffer that may already carry another connection's data.
@@ -422,7 +436,7 @@ std::string TCapiCore::FormatRecordTrace(const TCapiMessageRecord& record,
 
 void TCapiCore::SendDefaultResponse(const TCapiMessageRecord& record) {
     TCapiMessageRecord response = record;
-    if (response.Command == 0x02 && response.Subcommand == kCapiInd) {
+    if (response.Command == kCommandConnect && response.Subcommand == kCapiInd) {
         response.Reject = defaultReject_;
     }
     response.Subcommand = kCapiResp;
@@ -433,74 +447,68 @@ void TCapiCore::SendDefaultResponse(const TCapiMessageRecord& record) {
 
 std::uint16_t TCapiCore::AlertReq(TCapiMessageRecord& r, std::uint32_t plci, std::uint16_t number,
                                   const CapiAdditionalInfo& info) {
-    FillHeader(r, applId_, 0x01, kCapiReq, number, plci);
-    storeAdditionalInfo(r, info);
-    return PutRecord(r);
+    return build(*this, r, kCommandAlert, kCapiReq, number, plci,
+                 [&] { storeAdditionalInfo(r, info); });
 }
 
 std::uint16_t TCapiCore::ConnectReq(TCapiMessageRecord& r, std::uint32_t controller,
                                     std::uint16_t number, const CapiConnectParams& p) {
-    FillHeader(r, applId_, 0x02, kCapiReq, number, controller);
-    r.CIPValue = p.CIPValue;
-    r.CalledPartyNumber = p.CalledPartyNumber;
-    r.CallingPartyNumber = p.CallingPartyNumber;
-    r.CalledPartySubaddress = p.CalledPartySubaddress;
-    r.CallingPartySubaddress = p.CallingPartySubaddress;
-    storeBProtocol(r, p.BProtocol);
-    r.BC = p.BC;
-    r.LLC = p.LLC;
-    r.HLC = p.HLC;
-    storeAdditionalInfo(r, p.AdditionalInfo);
-    return PutRecord(r);
+    return build(*this, r, kCommandConnect, kCapiReq, number, controller, [&] {
+        r.CIPValue = p.CIPValue;
+        r.CalledPartyNumber = p.CalledPartyNumber;
+        r.CallingPartyNumber = p.CallingPartyNumber;
+        r.CalledPartySubaddress = p.CalledPartySubaddress;
+        r.CallingPartySubaddress = p.CallingPartySubaddress;
+        storeBProtocol(r, p.BProtocol);
+        r.BC = p.BC;
+        r.LLC = p.LLC;
+        r.HLC = p.HLC;
+        storeAdditionalInfo(r, p.AdditionalInfo);
+    });
 }
 
 std::uint16_t TCapiCore::ConnectB3Req(TCapiMessageRecord& r, std::uint32_t plci,
                                       std::uint16_t number, CapiStructRef ncpi) {
-    FillHeader(r, applId_, 0x82, kCapiReq, number, plci);
-    r.NCPI = ncpi;
-    return PutRecord(r);
+    return build(*this, r, kCommandConnectB3, kCapiReq, number, plci, [&] { r.NCPI = ncpi; });
 }
 
 std::uint16_t TCapiCore::DataB3Req(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
                                    const std::uint8_t* data, std::uint16_t dataLength,
                                    std::uint16_t dataHandle, std::uint16_t flags) {
-    FillHeader(r, applId_, 0x86, kCapiReq, number, ncci);
-    r.Data = data;
-    r.DataLength = dataLength;
-    r.DataHandle = dataHandle;
-    r.Flags = flags;
-    return PutRecord(r);
+    return build(*this, r, kCommandDataB3, kCapiReq, number, ncci, [&] {
+        r.Data = data;
+        r.DataLength = dataLength;
+        r.DataHandle = dataHandle;
+        r.Flags = flags;
+    });
 }
 
 std::uint16_t TCapiCore::DisconnectB3Req(TCapiMessageRecord& r, std::uint32_t ncci,
                                          std::uint16_t number, CapiStructRef ncpi) {
-    FillHeader(r, applId_, 0x84, kCapiReq, number, ncci);
-    r.NCPI = ncpi;
-    return PutRecord(r);
+    return build(*this, r, kCommandDisconnectB3, kCapiReq, number, ncci, [&] { r.NCPI = ncpi; });
 }
 
 std::uint16_t TCapiCore::DisconnectReq(TCapiMessageRecord& r, std::uint32_t plci,
                                        std::uint16_t number, const CapiAdditionalInfo& info) {
-    FillHeader(r, applId_, 0x04, kCapiReq, number, plci);
-    storeAdditionalInfo(r, info);
-    return PutRecord(r);
+    return build(*this, r, kCommandDisconnect, kCapiReq, number, plci,
+                 [&] { storeAdditionalInfo(r, info); });
 }
 
 std::uint16_t TCapiCore::FacilityReq(TCapiMessageRecord& r, std::uint32_t address,
                                      std::uint16_t number, std::uint16_t selector,
                                      CapiStructRef requestParameter) {
-    FillHeader(r, applId_, 0x80, kCapiReq, number, address);
-    r.FacilitySelector = selector;
-    r.FacilityRequestParameter = requestParameter;
-    return PutRecord(r);
+    return build(*this, r, kCommandFacility, kCapiReq, number, address, [&] {
+        r.FacilitySelector = selector;
+        r.FacilityRequestParameter = requestParameter;
+    });
 }
 
 std::uint16_t TCapiCore::InfoReq(TCapiMessageRecord& r, std::uint32_t address, std::uint16_t number,
                                  CapiStructRef calledPartyNumber, const CapiAdditionalInfo& info) {
-    FillHeader(r, applId_, 0x08, kCapiReq, number, address);
-    r.CalledPartyNumber = calledPartyNumber;
-    storeAdditionalInfo(r, info);
-    return PutRecord(r);
+    return build(*this, r, kCommandInfo, kCapiReq, number, address, [&] {
+        r.CalledPartyNumber = calledPartyNumber;
+        storeAdditionalInfo(r, info);
+    });
 }
 
 std::uint16_t TCapiCore::ListenReq(TCapiMessageRecord& r, std::uint32_t controller,
@@ -508,130 +516,119 @@ std::uint16_t TCapiCore::ListenReq(TCapiMessageRecord& r, std::uint32_t controll
                                    std::uint32_t cipMask, std::uint32_t cipMask2,
                                    CapiStructRef callingPartyNumber,
                                    CapiStructRef callingPartySubaddress) {
-    FillHeader(r, applId_, 0x05, kCapiReq, number, controller);
-    r.InfoMask = infoMask;
-    r.CIPmask = cipMask;
-    r.CIPmask2 = cipMask2;
-    r.CallingPartyNumber = callingPartyNumber;
-    r.CallingPartySubaddress = callingPartySubaddress;
-    return PutRecord(r);
+    return build(*this, r, kCommandListen, kCapiReq, number, controller, [&] {
+        r.InfoMask = infoMask;
+        r.CIPmask = cipMask;
+        r.CIPmask2 = cipMask2;
+        r.CallingPartyNumber = callingPartyNumber;
+        r.CallingPartySubaddress = callingPartySubaddress;
+    });
 }
 
 std::uint16_t TCapiCore::ManufacturerReq(TCapiMessageRecord& r, std::uint32_t controller,
                                          std::uint16_t number, std::uint32_t manuId,
                                          std::uint32_t manuClass, std::uint32_t function,
                                          CapiStructRef manuData) {
-    FillHeader(r, applId_, 0xFF, kCapiReq, number, controller);
-    r.ManuID = manuId;
-    r.Class = manuClass;
-    r.Function = function;
-    r.ManuData = manuData;
-    return PutRecord(r);
+    return build(*this, r, kCommandManufacturer, kCapiReq, number, controller, [&] {
+        r.ManuID = manuId;
+        r.Class = manuClass;
+        r.Function = function;
+        r.ManuData = manuData;
+    });
 }
 
 std::uint16_t TCapiCore::ResetB3Req(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
                                     CapiStructRef ncpi) {
-    FillHeader(r, applId_, 0x87, kCapiReq, number, ncci);
-    r.NCPI = ncpi;
-    return PutRecord(r);
+    return build(*this, r, kCommandResetB3, kCapiReq, number, ncci, [&] { r.NCPI = ncpi; });
 }
 
 std::uint16_t TCapiCore::SelectBProtocolReq(TCapiMessageRecord& r, std::uint32_t plci,
                                             std::uint16_t number, const CapiBProtocol& protocol) {
-    FillHeader(r, applId_, 0x41, kCapiReq, number, plci);
-    storeBProtocol(r, protocol);
-    return PutRecord(r);
+    return build(*this, r, kCommandSelectBProtocol, kCapiReq, number, plci,
+                 [&] { storeBProtocol(r, protocol); });
 }
 
 std::uint16_t TCapiCore::ConnectResp(TCapiMessageRecord& r, std::uint32_t plci,
                                      std::uint16_t number, const CapiConnectResponseParams& p) {
-    FillHeader(r, applId_, 0x02, kCapiResp, number, plci);
-    r.Reject = p.Reject;
-    storeBProtocol(r, p.BProtocol);
-    r.ConnectedNumber = p.ConnectedNumber;
-    r.ConnectedSubaddress = p.ConnectedSubaddress;
-    r.LLC = p.LLC;
-    storeAdditionalInfo(r, p.AdditionalInfo);
-    return PutRecord(r);
+    return build(*this, r, kCommandConnect, kCapiResp, number, plci, [&] {
+        r.Reject = p.Reject;
+        storeBProtocol(r, p.BProtocol);
+        r.ConnectedNumber = p.ConnectedNumber;
+        r.ConnectedSubaddress = p.ConnectedSubaddress;
+        r.LLC = p.LLC;
+        storeAdditionalInfo(r, p.AdditionalInfo);
+    });
 }
 
 std::uint16_t TCapiCore::ConnectActiveResp(TCapiMessageRecord& r, std::uint32_t plci,
                                            std::uint16_t number) {
-    FillHeader(r, applId_, 0x03, kCapiResp, number, plci);
-    return PutRecord(r);
+    return build(*this, r, kCommandConnectActive, kCapiResp, number, plci);
 }
 
 std::uint16_t TCapiCore::ConnectB3ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
                                              std::uint16_t number) {
-    FillHeader(r, applId_, 0x83, kCapiResp, number, ncci);
-    return PutRecord(r);
+    return build(*this, r, kCommandConnectB3Active, kCapiResp, number, ncci);
 }
 
 std::uint16_t TCapiCore::ConnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
                                        std::uint16_t number, std::uint16_t reject,
                                        CapiStructRef ncpi) {
-    FillHeader(r, applId_, 0x82, kCapiResp, number, ncci);
-    r.Reject = reject;
-    r.NCPI = ncpi;
-    return PutRecord(r);
+    return build(*this, r, kCommandConnectB3, kCapiResp, number, ncci, [&] {
+        r.Reject = reject;
+        r.NCPI = ncpi;
+    });
 }
 
 std::uint16_t TCapiCore::ConnectB3T90ActiveResp(TCapiMessageRecord& r, std::uint32_t ncci,
                                                 std::uint16_t number) {
-    FillHeader(r, applId_, 0x88, kCapiResp, number, ncci);
-    return PutRecord(r);
+    return build(*this, r, kCommandConnectB3T90Active, kCapiResp, number, ncci);
 }
 
 std::uint16_t TCapiCore::DataB3Resp(TCapiMessageRecord& r, std::uint32_t ncci, std::uint16_t number,
                                     std::uint16_t dataHandle) {
-    FillHeader(r, applId_, 0x86, kCapiResp, number, ncci);
-    r.DataHandle = dataHandle;
-    return PutRecord(r);
+    return build(*this, r, kCommandDataB3, kCapiResp, number, ncci,
+                 [&] { r.DataHandle = dataHandle; });
 }
 
 std::uint16_t TCapiCore::DisconnectB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
                                           std::uint16_t number) {
-    FillHeader(r, applId_, 0x84, kCapiResp, number, ncci);
-    return PutRecord(r);
+    return build(*this, r, kCommandDisconnectB3, kCapiResp, number, ncci);
 }
 
 std::uint16_t TCapiCore::DisconnectResp(TCapiMessageRecord& r, std::uint32_t plci,
                                         std::uint16_t number) {
-    FillHeader(r, applId_, 0x04, kCapiResp, number, plci);
-    return PutRecord(r);
+    return build(*this, r, kCommandDisconnect, kCapiResp, number, plci);
 }
 
 std::uint16_t TCapiCore::FacilityResp(TCapiMessageRecord& r, std::uint32_t address,
                                       std::uint16_t number, std::uint16_t selector,
                                       CapiStructRef responseParameters) {
-    FillHeader(r, applId_, 0x80, kCapiResp, number, address);
-    r.FacilitySelector = selector;
-    r.FacilityResponseParameters = responseParameters;
-    return PutRecord(r);
+    return build(*this, r, kCommandFacility, kCapiResp, number, address, [&] {
+        r.FacilitySelector = selector;
+        r.FacilityResponseParameters = responseParameters;
+    });
 }
 
 std::uint16_t TCapiCore::InfoResp(TCapiMessageRecord& r, std::uint32_t address,
                                   std::uint16_t number) {
-    FillHeader(r, applId_, 0x08, kCapiResp, number, address);
-    return PutRecord(r);
+    return build(*this, r, kCommandInfo, kCapiResp, number, address);
 }
 
 std::uint16_t TCapiCore::ManufacturerResp(TCapiMessageRecord& r, std::uint32_t controller,
                                           std::uint16_t number, std::uint32_t manuId,
                                           std::uint32_t manuClass, std::uint32_t function,
                                           CapiStructRef manuData) {
-    FillHeader(r, applId_, 0xFF, kCapiResp, number, controller);
-    r.ManuID = manuId;
-    r.Class = manuClass;
-    r.Function = function;
-    r.ManuData = manuData;
-    return PutRecord(r);
+    return build(*this, r, kCommandManufacturer, kCapiResp, number, controller, [&] {
+        r.ManuID = manuId;
+        r.Class = manuClass;
+        r.Function = function;
+        r.ManuData = manuData;
+    });
 }
 
 std::uint16_t TCapiCore::ResetB3Resp(TCapiMessageRecord& r, std::uint32_t ncci,
                                      std::uint16_t number) {
-    FillHeader(r, applId_, 0x87, kCapiResp, number, ncci);
-    return PutRecord(r);
+    return build(*this, r, kCommandResetB3, kCapiResp, number, ncci);
 }
 
 std::uint16_t TCapiCore::PutRaw(std::uint16_t applId, std::uint8_t subcommand, std::uint16_t number,
@@ -647,7 +644,7 @@ std::uint16_t TCapiCore::PutRaw(std::uint16_t applId, std::uint8_t subcommand, s
     };
     put16(0, static_cast<std::uint32_t>(message.size()));
     put16(2, applId);
-    message[4] = 0xFF;
+    message[4] = kCommandManufacturer;
     message[5] = subcommand;
     put16(6, number);
     put16(8, address);
@@ -750,7 +747,7 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
                 queued.Message.assign(message, message + length);
                 // The library keeps B3 data in a receive buffer that it may take back
                 // before the window thread gets to it: copy it now.
-                if (length >= 8 && message[4] == kCapiDataB3Command && message[5] == kCapiInd) {
+                if (length >= 8 && message[4] == kCommandDataB3 && message[5] == kCapiInd) {
                     TCapiMessageRecord record;
                     if (CapiMessageToRecord(record, queued.Message) == CapiCodingStatus::Ok &&
                         record.Data != nullptr) {
@@ -759,8 +756,9 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
                 }
                 library.unlock();
                 queued.Sequence = ++lastSequence_;
-                if (length >= 12 && message[4] == kCapiDisconnectCommand &&
-                    message[5] == kCapiInd) {
+                // From here on only the copy is read: the library's buffer is its own again.
+                const std::vector<std::uint8_t>& copy = queued.Message;
+                if (length >= 12 && copy[4] == kCommandDisconnect && copy[5] == kCapiInd) {
                     // Fetching it made the library take back the call's receive buffers.
                     const std::uint32_t plci = wordAt(queued.Message, 8);
                     recycledPlcis_[plci] = queued.Sequence;
@@ -844,7 +842,7 @@ void TCapiCore::handleQueuedMessage(TQueuedMessage& queued) {
     TCapiMessageRecord record;
     const CapiCodingStatus status = DecodeMessage(record, queued.Message);
     record.Answered = 0;
-    const bool data = record.Command == kCapiDataB3Command && record.Subcommand == kCapiInd;
+    const bool data = record.Command == kCommandDataB3 && record.Subcommand == kCapiInd;
     if (data && status == CapiCodingStatus::Ok) {
         // Read the copy, never the library's buffer.
         record.Data = queued.Data.empty() ? nullptr : queued.Data.data();
@@ -866,7 +864,7 @@ void TCapiCore::handleQueuedMessage(TQueuedMessage& queued) {
         SendDefaultResponse(record);
     }
     handledData_ = {};
-    if (record.Command == kCapiDisconnectCommand && record.Subcommand == kCapiInd) {
+    if (record.Command == kCommandDisconnect && record.Subcommand == kCapiInd) {
         std::lock_guard lock(queueMutex_);
         const auto it = recycledPlcis_.find(record.Address & 0xFFFF);
         if (it != recycledPlcis_.end() && it->second == queued.Sequence) {

@@ -12,25 +12,6 @@ namespace {
 
 constexpr std::uint32_t kInvalidLineText = 50110;
 
-bool isCallLevelCommand(std::uint8_t command) {
-    switch (command) {
-        case 0x01:  // ALERT
-        case 0x02:  // CONNECT
-        case 0x03:  // CONNECT_ACTIVE
-        case 0x04:  // DISCONNECT
-        case 0x41:  // SELECT_B_PROTOCOL
-        case 0x82:  // CONNECT_B3
-        case 0x83:  // CONNECT_B3_ACTIVE
-        case 0x84:  // DISCONNECT_B3
-        case 0x86:  // DATA_B3
-        case 0x87:  // RESET_B3
-        case 0x88:  // CONNECT_B3_T90_ACTIVE
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner, clock) {
@@ -300,98 +281,93 @@ std::uint32_t TCapiDispatch::takePendingLine(std::uint16_t messageNumber) {
     return line;
 }
 
+// How each message finds its line and which handler takes it. A message that is in no row,
+// or whose row finds no line, goes to its controller's line when it is controller-level
+// traffic (INFO, FACILITY, MANUFACTURER) or a confirmation of a command that is not a call's;
+// a call-level confirmation that matches no call is dropped: handing it to the controller
+// line would turn that line into a call.
+const TCapiDispatch::TDispatchEntry* TCapiDispatch::FindDispatchEntry(std::uint8_t command,
+                                                                      std::uint8_t subcommand) {
+    using D = TCapiDispatch;
+    using L = TLineLookup;
+    static constexpr TDispatchEntry kTable[] = {
+        {kCommandConnect, kCapiInd, L::ByPlci, false, &D::HandleConnectInd},
+        {kCommandConnectActive, kCapiInd, L::ByPlci, false, &D::HandleConnectActiveInd},
+        {kCommandDisconnect, kCapiInd, L::ByPlci, false, &D::HandleDisconnectInd},
+        {kCommandInfo, kCapiInd, L::ByPlci, true, &D::HandleInfoInd},
+        {kCommandFacility, kCapiInd, L::ByPlci, true, &D::HandleFacilityInd},
+        {kCommandConnectB3, kCapiInd, L::ByPlci, false, &D::HandleConnectB3Ind},
+        {kCommandConnectB3Active, kCapiInd, L::ByNcci, false, &D::HandleConnectB3ActiveInd},
+        {kCommandDisconnectB3, kCapiInd, L::ByNcci, false, &D::HandleDisconnectB3Ind},
+        {kCommandDataB3, kCapiInd, L::ByNcci, false, &D::HandleDataB3Ind},
+        {kCommandResetB3, kCapiInd, L::ByPlci, false, &D::HandleResetB3Ind},
+        {kCommandConnectB3T90Active, kCapiInd, L::ByPlci, false, nullptr},
+        {kCommandManufacturer, kCapiInd, L::ByPlci, true, &D::HandleManufacturerInd},
+        {kCommandAlert, kCapiConf, L::ByPlci, false, &D::HandleAlertConf},
+        {kCommandConnect, kCapiConf, L::ByPendingRequest, false, &D::HandleConnectConf},
+        {kCommandConnectActive, kCapiConf, L::ByPlci, false, nullptr},
+        {kCommandDisconnect, kCapiConf, L::ByPlci, false, &D::HandleDisconnectConf},
+        {kCommandListen, kCapiConf, L::None, true, &D::HandleListenConf},
+        {kCommandInfo, kCapiConf, L::ByPlci, true, &D::HandleInfoConf},
+        {kCommandSelectBProtocol, kCapiConf, L::ByPlci, false, &D::HandleSelectBProtocolConf},
+        {kCommandFacility, kCapiConf, L::ByPlciOrPendingRequest, true, &D::HandleFacilityConf},
+        {kCommandConnectB3, kCapiConf, L::ByPlci, false, &D::HandleConnectB3Conf},
+        {kCommandConnectB3Active, kCapiConf, L::ByPlci, false, nullptr},
+        {kCommandDisconnectB3, kCapiConf, L::ByNcci, false, &D::HandleDisconnectB3Conf},
+        {kCommandDataB3, kCapiConf, L::ByNcci, false, &D::HandleDataB3Conf},
+        {kCommandResetB3, kCapiConf, L::ByPlci, false, &D::HandleResetB3Conf},
+        {kCommandConnectB3T90Active, kCapiConf, L::ByPlci, false, nullptr},
+        {kCommandManufacturer, kCapiConf, L::ByPlciOrPendingRequest, true,
+         &D::HandleManufacturerConf},
+    };
+    for (const TDispatchEntry& entry : kTable) {
+        if (entry.Command == command && entry.Subcommand == subcommand) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 std::uint32_t TCapiDispatch::FindLineForMessage(const TCapiMessageRecord& r) {
     const std::uint32_t address = r.Address;
-    const std::uint8_t command = r.Command;
+    const TDispatchEntry* entry = FindDispatchEntry(r.Command, r.Subcommand);
+    // Only a PLCI or NCCI (an address above a controller's) names a call; a CONNECT_CONF
+    // belongs to the line that asked for the call, whatever its address (a refused request
+    // may carry the controller's).
+    const bool callAddress = address > 255;
     std::uint32_t line = 0;
-    // A CONNECT_CONF belongs to the line that asked for the call, whatever its address
-    // (a refused request may carry the controller's).
-    if (command == 0x02 && r.Subcommand == kCapiConf) {
-        line = takePendingLine(r.Messagenumber);
-    } else if (address > 255 && r.Subcommand == kCapiInd) {
-        switch (command) {
-            case 0x02:
-            case 0x03:
-            case 0x04:
-            case 0x80:
-            case 0x82:
-            case 0x87:
-            case 0x88:
-            case 0xFF:
-                line = findLineByPlci(address);
-                break;
-            case 0x08:
-                line = findLineByPlci(address);
-                if (line == 0) {
-                    line = firstLineOfController(address & 0xFF);
-                }
-                break;
-            case 0x83:
-            case 0x84:
-            case 0x86:
-                line = findLineByNcci(address);
-                break;
-            default:
-                break;
-        }
-    } else if (address > 255 && r.Subcommand == kCapiConf) {
-        switch (command) {
-            case 0x01:
-            case 0x03:
-            case 0x04:
-            case 0x41:
-            case 0x82:
-            case 0x83:
-            case 0x87:
-            case 0x88:
-                line = findLineByPlci(address);
-                break;
-            case 0x08:
-                line = findLineByPlci(address);
-                if (line == 0) {
-                    line = firstLineOfController(address & 0xFF);
-                }
-                break;
-            case 0x80:
+    switch (entry != nullptr ? entry->Lookup : TLineLookup::None) {
+        case TLineLookup::ByPendingRequest:
+            line = takePendingLine(r.Messagenumber);
+            break;
+        case TLineLookup::ByPlci:
+            line = callAddress ? findLineByPlci(address) : 0;
+            break;
+        case TLineLookup::ByNcci:
+            line = callAddress ? findLineByNcci(address) : 0;
+            break;
+        case TLineLookup::ByPlciOrPendingRequest:
+            if (callAddress) {
                 line = findLineByPlci(address);
                 if (line == 0 && r.Messagenumber != 0) {
                     line = takePendingLine(r.Messagenumber);
                 }
-                if (line == 0 && r.FacilitySelector == 0) {
-                    line = firstLineOfController(address & 0x7F);
-                }
-                break;
-            case 0x84:
-            case 0x86:
-                line = findLineByNcci(address);
-                break;
-            case 0xFF:
-                line = findLineByPlci(address);
-                if (line == 0 && r.Messagenumber != 0) {
-                    line = takePendingLine(r.Messagenumber);
-                }
-                break;
-            default:
-                break;
-        }
+            }
+            break;
+        case TLineLookup::None:
+            break;
     }
     if (line != 0) {
         return line;
     }
-    // Controller-level traffic goes to the controller's line. A call-level confirmation
-    // that matches no call is dropped: handing it to the controller line would turn that
-    // line into a call.
-    const bool controllerLevel = command == 0x08 || command == 0x80 || command == 0xFF;
-    const bool callLevelConfirmation = r.Subcommand == kCapiConf && isCallLevelCommand(command);
-    if (controllerLevel || (r.Subcommand == kCapiConf && !callLevelConfirmation)) {
-        line = firstLineOfController(address & 0xFF);
-    }
-    return line;
+    const bool toController =
+        entry != nullptr ? entry->ControllerFallback : r.Subcommand == kCapiConf;
+    return toController ? firstLineOfController(address & 0xFF) : 0;
 }
 
 void TCapiDispatch::HandleMessage(TCapiMessageRecord& record) {
     std::uint32_t line = FindLineForMessage(record);
-    if (!IsValidLine(line) && record.Command == 0x02 && record.Subcommand == kCapiInd) {
+    if (!IsValidLine(line) && record.Command == kCommandConnect && record.Subcommand == kCapiInd) {
         line = FindFreeLineForCip(record.CIPValue);
     }
     if (!IsValidLine(line)) {
@@ -416,85 +392,17 @@ void TCapiDispatch::HandleMessage(TCapiMessageRecord& record) {
 }
 
 void TCapiDispatch::DispatchIndication(TCapiLine& line, TCapiMessageRecord& r) {
-    switch (r.Command) {
-        case 0x02:
-            HandleConnectInd(line, r);
-            break;
-        case 0x03:
-            HandleConnectActiveInd(line, r);
-            break;
-        case 0x04:
-            HandleDisconnectInd(line, r);
-            break;
-        case 0x08:
-            HandleInfoInd(line, r);
-            break;
-        case 0x80:
-            HandleFacilityInd(line, r);
-            break;
-        case 0x82:
-            HandleConnectB3Ind(line, r);
-            break;
-        case 0x83:
-            HandleConnectB3ActiveInd(line, r);
-            break;
-        case 0x84:
-            HandleDisconnectB3Ind(line, r);
-            break;
-        case 0x86:
-            HandleDataB3Ind(line, r);
-            break;
-        case 0x87:
-            HandleResetB3Ind(line, r);
-            break;
-        case 0xFF:
-            HandleManufacturerInd(line, r);
-            break;
-        default:
-            break;
-    }
+    dispatchToHandler(line, r);
 }
 
 void TCapiDispatch::DispatchConfirmation(TCapiLine& line, TCapiMessageRecord& r) {
-    switch (r.Command) {
-        case 0x01:
-            HandleAlertConf(line, r);
-            break;
-        case 0x02:
-            HandleConnectConf(line, r);
-            break;
-        case 0x04:
-            HandleDisconnectConf(line, r);
-            break;
-        case 0x05:
-            HandleListenConf(line, r);
-            break;
-        case 0x08:
-            HandleInfoConf(line, r);
-            break;
-        case 0x41:
-            HandleSelectBProtocolConf(line, r);
-            break;
-        case 0x80:
-            HandleFacilityConf(line, r);
-            break;
-        case 0x82:
-            HandleConnectB3Conf(line, r);
-            break;
-        case 0x84:
-            HandleDisconnectB3Conf(line, r);
-            break;
-        case 0x86:
-            HandleDataB3Conf(line, r);
-            break;
-        case 0x87:
-            HandleResetB3Conf(line, r);
-            break;
-        case 0xFF:
-            HandleManufacturerConf(line, r);
-            break;
-        default:
-            break;
+    dispatchToHandler(line, r);
+}
+
+void TCapiDispatch::dispatchToHandler(TCapiLine& line, TCapiMessageRecord& r) {
+    const TDispatchEntry* entry = FindDispatchEntry(r.Command, r.Subcommand);
+    if (entry != nullptr && entry->Handler != nullptr) {
+        (this->*entry->Handler)(line, r);
     }
 }
 
@@ -578,22 +486,22 @@ void TCapiDispatch::TraceRecord(const TCapiMessageRecord& record, std::uint32_t 
         DoTrace(formatText("%s_%s: no Line found (%.8x)", GetCommandName(record.Command).c_str(),
                            GetSubcommandName(record.Subcommand).c_str(), record.Address));
     }
-    if (record.Command == 0x86) {
+    if (record.Command == kCommandDataB3) {
         return;
     }
-    if (record.Command == 0xFF) {
+    if (record.Command == kCommandManufacturer) {
         TraceMessageOut(record.Message);
         return;
     }
     DoTrace(FormatRecordTrace(record, "\r\n"));
     if (record.Subcommand == kCapiInd) {
-        if (record.Command == 0x08) {
+        if (record.Command == kCommandInfo) {
             TCapiReadStruct element;
             element.Parse(record.InfoElement);
             DoTrace("  =>" + Q931InfoNumberText(record.InfoNumber, element.Data()));
-        } else if (record.Command == 0x04) {
+        } else if (record.Command == kCommandDisconnect) {
             DoTrace("  Reason: " + GetInfoText(record.Reason));
-        } else if (record.Command == 0x84) {
+        } else if (record.Command == kCommandDisconnectB3) {
             DoTrace("  ReasonB3: " + GetInfoText(record.Reason_B3));
         }
     }
@@ -610,7 +518,8 @@ void TCapiDispatch::TraceMessageOut(std::span<const std::uint8_t> message) {
         CapiMessageTraceText(record, text, "\r\n");
         DoTrace(text);
         std::span<const std::uint8_t> data;
-        if (record.Command == 0xFF && DecodeManufacturerHeader(message, data) == 0) {
+        if (record.Command == kCommandManufacturer &&
+            DecodeManufacturerHeader(message, data) == 0) {
             DoTrace("  ManuSpecificData: " + CapiHexDump(data));
         }
     }

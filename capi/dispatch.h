@@ -29,18 +29,6 @@ inline constexpr std::uint32_t kCapiSyncMessage = 0x1400;
 // Status codes of this layer (texts: string resources 50100 + code).
 inline constexpr std::int32_t kCapiStatusInvalidLine = 10;
 
-// Line states of the `State` byte.
-enum CapiLineState : std::uint8_t {
-    kLineIdle = 0,
-    kLineDisconnected = 1,
-    kLineSetup = 2,
-    kLineDConnected = 3,
-    kLineBConnecting = 4,
-    kLineConnected = 5,
-    kLineDisconnecting = 6,
-    kLineDisconnectingB = 7,
-};
-
 class TCapiDispatch;
 
 // `TCapiSyncRecord`: the work a CAPI thread hands to the window thread.
@@ -178,7 +166,28 @@ class TCapiDispatch : public TCapiCore {
   protected:
     void ShutdownBegun() override;
 
+    // How a received message finds its line.
+    enum class TLineLookup : std::uint8_t {
+        None,              // only the controller's line (see ControllerFallback)
+        ByPlci,            // the busy line with the message's PLCI
+        ByNcci,            // the busy line with the message's NCCI, else by its PLCI
+        ByPendingRequest,  // the line whose request has the message's number
+        ByPlciOrPendingRequest,
+    };
+    using THandler = void (TCapiDispatch::*)(TCapiLine&, TCapiMessageRecord&);
+    // One row of the dispatch table.
+    struct TDispatchEntry {
+        std::uint8_t Command;
+        std::uint8_t Subcommand;
+        TLineLookup Lookup;
+        bool ControllerFallback;  // no line found: the controller's line takes it
+        THandler Handler;         // nullptr: the message reaches no handler
+    };
+    // The row of a message; nullptr for a message the dispatcher does not know.
+    static const TDispatchEntry* FindDispatchEntry(std::uint8_t command, std::uint8_t subcommand);
+
   private:
+    void dispatchToHandler(TCapiLine& line, TCapiMessageRecord& r);
     std::uint32_t findLineByPlci(std::uint32_t address) const;
     std::uint32_t findLineByNcci(std::uint32_t address) const;
     std::uint32_t firstLineOfController(std::uint32_t address) const;

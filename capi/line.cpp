@@ -7,11 +7,6 @@
 namespace korvane {
 
 namespace {
-constexpr std::uint8_t kStateDisconnected = 1;
-constexpr std::uint8_t kStateSetup = 2;
-constexpr std::uint8_t kStateBConnecting = 4;
-constexpr std::uint8_t kStateConnected = 5;
-constexpr std::uint8_t kStateSetupUpper = 11;
 constexpr int kB3QueueCapacity = 40000;
 constexpr int kReceiveQueueCapacity = 2048;
 }  // namespace
@@ -167,23 +162,23 @@ void TCapiLine::SetState(std::uint8_t state) {
     State = state;
     const std::uint32_t now = tickCountOf(clock_.nowMs());
     switch (state) {
-        case kStateDisconnected:
+        case kLineDisconnected:
             EndTime = NowDateTime();
             EndTick = now;
             CallKind = 5;
             break;
-        case kStateSetup:
-        case kStateSetupUpper:
+        case kLineSetup:
+        case kLineResuming:
             SpareValue = 0;
             if (SetupTick == 0) {  // the first set-up counts
                 SetupTime = NowDateTime();
                 SetupTick = now;
             }
             break;
-        case kStateBConnecting:
+        case kLineBConnecting:
             UpperBytes[1] = 0;
             break;
-        case kStateConnected:
+        case kLineConnected:
             if (CallKind != 2 && CallKind != 4) {
                 ConnectTime = NowDateTime();
                 ConnectTick = now;
@@ -194,7 +189,7 @@ void TCapiLine::SetState(std::uint8_t state) {
         default:
             break;
     }
-    if (state != kStateDisconnected) {
+    if (state != kLineDisconnected) {
         StateOneMark = 0;
     }
 }
@@ -441,7 +436,7 @@ CapiStructRef TCapiLine::GetNumberStruct(int index) {
 }
 
 void TCapiLine::AllocateBlocks(int count, int size) {
-    if (State != 0 && State != kStateDisconnected) {
+    if (State != kLineIdle && State != kLineDisconnected) {
         return;
     }
     FreeBlocks();

@@ -50,6 +50,35 @@ struct TCapiLineDateTime {
 
 enum CapiLineType : std::uint8_t { kLinePlain = 0, kLineController = 1, kLineCall = 2 };
 
+// The states of a line (its `State` byte): 0..7 of basic call control, 8..23 of the
+// supplementary services.
+enum CapiLineState : std::uint8_t {
+    kLineIdle = 0,
+    kLineDisconnected = 1,  // passes at once back to idle
+    kLineSetup = 2,
+    kLineDConnected = 3,
+    kLineBConnecting = 4,
+    kLineConnected = 5,
+    kLineDisconnecting = 6,
+    kLineDisconnectingB = 7,
+    kLineSuspending = 8,  // suspend confirmed, waiting for the result
+    kLineSuspended = 9,   // parked
+    kLineResumeRequested = 10,
+    kLineResuming = 11,  // resume confirmed, waiting for the result
+    kLineResumed = 12,
+    kLineHolding = 13,  // hold confirmed, waiting for the result
+    kLineHeld = 14,
+    kLineRetrieving = 15,  // retrieve confirmed, waiting for the result
+    kLineRetrieved = 16,
+    kLineTransferring = 17,  // transfer confirmed, waiting for the result
+    kLineTransferred = 18,
+    kLineDeflecting = 19,
+    kLineDeflected = 20,
+    kLineConferenceSetup = 21,
+    kLineInConference = 22,
+    kLineConferenceEnding = 23,
+};
+
 class TCapiLine {
   public:
     static constexpr int kMaxBlocks = 7;

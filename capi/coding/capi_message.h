@@ -67,11 +67,32 @@ enum CapiParameterIndex : uint8_t {
     kCapiParameterCount
 };
 
-// Subcommands.
-inline constexpr uint8_t kCapiReq = 0x80;
-inline constexpr uint8_t kCapiConf = 0x81;
-inline constexpr uint8_t kCapiInd = 0x82;
-inline constexpr uint8_t kCapiResp = 0x83;
+// The command byte of a CAPI 2.0 message.
+enum CapiCommand : uint8_t {
+    kCommandAlert = 0x01,
+    kCommandConnect = 0x02,
+    kCommandConnectActive = 0x03,
+    kCommandDisconnect = 0x04,
+    kCommandListen = 0x05,
+    kCommandInfo = 0x08,
+    kCommandSelectBProtocol = 0x41,
+    kCommandFacility = 0x80,
+    kCommandConnectB3 = 0x82,
+    kCommandConnectB3Active = 0x83,
+    kCommandDisconnectB3 = 0x84,
+    kCommandDataB3 = 0x86,
+    kCommandResetB3 = 0x87,
+    kCommandConnectB3T90Active = 0x88,
+    kCommandManufacturer = 0xFF,
+};
+
+// The subcommand byte.
+enum CapiSubcommand : uint8_t {
+    kCapiReq = 0x80,
+    kCapiConf = 0x81,
+    kCapiInd = 0x82,
+    kCapiResp = 0x83,
+};
 
 // A compound parameter (AdditionalInfo, BProtocol) is composed from its members, or sent as
 // an empty struct (default).

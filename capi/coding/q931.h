@@ -14,6 +14,11 @@ namespace korvane {
 using Q931Octets = std::span<const uint8_t>;
 
 // Q.931 element identifiers the texts know.
+// Q.931 message types that INFO_IND reports.
+inline constexpr uint8_t kQ931Alerting = 0x01;
+inline constexpr uint8_t kQ931SetupAcknowledge = 0x0D;
+inline constexpr uint8_t kQ931Disconnect = 0x45;
+
 inline constexpr uint8_t kQ931Cause = 0x08;
 inline constexpr uint8_t kQ931ChannelIdentification = 0x18;
 inline constexpr uint8_t kQ931Facility = 0x1C;

@@ -173,13 +173,17 @@ class BasicCallTest : public ::testing::Test {
 TEST_F(BasicCallTest, OutgoingCallIsAnsweredAndClearedByUs) {
     dial(line1, "104", 42);
     waitState(line1, kLineConnected);
-    EXPECT_EQ(phone.states[line1], (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(phone.states[line1],
+              (std::vector<int>{kLineSetup, kLineDConnected, kLineBConnecting, kLineConnected}));
     EXPECT_EQ(phone.finished, std::vector<std::string>{"fnMakeCall line 2 tag 42 ok"});
     EXPECT_EQ(phone.GetLineStateText(line1), "Verbunden");
 
     ASSERT_TRUE(phone.HangUp(line1, 43));
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
-    EXPECT_EQ(phone.states[line1], (std::vector<int>{2, 3, 4, 5, 6, 3, 7, 1, 0}));
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
+    EXPECT_EQ(phone.states[line1],
+              (std::vector<int>{kLineSetup, kLineDConnected, kLineBConnecting, kLineConnected,
+                                kLineDisconnecting, kLineDConnected, kLineDisconnectingB,
+                                kLineDisconnected, kLineIdle}));
     EXPECT_EQ(phone.finished.back(), "fnHangUp line 2 tag 43 ok");
     EXPECT_NE(sim_->ok("wait 1 state=cleared").find("state=cleared"), std::string::npos);
 }
@@ -192,7 +196,7 @@ TEST_F(BasicCallTest, BusyAndRejectedCallsEndWithTheirCause) {
     for (const Case c : {Case{"102", 0x3491}, Case{"103", 0x3495}}) {
         phone.finished.clear();
         dial(line1, c.number, 5);
-        pumpUntil([&] { return endedWith(line1, {1, 0}); });
+        pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
         EXPECT_EQ(phone.endReason[line1], c.reason) << c.number;
         // The network's DISCONNECT also reaches us as a message type, which hangs up.
         ASSERT_FALSE(phone.finished.empty());
@@ -202,7 +206,7 @@ TEST_F(BasicCallTest, BusyAndRejectedCallsEndWithTheirCause) {
 
 TEST_F(BasicCallTest, UnknownNumberFailsWithUnallocatedNumber) {
     dial(line1, "999");
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
     EXPECT_EQ(phone.endReason[line1], 0x3481u);
 }
 
@@ -211,8 +215,9 @@ TEST_F(BasicCallTest, UnansweredCallIsClearedInSetup) {
     pumpUntil([&] { return phone.GetLineState(line1) == kLineSetup; });
     EXPECT_EQ(phone.GetLineStateText(line1), "Verbinde...");
     ASSERT_TRUE(phone.HangUp(line1, 0));
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
-    EXPECT_EQ(phone.states[line1], (std::vector<int>{2, 7, 1, 0}));
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
+    EXPECT_EQ(phone.states[line1],
+              (std::vector<int>{kLineSetup, kLineDisconnectingB, kLineDisconnected, kLineIdle}));
 }
 
 TEST_F(BasicCallTest, ACallClearedBeforeItsConfirmationIsClearedOnceItHasOne) {
@@ -221,7 +226,7 @@ TEST_F(BasicCallTest, ACallClearedBeforeItsConfirmationIsClearedOnceItHasOne) {
     EXPECT_FALSE(phone.MakeCall(line1, 0));
     EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
     ASSERT_TRUE(phone.HangUp(line1, 0));
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
     EXPECT_NE(sim_->ok("wait 1 state=cleared").find("state=cleared"), std::string::npos);
 }
 
@@ -233,7 +238,8 @@ TEST_F(BasicCallTest, IncomingCallIsAnsweredAndCarriesTheCallersAudio) {
     EXPECT_EQ(phone.GetLineStateText(line1), "Eingehender Anruf");
     ASSERT_TRUE(phone.AnswerCall(line1, 0, 9));
     pumpUntil([&] { return phone.received.find(audio_) != std::string::npos; });
-    EXPECT_EQ(phone.states[line1], (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(phone.states[line1],
+              (std::vector<int>{kLineSetup, kLineDConnected, kLineBConnecting, kLineConnected}));
     EXPECT_EQ(phone.finished, std::vector<std::string>{"fnAnswerCall line 2 tag 9 ok"});
 }
 
@@ -241,7 +247,9 @@ TEST_F(BasicCallTest, IncomingCallsRefusedIgnoredOrHardRejected) {
     // Refused by the accept hook: ignored, so that another device may take it.
     phone.accept = false;
     sim_->ok("call ring");
-    pumpUntil([&] { return endedWith(line1, {7, 1, 0}); });
+    pumpUntil([&] {
+        return endedWith(line1, {kLineDisconnectingB, kLineDisconnected, kLineIdle});
+    });
     EXPECT_NE(sim_->readFile("sim.log").find("ignores"), std::string::npos);
 
     // Hung up while ringing: rejected with "normal call clearing".
@@ -256,15 +264,18 @@ TEST_F(BasicCallTest, IncomingCallsRefusedIgnoredOrHardRejected) {
     pumpUntil([&] { return phone.GetLineState(line1) == kLineSetup; });
     phone.states[line1].clear();
     ASSERT_TRUE(phone.HardReject(line1, 0));
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
-    EXPECT_EQ(phone.states[line1], (std::vector<int>{3, 4, 5, 6, 3, 7, 1, 0}));
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
+    EXPECT_EQ(
+        phone.states[line1],
+        (std::vector<int>{kLineDConnected, kLineBConnecting, kLineConnected, kLineDisconnecting,
+                          kLineDConnected, kLineDisconnectingB, kLineDisconnected, kLineIdle}));
     EXPECT_TRUE(phone.received.empty()) << "a hard-rejected call hands no audio on";
 }
 
 TEST_F(BasicCallTest, EarlyB3CarriesTheAnnouncementAndTheDisconnectHangsUp) {
     phone.SetInbandB3(true, true);
     dial(line1, "105");
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
     EXPECT_NE(phone.received.find(audio_), std::string::npos);
     const auto& s = phone.states[line1];
     EXPECT_NE(std::find(s.begin(), s.end(), kLineConnected), s.end());
@@ -274,7 +285,7 @@ TEST_F(BasicCallTest, DataFollowedAtOnceByTheDisconnectArrivesWhole) {
     // The far end sends its last blocks and clears at once: every block is read and
     // answered before the call's buffers go back to the library.
     dial(line1, "108");
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
     EXPECT_EQ(phone.received.size(), audio_.size());
     EXPECT_EQ(phone.received, audio_);
     EXPECT_EQ(phone.endReason[line1], 0x3490u);
@@ -289,7 +300,7 @@ TEST_F(BasicCallTest, KeepInBandLeavesTheClearingToTheNetwork) {
     pumpUntil([&] { return phone.kindAtDisconnect >= 0; });
     EXPECT_EQ(phone.kindAtDisconnect, kEarlyB3Disconnect);
     // The network clears the call in its own time; we never hang up on it.
-    pumpUntil([&] { return endedWith(line1, {1, 0}); });
+    pumpUntil([&] { return endedWith(line1, {kLineDisconnected, kLineIdle}); });
     EXPECT_TRUE(std::none_of(phone.traces.begin(), phone.traces.end(), [](const std::string& t) {
         return t.rfind("HangUp requested", 0) == 0;
     }));

@@ -91,8 +91,19 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
     };
     // 0: nothing sent; in the clearing states 1, 7 and 10 that is success, in a state no
     // layer knows a state error.
-    const Case cases[] = {{2, 0x04},  {3, 0x04}, {4, 0x84}, {5, 0x84}, {6, 0x04}, {8, 0x04},
-                          {22, 0x04}, {1, 0},    {7, 0},    {10, 0},   {30, 0}};
+    const Case cases[] = {
+        {kLineSetup, kCommandDisconnect},
+        {kLineDConnected, kCommandDisconnect},
+        {kLineBConnecting, kCommandDisconnectB3},
+        {kLineConnected, kCommandDisconnectB3},
+        {kLineDisconnecting, kCommandDisconnect},
+        {kLineSuspending, kCommandDisconnect},
+        {kLineInConference, kCommandDisconnect},
+        {kLineDisconnected, 0},
+        {kLineDisconnectingB, 0},
+        {kLineResumeRequested, 0},
+        {30, 0},  // no layer knows this state
+    };
     int errorsReported = 0;
     capi.OnError = [&](TComponent*, std::int32_t) { ++errorsReported; };
     for (const auto& c : cases) {
@@ -130,19 +141,19 @@ TEST_F(BasicTest, HangingUpWhileTheNetworkClearsIsNoError) {
     capi.OnError = [&](TComponent*, std::int32_t) { ++errorsReported; };
     connectedCall();
     ASSERT_TRUE(capi.HangUp(line, 7));
-    fake.push(rawMessage(0x84, kCapiInd, 30, 0x10101));
+    fake.push(rawMessage(kCommandDisconnectB3, kCapiInd, 30, 0x10101));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
         return capi.GetLineState(line) == kLineDConnected;
     }));
-    fake.push(rawMessage(0x04, kCapiConf, 31, 0x101));
+    fake.push(rawMessage(kCommandDisconnect, kCapiConf, 31, 0x101));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
         return capi.GetLineState(line) == kLineDisconnectingB;
     }));
     EXPECT_TRUE(capi.HangUp(line, 8)) << capi.ErrorCode();
-    fake.push(
-        rawMessage(0x04, kCapiInd, 32, 0x101, [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+    fake.push(rawMessage(kCommandDisconnect, kCapiInd, 32, 0x101,
+                         [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
         return capi.GetLineState(line) == kLineIdle;
@@ -155,13 +166,13 @@ TEST_F(BasicTest, DataQueuedBeforeTheDisconnectIsReadAndAnsweredSafely) {
     // which may happen before the window thread has handled the data before it.
     connectedCall();
     const std::string block = "the last block of voice before the line was cleared";
-    fake.pushData(rawMessage(0x86, kCapiInd, 20, 0x10101,
+    fake.pushData(rawMessage(kCommandDataB3, kCapiInd, 20, 0x10101,
                              [&](TCapiMessageRecord& r) {
                                  r.DataLength = static_cast<std::uint16_t>(block.size());
                              }),
                   block);
-    fake.push(
-        rawMessage(0x04, kCapiInd, 21, 0x101, [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+    fake.push(rawMessage(kCommandDisconnect, kCapiInd, 21, 0x101,
+                         [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
     ASSERT_TRUE(eventually([&] { return capi.QueuedMessageCount() == 2; }));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
@@ -174,10 +185,25 @@ TEST_F(BasicTest, DataQueuedBeforeTheDisconnectIsReadAndAnsweredSafely) {
 TEST_F(BasicTest, ShortVendorMessagesReachTheirHandlersWithTheirData) {
     // A vendor message: the 16-byte head (ManuID last) and three bytes of its own.
     const auto vendor = [](std::uint8_t subcommand, std::uint16_t number) {
-        return std::vector<std::uint8_t>{
-            19,   0,    7,   0,   0xFF, subcommand, static_cast<std::uint8_t>(number),
-            0,    1,    0,   0,   0,    0x44,       0x49,
-            0x44, 0x44, 'a', 'b', 'c'};
+        return std::vector<std::uint8_t>{19,
+                                         0,
+                                         7,
+                                         0,
+                                         kCommandManufacturer,
+                                         subcommand,
+                                         static_cast<std::uint8_t>(number),
+                                         0,
+                                         1,
+                                         0,
+                                         0,
+                                         0,
+                                         0x44,
+                                         0x49,
+                                         0x44,
+                                         0x44,
+                                         'a',
+                                         'b',
+                                         'c'};
     };
     fake.push(vendor(kCapiInd, 40));
     fake.push(vendor(kCapiConf, 41));
@@ -200,7 +226,7 @@ TEST_F(BasicTest, TheConnectedNumberGoesOutWithItsPresentation) {
     ASSERT_TRUE(capi.AnswerCall(line, 0, 0));
     const auto bytes = fake.sent(sentNow() - 1);
     const TCapiMessageRecord sent = decoded(bytes);
-    ASSERT_EQ(sent.Command, 0x02);
+    ASSERT_EQ(sent.Command, kCommandConnect);
     ASSERT_EQ(sent.Subcommand, kCapiResp);
     EXPECT_EQ(std::vector<std::uint8_t>(sent.ConnectedNumber.begin(), sent.ConnectedNumber.end()),
               (std::vector<std::uint8_t>{6, 0x01, 0xA1, '5', '5', '5', '1'}));
@@ -213,7 +239,7 @@ TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {
     ASSERT_TRUE(capi.HangUp(line, 0));
     const auto bytes = fake.sent(sentNow() - 1);
     const TCapiMessageRecord sent = decoded(bytes);
-    EXPECT_EQ(sent.Command, 0x02);
+    EXPECT_EQ(sent.Command, kCommandConnect);
     EXPECT_EQ(sent.Subcommand, kCapiResp);
     EXPECT_EQ(sent.Reject, 2);
 }
@@ -239,7 +265,7 @@ TEST_F(BasicTest, ForwardedDataTakesOneHopOnly) {
     TCapiLine& a = capi.GetLine(line);
     TCapiLine& b = capi.GetLine(other);
     // Two lines linked to each other: data written to one goes to the other, not back.
-    a.State = b.State = 22;
+    a.State = b.State = kLineInConference;
     a.LinkedLine = line;
     a.PartnerLine = other;
     b.LinkedLine = other;

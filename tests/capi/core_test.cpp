@@ -121,7 +121,7 @@ TEST_F(CoreTest, ReleaseClosesTheListenAndASecondReleaseOnlyTraces) {
     ASSERT_EQ(fake.sentCount(), 1u);
     const auto listenBytes = fake.sent(0);
     const TCapiMessageRecord listen = decoded(listenBytes);
-    EXPECT_EQ(listen.Command, 0x05);
+    EXPECT_EQ(listen.Command, kCommandListen);
     EXPECT_EQ(listen.Address, 1u);
     EXPECT_EQ(listen.CIPmask, 0u);
     EXPECT_EQ(fake.calls(1), 1u);
@@ -169,7 +169,7 @@ TEST_F(CoreTest, BuildersFillOnlyTheirFieldsAndComposeTheCompounds) {
     EXPECT_EQ(capi.ConnectReq(record, 1, 4711, params), 0);
     const auto sentBytes = fake.sent(0);
     const TCapiMessageRecord sent = decoded(sentBytes);
-    EXPECT_EQ(sent.Command, 0x02);
+    EXPECT_EQ(sent.Command, kCommandConnect);
     EXPECT_EQ(sent.Subcommand, kCapiReq);
     EXPECT_EQ(sent.Messagenumber, 4711);
     EXPECT_EQ(sent.CIPValue, 1);
@@ -182,7 +182,7 @@ TEST_F(CoreTest, BuildersFillOnlyTheirFieldsAndComposeTheCompounds) {
     capi.SetBuildOnly(true);
     EXPECT_EQ(capi.DisconnectReq(record, 0x101, 12, {}), 0);
     EXPECT_EQ(fake.sentCount(), 1u) << "build-only must send nothing";
-    EXPECT_EQ(decoded(capi.LastBuiltMessage()).Command, 0x04);
+    EXPECT_EQ(decoded(capi.LastBuiltMessage()).Command, kCommandDisconnect);
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ TEST_F(DispatchTest, AnInvalidLineRaisesAndSetsStatus10) {
 }
 
 TEST_F(DispatchTest, ConnectIndGoesToAnIdleLineThatAcceptsItsService) {
-    handle(rawMessage(0x02, kCapiInd, 1, 0x101, [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
-    handle(rawMessage(0x02, kCapiInd, 2, 0x201, [](TCapiMessageRecord& r) { r.CIPValue = 2; }));
+    handle(rawMessage(kCommandConnect, kCapiInd, 1, 0x101,
+                      [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
+    handle(rawMessage(kCommandConnect, kCapiInd, 2, 0x201,
+                      [](TCapiMessageRecord& r) { r.CIPValue = 2; }));
     EXPECT_EQ(capi.events, (std::vector<std::string>{"CONNECT_IND line 2 #1", "no line #2"}));
 }
 
@@ -50,11 +52,11 @@ TEST_F(DispatchTest, MessagesFindTheirLineByPlciAndNcci) {
     line.PLCI = 0x201;
     line.NCCI = 0x10201;
     line.SetState(kLineConnected);
-    handle(rawMessage(0x04, kCapiInd, 1, 0x201));
-    handle(rawMessage(0x86, kCapiInd, 2, 0x10201));
+    handle(rawMessage(kCommandDisconnect, kCapiInd, 1, 0x201));
+    handle(rawMessage(kCommandDataB3, kCapiInd, 2, 0x10201));
     // An NCCI no line has, but with the PLCI of a busy line, still reaches that line.
-    handle(rawMessage(0x86, kCapiInd, 3, 0x20201));
-    handle(rawMessage(0x08, kCapiInd, 4, 0x301));  // unknown PLCI: the controller line
+    handle(rawMessage(kCommandDataB3, kCapiInd, 3, 0x20201));
+    handle(rawMessage(kCommandInfo, kCapiInd, 4, 0x301));  // unknown PLCI: the controller line
     EXPECT_EQ(capi.events,
               (std::vector<std::string>{"DISCONNECT_IND line 3 #1", "DATA_B3_IND line 3 #2",
                                         "DATA_B3_IND line 3 #3", "INFO_IND line 1 #4"}));
@@ -62,11 +64,11 @@ TEST_F(DispatchTest, MessagesFindTheirLineByPlciAndNcci) {
 
 TEST_F(DispatchTest, ConnectConfFindsTheLineThatAskedAndNothingElse) {
     const std::uint16_t number = capi.AddPendingRequest(1, 2, 0);
-    handle(rawMessage(0x02, kCapiConf, number, 0x101));
+    handle(rawMessage(kCommandConnect, kCapiConf, number, 0x101));
     EXPECT_EQ(capi.PendingRequestCount(), 0u);
     // Without a pending request the confirmation is dropped, never given to the
     // controller line.
-    handle(rawMessage(0x02, kCapiConf, 999, 0x101));
+    handle(rawMessage(kCommandConnect, kCapiConf, 999, 0x101));
     EXPECT_EQ(capi.events, (std::vector<std::string>{
                                "CONNECT_CONF line 2 #" + std::to_string(number), "no line #999"}));
     EXPECT_EQ(capi.GetLine(1).State, 0);
@@ -118,7 +120,7 @@ TEST_F(DispatchTest, DisconnectedPassesToIdleAndClearsTheCall) {
     line.PLCI = 0x101;
     capi.SetLineState(2, kLineConnected);
     capi.SetLineState(2, kLineDisconnected);
-    EXPECT_EQ(states, (std::vector<int>{5, 1, 0}));
+    EXPECT_EQ(states, (std::vector<int>{kLineConnected, kLineDisconnected, kLineIdle}));
     EXPECT_EQ(line.PLCI, 0u);
     EXPECT_EQ(line.State, 0);
 }
@@ -137,7 +139,7 @@ TEST_F(DispatchTest, ReleaseReportsBusyLinesAndDropsThem) {
 
 TEST_F(DispatchTest, TraceNamesAMessageWithoutLine) {
     capi.trace.clear();
-    handle(rawMessage(0x04, kCapiInd, 5, 0x701));
+    handle(rawMessage(kCommandDisconnect, kCapiInd, 5, 0x701));
     ASSERT_FALSE(capi.trace.empty());
     EXPECT_EQ(capi.trace.front(), "DISCONNECT_IND: no Line found (00000701)");
 }

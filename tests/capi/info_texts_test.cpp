@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capi/coding/capi_message.h"
+
 namespace korvane {
 namespace {
 
@@ -40,14 +42,14 @@ TEST(InfoTexts, GermanTextsAreWindows1252) {
 }
 
 TEST(CommandTexts, NamesOfCommandsAndSubcommands) {
-    EXPECT_EQ(Decode_Command(0x02), "CONNECT");
-    EXPECT_EQ(Decode_Command(0x41), "SELECT_B_PROTOCOL");
-    EXPECT_EQ(Decode_Command(0x88), "CONNECT_B3_T90_ACTIVE");
-    EXPECT_EQ(Decode_Command(0xFF), "MANUFACTURER");
+    EXPECT_EQ(Decode_Command(kCommandConnect), "CONNECT");
+    EXPECT_EQ(Decode_Command(kCommandSelectBProtocol), "SELECT_B_PROTOCOL");
+    EXPECT_EQ(Decode_Command(kCommandConnectB3T90Active), "CONNECT_B3_T90_ACTIVE");
+    EXPECT_EQ(Decode_Command(kCommandManufacturer), "MANUFACTURER");
     EXPECT_EQ(Decode_Command(0x06), "Error: Command undefined in function Decode_Command");
-    EXPECT_EQ(Decode_Sub(0x81), "CONF");
+    EXPECT_EQ(Decode_Sub(kCapiConf), "CONF");
     EXPECT_EQ(Decode_Sub(0x84), "Error: Subcommand undefined in function Decode_Sub");
-    EXPECT_EQ("Error in " + Decode_Command(0x02) + "_" + Decode_Sub(0x81) + ": " +
+    EXPECT_EQ("Error in " + Decode_Command(kCommandConnect) + "_" + Decode_Sub(kCapiConf) + ": " +
                   GetInfoTextEnglish(0x2003),
               "Error in CONNECT_CONF: Out of PLCI");
 }

@@ -22,7 +22,7 @@ TEST_F(ReceiveTest, ABacklogOfSixStopsFetchingUntilTheWindowThreadCatchesUp) {
     RecordingDispatch capi;
     ASSERT_TRUE(capi.Register(2, 7, 2048));
     for (std::uint16_t n = 1; n <= 8; ++n) {
-        fake.push(rawMessage(0x05, kCapiConf, n, 1));  // LISTEN_CONF to controller 1
+        fake.push(rawMessage(kCommandListen, kCapiConf, n, 1));  // LISTEN_CONF to controller 1
     }
     // The window thread is busy (not pumping): the receive thread fetches six, then waits.
     ASSERT_TRUE(eventually([&] { return capi.QueuedMessageCount() == 6; }));
@@ -40,8 +40,9 @@ TEST_F(ReceiveTest, ABacklogOfSixStopsFetchingUntilTheWindowThreadCatchesUp) {
 TEST_F(ReceiveTest, AnUnansweredIndicationGetsTheDefaultResponseAConfirmationNone) {
     RecordingDispatch capi;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
-    fake.push(rawMessage(0x02, kCapiInd, 10, 0x101, [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
-    fake.push(rawMessage(0x05, kCapiConf, 11, 1));
+    fake.push(rawMessage(kCommandConnect, kCapiInd, 10, 0x101,
+                         [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
+    fake.push(rawMessage(kCommandListen, kCapiConf, 11, 1));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
         return capi.events.size() == 2;
@@ -49,7 +50,7 @@ TEST_F(ReceiveTest, AnUnansweredIndicationGetsTheDefaultResponseAConfirmationNon
     ASSERT_EQ(fake.sentCount(), 1u);
     const auto responseBytes = fake.sent(0);
     const TCapiMessageRecord response = decoded(responseBytes);
-    EXPECT_EQ(response.Command, 0x02);
+    EXPECT_EQ(response.Command, kCommandConnect);
     EXPECT_EQ(response.Subcommand, kCapiResp);
     EXPECT_EQ(response.Messagenumber, 10);
     EXPECT_EQ(response.Reject, 1);
@@ -59,7 +60,8 @@ TEST_F(ReceiveTest, AnAnsweredIndicationGetsNoDefaultResponse) {
     RecordingDispatch capi;
     capi.answerIndications = true;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
-    fake.push(rawMessage(0x02, kCapiInd, 10, 0x101, [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
+    fake.push(rawMessage(kCommandConnect, kCapiInd, 10, 0x101,
+                         [](TCapiMessageRecord& r) { r.CIPValue = 1; }));
     ASSERT_TRUE(eventually([&] {
         loop.processMessages();
         return capi.events.size() == 1;
@@ -73,8 +75,8 @@ TEST_F(ReceiveTest, AConfirmationReleasesItsWaiterEvenBeforeTheWaitBegins) {
     auto first = capi.AddWaiter(4711);
     auto second = capi.AddWaiter(4711);
     auto indication = capi.AddWaiter(4712);
-    fake.push(rawMessage(0x05, kCapiConf, 4711, 1));
-    fake.push(rawMessage(0x08, kCapiInd, 4712, 1));
+    fake.push(rawMessage(kCommandListen, kCapiConf, 4711, 1));
+    fake.push(rawMessage(kCommandInfo, kCapiInd, 4712, 1));
     ASSERT_TRUE(eventually([&] { return fake.pending() == 0; }));
     // The window thread has not dispatched anything: the waiter was set on arrival.
     EXPECT_TRUE(capi.WaitForWaiter(*first));
@@ -90,7 +92,7 @@ TEST_F(ReceiveTest, APutWaitsWhileTheReceiveThreadIsInsideTheLibrary) {
     ASSERT_TRUE(capi.Register(1, 2, 2048));
     // The library's get stays inside until another call begins (or 300 ms pass).
     fake.holdGet(300);
-    fake.push(rawMessage(0x05, kCapiConf, 1, 1));
+    fake.push(rawMessage(kCommandListen, kCapiConf, 1, 1));
     ASSERT_TRUE(eventually([&] { return fake.getHolding() != 0; }));
     TCapiMessageRecord record;
     EXPECT_EQ(capi.ListenReq(record, 1, 2, 0, 0, 0, {}, {}), 0);
@@ -104,7 +106,7 @@ TEST_F(ReceiveTest, SendsAndReceivesNeverOverlapInTheLibrary) {
     ASSERT_TRUE(capi.Register(1, 2, 2048));
     constexpr int kRounds = 200;
     for (std::uint16_t n = 1; n <= kRounds; ++n) {
-        fake.push(rawMessage(0x08, kCapiInd, n, 1));
+        fake.push(rawMessage(kCommandInfo, kCapiInd, n, 1));
         TCapiMessageRecord record;
         capi.InfoResp(record, 1, n);
         loop.processMessages();
@@ -131,7 +133,7 @@ class NestingPhone : public TCapiBasic {
         events.push_back("INFO_IND #" + std::to_string(r.Messagenumber));
         TCapiBasic::HandleInfoInd(line, r);
         if (r.Messagenumber == 1) {
-            fake_.push(rawMessage(0x08, kCapiInd, 3, 1));
+            fake_.push(rawMessage(kCommandInfo, kCapiInd, 3, 1));
             Listen();  // waits for LISTEN_CONF, which comes after #3
         }
     }
@@ -148,8 +150,8 @@ TEST_F(ReceiveTest, ARequestWaitedForInsideAHandlerKeepsArrivalOrder) {
     capi.ListenEnabled = false;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
     fake.autoConfirm(1);
-    fake.push(rawMessage(0x08, kCapiInd, 1, 1));
-    fake.push(rawMessage(0x08, kCapiInd, 2, 1));
+    fake.push(rawMessage(kCommandInfo, kCapiInd, 1, 1));
+    fake.push(rawMessage(kCommandInfo, kCapiInd, 2, 1));
     // Both are queued before the window thread takes them as one batch.
     ASSERT_TRUE(eventually([&] { return capi.QueuedMessageCount() == 2; }));
     ASSERT_TRUE(eventually([&] {
@@ -192,7 +194,7 @@ TEST(ReceiveFailureTest, AFailingLibraryIsRetriedAfterAPauseAndTracedOnce) {
         fake.fail(0, 0);
         clock.advance(TCapiWaitForSignalThread::kRetryPauseMs);
         const std::uint16_t number = static_cast<std::uint16_t>(10 + (&c - cases));
-        fake.push(rawMessage(0x05, kCapiConf, number, 1));
+        fake.push(rawMessage(kCommandListen, kCapiConf, number, 1));
         ASSERT_TRUE(eventually([&] {
             loop.processMessages();
             return !capi.events.empty() &&
