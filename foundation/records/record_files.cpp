@@ -18,6 +18,8 @@ RecordBytes ReadTableFile(const std::string& fileName) {
 }
 
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {
+    // A save that died left its temp file, as large as the table, beside the file.
+    platform::removeStaleTempFiles(platform::saveTarget(fileName));
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const platform::IoResult saved =
         platform::replaceFileKeepingMode(fileName, content, kNewTableFileMode);

@@ -1,6 +1,7 @@
 #include "platform/base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace korvane::platform {
@@ -25,6 +27,15 @@ class Fd {
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~Fd() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -52,6 +63,51 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The descriptor's file is the one that `path` names now.
+bool namesSameFile(const std::filesystem::path& path, int fd) {
+    struct stat byName {};
+    struct stat byFd {};
+    return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+           byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// Creates "<path>.tmp.XXXXXX" for writing, and holds an exclusive lock on it through a second
+// descriptor, which the writer keeps until the rename: a temp file that nobody holds locked
+// was left by a save that died (removeStaleTempFiles). Should a cleaner have removed the file
+// between its creation and the lock, another one is made.
+IoResult createLockedTempFile(const std::filesystem::path& path, Fd& fd, Fd& inUse,
+                              std::filesystem::path& temp) {
+    for (;;) {
+        std::string pattern = path.string() + std::string(kTempInfix) + "XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        Fd created(::mkostemp(name.data(), O_CLOEXEC));
+        if (created.get() < 0)
+            return failure(errno, "cannot create a temp file for", path);
+        temp = std::filesystem::path(name.data());
+        Fd lock(::open(name.data(), O_RDONLY | O_CLOEXEC));
+        if (lock.get() < 0) {
+            if (errno == ENOENT)
+                continue;
+            const IoResult failed = failure(errno, "cannot open", temp);
+            ::unlink(name.data());
+            return failed;
+        }
+        while (::flock(lock.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const IoResult failed = failure(errno, "cannot lock", temp);
+                ::unlink(name.data());
+                return failed;
+            }
+        }
+        if (!namesSameFile(temp, lock.get()))
+            continue;  // removed as stale before the lock was taken
+        fd = std::move(created);
+        inUse = std::move(lock);
+        return {};
+    }
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -144,13 +200,11 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
     if (auto made = createFolders(folder); !made.ok())
         return made;
 
-    std::string pattern = path.string() + std::string(kTempInfix) + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return failure(errno, "cannot create a temp file for", path);
-    const std::filesystem::path temp(name.data());
+    Fd fd(-1);
+    Fd inUse(-1);  // locked while the temp file is ours, until the rename has consumed it
+    std::filesystem::path temp;
+    if (IoResult made = createLockedTempFile(path, fd, inUse, temp); !made.ok())
+        return made;
 
     // Removes the temp file unless the rename has consumed it, also when the hook throws.
     struct TempGuard {
@@ -188,15 +242,19 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
     return {};
 }
 
+std::filesystem::path saveTarget(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        auto resolved = std::filesystem::canonical(path, ec);
+        if (!ec)
+            return resolved;
+    }
+    return path;
+}
+
 IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
                                 mode_t newFileMode, const SaveFaultHook& hook) {
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec)
-            target = resolved;
-    }
+    const std::filesystem::path target = saveTarget(path);
     mode_t mode = newFileMode;
     if (struct stat st{}; ::stat(target.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
@@ -210,9 +268,14 @@ void removeStaleTempFiles(const std::filesystem::path& path) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            std::filesystem::remove(entry.path(), ec);
-        }
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // A save under way holds its temp file locked; the lock of a dead one is gone.
+        Fd candidate(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (candidate.get() < 0 || ::flock(candidate.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (namesSameFile(entry.path(), candidate.get()))
+            ::unlink(entry.path().c_str());
     }
 }
 

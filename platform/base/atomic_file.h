@@ -49,6 +49,10 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
 IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                              mode_t mode = 0600, const SaveFaultHook& hook = {});
 
+// The file that a save of `path` replaces: the target of a symbolic link, else `path`. Its
+// temp files lie beside it.
+std::filesystem::path saveTarget(const std::filesystem::path& path);
+
 // writeFileAtomically for files that users may have set up themselves: an existing file
 // keeps its permission bits (a new one gets `newFileMode`), and a symbolic link is written
 // through to its target instead of being replaced by a plain file.
@@ -58,8 +62,8 @@ IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_v
 // Creates `folder` and its missing parents with mode 0700.
 IoResult createFolders(const std::filesystem::path& folder);
 
-// Removes temp files that a crashed save of `path` left behind. Call it only while holding
-// the exclusive lock of `path`, when no other save can be under way.
+// Removes the temp files that saves of `path` left behind when they died. A save under way
+// holds its temp file locked until the rename, so its file is left alone.
 void removeStaleTempFiles(const std::filesystem::path& path);
 
 }  // namespace korvane::platform

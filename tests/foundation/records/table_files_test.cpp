@@ -13,6 +13,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/record_files.h"
+#include "platform/base/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -122,6 +123,44 @@ TEST_F(TableFiles, AFullDiskDuringASaveKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report the full disk";
     EXPECT_EQ(contents(path("list.dat")), before);
     EXPECT_EQ(fileCount(), 1u);
+}
+
+// Saves killed midway, each leaving its full-size temp file: the next save removes them.
+// A save under way at the same moment keeps its own.
+TEST_F(TableFiles, TheNextSaveRemovesWhatKilledSavesLeftBehind) {
+    TJNumberTable table;
+    fill(table, 2000, "0301234567-");
+    const RecordBytes bytes = table.SaveToBytes();
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::writeFileAtomically(path("list.dat"), content, 0600,
+                                          [](platform::SaveStep step) {
+                                              if (step == platform::SaveStep::Written)
+                                                  ::kill(::getpid(), SIGKILL);
+                                          });
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_EQ(fileCount(), 3u);
+
+    bool concurrentSaveDone = false;
+    const platform::IoResult other = platform::writeFileAtomically(
+        path("list.dat"), content, 0600, [&](platform::SaveStep step) {
+            if (step == platform::SaveStep::HalfWritten) {
+                table.SaveToFile(path("list.dat"));
+                concurrentSaveDone = true;
+            }
+        });
+    EXPECT_TRUE(other.ok()) << other.detail;
+    EXPECT_TRUE(concurrentSaveDone);
+    EXPECT_EQ(fileCount(), 1u);
+    EXPECT_EQ(contents(path("list.dat")), content);
 }
 
 TEST(RecentNumbers, AddRecentKeepsEachNumberOnceNewestLast) {
