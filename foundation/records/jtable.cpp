@@ -320,16 +320,23 @@ void TJTable::Clear() {
 void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
     lastLoadIssue_.reset();
     bool extended = false;
-    if (ExtendedFormat()) {
-        const std::size_t start = stream.Position();
-        std::uint8_t header[4] = {};
-        if (stream.Size() - start >= sizeof header) {
-            stream.ReadBytes(header);
-        }
-        extended = std::equal(kExtendedHeader.begin(), kExtendedHeader.end(), header);
-        if (!extended) {
-            stream.Seek(start);
-        }
+    const std::size_t start = stream.Position();
+    std::uint8_t header[4] = {};
+    if (stream.Size() - start >= sizeof header) {
+        stream.ReadBytes(header);
+    }
+    const bool hasHeader = std::equal(kExtendedHeader.begin(), kExtendedHeader.end(), header);
+    if (ExtendedFormat() && hasHeader) {
+        extended = true;
+    } else {
+        stream.Seek(start);
+    }
+    if (hasHeader && !ExtendedFormat()) {
+        // Read as data, as before; but it is most likely another table's file.
+        lastLoadIssue_ = StreamIssue{start,
+                                     "the data begins with the \"JFM2\" header of a table "
+                                     "in the extended format (a phone book), which this "
+                                     "table's records never carry: is it the right file?"};
     }
     TJUpdateBracket bracket(*this);
     streamSizeHint_ += stream.Size() - stream.Position();

@@ -30,7 +30,8 @@ void printUsage(std::FILE* out) {
                      static_cast<int>(type.description.size()), type.description.data());
     }
     std::fprintf(out,
-                 "A file that is cut short or holds a text without its end gives an error that\n"
+                 "A file that is cut short, holds a text without its end, or begins with the\n"
+                 "\"JFM2\" header of a phone book when TYPE is another table gives an error that\n"
                  "names the file and the offset, and exit code 1. Bad arguments give exit code "
                  "2.\n");
 }

@@ -307,6 +307,15 @@ TEST(RecordTable, ExtendedHeaderRules) {
     ASSERT_EQ(numbers.RecordCount(), 2u);
     EXPECT_EQ(static_cast<TJNumberData&>(numbers.GetRecord(0)).Number(), "JFM2");
     EXPECT_EQ(numbers.SaveToBytes(), stream);
+    // ... and says that it is most likely another table's stream.
+    ASSERT_TRUE(numbers.LastLoadIssue());
+    EXPECT_EQ(numbers.LastLoadIssue()->offset, 0u);
+    EXPECT_NE(numbers.LastLoadIssue()->what.find("JFM2"), std::string::npos);
+    book.Append();  // where the header belongs it is no issue
+    const RecordBytes bookStream = book.SaveToBytes();
+    RecordReader again(bookStream);
+    book.LoadFromStream(again);
+    EXPECT_FALSE(book.LastLoadIssue());
 }
 
 TEST(RecordTable, LoadingAppendsWithFreshIdsAndTheTransientMark) {

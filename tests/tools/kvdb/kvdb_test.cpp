@@ -114,6 +114,15 @@ TEST_F(Kvdb, ADamagedFileIsRefusedWithItsNameAndOffset) {
     EXPECT_FALSE(fs::exists(path("out.dat")));
 }
 
+TEST_F(Kvdb, APhoneBookReadAsAnotherTableIsRefused) {
+    for (const char* type : {"msn", "numbers", "deflection"}) {
+        const Output out = run(kKvdb + " dump " + type + " '" + kFixtures + "phonebook.dat'");
+        EXPECT_EQ(out.status, 1) << type;
+        EXPECT_NE(out.out.find("phonebook.dat: offset 0:"), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("\"JFM2\" header"), std::string::npos) << out.out;
+    }
+}
+
 TEST_F(Kvdb, BadArgumentsGiveUsageAndExitCode2) {
     EXPECT_EQ(run(kKvdb + " --help").status, 0);
     for (const char* args :
