@@ -76,7 +76,7 @@ std::int32_t reload(OpenTable& open) {
     if (const std::int32_t code = readTableFile(open.path, text); code != kDbFileOk) {
         return code;
     }
-    open.table.load(text);
+    open.table.adopt(std::move(text));
     return kDbFileOk;
 }
 

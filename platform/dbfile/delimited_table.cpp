@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 
 #include "platform/base/case_fold.h"
 
@@ -13,7 +15,7 @@ bool sameText(std::string_view a, std::string_view b, bool fold) {
     return fold ? equalsIgnoreCase1252(a, b) : a == b;
 }
 
-bool builtinMatch(const std::string& search, const std::string& field, std::uint32_t flags) {
+bool builtinMatch(std::string_view search, std::string_view field, std::uint32_t flags) {
     const bool fold = (flags & kDbFileIgnoreCase) != 0 && (flags & kDbFileBinary) == 0;
     const bool start = (flags & kDbFileMatchStart) != 0;
     const bool end = (flags & kDbFileMatchEnd) != 0;
@@ -23,9 +25,8 @@ bool builtinMatch(const std::string& search, const std::string& field, std::uint
     if (field.size() < search.size()) {
         return false;
     }
-    const std::string_view text(field);
-    return (start && sameText(text.substr(0, search.size()), search, fold)) ||
-           (end && sameText(text.substr(field.size() - search.size()), search, fold));
+    return (start && sameText(field.substr(0, search.size()), search, fold)) ||
+           (end && sameText(field.substr(field.size() - search.size()), search, fold));
 }
 
 constexpr std::int32_t kMaxColumns = 65535;
@@ -69,35 +70,63 @@ std::int32_t DelimitedTable::columnCount() const {
     return declaredColumns_ > 0 ? declaredColumns_ : widest_;
 }
 
-const std::string& DelimitedTable::field(std::int32_t row, std::int32_t column) const {
-    static const std::string kEmpty;
+std::string_view DelimitedTable::field(std::int32_t row, std::int32_t column) const {
     if (row < 1 || row > rowCount() || column < 1) {
-        return kEmpty;
+        return {};
     }
-    const Row& fields = rows_[static_cast<std::size_t>(row - 1)];
-    if (static_cast<std::size_t>(column) > fields.size()) {
-        return kEmpty;
+    const Row& entry = rows_[static_cast<std::size_t>(row - 1)];
+    if (column > entry.fields) {
+        return {};
     }
-    return fields[static_cast<std::size_t>(column - 1)];
+    std::string_view rest = line(entry);
+    for (std::int32_t c = 1; c < column; ++c) {
+        rest.remove_prefix(rest.find(separator_) + 1);
+    }
+    // The last declared column keeps the rest of the line, separators and all.
+    return column == declaredColumns_ ? rest : rest.substr(0, rest.find(separator_));
 }
 
-DelimitedTable::Row DelimitedTable::split(std::string_view line) const {
-    Row fields;
-    for (;;) {
-        const bool last =
-            declaredColumns_ > 0 && fields.size() + 1 == static_cast<std::size_t>(declaredColumns_);
-        const std::size_t cut = last ? std::string_view::npos : line.find(separator_);
-        if (cut == std::string_view::npos) {
-            fields.emplace_back(line);
-            return fields;
+std::int32_t DelimitedTable::fieldCount(std::string_view line) const {
+    const auto fields =
+        static_cast<std::int64_t>(std::count(line.begin(), line.end(), separator_)) + 1;
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(fields, declaredColumns_ > 0 ? declaredColumns_ : INT32_MAX));
+}
+
+std::optional<DelimitedTable::Row> DelimitedTable::append(std::string_view line) {
+    if (text_.size() + line.size() > UINT32_MAX) {
+        compact();
+        if (text_.size() + line.size() > UINT32_MAX) {
+            return std::nullopt;
         }
-        fields.emplace_back(line.substr(0, cut));
-        line.remove_prefix(cut + 1);
     }
+    const Row row{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size()),
+                  fieldCount(line)};
+    text_.append(line);
+    return row;
+}
+
+void DelimitedTable::compactIfWasteful() {
+    constexpr std::size_t kSmallWaste = 64 * 1024;
+    if (unused_ > kSmallWaste && unused_ > text_.size() - unused_) {
+        compact();
+    }
+}
+
+void DelimitedTable::compact() {
+    std::string packed;
+    packed.reserve(text_.size() - std::min(unused_, text_.size()));
+    for (Row& row : rows_) {
+        const std::string_view text = line(row);
+        row.offset = static_cast<std::uint32_t>(packed.size());
+        packed.append(text);
+    }
+    text_ = std::move(packed);
+    unused_ = 0;
 }
 
 void DelimitedTable::countWidth(const Row& row, std::int32_t delta) {
-    const std::size_t width = row.size();
+    const auto width = static_cast<std::size_t>(row.fields);
     if (width >= widthCounts_.size()) {
         widthCounts_.resize(width + 1, 0);
     }
@@ -116,36 +145,45 @@ void DelimitedTable::forgetIndexes() {
 }
 
 void DelimitedTable::load(std::string_view text) {
+    adopt(std::string(text));
+}
+
+void DelimitedTable::adopt(std::string text) {
     rows_.clear();
     widthCounts_.clear();
     widest_ = 0;
     forgetIndexes();
-    const std::size_t firstBreak = text.find('\n');
-    crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        while (!line.empty() && line.back() == '\r') {  // stray CRs belong to the line end
-            line.remove_suffix(1);
+    text_ = std::move(text);
+    unused_ = 0;
+    const std::string_view all(text_);
+    const std::size_t firstBreak = all.find('\n');
+    crlf_ = firstBreak != std::string_view::npos && firstBreak > 0 && all[firstBreak - 1] == '\r';
+    rows_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    std::size_t at = 0;
+    while (at < all.size()) {
+        const std::size_t end = all.find('\n', at);
+        std::size_t stop = end == std::string_view::npos ? all.size() : end;
+        const std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
+        while (stop > at && all[stop - 1] == '\r') {  // stray CRs belong to the line end
+            --stop;
         }
-        rows_.push_back(split(line));
+        const std::string_view content = all.substr(at, stop - at);
+        rows_.push_back(Row{static_cast<std::uint32_t>(at),
+                            static_cast<std::uint32_t>(content.size()), fieldCount(content)});
         countWidth(rows_.back(), 1);
+        at = next;
     }
+    rows_.shrink_to_fit();
     modified_ = false;
 }
 
 std::string DelimitedTable::save() const {
     const std::string_view lineEnd = crlf_ ? "\r\n" : "\n";
     std::string text;
+    text.reserve(text_.size() - std::min(unused_, text_.size()) + rows_.size() * lineEnd.size());
     for (const Row& row : rows_) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) {
-                text += separator_;
-            }
-            text += row[i];
-        }
-        text += lineEnd;
+        text.append(line(row));
+        text.append(lineEnd);
     }
     return text;
 }
@@ -167,13 +205,17 @@ std::int32_t DelimitedTable::insert(std::string_view line) {
     if (const std::int32_t code = checkLine(line); code != kDbFileOk) {
         return code;
     }
-    rows_.push_back(split(line));
+    const auto added = append(line);
+    if (!added) {
+        return kDbFileNoMemory;
+    }
+    rows_.push_back(*added);
     countWidth(rows_.back(), 1);
     // A new last row keeps the indexes in file order: it joins them.
     const std::int32_t row = rowCount();
     for (auto& [key, index] : indexes_) {
-        const std::string& text = field(row, key.first);
-        index[key.second ? foldCase1252(text) : text].push_back(row);
+        const std::string_view text = field(row, key.first);
+        index[key.second ? foldCase1252(text) : std::string(text)].push_back(row);
     }
     ++generation_;
     modified_ = true;
@@ -187,10 +229,16 @@ std::int32_t DelimitedTable::update(std::int32_t row, std::string_view line) {
     if (const std::int32_t code = checkLine(line); code != kDbFileOk) {
         return code;
     }
+    const auto replacement = append(line);
+    if (!replacement) {
+        return kDbFileNoMemory;
+    }
     Row& target = rows_[static_cast<std::size_t>(row - 1)];
     countWidth(target, -1);
-    target = split(line);
+    unused_ += target.length;
+    target = *replacement;
     countWidth(target, 1);
+    compactIfWasteful();
     forgetIndexes();
     modified_ = true;
     return kDbFileOk;
@@ -202,11 +250,15 @@ std::int32_t DelimitedTable::remove(std::int32_t row) {
     }
     if (row == 0) {
         rows_.clear();
+        text_.clear();
+        unused_ = 0;
         widthCounts_.clear();
         widest_ = 0;
     } else {
         countWidth(rows_[static_cast<std::size_t>(row - 1)], -1);
+        unused_ += rows_[static_cast<std::size_t>(row - 1)].length;
         rows_.erase(rows_.begin() + (row - 1));
+        compactIfWasteful();
     }
     forgetIndexes();
     modified_ = true;
@@ -257,8 +309,8 @@ bool DelimitedTable::rowMatches(const SelectQuery& query, std::int32_t row,
         return true;
     }
     for (const std::int32_t column : searchColumns) {
-        const std::string& text = field(row, column);
-        const bool hit = query.compare ? query.compare(query.search, text, column) == 0
+        const std::string_view text = field(row, column);
+        const bool hit = query.compare ? query.compare(query.search, std::string(text), column) == 0
                                        : builtinMatch(query.search, text, query.flags);
         if (hit) {
             return true;
@@ -288,7 +340,7 @@ std::int32_t DelimitedTable::select(const SelectQuery& query, const FieldSink& s
     auto deliver = [&](std::int32_t row) {
         ++delivered;
         for (std::size_t k = 0; k < selectColumns.size() && row <= rowCount(); ++k) {
-            const std::string text = field(row, selectColumns[k]);
+            const std::string text(field(row, selectColumns[k]));
             sink(DeliveredField{columnCount(), row, selectColumns[k], delivered,
                                 static_cast<std::int32_t>(k + 1), text});
         }
@@ -326,8 +378,8 @@ std::vector<std::int32_t> DelimitedTable::indexedRows(
         KeyIndex& index = entry->second;
         if (made) {
             for (std::int32_t row = 1; row <= rowCount(); ++row) {
-                const std::string& text = field(row, column);
-                index[fold ? foldCase1252(text) : text].push_back(row);
+                const std::string_view text = field(row, column);
+                index[fold ? foldCase1252(text) : std::string(text)].push_back(row);
             }
         }
         if (const auto hit = index.find(key); hit != index.end()) {

@@ -3,10 +3,15 @@
 // One delimited text file held in memory: a record per line, fields split by a separator
 // character, rows and columns counted from 1. No quoting: a field can never hold the
 // separator or a line break, so every line a writer hands in is checked for them.
+//
+// The lines are kept as the file's own text with a small index per row (its place, length
+// and field count), and a field is found in its line when asked for: a table takes little
+// more memory than its file.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,13 +81,18 @@ class DelimitedTable {
     // last one, belong to the line end). A final line break does not start a further row. Any bytes
     // make a table; the saved form keeps the line-end style.
     void load(std::string_view text);
+    // As load, taking over the text instead of copying it.
+    void adopt(std::string text);
     std::string save() const;
 
     std::int32_t rowCount() const { return static_cast<std::int32_t>(rows_.size()); }
     std::int32_t columnCount() const;
-    // Empty for a field the row does not have; row and column from 1.
-    const std::string& field(std::int32_t row, std::int32_t column) const;
+    // Empty for a field the row does not have; row and column from 1. Valid until the
+    // table changes.
+    std::string_view field(std::int32_t row, std::int32_t column) const;
     bool modified() const { return modified_; }
+    // The memory the table holds for its lines: their text and the row index.
+    std::size_t heldBytes() const { return text_.capacity() + rows_.capacity() * sizeof(Row); }
     void markSaved() { modified_ = false; }
 
     // Each returns a result code; insert returns the new row number on success.
@@ -99,9 +109,21 @@ class DelimitedTable {
     std::int32_t select(const SelectQuery& query, const FieldSink& sink) const;
 
   private:
-    using Row = std::vector<std::string>;
+    // A line of the table: where it lies in text_, and how many fields it has.
+    struct Row {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::int32_t fields;
+    };
 
-    Row split(std::string_view line) const;
+    std::string_view line(const Row& row) const { return {text_.data() + row.offset, row.length}; }
+    std::int32_t fieldCount(std::string_view line) const;
+    // Appends a line to text_ and returns its row; nothing when text_ would outgrow the
+    // 32-bit index even after compaction.
+    std::optional<Row> append(std::string_view line);
+    // Drops the text of changed and removed lines once it outweighs the rest.
+    void compactIfWasteful();
+    void compact();
     std::int32_t checkLine(std::string_view line) const;
     bool parseColumns(std::string_view list, std::vector<std::int32_t>& columns) const;
     bool rowMatches(const SelectQuery& query, std::int32_t row,
@@ -117,6 +139,8 @@ class DelimitedTable {
     std::int32_t widest_ = 0;
     bool crlf_ = false;
     bool modified_ = false;
+    std::string text_;        // the lines, possibly with line ends and replaced text between
+    std::size_t unused_ = 0;  // bytes of text_ that belong to no row any more
     std::vector<Row> rows_;
     // How many rows have each field count, so that the widest is known without a recount.
     std::vector<std::int32_t> widthCounts_;

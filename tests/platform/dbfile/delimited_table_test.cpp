@@ -300,3 +300,47 @@ TEST(DelimitedTable, ErrorTexts) {
 
 }  // namespace
 }  // namespace korvane::platform
+
+namespace korvane::platform {
+namespace {
+
+// A table of many short fields holds little more than its file: the lines and a small
+// index per row, not a string per field.
+TEST(DelimitedTableMemory, ATableHoldsLittleMoreThanItsFile) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text += std::to_string(i % 997) + ";a;b;" + std::to_string(i) + "\n";
+    }
+    DelimitedTable table(';', 0);
+    table.adopt(text);
+    EXPECT_EQ(table.rowCount(), 200000);
+    EXPECT_EQ(table.field(200000, 4), "199999");
+    EXPECT_LT(table.heldBytes(), text.size() * 2) << "file " << text.size();
+    EXPECT_EQ(table.save(), text);
+}
+
+// Rewriting rows over and over keeps the memory bounded and every row right.
+TEST(DelimitedTableMemory, ChangedRowsDoNotPileUp) {
+    std::string text;
+    for (int i = 1; i <= 1000; ++i) {
+        text += "row" + std::to_string(i) + ";x\n";
+    }
+    DelimitedTable table(';', 2);
+    table.load(text);
+    for (int round = 0; round < 200; ++round) {
+        for (int row = 1; row <= 1000; row += 7) {
+            ASSERT_EQ(table.update(row, "row" + std::to_string(row) + ";" + std::to_string(round)),
+                      kDbFileOk);
+        }
+    }
+    ASSERT_EQ(table.remove(2), kDbFileOk);
+    EXPECT_LT(table.heldBytes(), 4 * text.size() + 200 * 1024);
+    EXPECT_EQ(table.field(1, 2), "199");
+    EXPECT_EQ(table.field(2, 1), "row3");
+    EXPECT_EQ(table.field(7, 1), "row8");
+    EXPECT_EQ(table.field(7, 2), "199");
+    EXPECT_EQ(table.rowCount(), 999);
+}
+
+}  // namespace
+}  // namespace korvane::platform
