@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+
+#include "platform/base/private_folder.h"
 
 namespace korvane::platform {
 
@@ -32,11 +37,35 @@ void FileLock::release() {
     }
 }
 
+std::filesystem::path FileLock::lockPathOf(const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::weakly_canonical(target, ec);
+    if (ec) {
+        full = std::filesystem::absolute(target, ec);
+    }
+    // FNV-1a over the whole path: one name per file, short enough for any path.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : full.string()) {
+        hash = (hash ^ c) * 0x100000001b3ull;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string name = target.filename().string().substr(0, 100);
+    return privateRuntimeFolder() / "locks" / (name + "-" + digits + ".lock");
+}
+
 IoResult FileLock::lockExclusive(const std::filesystem::path& target, FileLock& out) {
     out.release();
     if (auto made = createFolders(target.parent_path()); !made.ok())
         return made;
-    const std::filesystem::path lockPath = target.string() + ".lock";
+    std::filesystem::path lockPath;
+    try {
+        lockPath = lockPathOf(target);
+        makePrivateFolder(lockPath.parent_path());
+    } catch (const EPrivateFolderError& e) {
+        return {EACCES,
+                std::string("cannot make the lock of \"") + target.string() + "\": " + e.what()};
+    }
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;

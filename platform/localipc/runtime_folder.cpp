@@ -8,35 +8,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/private_folder.h"
+
 namespace korvane::platform {
 namespace {
 
-// Makes one folder (mode 0700) unless it exists, then checks that it is private.
+// The private-folder checks, with the local channels' error type.
+template <typename Action>
+auto asLocalIpc(Action action) {
+    try {
+        return action();
+    } catch (const EPrivateFolderError& e) {
+        throw ELocalIpcError(e.what());
+    }
+}
+
 void makePrivate(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        throw ELocalIpcError("cannot create the folder \"" + folder.string() + "\": " +
-                             errnoText(error) + " (check the permissions of its parent folder)");
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        const int error = errno;
-        throw ELocalIpcError("cannot inspect the folder \"" + folder.string() +
-                             "\": " + errnoText(error));
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        throw ELocalIpcError("\"" + folder.string() +
-                             "\" is not a folder (remove it so that it can be made again)");
-    }
-    if (info.st_uid != ::geteuid()) {
-        throw ELocalIpcError("the folder \"" + folder.string() +
-                             "\" belongs to another user (remove it or set XDG_RUNTIME_DIR)");
-    }
-    if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        const int error = errno;
-        throw ELocalIpcError("cannot make the folder \"" + folder.string() +
-                             "\" private: " + errnoText(error));
-    }
+    asLocalIpc([&] {
+        makePrivateFolder(folder);
+        return 0;
+    });
 }
 
 }  // namespace
@@ -46,17 +37,7 @@ std::string errnoText(int error) {
 }
 
 std::filesystem::path runtimeFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        base = "/tmp/korvane-" + std::to_string(::geteuid());
-        makePrivate(base);
-    }
-    const std::filesystem::path folder = base / "korvane";
-    makePrivate(folder);
-    return folder;
+    return asLocalIpc([] { return privateRuntimeFolder(); });
 }
 
 void ensurePrivateFolder(const std::filesystem::path& base, const std::filesystem::path& folder) {

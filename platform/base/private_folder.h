@@ -1,0 +1,26 @@
+#pragma once
+// The user's private runtime folder, "$XDG_RUNTIME_DIR/korvane/" (or
+// "/tmp/korvane-<uid>/korvane/" when XDG_RUNTIME_DIR is unset or not absolute): the place of
+// the program's local channels and of its lock files, which belong to no settings folder and
+// vanish with the user's session. Every folder made here has mode 0700 and must belong to
+// the user.
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace korvane::platform {
+
+// A private folder could not be made or is not private; the text says what and what to do.
+class EPrivateFolderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes one folder (mode 0700) unless it exists, then checks that it is a real folder that
+// belongs to the user and that no other user may enter (making it so when it can).
+void makePrivateFolder(const std::filesystem::path& folder);
+
+// The runtime folder, created when missing.
+std::filesystem::path privateRuntimeFolder();
+
+}  // namespace korvane::platform
