@@ -1,15 +1,22 @@
 #include "controls/gallery/widget_gallery.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -19,6 +26,7 @@
 #include "controls/image_page_control.h"
 #include "controls/led.h"
 #include "controls/taskbar_icon.h"
+#include "controls/theme_manager.h"
 #include "controls/xp_speed_button.h"
 
 namespace korvane::gallery {
@@ -429,6 +437,106 @@ QWidget* schemesPage() {
     return page;
 }
 
+// The standard controls of a form, as the theme manager paints them with styles in force
+// (left) and as plain Qt widgets (right, where every control declines the manager).
+QWidget* standardControls(const QString& title, const QString& prefix) {
+    auto* box = new QWidget;
+    box->setObjectName(prefix);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(heading(title));
+
+    auto* row = new QHBoxLayout;
+    auto* bit = new QPushButton("Annehmen");
+    bit->setObjectName(prefix + "_bitbutton");
+    bit->setIcon(QIcon(HandsetIcon(16)));
+    bit->setProperty("Glyph", HandsetStrip(4));
+    bit->setProperty("NumGlyphs", 4);
+    row->addWidget(bit);
+    auto* plain = new QPushButton("Abbrechen");
+    row->addWidget(plain);
+    auto* disabled = new QPushButton("Gesperrt");
+    disabled->setIcon(QIcon(HandsetIcon(16)));
+    disabled->setProperty("Glyph", HandsetStrip(4));
+    disabled->setProperty("NumGlyphs", 4);
+    disabled->setEnabled(false);
+    row->addWidget(disabled);
+    layout->addLayout(row);
+
+    auto* tools = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* tool = new QToolButton;
+        tool->setObjectName(prefix + (i == 0 ? "_speedbutton" : "_flatspeedbutton"));
+        tool->setText(i == 0 ? "Halten" : "Makeln");
+        tool->setIcon(QIcon(HandsetIcon(16)));
+        tool->setProperty("Glyph", HandsetStrip(4));
+        tool->setProperty("NumGlyphs", 4);
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setAutoRaise(i == 1);
+        tool->setMinimumSize(90, 28);
+        tools->addWidget(tool);
+    }
+    auto* latched = new QToolButton;
+    latched->setText("Konferenz");
+    latched->setCheckable(true);
+    latched->setChecked(true);
+    latched->setMinimumSize(90, 28);
+    tools->addWidget(latched);
+    layout->addLayout(tools);
+
+    auto* group = new QGroupBox("Rufumleitung");
+    group->setObjectName(prefix + "_groupbox");
+    auto* groupLayout = new QVBoxLayout(group);
+    auto* check = new QCheckBox("sofort umleiten");
+    check->setChecked(true);
+    groupLayout->addWidget(check);
+    groupLayout->addWidget(new QRadioButton("bei besetzt"));
+    auto* line = new QLineEdit("0301 234567");
+    groupLayout->addWidget(line);
+    layout->addWidget(group);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(prefix + "_panel");
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setLineWidth(2);
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->addWidget(new QLabel("Lautstärke"));
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(60);
+    panelLayout->addWidget(slider);
+    layout->addWidget(panel);
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(prefix + "_tabs");
+    tabs->addTab(new QLabel("  Journal"), "Journal");
+    tabs->addTab(new QLabel("  Telefonbuch"), "Telefonbuch");
+    tabs->setMaximumHeight(80);
+    layout->addWidget(tabs);
+
+    auto* status = new QStatusBar;
+    status->setObjectName(prefix + "_statusbar");
+    status->showMessage("Leitung 1 frei");
+    layout->addWidget(status);
+    return box;
+}
+
+void declineTheming(QWidget* root) {
+    root->setProperty(kNoThemeProperty, true);
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        w->setProperty(kNoThemeProperty, true);
+    }
+}
+
+QWidget* themesPage() {
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(standardControls("Stile in Kraft (Themenverwalter)", "themed"), 1);
+    auto* plain = standardControls("Stile aus (reine Qt-Steuerelemente)", "plain");
+    declineTheming(plain);
+    layout->addWidget(plain, 1);
+    return page;
+}
+
 void addPage(QTabWidget* pages, QWidget* page, const char* name, const QString& title) {
     page->setProperty(kPageNameProperty, QString(name));
     pages->addTab(page, title);
@@ -447,8 +555,14 @@ WidgetGallery::WidgetGallery(QWidget* parent) : QWidget(parent), pages_(new QTab
     addPage(pages_, pagesPage(), "pages", "Seiten mit Bildern");
     addPage(pages_, trayPage(this), "tray", "Infobereich");
     addPage(pages_, schemesPage(), "schemes", "Farbschemata");
+    addPage(pages_, themesPage(), "themes", "Stile");
+    themeManager_ = std::make_unique<TThemeManager>(nullptr);
+    themeManager_->SetOptions(kProgramThemeOptions);
+    themeManager_->CollectForms(this);
     resize(sizeHint().expandedTo(QSize(1000, 560)));
 }
+
+WidgetGallery::~WidgetGallery() = default;
 
 QString WidgetGallery::PageName(int index) const {
     return pages_->widget(index)->property(kPageNameProperty).toString();

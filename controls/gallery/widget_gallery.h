@@ -7,12 +7,16 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
+#include <memory>
+
+#include "controls/theme_manager.h"
 
 namespace korvane::gallery {
 
 class WidgetGallery : public QWidget {
   public:
     explicit WidgetGallery(QWidget* parent = nullptr);
+    ~WidgetGallery() override;
 
     int PageCount() const { return pages_->count(); }
     // The page's file name stem ("buttons").
@@ -26,6 +30,7 @@ class WidgetGallery : public QWidget {
 
   private:
     QTabWidget* pages_;
+    std::unique_ptr<TThemeManager> themeManager_;
 };
 
 }  // namespace korvane::gallery

@@ -15,7 +15,7 @@ else
     echo "xvfb-run is missing (Debian package xvfb): rendering offscreen instead"
     QT_QPA_PLATFORM=offscreen "$kvwidgets" --screenshots "$folder"
 fi
-for page in buttons leds pages tray schemes; do
+for page in buttons leds pages tray schemes themes; do
     file "$folder/$page.png" | grep -q "PNG image data" || {
         echo "missing or not a PNG: $folder/$page.png"
         exit 1

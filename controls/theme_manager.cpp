@@ -1,0 +1,961 @@
+#include "controls/theme_manager.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMovie>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitterHandle>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <mutex>
+
+#include "controls/graphic_control.h"
+#include "controls/xp_button_painter.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+
+namespace {
+
+// Asks a manager's application hook to become the main one (sent when the main one goes).
+constexpr QEvent::Type kBecomeMainEvent = static_cast<QEvent::Type>(0xBCB2);
+// Posted to the application object so that the hook collects waiting forms from the loop.
+constexpr QEvent::Type kCollectFormsEvent = static_cast<QEvent::Type>(QEvent::User + 0x2B0);
+
+struct MainManager {
+    std::mutex lock;
+    TThemeManager* main = nullptr;
+};
+
+MainManager& mainManager() {
+    static MainManager m;
+    return m;
+}
+
+bool isTabSheet(const QWidget* w) {
+    const QWidget* stack = w->parentWidget();
+    return stack != nullptr && qobject_cast<const QStackedWidget*>(stack) != nullptr &&
+           qobject_cast<const QTabWidget*>(stack->parentWidget()) != nullptr;
+}
+
+std::vector<QWidget*> childWidgets(QWidget* parent) {
+    std::vector<QWidget*> out;
+    for (QObject* o : parent->children()) {
+        if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow()) {
+            out.push_back(static_cast<QWidget*>(o));
+        }
+    }
+    return out;
+}
+
+std::vector<QWidget*> forms() {
+    std::vector<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (ThemedControlClass(w) == ccForm) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
+void traceListenerFailure() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        DebugWrite(std::string("EXCEPTION TRACED: theme message listener: ") + e.what());
+    } catch (...) {
+        DebugWrite("EXCEPTION TRACED: theme message listener");
+    }
+}
+
+}  // namespace
+
+TThemedControlClass ThemedControlClass(const QWidget* w) {
+    if (w == nullptr || dynamic_cast<const TGraphicControl*>(w) != nullptr) {
+        return kThemedControlClassCount;
+    }
+    if (w->isWindow()) {
+        const Qt::WindowType type = w->windowType();
+        return type == Qt::Window || type == Qt::Dialog ? ccForm : kThemedControlClassCount;
+    }
+    if (qobject_cast<const QToolButton*>(w) != nullptr) {
+        return ccSpeedButton;
+    }
+    if (qobject_cast<const QAbstractButton*>(w) != nullptr) {
+        return ccButtonControl;
+    }
+    if (qobject_cast<const QGroupBox*>(w) != nullptr) {
+        return ccGroupBox;
+    }
+    if (isTabSheet(w)) {
+        return ccTabSheet;
+    }
+    if (w->metaObject() == &QFrame::staticMetaObject) {
+        return ccPanel;
+    }
+    if (qobject_cast<const QListWidget*>(w) != nullptr) {
+        return ccCheckListBox;
+    }
+    if (qobject_cast<const QAbstractItemView*>(w) != nullptr) {
+        return ccListView;
+    }
+    if (qobject_cast<const QSlider*>(w) != nullptr) {
+        return ccTrackBar;
+    }
+    if (qobject_cast<const QStatusBar*>(w) != nullptr) {
+        return ccStatusBar;
+    }
+    if (qobject_cast<const QSplitterHandle*>(w) != nullptr) {
+        return ccSplitter;
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && label->movie()) {
+        return ccAnimate;
+    }
+    return ccWinControl;
+}
+
+// ---- TWindowProcList ----
+
+int TWindowProcList::Find(const QObject* control) const {
+    if (last_ >= 0 && last_ < static_cast<int>(controls_.size()) && controls_[last_] == control) {
+        return last_;
+    }
+    if (!sorted_) {
+        std::sort(controls_.begin(), controls_.end(), std::less<>());
+        sorted_ = true;
+    }
+    const auto it = std::lower_bound(
+        controls_.begin(), controls_.end(), control,
+        [](const QWidget* a, const QObject* b) { return std::less<const QObject*>()(a, b); });
+    if (it == controls_.end() || *it != control) {
+        return -1;
+    }
+    last_ = static_cast<int>(it - controls_.begin());
+    return last_;
+}
+
+bool TWindowProcList::Add(QWidget* control) {
+    if (Contains(control)) {
+        return false;
+    }
+    controls_.push_back(control);
+    sorted_ = controls_.size() < 2;
+    return true;
+}
+
+bool TWindowProcList::Remove(const QObject* control) {
+    const int index = Find(control);
+    if (index < 0) {
+        return false;
+    }
+    controls_.erase(controls_.begin() + index);
+    last_ = -1;
+    return true;
+}
+
+bool TWindowProcList::Contains(const QObject* control) const {
+    return Find(control) >= 0;
+}
+
+// ---- layout and glyph choice ----
+
+TButtonLayout LayoutButtonParts(const QRect& rect, QSize glyph, QSize text,
+                                TButtonGlyphLayout layout, int margin, int spacing) {
+    const bool horizontal = layout == blGlyphLeftSide || layout == blGlyphRightSide;
+    const int client = horizontal ? rect.width() : rect.height();
+    const int clientAcross = horizontal ? rect.height() : rect.width();
+    const int glyphAlong = horizontal ? glyph.width() : glyph.height();
+    const int textAlong = horizontal ? text.width() : text.height();
+    const int glyphAcross = (clientAcross - (horizontal ? glyph.height() : glyph.width()) + 1) / 2;
+    const int textAcross = (clientAcross - (horizontal ? text.height() : text.width()) + 1) / 2;
+
+    if (text.width() == 0 || glyph.width() == 0) {
+        spacing = 0;
+    }
+    if (margin == -1 && spacing == -1) {
+        margin = (client - glyphAlong - textAlong) / 3;
+        spacing = margin;
+    } else if (margin == -1) {
+        margin = (client - glyphAlong - spacing - textAlong + 1) / 2;
+    } else if (spacing == -1) {
+        spacing = (client - margin - glyphAlong - textAlong) / 2;
+    }
+
+    int glyphPos = 0, textPos = 0;
+    if (layout == blGlyphLeftSide || layout == blGlyphTopSide) {
+        glyphPos = margin;
+        textPos = glyphPos + glyphAlong + spacing;
+    } else {
+        glyphPos = client - margin - glyphAlong;
+        textPos = glyphPos - spacing - textAlong;
+    }
+    TButtonLayout out;
+    const QPoint glyphAt =
+        horizontal ? QPoint(glyphPos, glyphAcross) : QPoint(glyphAcross, glyphPos);
+    const QPoint textAt = horizontal ? QPoint(textPos, textAcross) : QPoint(textAcross, textPos);
+    out.GlyphPos = glyphAt + rect.topLeft();
+    out.TextBounds = QRect(textAt + rect.topLeft(), text);
+    return out;
+}
+
+int ButtonGlyphImage(bool bitButton, int element, bool enabled, bool pressed, bool latched,
+                     int numGlyphs) {
+    if (!enabled) {
+        return numGlyphs > 1 ? 1 : 0;
+    }
+    if (bitButton) {
+        return element == 4 && numGlyphs > 2 ? 2 : 0;
+    }
+    if (pressed) {
+        return numGlyphs > 2 ? 2 : 0;
+    }
+    if (latched) {
+        return numGlyphs > 3 ? 3 : 0;
+    }
+    return 0;
+}
+
+// ---- the application hook ----
+
+// Watches the application object (its own events, and every new window), as the hook on
+// the application's window did.
+class TThemeManager::ApplicationFilter : public QObject {
+  public:
+    explicit ApplicationFilter(TThemeManager& manager)
+        : QObject(QCoreApplication::instance()), manager_(manager) {
+        parent()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            return manager_.ApplicationHook(event);
+        }
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
+            watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && ThemedControlClass(w) == ccForm) {
+                manager_.NoteNewForm(w);
+            }
+        }
+        return false;
+    }
+
+  private:
+    TThemeManager& manager_;
+};
+
+// ---- TThemeManager ----
+
+TThemeManager::TThemeManager(QObject* owner, bool designing)
+    : QObject(owner), designing_(designing) {
+    for (int c = 0; c < kThemedControlClassCount; ++c) {
+        lists_[c] = TWindowProcList(static_cast<TThemedControlClass>(c));
+    }
+    if (designing_) {
+        subordinate_ = true;
+        return;
+    }
+    if (ThemeServices().StylesAvailable() && QCoreApplication::instance() != nullptr) {
+        appFilter_ = new ApplicationFilter(*this);
+        hooked_ = true;
+    }
+    MainManager& m = mainManager();
+    std::lock_guard guard(m.lock);
+    if (m.main == nullptr) {
+        m.main = this;
+    } else {
+        subordinate_ = true;
+        options_ = m.main->options_;
+    }
+}
+
+TThemeManager::~TThemeManager() {
+    try {
+        ReleaseAll();
+        delete appFilter_.data();
+        if (designing_) {
+            return;
+        }
+        bool wasMain = false;
+        {
+            MainManager& m = mainManager();
+            std::lock_guard guard(m.lock);
+            if (m.main == this) {
+                m.main = nullptr;
+                wasMain = true;
+            }
+        }
+        if (wasMain && QCoreApplication::instance() != nullptr) {
+            QEvent takeOver(kBecomeMainEvent);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &takeOver);
+        }
+    } catch (...) {
+        traceListenerFailure();
+    }
+}
+
+bool TThemeManager::IsMainManager() const {
+    MainManager& m = mainManager();
+    std::lock_guard guard(m.lock);
+    return m.main == this;
+}
+
+TThemeOptions TThemeManager::OptionOf(TThemedControlClass cls) const {
+    switch (cls) {
+        case ccButtonControl:
+            return toSubclassButtons;
+        case ccSpeedButton:
+            return toSubclassSpeedButtons;
+        case ccGroupBox:
+            return toSubclassGroupBox;
+        case ccTabSheet:
+            return toSubclassTabSheet;
+        case ccPanel:
+            return toSubclassPanel;
+        case ccListView:
+            return toSubclassListView;
+        case ccTrackBar:
+            return toSubclassTrackBar;
+        case ccCheckListBox:
+            return toSubclassCheckListbox;
+        case ccStatusBar:
+            return toSubclassStatusBar;
+        case ccSplitter:
+            return toSubclassSplitter;
+        case ccAnimate:
+            return toSubclassAnimate;
+        case ccForm:
+            return ~0u;
+        default:
+            return toSubclassWinControl;
+    }
+}
+
+void TThemeManager::SetOptions(TThemeOptions value) {
+    TThemeManager* main = nullptr;
+    {
+        MainManager& m = mainManager();
+        std::lock_guard guard(m.lock);
+        main = m.main;
+    }
+    if (main != nullptr && main != this) {
+        main->SetOptions(value);
+        return;
+    }
+    options_ = value;
+    TVisualStyleLibrary* library = VisualStyleBinding::Library();
+    if (library != nullptr && !subordinate_ && !designing_) {
+        library->SetThemeAppProperties(options_ & 7);
+    }
+    ThemeServices().RefreshStyleState();
+    ResyncAppProperties();
+    BroadcastThemeChange();
+}
+
+void TThemeManager::ResyncAppProperties() {
+    if (TVisualStyleLibrary* library = VisualStyleBinding::Library()) {
+        options_ = (options_ & ~7u) | (library->GetThemeAppProperties() & 7);
+    }
+}
+
+void TThemeManager::BroadcastThemeChange() {
+    const std::vector<QWidget*> all = forms();
+    std::function<void(QWidget*)> tell = [&](QWidget* w) {
+        QEvent change(QEvent::StyleChange);
+        QApplication::sendEvent(w, &change);
+        for (QWidget* child : childWidgets(w)) {
+            tell(child);
+        }
+    };
+    for (QWidget* form : all) {
+        tell(form);
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        QEvent themeChanged(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &themeChanged);
+    }
+    for (QWidget* form : all) {
+        form->update();
+        for (QWidget* child : form->findChildren<QWidget*>()) {
+            child->update();
+        }
+    }
+}
+
+bool TThemeManager::ApplicationHook(QEvent* event) {
+    if (event->type() == kBecomeMainEvent) {
+        bool became = false;
+        {
+            MainManager& m = mainManager();
+            std::lock_guard guard(m.lock);
+            if (m.main == nullptr) {
+                m.main = this;
+                subordinate_ = false;
+                became = true;
+            }
+        }
+        if (became) {
+            CollectForms(nullptr);
+        }
+    }
+    DrainWaitingForms();
+    if (event->type() == QEvent::ThemeChange) {
+        ThemeServices().RefreshStyleState();
+        ResyncAppProperties();
+        DoOnThemeChange();
+    }
+    return false;
+}
+
+void TThemeManager::NoteNewForm(QWidget* form) {
+    if (designing_ || IsSubclassed(form) ||
+        std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w == form; })) {
+        return;
+    }
+    if (subordinate_) {
+        TThemeManager* main = nullptr;
+        {
+            MainManager& m = mainManager();
+            std::lock_guard guard(m.lock);
+            main = m.main;
+        }
+        if (main != nullptr && main != this) {
+            main->NoteNewForm(form);
+        }
+        return;
+    }
+    waiting_.emplace_back(form);
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(kCollectFormsEvent));
+}
+
+void TThemeManager::DrainWaitingForms() {
+    while (!waiting_.empty()) {
+        QPointer<QWidget> form = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        if (form == nullptr) {
+            continue;
+        }
+        UpdateControl(form, true);
+        if (IsMainManager()) {
+            SubclassChildren(form);
+        }
+        if (options_ & (toResetMouseCapture | toSetTransparency)) {
+            AdjustFormControls(form);
+        }
+        form->update();
+    }
+}
+
+void TThemeManager::CollectForms(QWidget* form) {
+    if (subordinate_ || designing_) {
+        return;
+    }
+    if (form != nullptr) {
+        UpdateControl(form, true);
+        SubclassChildren(form);
+    } else {
+        ReleaseAll();
+        for (QWidget* f : forms()) {
+            UpdateControl(f, true);
+            SubclassChildren(f);
+        }
+    }
+    if (options_ & (toResetMouseCapture | toSetTransparency)) {
+        AdjustFormControls(form);
+    }
+}
+
+void TThemeManager::SubclassChildren(QWidget* control) {
+    for (QWidget* child : childWidgets(control)) {
+        UpdateControl(child, true);
+        if (!childWidgets(child).empty()) {
+            SubclassChildren(child);
+        }
+    }
+}
+
+void TThemeManager::ReleaseChildren(QWidget* control) {
+    for (QWidget* child : childWidgets(control)) {
+        RemoveFromLists(child);
+        ReleaseChildren(child);
+    }
+}
+
+void TThemeManager::UpdateControl(QWidget* control, bool inserting) {
+    const TThemedControlClass cls = ThemedControlClass(control);
+    if (cls == kThemedControlClassCount) {
+        return;
+    }
+    TWindowProcList* list = nullptr;
+    if (!ThemeServices().StylesAvailable()) {
+        if (cls == ccListView && ((options_ & toSubclassListView) || !inserting)) {
+            list = &lists_[ccListView];
+        }
+    } else {
+        if ((options_ & OptionOf(cls)) || !inserting) {
+            list = &lists_[cls];
+        }
+        if (cls == ccForm && inserting) {
+            std::erase_if(waiting_, [&](const auto& w) { return w == control; });
+        }
+    }
+    if (list != nullptr && inserting && DoAllowSubclassing(control) &&
+        !control->property(kNoThemeProperty).toBool()) {
+        AddToList(*list, control);
+        SubclassChildren(control);
+        return;
+    }
+    RemoveFromLists(control);
+    ReleaseChildren(control);
+}
+
+void TThemeManager::AddToList(TWindowProcList& list, QWidget* control) {
+    if (!list.Add(control)) {
+        return;
+    }
+    control->installEventFilter(this);
+    QObject::connect(control, &QObject::destroyed, this,
+                     [this](QObject* gone) { ControlDestroyed(gone); });
+}
+
+void TThemeManager::RemoveFromLists(const QObject* control) {
+    for (TWindowProcList& list : lists_) {
+        if (list.Remove(control)) {
+            auto* live = const_cast<QObject*>(control);
+            live->removeEventFilter(this);
+            QObject::disconnect(live, &QObject::destroyed, this, nullptr);
+        }
+    }
+}
+
+void TThemeManager::ControlDestroyed(QObject* control) {
+    // The object is being destroyed: only its identity is used.
+    for (TWindowProcList& list : lists_) {
+        list.Remove(control);
+    }
+}
+
+void TThemeManager::ReleaseAll() {
+    for (TWindowProcList& list : lists_) {
+        for (QWidget* control : list.Controls()) {
+            RemoveFromLists(control);
+        }
+    }
+}
+
+bool TThemeManager::IsSubclassed(const QWidget* control) const {
+    return std::any_of(lists_.begin(), lists_.end(),
+                       [&](const TWindowProcList& l) { return l.Contains(control); });
+}
+
+bool TThemeManager::DoAllowSubclassing(QWidget* control) {
+    bool allow = true;
+    if (OnAllowSubclassing) {
+        OnAllowSubclassing(this, control, allow);
+    }
+    return allow;
+}
+
+bool TThemeManager::DoControlMessage(QWidget* control, QEvent* event) {
+    bool handled = false;
+    if (OnControlMessage) {
+        OnControlMessage(this, control, event, handled);
+    }
+    std::size_t i = 0;
+    while (!handled && i < listeners_.size()) {
+        const int id = listeners_[i].id;
+        try {
+            handled = listeners_[i].call(control, event);
+            ++i;
+        } catch (...) {
+            traceListenerFailure();
+            RemoveMessageListener(id);  // the next listener now stands at i
+        }
+    }
+    return handled;
+}
+
+void TThemeManager::DoOnThemeChange() {
+    if (OnThemeChange) {
+        OnThemeChange(this);
+    }
+}
+
+void TThemeManager::BecomeMainManager() {
+    {
+        MainManager& m = mainManager();
+        std::unique_lock guard(m.lock);
+        if (m.main == this) {
+            return;
+        }
+        TThemeManager* old = m.main;
+        m.main = this;
+        subordinate_ = false;
+        guard.unlock();
+        if (old != nullptr) {
+            old->subordinate_ = true;
+            old->ReleaseAll();
+        }
+    }
+    CollectForms(nullptr);
+}
+
+int TThemeManager::AddMessageListener(TMessageListener listener) {
+    listeners_.push_back({nextListenerId_, std::move(listener)});
+    return nextListenerId_++;
+}
+
+void TThemeManager::RemoveMessageListener(int id) {
+    const auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                                 [&](const Listener& l) { return l.id == id; });
+    if (it != listeners_.end()) {
+        listeners_.erase(it);
+    }
+}
+
+// ---- the procedures of the subclassed controls ----
+
+bool TThemeManager::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    auto* control = static_cast<QWidget*>(watched);
+    for (int c = 0; c < kThemedControlClassCount; ++c) {
+        if (lists_[c].Contains(control)) {
+            try {
+                return ControlProcedure(control, static_cast<TThemedControlClass>(c), event);
+            } catch (...) {
+                traceListenerFailure();
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+bool TThemeManager::ControlProcedure(QWidget* control, TThemedControlClass cls, QEvent* event) {
+    const bool handled = DoControlMessage(control, event);
+    if (handled && cls != ccCheckListBox) {
+        return true;
+    }
+    if (!ThemeServices().StylesAvailable()) {
+        return false;
+    }
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress &&
+        (cls == ccButtonControl || cls == ccGroupBox || cls == ccWinControl)) {
+        HandleFocusKey(control, static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+    switch (cls) {
+        case ccButtonControl: {
+            auto* push = qobject_cast<QPushButton*>(control);
+            const bool bitButton = push != nullptr && !push->icon().isNull();
+            if (bitButton && (type == QEvent::Enter || type == QEvent::Leave)) {
+                control->update();
+            }
+            if (bitButton && type == QEvent::Paint) {
+                int element = 2;
+                if (!push->isEnabled()) {
+                    element = 5;
+                } else if (push->isDown()) {
+                    element = 4;
+                } else if (push->underMouse()) {
+                    element = 3;
+                } else if (push->isDefault() || push->hasFocus()) {
+                    element = 6;
+                }
+                QPainter painter(control);
+                PaintParentBackground(control, painter);
+                PaintButton(control, element, push->hasFocus(), control->rect(), painter);
+                return true;
+            }
+            return false;
+        }
+        case ccSpeedButton: {
+            auto* tool = static_cast<QToolButton*>(control);
+            if ((type == QEvent::Enter || type == QEvent::Leave) && tool->isEnabled() &&
+                !tool->autoRaise()) {
+                control->update();
+            }
+            if (type != QEvent::Paint) {
+                return false;
+            }
+            int element = 2;
+            if (!tool->isEnabled()) {
+                element = 5;
+            } else if (tool->isDown() || tool->isChecked()) {
+                element = 4;
+            } else if (QApplication::widgetAt(QCursor::pos()) == control || tool->underMouse()) {
+                element = 3;
+            }
+            QPainter painter(control);
+            PaintParentBackground(control, painter);
+            PaintButton(control, element, false, control->rect(), painter);
+            return true;
+        }
+        case ccForm:
+            if (type == QEvent::ChildPolished) {
+                auto* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow()) {
+                    UpdateControl(static_cast<QWidget*>(child), true);
+                    SubclassChildren(static_cast<QWidget*>(child));
+                }
+            } else if (type == QEvent::ChildRemoved) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType() && IsSubclassed(static_cast<QWidget*>(child))) {
+                    UpdateControl(static_cast<QWidget*>(child), false);
+                }
+            }
+            return false;
+        case ccGroupBox:
+            if (type == QEvent::Paint) {
+                QPainter painter(control);
+                PaintGroupBox(control, painter);
+                return true;
+            }
+            return false;
+        case ccPanel: {
+            auto* panel = static_cast<QFrame*>(control);
+            const QWidget* parent = panel->parentWidget();
+            const bool parentColoured =
+                !panel->autoFillBackground() ||
+                (parent != nullptr && panel->palette().color(panel->backgroundRole()) ==
+                                          parent->palette().color(parent->backgroundRole()));
+            if (type != QEvent::Paint || !parentColoured) {
+                return false;
+            }
+            QPainter painter(panel);
+            QRect r = panel->rect();
+            const int bevel = panel->frameShape() == QFrame::NoFrame ? 0 : panel->lineWidth();
+            const QColor light = panel->palette().color(QPalette::Light);
+            const QColor dark = panel->palette().color(QPalette::Dark);
+            const bool raised = panel->frameShadow() != QFrame::Sunken;
+            for (int i = 0; i < bevel; ++i) {
+                painter.setPen(raised ? light : dark);
+                painter.drawLine(r.left(), r.bottom(), r.left(), r.top());
+                painter.drawLine(r.left(), r.top(), r.right(), r.top());
+                painter.setPen(raised ? dark : light);
+                painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+                painter.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
+                r.adjust(1, 1, -1, -1);
+            }
+            ThemeServices().DrawParentPart(panel, painter, ButtonDetails(2), false, r);
+            return true;
+        }
+        case ccStatusBar:
+            if (type == QEvent::Paint) {
+                QPainter painter(control);
+                ThemeServices().DrawPart(painter, StatusDetails(1), control->rect());
+            }
+            return false;
+        case ccTabSheet:
+            if (type == QEvent::Paint) {
+                QPainter painter(control);
+                if (options_ & toAlternateTabSheetDraw) {
+                    ThemeServices().DrawPart(painter, TabDetails(43), control->rect());
+                } else {
+                    ThemeServices().DrawParentPart(control, painter, TabDetails(43), false,
+                                                   control->rect());
+                }
+            }
+            return false;
+        case ccSplitter:
+            if (type == QEvent::Paint) {
+                QPainter painter(control);
+                PaintParentBackground(control, painter);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// ---- painting ----
+
+void TThemeManager::PaintParentBackground(QWidget* control, QPainter& painter) {
+    ThemeServices().DrawParentPart(control, painter, ButtonDetails(2), false, control->rect());
+}
+
+void TThemeManager::PaintButton(QWidget* control, int element, bool focused, const QRect& rect,
+                                QPainter& painter) {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (button == nullptr) {
+        return;
+    }
+    auto* tool = qobject_cast<QToolButton*>(control);
+    const bool bitButton = tool == nullptr;
+
+    // The glyph: a strip in the "Glyph" property with "NumGlyphs" images, else the icon.
+    QImage glyph = control->property("Glyph").value<QImage>();
+    int numGlyphs =
+        control->property("NumGlyphs").isValid()
+            ? control->property("NumGlyphs").toInt()
+            : (glyph.isNull() ? 1 : std::max(1, glyph.width() / std::max(1, glyph.height())));
+    if (glyph.isNull() && !button->icon().isNull()) {
+        glyph = button->icon().pixmap(button->iconSize()).toImage();
+        numGlyphs = 1;
+    }
+    const int imageWidth = glyph.isNull() || numGlyphs < 1 ? 0 : glyph.width() / numGlyphs;
+    const int image = ButtonGlyphImage(bitButton, element, control->isEnabled(), button->isDown(),
+                                       button->isChecked(), numGlyphs);
+
+    auto& services = ThemeServices();
+    const TThemedElementDetails details =
+        tool != nullptr && tool->autoRaise() ? ToolBarDetails(element) : ButtonDetails(element);
+    services.DrawPart(painter, details, rect);
+    const QRect content = services.PartContentRect(details, rect);
+
+    painter.save();
+    painter.setFont(control->font());
+    const QString caption = button->text();
+    QSize textSize(0, 0);
+    if (!caption.isEmpty()) {
+        textSize = painter.fontMetrics()
+                       .boundingRect(QRect(0, 0, content.width(), 0), Qt::TextShowMnemonic, caption)
+                       .size();
+    }
+    const QVariant layoutProperty = control->property("Layout");
+    TButtonGlyphLayout layout = blGlyphLeftSide;
+    if (layoutProperty.isValid()) {
+        layout = static_cast<TButtonGlyphLayout>(layoutProperty.toInt());
+    } else if (tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        layout = blGlyphTopSide;
+    }
+    const int margin =
+        control->property("Margin").isValid() ? control->property("Margin").toInt() : -1;
+    const int spacing =
+        control->property("Spacing").isValid() ? control->property("Spacing").toInt() : 4;
+    const QSize glyphSize = imageWidth > 0 ? QSize(imageWidth, glyph.height()) : QSize(0, 0);
+    const TButtonLayout parts =
+        LayoutButtonParts(content, glyphSize, textSize, layout, margin, spacing);
+
+    painter.setPen(element == 5 ? control->palette().color(QPalette::Disabled, QPalette::ButtonText)
+                                : control->palette().color(QPalette::ButtonText));
+    painter.drawText(parts.TextBounds, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+    if (imageWidth > 0) {
+        QImage frame = glyph.copy(image * imageWidth, 0, imageWidth, glyph.height())
+                           .convertToFormat(QImage::Format_ARGB32);
+        MakeTransparent(frame, frame.pixel(0, frame.height() - 1));
+        painter.drawImage(parts.GlyphPos, frame);
+    }
+    painter.restore();
+    if (focused) {
+        QStyleOptionFocusRect option;
+        option.initFrom(control);
+        option.rect = content;
+        control->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, control);
+    }
+}
+
+void TThemeManager::PaintGroupBox(QWidget* control, QPainter& painter) {
+    auto* box = qobject_cast<QGroupBox*>(control);
+    if (box == nullptr) {
+        return;
+    }
+    painter.save();
+    painter.setFont(box->font());
+    const QString caption = box->title();
+    QRect captionRect;
+    if (!caption.isEmpty()) {
+        const QFontMetrics m = painter.fontMetrics();
+        captionRect = QRect(QPoint(8, 0), QSize(m.horizontalAdvance(caption), m.height()));
+    }
+    QRect frame = box->rect();
+    frame.setTop(captionRect.height() / 2);
+    const TThemedElementDetails details = ButtonDetails(box->isEnabled() ? 27 : 28);
+    painter.setClipRegion(QRegion(box->rect()).subtracted(QRegion(captionRect)));
+    ThemeServices().DrawPart(painter, details, frame);
+    painter.setClipping(false);
+    if (!caption.isEmpty()) {
+        ThemeServices().DrawPartText(painter, details, caption, captionRect, 0);
+    }
+    painter.restore();
+}
+
+// ---- keys and form adjustment ----
+
+void TThemeManager::HandleFocusKey(QWidget* control, int key) {
+    QWidget* form = control->window();
+    if (ThemedControlClass(form) != ccForm) {
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            form->setProperty("showFocusCues", true);
+            break;
+        case Qt::Key_Alt:
+            form->setProperty("showAcceleratorCues", true);
+            InvalidateStaticTexts(form);
+            break;
+        default:
+            break;
+    }
+}
+
+void TThemeManager::InvalidateStaticTexts(QWidget* control) {
+    if (qobject_cast<QLabel*>(control) != nullptr) {
+        control->update();
+    }
+    for (QWidget* child : childWidgets(control)) {
+        InvalidateStaticTexts(child);
+    }
+}
+
+void TThemeManager::AdjustFormControls(QWidget* form) {
+    const bool transparency = options_ & toSetTransparency;
+    const bool resetCapture = options_ & toResetMouseCapture;
+    if (form != nullptr) {
+        AdjustChildren(form, transparency, resetCapture);
+        return;
+    }
+    for (QWidget* f : forms()) {
+        AdjustChildren(f, transparency, resetCapture);
+    }
+}
+
+void TThemeManager::AdjustChildren(QWidget* parent, bool transparency, bool resetCapture) {
+    TVisualStyleLibrary* library = VisualStyleBinding::Library();
+    const bool styles = ThemeServices().StylesAvailable();
+    for (QWidget* child : childWidgets(parent)) {
+        if (styles && library != nullptr) {
+            library->EnableThemeDialogTexture(child, ETDT_ENABLETAB);
+        }
+        if (auto* bar = qobject_cast<QToolBar*>(child)) {
+            if (transparency && resetCapture) {
+                for (auto* tool : bar->findChildren<QToolButton*>()) {
+                    if (tool->popupMode() != QToolButton::MenuButtonPopup) {
+                        tool->setProperty("mouseCapture", false);
+                    }
+                }
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(child)) {
+            if (transparency) {
+                label->setAutoFillBackground(false);
+            }
+        } else if (!childWidgets(child).empty()) {
+            AdjustChildren(child, transparency, resetCapture);
+        }
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,269 @@
+// The theme manager: which controls it takes under each Options, forms collected when
+// created later, main and subordinate managers, releasing controls and forms that go, the
+// message listeners, keyboard cues, the adjustment of a form's controls, and the layout of
+// glyph and caption of the buttons it paints.
+
+#include "controls/theme_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+namespace korvane {
+namespace {
+
+// A form with one control of each kind the tests ask about.
+struct Form {
+    Form() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(check);
+        layout->addWidget(push);
+        layout->addWidget(list);
+        layout->addWidget(tree);
+        layout->addWidget(label);
+        layout->addWidget(tool);
+        bar->addWidget(barButton);
+        layout->addWidget(bar);
+        label->setAutoFillBackground(true);
+    }
+    QWidget window;
+    QCheckBox* check = new QCheckBox("Anrufe aufzeichnen");
+    QPushButton* push = new QPushButton("OK");
+    QListWidget* list = new QListWidget;
+    QTreeView* tree = new QTreeView;
+    QLabel* label = new QLabel("Rufnummer:");
+    QToolButton* tool = new QToolButton;
+    QToolBar* bar = new QToolBar;
+    QToolButton* barButton = new QToolButton;
+};
+
+class ThemeManagerTest : public ::testing::Test {
+  protected:
+    ThemeManagerTest() {
+        ReleaseThemeServices();
+        VisualStyleBinding::SetFactory(nullptr);
+        manager = std::make_unique<TThemeManager>();
+    }
+    ~ThemeManagerTest() override {
+        second.reset();
+        manager.reset();
+        ReleaseThemeServices();
+    }
+    std::unique_ptr<TThemeManager> manager;
+    std::unique_ptr<TThemeManager> second;
+};
+
+TEST_F(ThemeManagerTest, ProgramOptionsTakeCheckBoxesButNotCheckListsOrListViews) {
+    ASSERT_TRUE(ThemeServices().StylesAvailable());
+    manager->SetOptions(kProgramThemeOptions);
+    EXPECT_EQ(manager->Options(), kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    EXPECT_TRUE(manager->IsSubclassed(&form.window));
+    EXPECT_TRUE(manager->IsSubclassed(form.check));
+    EXPECT_TRUE(manager->IsSubclassed(form.push));
+    EXPECT_TRUE(manager->IsSubclassed(form.tool)) << "speed buttons";
+    EXPECT_FALSE(manager->IsSubclassed(form.list)) << "check-list box";
+    EXPECT_FALSE(manager->IsSubclassed(form.tree)) << "list view";
+    EXPECT_FALSE(manager->IsSubclassed(form.label)) << "no toSubclassWinControl";
+    EXPECT_EQ(manager->List(ccButtonControl).Count(), 2u);
+}
+
+TEST_F(ThemeManagerTest, WithStylesOffOnlyListViewsAreTaken) {
+    manager->SetOptions((kDefaultThemeOptions & ~toAllowControls) | toSubclassListView);
+    ASSERT_FALSE(ThemeServices().StylesAvailable());
+    Form form;
+    manager->CollectForms(&form.window);
+    EXPECT_FALSE(manager->IsSubclassed(form.check));
+    EXPECT_FALSE(manager->IsSubclassed(&form.window));
+    // Forms are not taken while styles are off, so their controls are reached only when a
+    // list view is handed over itself.
+    manager->UpdateControl(form.tree, true);
+    EXPECT_TRUE(manager->IsSubclassed(form.tree));
+    manager->SetOptions(kDefaultThemeOptions);
+    EXPECT_TRUE(ThemeServices().StylesAvailable());
+}
+
+TEST_F(ThemeManagerTest, AFormCreatedLaterIsCollectedAtTheNextTurnOfTheLoop) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    form.window.show();
+    EXPECT_EQ(manager->WaitingForms(), 1u);
+    EXPECT_FALSE(manager->IsSubclassed(form.check));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager->WaitingForms(), 0u);
+    EXPECT_TRUE(manager->IsSubclassed(&form.window));
+    EXPECT_TRUE(manager->IsSubclassed(form.check));
+
+    // A control added to a collected form is taken when it is polished.
+    auto* later = new QCheckBox("Später", &form.window);
+    later->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager->IsSubclassed(later));
+}
+
+TEST_F(ThemeManagerTest, ASecondManagerFollowsTheMainOne) {
+    manager->SetOptions(kProgramThemeOptions);
+    second = std::make_unique<TThemeManager>();
+    EXPECT_TRUE(manager->IsMainManager());
+    EXPECT_TRUE(second->IsSubordinate());
+    EXPECT_EQ(second->Options(), kProgramThemeOptions);
+
+    second->SetOptions(kDefaultThemeOptions);
+    EXPECT_EQ(manager->Options(), kDefaultThemeOptions);
+
+    Form form;
+    second->CollectForms(&form.window);
+    EXPECT_FALSE(second->IsSubclassed(form.check)) << "a subordinate manager collects nothing";
+}
+
+TEST_F(ThemeManagerTest, DestroyedControlsLeaveTheListsAndAGoingManagerReleasesEverything) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    ASSERT_EQ(manager->List(ccButtonControl).Count(), 2u);
+    delete form.check;
+    form.check = nullptr;
+    EXPECT_EQ(manager->List(ccButtonControl).Count(), 1u);
+
+    second = std::make_unique<TThemeManager>();
+    manager.reset();
+    EXPECT_TRUE(second->IsMainManager()) << "the subordinate manager takes over";
+    EXPECT_TRUE(second->IsSubclassed(form.push));
+    // Events still reach the controls safely.
+    form.window.show();
+    form.window.repaint();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ThemeManagerTest, BecomeMainManagerTakesOverFromTheOldOne) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    second = std::make_unique<TThemeManager>();
+    second->BecomeMainManager();
+    EXPECT_TRUE(second->IsMainManager());
+    EXPECT_TRUE(manager->IsSubordinate());
+    EXPECT_FALSE(manager->IsSubclassed(form.push));
+    EXPECT_TRUE(second->IsSubclassed(form.push));
+}
+
+TEST_F(ThemeManagerTest, ControlsThatDeclineAreNeverTaken) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    form.push->setProperty(kNoThemeProperty, true);
+    manager->OnAllowSubclassing = [&](TThemeManager*, QWidget* c, bool& allow) {
+        if (c == form.tool) {
+            allow = false;
+        }
+    };
+    manager->CollectForms(&form.window);
+    EXPECT_TRUE(manager->IsSubclassed(form.check));
+    EXPECT_FALSE(manager->IsSubclassed(form.push));
+    EXPECT_FALSE(manager->IsSubclassed(form.tool));
+}
+
+TEST_F(ThemeManagerTest, AFailingListenerIsRemovedAndTheNextIsAskedForTheSameEvent) {
+    std::vector<std::string> asked;
+    manager->AddMessageListener([&](QWidget*, QEvent*) {
+        asked.push_back("first");
+        return false;
+    });
+    manager->AddMessageListener([&](QWidget*, QEvent*) -> bool {
+        asked.push_back("failing");
+        throw std::runtime_error("listener failed");
+    });
+    manager->AddMessageListener([&](QWidget*, QEvent*) {
+        asked.push_back("third");
+        return true;
+    });
+    QWidget control;
+    QEvent event(QEvent::UpdateRequest);
+    EXPECT_TRUE(manager->DoControlMessage(&control, &event));
+    EXPECT_EQ(asked, (std::vector<std::string>{"first", "failing", "third"}));
+    EXPECT_EQ(manager->MessageListenerCount(), 2u);
+    asked.clear();
+    manager->DoControlMessage(&control, &event);
+    EXPECT_EQ(asked, (std::vector<std::string>{"first", "third"}));
+}
+
+TEST_F(ThemeManagerTest, KeysTurnOnTheFormsKeyboardCues) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(form.check, &alt);
+    EXPECT_TRUE(form.window.property("showAcceleratorCues").toBool());
+    EXPECT_FALSE(form.window.property("showFocusCues").toBool());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(form.check, &tab);
+    EXPECT_TRUE(form.window.property("showFocusCues").toBool());
+}
+
+TEST_F(ThemeManagerTest, AdjustingAFormMakesLabelsTransparentAndGivesTheDialogTexture) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    EXPECT_FALSE(form.label->autoFillBackground()) << "toSetTransparency";
+    EXPECT_TRUE(form.check->property("themeDialogTexture").isValid());
+    EXPECT_TRUE(form.bar->property("themeDialogTexture").isValid());
+    EXPECT_FALSE(form.barButton->property("themeDialogTexture").isValid())
+        << "nothing inside a tool bar";
+    EXPECT_FALSE(form.window.property("themeDialogTexture").isValid()) << "not the form itself";
+    EXPECT_FALSE(form.barButton->property("mouseCapture").isValid())
+        << "tool buttons keep their capture without toResetMouseCapture";
+}
+
+TEST(ButtonLayout, GlyphAndCaptionFollowMarginAndSpacing) {
+    const QRect content(10, 5, 100, 24);
+    // Both computed: (100 - 16 - 40) div 3 = 14 for margin and spacing.
+    TButtonLayout l = LayoutButtonParts(content, {16, 16}, {40, 14}, blGlyphLeftSide, -1, -1);
+    EXPECT_EQ(l.GlyphPos, QPoint(10 + 14, 5 + (24 - 16 + 1) / 2));
+    EXPECT_EQ(l.TextBounds, QRect(10 + 44, 5 + (24 - 14 + 1) / 2, 40, 14));
+    // No caption: spacing 0, the glyph centred.
+    l = LayoutButtonParts(content, {16, 16}, {0, 0}, blGlyphLeftSide, -1, 4);
+    EXPECT_EQ(l.GlyphPos.x(), 10 + (100 - 16 + 1) / 2);
+    // Margin given, spacing computed, glyph on the right.
+    l = LayoutButtonParts(content, {16, 16}, {40, 14}, blGlyphRightSide, 4, -1);
+    EXPECT_EQ(l.GlyphPos.x(), 10 + 100 - 4 - 16);
+    EXPECT_EQ(l.TextBounds.left(), 10 + 80 - (100 - 4 - 16 - 40) / 2 - 40);
+    // Vertical: glyph on top.
+    l = LayoutButtonParts(QRect(0, 0, 60, 60), {16, 16}, {30, 12}, blGlyphTopSide, 5, 2);
+    EXPECT_EQ(l.GlyphPos, QPoint((60 - 16 + 1) / 2, 5));
+    EXPECT_EQ(l.TextBounds.topLeft(), QPoint((60 - 30 + 1) / 2, 5 + 16 + 2));
+}
+
+TEST(ButtonGlyph, EachStateShowsTheImageItsStripHolds) {
+    struct Case {
+        bool bit;
+        int element;
+        bool enabled, pressed, latched;
+        int images, want;
+    };
+    const Case cases[] = {
+        {true, 4, true, true, false, 4, 2},   {true, 5, false, false, false, 4, 1},
+        {true, 4, true, true, false, 1, 0},   {true, 5, false, false, false, 1, 0},
+        {true, 3, true, false, false, 4, 0},  {false, 4, true, false, true, 4, 3},
+        {false, 4, true, false, true, 3, 0},  {false, 4, true, true, false, 3, 2},
+        {false, 5, false, false, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ButtonGlyphImage(c.bit, c.element, c.enabled, c.pressed, c.latched, c.images),
+                  c.want)
+            << c.bit << " element " << c.element << " images " << c.images;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
