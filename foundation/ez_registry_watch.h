@@ -47,7 +47,11 @@ class TEZRegistry::ChangeWatch {
     ~ChangeWatch() {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(stop_, &one, sizeof one);
-        thread_.join();
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();  // ended by its own event: the thread touches nothing after it
+        } else {
+            thread_.join();
+        }
         closeAll();
     }
 
@@ -101,22 +105,23 @@ class TEZRegistry::ChangeWatch {
         }
     }
 
-    // Fires once, as the notification it stands in for, and then waits to be stopped.
+    // Fires once, as the notification it stands in for, and ends; or ends when stopped.
     void run() {
         pollfd fds[2] = {{stop_, POLLIN, 0}, {inotify_, POLLIN, 0}};
-        bool fired = false;
         for (;;) {
-            if (::poll(fds, fired ? 1 : 2, -1) < 0) {
+            if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return;
             }
             if (fds[0].revents != 0)
                 return;
-            if (!fired && (fds[1].revents & POLLIN) && fileTouched() && keyNames() != names_) {
-                fired = true;
-                if (event_)
-                    event_();
+            if ((fds[1].revents & POLLIN) && fileTouched() && keyNames() != names_) {
+                // A copy: the event may end the watch, and this object with it.
+                const std::function<void()> event = event_;
+                if (event)
+                    event();
+                return;
             }
         }
     }

@@ -402,6 +402,27 @@ TEST(EzRegistryWatch, NotifyChangeOffWhileTheEventWaitsForTheLockReturns) {
     EXPECT_EQ(readInEvent, Variant(1));
 }
 
+TEST_F(EzRegistryTest, TheEventMaySwitchTheWatchOff) {
+    reg.WriteValue("Windows\\Left", 1);
+    Signal offInEvent;
+    reg.NotifyChange(true, [&] {
+        reg.NotifyChange(false);
+        offInEvent.set();
+    });
+    platform::Registry other{platform::RegistryFiles::inFolder(folder.path())};
+    platform::RegKey key;
+    ASSERT_EQ(other.createKey(RegRoot::CurrentUser, std::string(kSettings) + "\\Lists", key),
+              platform::kRegSuccess);
+    ASSERT_TRUE(offInEvent.wait());
+    // Off: a new watch may be switched on.
+    Signal fired;
+    reg.NotifyChange(true, [&] { fired.set(); });
+    ASSERT_EQ(other.deleteKeyTree(RegRoot::CurrentUser, std::string(kSettings) + "\\Lists"),
+              platform::kRegSuccess);
+    EXPECT_TRUE(fired.wait());
+    reg.NotifyChange(false);
+}
+
 TEST_F(EzRegistryTest, NotifyChangeOnAMissingKeyRaises) {
     reg.SetKey("Software\\Nobody");
     EXPECT_THROW(reg.NotifyChange(true, [] {}), EEzRegistryError);
