@@ -76,9 +76,9 @@ void traceListenerFailure() {
     try {
         throw;
     } catch (const std::exception& e) {
-        DebugWrite(std::string("EXCEPTION TRACED: theme message listener: ") + e.what());
+        DebugWrite(std::string("EXCEPTION TRACED: theme manager: ") + e.what());
     } catch (...) {
-        DebugWrite("EXCEPTION TRACED: theme message listener");
+        DebugWrite("EXCEPTION TRACED: theme manager");
     }
 }
 
@@ -240,15 +240,19 @@ class TThemeManager::ApplicationFilter : public QObject {
         parent()->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent()) {
-            return manager_.ApplicationHook(event);
-        }
-        if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
-            watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && ThemedControlClass(w) == ccForm) {
-                manager_.NoteNewForm(w);
+        try {
+            if (watched == parent()) {
+                return manager_.ApplicationHook(event);
             }
+            if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
+                watched->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(watched);
+                if (w->isWindow() && ThemedControlClass(w) == ccForm) {
+                    manager_.NoteNewForm(w);
+                }
+            }
+        } catch (...) {
+            traceListenerFailure();  // nothing may unwind through Qt's event loop
         }
         return false;
     }

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "controls/gallery/widget_gallery.h"
+#include "controls/xp_speed_button.h"
 #include "foundation/trace_switch.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,12 @@ int main(int argc, char** argv) {
     QCommandLineOption shots("screenshots",
                              "Write PNG files of every page into <folder>, then exit.", "folder");
     parser.addOption(shots);
+    QCommandLineOption pointer(
+        "wait-for-pointer",
+        "With --screenshots: print \"probe X Y\" (screen coordinates of a button), wait until "
+        "the real pointer enters that button (for example moved there by xdotool), then write "
+        "the screenshots.");
+    parser.addOption(pointer);
     parser.process(app);
 
     korvane::gallery::WidgetGallery gallery;
@@ -29,8 +37,7 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
     int status = 0;
-    // Once the window is on the screen, so that X servers show what users see.
-    QTimer::singleShot(0, [&] {
+    auto writeScreenshots = [&] {
         const QString folder = parser.value(shots);
         const QStringList files = gallery.SaveScreenshots(folder);
         for (const QString& f : files) {
@@ -43,6 +50,39 @@ int main(int argc, char** argv) {
                          folder.toLocal8Bit().constData());
             status = 1;
         }
+        QApplication::quit();
+    };
+    if (!parser.isSet(pointer)) {
+        // Once the window is on the screen, so that X servers show what users see.
+        QTimer::singleShot(0, writeScreenshots);
+        QApplication::exec();
+        return status;
+    }
+
+    korvane::TXPSpeedButton* probe = gallery.HoverProbe();
+    probe->OnMouseEnter = [&](korvane::TXPSpeedButton*) {
+        std::printf("hovered by the pointer\n");
+        std::fflush(stdout);
+        probe->OnMouseEnter = nullptr;
+        QTimer::singleShot(0, writeScreenshots);
+    };
+    // Tell where the probe is once the window is exposed.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (gallery.windowHandle() == nullptr || !gallery.windowHandle()->isExposed()) {
+            return;
+        }
+        poll.stop();
+        const QPoint centre = probe->mapToGlobal(probe->rect().center());
+        std::printf("probe %d %d\n", centre.x(), centre.y());
+        std::fflush(stdout);
+    });
+    poll.start(20);
+    QTimer::singleShot(60000, [&] {
+        std::fprintf(stderr,
+                     "kvwidgets: the pointer never entered the probe button within a "
+                     "minute (move it there, for example with xdotool mousemove)\n");
+        status = 1;
         QApplication::quit();
     });
     QApplication::exec();

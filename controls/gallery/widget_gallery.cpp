@@ -568,9 +568,13 @@ QString WidgetGallery::PageName(int index) const {
     return pages_->widget(index)->property(kPageNameProperty).toString();
 }
 
+TXPSpeedButton* WidgetGallery::HoverProbe() const {
+    return findChild<TXPSpeedButton*>("btn_normal_hover");
+}
+
 void WidgetGallery::ShowLiveStates() {
     for (auto* b : findChildren<TXPSpeedButton*>()) {
-        if (b->objectName().endsWith("_hover")) {
+        if (b->objectName().endsWith("_hover") && !b->MouseInControl()) {
             const QPointF inside(b->width() / 2.0, b->height() / 2.0);
             QEnterEvent enter(inside, b->mapTo(window(), inside), b->mapToGlobal(inside));
             QApplication::sendEvent(b, &enter);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "controls/theme_manager.h"
+#include "controls/xp_speed_button.h"
 
 namespace korvane::gallery {
 
@@ -21,6 +22,8 @@ class WidgetGallery : public QWidget {
     int PageCount() const { return pages_->count(); }
     // The page's file name stem ("buttons").
     QString PageName(int index) const;
+    // The button that shows the hover state, for a real pointer to enter.
+    TXPSpeedButton* HoverProbe() const;
     // Puts the states that need a shown window (the mouse over a button) in place.
     void ShowLiveStates();
     // The window with page `index` in front, as it is drawn now.

@@ -198,6 +198,20 @@ TEST_F(ThemeManagerTest, AFailingListenerIsRemovedAndTheNextIsAskedForTheSameEve
     EXPECT_EQ(asked, (std::vector<std::string>{"first", "third"}));
 }
 
+TEST_F(ThemeManagerTest, AFailingHandlerNeverUnwindsThroughAPaint) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    manager->CollectForms(&form.window);
+    manager->OnControlMessage = [](TThemeManager*, QWidget*, QEvent* e, bool&) {
+        if (e->type() == QEvent::Paint) {
+            throw std::runtime_error("handler failed");
+        }
+    };
+    form.window.show();
+    EXPECT_NO_THROW(form.push->repaint());
+    EXPECT_NO_THROW(form.window.grab());
+}
+
 TEST_F(ThemeManagerTest, KeysTurnOnTheFormsKeyboardCues) {
     manager->SetOptions(kProgramThemeOptions);
     Form form;

@@ -227,6 +227,15 @@ TEST_F(SpeedButtonTest, GroupActsAsRadioButtonsAndAllowAllUpReleases) {
     form.hide();
 }
 
+TEST_F(SpeedButtonTest, AFailingEventHandlerDoesNotUnwindThroughQt) {
+    TXPSpeedButton b(&form);
+    form.show();
+    b.OnClick = [](TXPSpeedButton*) { throw std::runtime_error("handler failed"); };
+    EXPECT_NO_THROW(QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(5, 5)));
+    EXPECT_FALSE(b.Down());
+    form.hide();
+}
+
 TEST_F(SpeedButtonTest, ClickPopsUpTheMenuAndFiresOnClick) {
     TXPSpeedButton b(&form);
     QMenu menu;
