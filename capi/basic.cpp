@@ -41,9 +41,9 @@ CapiBProtocol lineBProtocol(const TCapiLine& line) {
     p.B1protocol = line.B1Protocol;
     p.B2protocol = line.B2Protocol;
     p.B3protocol = line.B3Protocol;
-    p.B1configuration = line.GetStructParam(6);
-    p.B2configuration = line.GetStructParam(7);
-    p.B3configuration = line.GetStructParam(8);
+    p.B1configuration = line.GetStructParam(kB1Configuration);
+    p.B2configuration = line.GetStructParam(kB2Configuration);
+    p.B3configuration = line.GetStructParam(kB3Configuration);
     return p;
 }
 
@@ -299,7 +299,7 @@ void TCapiBasic::SetInbandB3(bool on, bool relisten) {
 
 void TCapiBasic::SetLinesOption(bool on, bool relisten) {
     for (std::uint32_t n = 1; n <= LineCount(); ++n) {
-        GetLine(n).SetOption(1, on ? 1 : 0);
+        GetLine(n).SetKeepInBand(on);
     }
     if (relisten && Registered()) {
         Listen();
@@ -307,7 +307,7 @@ void TCapiBasic::SetLinesOption(bool on, bool relisten) {
 }
 
 std::uint8_t TCapiBasic::GetLineCallKind(std::uint32_t line) {
-    return IsValidLine(line) ? GetLine(line).CallKind : 0;
+    return IsValidLine(line) ? GetLine(line).CallKind() : 0;
 }
 
 // --- wait slots -------------------------------------------------------------------------------
@@ -351,18 +351,18 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
     if (!QueryMode) {
         Trace("MakeCall");
         line->Controller = defaultController_;
-        line->SetFlag(0, 1);
+        line->Outgoing = 1;
         const std::uint16_t number = AddPendingRequest(fnMakeCall, n, 0);
         CapiConnectParams p;
         p.CIPValue = static_cast<std::uint16_t>(line->CIPValue);
-        p.CalledPartyNumber = line->GetNumberStruct(0);
-        p.CallingPartyNumber = line->GetNumberStruct(2);
-        p.CalledPartySubaddress = line->GetNumberStruct(1);
-        p.CallingPartySubaddress = line->GetNumberStruct(3);
+        p.CalledPartyNumber = line->GetNumberStruct(kCalledNumber);
+        p.CallingPartyNumber = line->GetNumberStruct(kCallingNumber);
+        p.CalledPartySubaddress = line->GetNumberStruct(kCalledSubaddress);
+        p.CallingPartySubaddress = line->GetNumberStruct(kCallingSubaddress);
         p.BProtocol = lineBProtocol(*line);
-        p.BC = line->GetStructParam(9);
-        p.LLC = line->GetStructParam(10);
-        p.HLC = line->GetStructParam(11);
+        p.BC = line->GetStructParam(kBearerCapability);
+        p.LLC = line->GetStructParam(kLowLayerCompatibility);
+        p.HLC = line->GetStructParam(kHighLayerCompatibility);
         TCapiMessageRecord record;
         const std::uint16_t info =
             ConnectReq(record, CallAddress(*line, defaultController_), number, p);
@@ -371,7 +371,7 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
         } else {
             // The line stays as it was: no call is under way.
             RemovePendingRequest(number);
-            line->SetFlag(0, 0);
+            line->Outgoing = 0;
             line->Controller = 0;
             SetErrorCode(kCapiStatusRequestFailed);
         }
@@ -391,7 +391,7 @@ bool TCapiBasic::LineDial(std::uint32_t n, const std::string& digits) {
         Trace("LineDial");
     }
     const bool allowed = line->State == kLineSetup ||
-                         (line->State == kLineConnected && line->CallKind == kEarlyB3Active);
+                         (line->State == kLineConnected && line->EarlyB3Phase() == kEarlyB3Active);
     if (!allowed) {
         SetErrorCode(kCapiStatusInvalidState);
         return false;
@@ -434,9 +434,9 @@ bool TCapiBasic::AnswerCall(std::uint32_t n, std::uint16_t reject, std::uint32_t
         CapiConnectResponseParams p;
         p.Reject = reject;
         p.BProtocol = lineBProtocol(*line);
-        p.ConnectedNumber = line->GetNumberStruct(4);
-        p.ConnectedSubaddress = line->GetNumberStruct(5);
-        p.LLC = line->GetStructParam(10);
+        p.ConnectedNumber = line->GetNumberStruct(kConnectedNumber);
+        p.ConnectedSubaddress = line->GetNumberStruct(kConnectedSubaddress);
+        p.LLC = line->GetStructParam(kLowLayerCompatibility);
         TCapiMessageRecord record;
         const std::uint16_t info =
             ConnectResp(record, CallAddress(*line, line->PLCI), line->ConnectIndNumber, p);
@@ -501,13 +501,13 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
         }
     } else if (line->IsIncomingCall()) {
         if (!QueryMode) {
-            line->SetFlag(2, 1);
+            line->SetHangUpFlag(true);
         }
         AnswerCall(n, 2, tag);
     } else if (state == kLineBConnecting || state == kLineConnected) {
         if (!QueryMode) {
-            line->SetFlag(1, 1);
-            line->SetFlag(2, 1);
+            line->SetB3Initiative(true);
+            line->SetHangUpFlag(true);
             TCapiMessageRecord record;
             const std::uint16_t info =
                 DisconnectB3Req(record, CallAddress(*line, line->NCCI), NextMessageNumber(), {});
@@ -519,8 +519,8 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
                state == kLineSuspending || state == kLineSuspended ||
                (state >= kLineResuming && state <= kLineInConference)) {
         if (!QueryMode) {
-            line->SetFlag(1, 1);
-            line->SetFlag(2, 1);
+            line->SetB3Initiative(true);
+            line->SetHangUpFlag(true);
             DisconnectCall(*line);
         }
     } else if (state == kLineDisconnected || state == kLineDisconnectingB ||
@@ -608,8 +608,7 @@ std::string TCapiBasic::GetLineStateText(std::uint32_t n) {
         case kLineBConnecting:
             return ResText(50005);
         case kLineConnected: {
-            const std::uint8_t kind = GetLine(n).CallKind;
-            return ResText(kind == kEarlyB3Active || kind == kEarlyB3Disconnect ? 50010 : 50006);
+            return ResText(GetLine(n).InBandFromExchange() ? 50010 : 50006);
         }
         case kLineDisconnecting:
             return ResText(50007);
@@ -688,7 +687,7 @@ void TCapiBasic::DoManufacturerInd(TCapiLine&, std::span<const std::uint8_t>) {}
 
 void TCapiBasic::DoCause(TCapiLine& line, std::uint16_t cause, std::uint8_t, std::uint8_t,
                          std::uint8_t, std::uint8_t) {
-    line.SetReason(2, cause);
+    line.SetReason(kReasonCause, cause);
 }
 
 void TCapiBasic::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) {
@@ -709,7 +708,7 @@ void TCapiBasic::DoProgress(TCapiLine& line, std::uint8_t description, std::uint
     }
     TCapiMessageRecord record;
     if (IsInfoOk(ConnectB3Req(record, CallAddress(line, line.PLCI), NextMessageNumber(), {}))) {
-        line.CallKind = kEarlyB3Requested;
+        line.SetEarlyB3Phase(kEarlyB3Requested);
     }
 }
 
@@ -721,7 +720,7 @@ void TCapiBasic::DoMessageTypeInfo(TCapiLine& line, std::uint8_t messageType) {
             AnnounceState(line);
             break;
         case kQ931Disconnect:
-            line.CallKind = kEarlyB3Disconnect;
+            line.SetEarlyB3Phase(kEarlyB3Disconnect);
             AnnounceState(line);
             if (!line.KeepInBand()) {
                 HangUp(line.LineNumber, 0);
@@ -827,14 +826,14 @@ void TCapiBasic::BeforeDispatch(TCapiMessageRecord& record) {
 void TCapiBasic::HandleConnectInd(TCapiLine& line, TCapiMessageRecord& r) {
     r.Answered = 1;
     if (!line.Outgoing) {
-        line.SetAddress(3, r.CIPValue);
-        line.SetNumberStruct(0, r.CalledPartyNumber);
-        line.SetNumberStruct(1, r.CalledPartySubaddress);
-        line.SetNumberStruct(2, r.CallingPartyNumber);
-        line.SetNumberStruct(3, r.CallingPartySubaddress);
-        line.SetStructParam(9, r.BC);
-        line.SetStructParam(10, r.LLC);
-        line.SetStructParam(11, r.HLC);
+        line.SetCIPValue(r.CIPValue);
+        line.SetNumberStruct(kCalledNumber, r.CalledPartyNumber);
+        line.SetNumberStruct(kCalledSubaddress, r.CalledPartySubaddress);
+        line.SetNumberStruct(kCallingNumber, r.CallingPartyNumber);
+        line.SetNumberStruct(kCallingSubaddress, r.CallingPartySubaddress);
+        line.SetStructParam(kBearerCapability, r.BC);
+        line.SetStructParam(kLowLayerCompatibility, r.LLC);
+        line.SetStructParam(kHighLayerCompatibility, r.HLC);
     }
     line.Controller = r.Address & 0x7F;
     line.PLCI = r.Address;
@@ -862,18 +861,18 @@ void TCapiBasic::HandleConnectInd(TCapiLine& line, TCapiMessageRecord& r) {
 
 void TCapiBasic::HandleConnectActiveInd(TCapiLine& line, TCapiMessageRecord& r) {
     r.Answered = 1;
-    line.SetNumberStruct(4, r.ConnectedNumber);
-    line.SetNumberStruct(5, r.ConnectedSubaddress);
+    line.SetNumberStruct(kConnectedNumber, r.ConnectedNumber);
+    line.SetNumberStruct(kConnectedSubaddress, r.ConnectedSubaddress);
     TCapiMessageRecord record;
     ConnectActiveResp(record, r.Address, r.Messagenumber);
-    if (line.CallKind == kEarlyB3Active) {
-        line.CallKind = kEarlyB3Connected;
+    if (line.EarlyB3Phase() == kEarlyB3Active) {
+        line.SetEarlyB3Phase(kEarlyB3Connected);
         SetLineState(line.LineNumber, kLineConnected);
     } else {
         SetLineState(line.LineNumber, kLineDConnected);
     }
     AnnounceState(line);
-    if (line.GetFlag(1)) {
+    if (line.B3Initiative()) {
         ConnectB3Req(record, CallAddress(line, line.PLCI), NextMessageNumber(), {});
     }
     if (!line.ConnectedNumber.Digits.empty()) {
@@ -885,7 +884,7 @@ void TCapiBasic::HandleDisconnectInd(TCapiLine& line, TCapiMessageRecord& r) {
     r.Answered = 1;
     TCapiMessageRecord record;
     DisconnectResp(record, r.Address, r.Messagenumber);
-    line.SetReason(0, r.Reason);
+    line.SetReason(kReasonDisconnect, r.Reason);
     FinishWaitSlot(line, fnMakeCall, true);
     FinishWaitSlot(line, fnAnswerCall, true);
     FinishWaitSlot(line, fnHangUp, false);
@@ -911,7 +910,7 @@ void TCapiBasic::HandleConnectConf(TCapiLine& line, TCapiMessageRecord& r) {
     if (r.Info < 0x100) {
         line.Controller = r.Address & 0x7F;
         line.PLCI = r.Address;
-        line.SetFlag(1, 1);
+        line.SetB3Initiative(true);
         SetLineState(line.LineNumber, kLineSetup);
         if (line.HangUpRequested) {
             line.HangUpRequested = false;
@@ -921,7 +920,7 @@ void TCapiBasic::HandleConnectConf(TCapiLine& line, TCapiMessageRecord& r) {
     }
     // The call attempt failed: the line that asked goes back to idle, and whoever waits
     // for the call learns that it failed.
-    line.SetReason(0, r.Info);
+    line.SetReason(kReasonDisconnect, r.Info);
     FinishWaitSlot(line, fnMakeCall, true);
     SetLineState(line.LineNumber, kLineDisconnected);
 }
@@ -934,8 +933,8 @@ void TCapiBasic::HandleConnectB3Conf(TCapiLine& line, TCapiMessageRecord& r) {
     if (r.Info < 0x100) {
         line.NCCI = r.Address;
         SetLineState(line.LineNumber, kLineBConnecting);
-    } else if (line.CallKind == kEarlyB3Requested) {
-        line.CallKind = kEarlyB3None;
+    } else if (line.EarlyB3Phase() == kEarlyB3Requested) {
+        line.SetEarlyB3Phase(kEarlyB3None);
     }
 }
 
@@ -948,12 +947,12 @@ void TCapiBasic::HandleConnectB3Ind(TCapiLine& line, TCapiMessageRecord& r) {
 }
 
 void TCapiBasic::HandleConnectB3ActiveInd(TCapiLine& line, TCapiMessageRecord& r) {
-    line.SetFlag(1, 0);
+    line.SetB3Initiative(false);
     TCapiMessageRecord record;
     ConnectB3ActiveResp(record, r.Address, r.Messagenumber);
     r.Answered = 1;
-    if (line.CallKind == kEarlyB3Requested) {
-        line.CallKind = kEarlyB3Active;
+    if (line.EarlyB3Phase() == kEarlyB3Requested) {
+        line.SetEarlyB3Phase(kEarlyB3Active);
     }
     SetLineState(line.LineNumber, kLineConnected);
     FinishWaitSlot(line, fnMakeCall, false);
@@ -964,7 +963,7 @@ void TCapiBasic::HandleConnectB3ActiveInd(TCapiLine& line, TCapiMessageRecord& r
 }
 
 void TCapiBasic::HandleDisconnectB3Conf(TCapiLine& line, TCapiMessageRecord&) {
-    line.SetFlag(1, 1);
+    line.SetB3Initiative(true);
     if (line.State == kLineConnected) {
         SetLineState(line.LineNumber, kLineDisconnecting);
     }
@@ -975,12 +974,12 @@ void TCapiBasic::HandleDisconnectB3Ind(TCapiLine& line, TCapiMessageRecord& r) {
     DisconnectB3Resp(record, r.Address, r.Messagenumber);
     r.Answered = 1;
     line.NCCI = 0;
-    line.SetReason(1, r.Reason_B3);
+    line.SetReason(kReasonB3, r.Reason_B3);
     if (line.State == kLineHeld) {
         return;
     }
     SetLineState(line.LineNumber, kLineDConnected);
-    if (!line.KeepDChannel && line.GetFlag(1)) {
+    if (!line.KeepDChannel && line.B3Initiative()) {
         DisconnectCall(line);
     }
 }

@@ -44,15 +44,6 @@ enum CapiBasicStatus : std::int32_t {
     kCapiStatusResponseFailed = 14,
 };
 
-// Early-B3 phases of a line (its call-kind byte).
-enum CapiEarlyB3Phase : std::uint8_t {
-    kEarlyB3None = 0,
-    kEarlyB3Requested = 1,
-    kEarlyB3Active = 2,
-    kEarlyB3Connected = 3,
-    kEarlyB3Disconnect = 4,
-};
-
 // Info-mask bit that asks for early B3 on in-band information.
 inline constexpr std::uint32_t kInfoMaskEarlyB3 = 0x200;
 

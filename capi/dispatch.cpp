@@ -105,7 +105,7 @@ bool TCapiDispatch::Register(std::uint32_t maxLogicalConnection, std::uint32_t m
         const std::uint32_t number = lineCount_ + 1;
         auto line = std::make_unique<TCapiLine>(this, number, clock());
         line->SetLineType(kLineController);
-        line->SetAddress(0, number & 0x7F);
+        line->Controller = number & 0x7F;
         lines_[lineCount_++] = std::move(line);
         SetLineState(number, kLineIdle);
     }

@@ -32,17 +32,17 @@ void TCapiLine::Assign(const TCapiLine& s) {
     PLCI = s.PLCI;
     NCCI = s.NCCI;
     Controller = s.Controller;
-    SpareState = s.SpareState;
-    Flag1 = s.Flag1;
-    SetFlag(0, s.Outgoing);
-    Flag2 = s.Flag2;
+    spareState_ = s.spareState_;
+    b3Initiative_ = s.b3Initiative_;
+    Outgoing = s.Outgoing;
+    hangUpFlag_ = s.hangUpFlag_;
     Reason = s.Reason;
     ReasonB3 = s.ReasonB3;
     Cause = s.Cause;
-    FourthReason = s.FourthReason;
+    furtherReason_ = s.furtherReason_;
     ChargeUnits = s.ChargeUnits;
     ChargeCurrency = s.ChargeCurrency;
-    SpareTime = s.SpareTime;
+    spareTime_ = s.spareTime_;
     SetupTime = s.SetupTime;
     ConnectTime = s.ConnectTime;
     EndTime = s.EndTime;
@@ -55,7 +55,7 @@ void TCapiLine::Assign(const TCapiLine& s) {
     CallingSubaddress = s.CallingSubaddress;
     ConnectedNumber = s.ConnectedNumber;
     ConnectedSubaddress = s.ConnectedSubaddress;
-    UpperBytes[1] = s.UpperBytes[1];
+    upperBytes_[1] = s.upperBytes_[1];
     LineType = s.LineType;
     CIPMask = s.CIPMask;
     AcceptedCIPMask = s.AcceptedCIPMask;
@@ -64,29 +64,30 @@ void TCapiLine::Assign(const TCapiLine& s) {
     B1Protocol = s.B1Protocol;
     B2Protocol = s.B2Protocol;
     B3Protocol = s.B3Protocol;
-    SpareByte = s.SpareByte;
+    spareByte_ = s.spareByte_;
 }
 
 void TCapiLine::ClearCallData() {
     PLCI = NCCI = Controller = 0;
-    State = SpareState = 0;
-    Flag1 = Outgoing = Flag2 = 0;
-    Reason = ReasonB3 = Cause = FourthReason = 0;
-    Words = {};
+    State = kLineIdle;
+    spareState_ = 0;
+    b3Initiative_ = Outgoing = hangUpFlag_ = 0;
+    Reason = ReasonB3 = Cause = furtherReason_ = 0;
+    callWords_ = {};
     ReceivedBytes = SentBytes = 0;
     SendBlocked = false;
-    CallLineMark = 1;
-    SpareMark = 0;
-    UpperGroupA = {};
-    UpperValuesA = {};
-    UpperGroupB = {};
-    UpperGroupC = {};
-    UpperValuesB = {};
+    callLineMark_ = 1;
+    spareMark_ = 0;
+    furtherBytesA_ = {};
+    furtherValuesA_ = {};
+    furtherBytesB_ = {};
+    furtherBytesC_ = {};
+    furtherValuesB_ = {};
     dataBlock_.reset();
-    SupplementaryRecord = {};
+    supplementaryRecord_ = {};
     RequestList.clear();
     ChargeUnits = ChargeCurrency = 0;
-    SpareTime = SetupTime = ConnectTime = EndTime = 0;
+    spareTime_ = SetupTime = ConnectTime = EndTime = 0;
     SetupTick = ConnectTick = EndTick = 0;
     CalledNumber = {};
     CalledSubaddress = {};
@@ -105,13 +106,13 @@ void TCapiLine::ClearCallData() {
     }
     ReceiveQueue.Clear();
     B3DataQueue.Clear();
-    CallKind = 0;
-    StateOneMark = 0;
-    FurtherNumber = {};
-    FurtherSubaddress = {};
-    SpareCallByte = 0;
-    SpareText.clear();
-    SpareValue = 0;
+    callKind_ = 0;
+    stateOneMark_ = 0;
+    furtherNumber_ = {};
+    furtherSubaddress_ = {};
+    spareCallByte_ = 0;
+    spareText_.clear();
+    spareValue_ = 0;
     ConnectRequested = false;
     HangUpRequested = false;
     HardRejectCall = false;
@@ -128,12 +129,13 @@ void TCapiLine::ClearCallData() {
 
 void TCapiLine::Clear() {
     ClearCallData();
-    options_ = {};
-    UpperBytes = {};
+    receiveMode_ = secondMode_ = 0;
+    sendAlert_ = keepInBand_ = false;
+    upperBytes_ = {};
     LineType = kLinePlain;
     CIPMask = AcceptedCIPMask = CIPValue = InfoMask = 0;
     B1Protocol = B2Protocol = B3Protocol = 0;
-    SpareByte = 0;
+    spareByte_ = 0;
 }
 
 void TCapiLine::SetLineType(std::uint8_t type) {
@@ -142,7 +144,7 @@ void TCapiLine::SetLineType(std::uint8_t type) {
     }
     Clear();
     if (type == kLineController) {
-        CallLineMark = 0;
+        callLineMark_ = 0;
         AcceptedCIPMask = 0;  // a controller line takes no calls
         InfoMask = 255;
     } else if (type == kLineCall) {
@@ -152,7 +154,7 @@ void TCapiLine::SetLineType(std::uint8_t type) {
         CIPMask = kVoiceCipMask;
         AcceptedCIPMask = kVoiceCipMask;
         CIPValue = 1;  // speech
-        CallLineMark = 1;
+        callLineMark_ = 1;
         InfoMask = 255;
     }
     LineType = type;
@@ -165,21 +167,21 @@ void TCapiLine::SetState(std::uint8_t state) {
         case kLineDisconnected:
             EndTime = NowDateTime();
             EndTick = now;
-            CallKind = 5;
+            callKind_ = kCallKindEnded;
             break;
         case kLineSetup:
         case kLineResuming:
-            SpareValue = 0;
+            spareValue_ = 0;
             if (SetupTick == 0) {  // the first set-up counts
                 SetupTime = NowDateTime();
                 SetupTick = now;
             }
             break;
         case kLineBConnecting:
-            UpperBytes[1] = 0;
+            upperBytes_[1] = 0;
             break;
         case kLineConnected:
-            if (CallKind != 2 && CallKind != 4) {
+            if (!InBandFromExchange()) {
                 ConnectTime = NowDateTime();
                 ConnectTick = now;
             }
@@ -190,247 +192,133 @@ void TCapiLine::SetState(std::uint8_t state) {
             break;
     }
     if (state != kLineDisconnected) {
-        StateOneMark = 0;
+        stateOneMark_ = 0;
     }
 }
 
-void TCapiLine::SetDataMode(int index, std::uint8_t value) {
-    if (index == 0) {
-        options_[0] = value;
-        // Mode 1 keeps what the B channel delivers; any other mode drops it.
-        const int capacity = value == 1 ? kReceiveQueueCapacity : 0;
-        ReceiveQueue.SetCapacity(capacity);
-        ReceiveQueue.SetMaxUnreadData(capacity);
-    } else if (index == 1) {
-        options_[1] = value;
+void TCapiLine::SetReceiveMode(std::uint8_t mode) {
+    receiveMode_ = mode;
+    // Mode 1 keeps what the B channel delivers; any other mode drops it.
+    const int capacity = mode == 1 ? kReceiveQueueCapacity : 0;
+    ReceiveQueue.SetCapacity(capacity);
+    ReceiveQueue.SetMaxUnreadData(capacity);
+}
+
+void TCapiLine::SetStructParam(TCapiStructParam param, CapiStructRef value) {
+    if (param >= kB1Configuration && param <= kFurtherStruct) {
+        CopyCapiStruct(structs_[static_cast<std::size_t>(param - kB1Configuration)], value);
     }
 }
 
-void TCapiLine::SetOption(int index, std::uint8_t value) {
-    if (index == 0 || index == 1) {
-        options_[static_cast<std::size_t>(index) + 2] = value;
-    }
-}
-
-std::uint8_t TCapiLine::GetDataMode(int index) const {
-    return (index == 0 || index == 1) ? options_[static_cast<std::size_t>(index)] : 0;
-}
-
-std::uint8_t TCapiLine::GetOption(int index) const {
-    return (index == 0 || index == 1) ? options_[static_cast<std::size_t>(index) + 2] : 0;
-}
-
-void TCapiLine::SetStructParam(int index, CapiStructRef value) {
-    if (index >= kFirstStructIndex && index < kFirstStructIndex + kStructCount) {
-        CopyCapiStruct(structs_[static_cast<std::size_t>(index - kFirstStructIndex)], value);
-    }
-}
-
-CapiStructRef TCapiLine::GetStructParam(int index) const {
-    if (index >= kFirstStructIndex && index < kFirstStructIndex + kStructCount) {
-        return structs_[static_cast<std::size_t>(index - kFirstStructIndex)];
+CapiStructRef TCapiLine::GetStructParam(TCapiStructParam param) const {
+    if (param >= kB1Configuration && param <= kFurtherStruct) {
+        return structs_[static_cast<std::size_t>(param - kB1Configuration)];
     }
     return {};
 }
 
-void TCapiLine::SetBProtocol(int index, std::uint16_t value) {
-    switch (index) {
-        case 1:
-            B1Protocol = value;
-            break;
-        case 2:
-            B2Protocol = value;
-            break;
-        case 3:
-            B3Protocol = value;
-            break;
-        default:
-            break;
+void TCapiLine::SetCIPValue(std::uint32_t value) {
+    if (value >= 1 && value <= 28) {
+        CIPValue = value;
     }
 }
 
-void TCapiLine::SetAddress(int index, std::uint32_t value) {
-    switch (index) {
-        case 0:
-            Controller = value;
-            break;
-        case 1:
-            PLCI = value;
-            break;
-        case 2:
-            NCCI = value;
-            break;
-        case 3:
-            if (value >= 1 && value <= 28) {
-                CIPValue = value;
-            }
-            break;
-        default:
-            break;
-    }
-}
-
-void TCapiLine::SetFlag(int index, std::uint8_t value) {
-    switch (index) {
-        case 0:
-            Outgoing = value;  // the direction view follows from it
-            break;
-        case 1:
-            Flag1 = value;
-            break;
-        case 2:
-            Flag2 = value;
-            break;
-        default:
-            break;
-    }
-}
-
-std::uint8_t TCapiLine::GetFlag(int index) const {
-    switch (index) {
-        case 0:
-            return Outgoing;
-        case 1:
-            return Flag1;
-        case 2:
-            return Flag2;
-        default:
-            return 0;
-    }
-}
-
-std::uint32_t TCapiLine::GetReason(int index) const {
-    switch (index) {
-        case 0:
-        case 2:
+std::uint32_t TCapiLine::GetReason(TCapiReasonKind kind) const {
+    switch (kind) {
+        case kReasonDisconnect:
+        case kReasonCause:
             return Cause != 0 ? Cause : Reason;
-        case 1:
+        case kReasonB3:
             return ReasonB3;
-        case 3:
-            return FourthReason;
-        default:
-            return 0;
+        case kReasonFurther:
+            return furtherReason_;
     }
+    return 0;
 }
 
-void TCapiLine::SetReason(int index, std::uint32_t value) {
-    switch (index) {
-        case 0:
+void TCapiLine::SetReason(TCapiReasonKind kind, std::uint32_t value) {
+    switch (kind) {
+        case kReasonDisconnect:
             if (Reason == 0) {  // the first reason received is the one that counts
                 Reason = value;
             }
             break;
-        case 1:
+        case kReasonB3:
             ReasonB3 = value;
             break;
-        case 2:
+        case kReasonCause:
             Cause = value;
             break;
-        case 3:
-            FourthReason = value;
-            break;
-        default:
+        case kReasonFurther:
+            furtherReason_ = value;
             break;
     }
 }
 
-void TCapiLine::SetCipMask(int index, std::uint32_t value) {
-    switch (index) {
-        case 0:
-            CIPMask = value;
-            break;
-        case 1:
-            AcceptedCIPMask = value;
-            break;
-        case 2:
-            InfoMask = value;
-            break;
-        default:
-            break;
-    }
-}
-
-std::uint32_t TCapiLine::GetCipMask(int index) const {
-    switch (index) {
-        case 0:
-            return CIPMask;
-        case 1:
-            return AcceptedCIPMask;
-        case 2:
-            return InfoMask;
-        default:
-            return 0;
-    }
-}
-
-void TCapiLine::SetNumberStruct(int index, CapiStructRef value) {
-    if (index < 0 || index >= kNumberStructCount) {
+void TCapiLine::SetNumberStruct(TCapiNumberKind kind, CapiStructRef value) {
+    if (kind >= kNumberStructCount) {
         return;
     }
-    CopyCapiStruct(numberStructs_[static_cast<std::size_t>(index)], value);
-    switch (index) {
-        case 0:
+    CopyCapiStruct(numberStructs_[kind], value);
+    switch (kind) {
+        case kCalledNumber:
             DecodeCalledPartyNumber(value, CalledNumber);
             break;
-        case 1:
+        case kCalledSubaddress:
             DecodeCalledSubaddress(value, CalledSubaddress);
             break;
-        case 2:
+        case kCallingNumber:
             DecodeCallingPartyNumber(value, CallingNumber);
             break;
-        case 3:
+        case kCallingSubaddress:
             DecodeCallingSubaddress(value, CallingSubaddress);
             break;
-        case 4:
+        case kConnectedNumber:
             DecodeConnectedNumber(value, ConnectedNumber);
             break;
-        case 5:
+        case kConnectedSubaddress:
             DecodeConnectedSubaddress(value, ConnectedSubaddress);
-            break;
-        default:
             break;
     }
 }
 
-CapiStructRef TCapiLine::GetNumberStruct(int index) {
-    if (index < 0 || index >= kNumberStructCount) {
+CapiStructRef TCapiLine::GetNumberStruct(TCapiNumberKind kind) {
+    if (kind >= kNumberStructCount) {
         return {};
     }
-    CapiHeldStruct& held = numberStructs_[static_cast<std::size_t>(index)];
-    switch (index) {
-        case 0:
+    CapiHeldStruct& held = numberStructs_[kind];
+    switch (kind) {
+        case kCalledNumber:
             if (CalledNumber.Digits.empty())
                 return {};
             EncodeCalledPartyNumber(held, CalledNumber);
             break;
-        case 1:
+        case kCalledSubaddress:
             if (CalledSubaddress.Subaddress.empty())
                 return {};
             EncodeCalledSubaddress(held, CalledSubaddress);
             break;
-        case 2:
+        case kCallingNumber:
             if (CallingNumber.Digits.empty())
                 return {};
             EncodeCallingPartyNumber(held, CallingNumber);
             break;
-        case 3:
+        case kCallingSubaddress:
             if (CallingSubaddress.Subaddress.empty())
                 return {};
             EncodeCallingSubaddress(held, CallingSubaddress);
             break;
-        case 4:
+        case kConnectedNumber:
             // The connected number is coded like a calling number, with its presentation.
             if (ConnectedNumber.Digits.empty())
                 return {};
             EncodeCallingPartyNumber(held, ConnectedNumber);
             break;
-        case 5:
+        case kConnectedSubaddress:
             if (ConnectedSubaddress.Subaddress.empty())
                 return {};
             EncodeCalledSubaddress(held, ConnectedSubaddress);
             break;
-        default:
-            return {};
     }
     return held;
 }

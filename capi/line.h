@@ -79,6 +79,48 @@ enum CapiLineState : std::uint8_t {
     kLineConferenceEnding = 23,
 };
 
+// The wire-form numbers and subaddresses a line keeps (`SetNumberStruct`).
+enum TCapiNumberKind : std::uint8_t {
+    kCalledNumber = 0,
+    kCalledSubaddress = 1,
+    kCallingNumber = 2,
+    kCallingSubaddress = 3,
+    kConnectedNumber = 4,
+    kConnectedSubaddress = 5,
+};
+
+// The structs a line keeps for its requests (`SetStructParam`).
+enum TCapiStructParam : std::uint8_t {
+    kB1Configuration = 6,
+    kB2Configuration = 7,
+    kB3Configuration = 8,
+    kBearerCapability = 9,         // BC
+    kLowLayerCompatibility = 10,   // LLC
+    kHighLayerCompatibility = 11,  // HLC
+    kFurtherStruct = 12,
+};
+
+// The reasons a line keeps (`GetReason`, `SetReason`).
+enum TCapiReasonKind : std::uint8_t {
+    kReasonDisconnect = 0,  // Reason of DISCONNECT_IND; reads the network's cause when known
+    kReasonB3 = 1,          // Reason_B3 of DISCONNECT_B3_IND
+    kReasonCause = 2,       // the network's cause from an INFO_IND
+    kReasonFurther = 3,     // a further reason of the upper layers
+};
+
+// The call-kind byte of a line means two things in two stages of a call: during set-up
+// the early-B3 phase of in-band information (0..4; phases 2 and 4 mean that the exchange,
+// not the called party, is on the B channel, so reaching state 5 stamps no connect time),
+// and once the line went back to idle the mark 5.
+enum CapiEarlyB3Phase : std::uint8_t {
+    kEarlyB3None = 0,
+    kEarlyB3Requested = 1,
+    kEarlyB3Active = 2,
+    kEarlyB3Connected = 3,
+    kEarlyB3Disconnect = 4,
+};
+inline constexpr std::uint8_t kCallKindEnded = 5;
+
 class TCapiLine {
   public:
     static constexpr int kMaxBlocks = 7;
@@ -98,32 +140,57 @@ class TCapiLine {
     void Clear();
 
     // A line with a call request under way counts as busy before its CONNECT_CONF.
-    bool IsBusy() const { return State != 0 || ConnectRequested; }
-    bool IsIncomingCall() const { return State == 2 && Outgoing == 0; }
+    bool IsBusy() const { return State != kLineIdle || ConnectRequested; }
+    bool IsIncomingCall() const { return State == kLineSetup && Outgoing == 0; }
 
     void SetLineType(std::uint8_t type);
     void SetState(std::uint8_t state);
-    void SetDataMode(int index, std::uint8_t value);
-    void SetOption(int index, std::uint8_t value);
-    std::uint8_t GetDataMode(int index) const;
-    // Option 0: send ALERT_REQ before the user answers; option 1: keep the call when the
-    // network announces DISCONNECT during in-band information.
-    std::uint8_t GetOption(int index) const;
-    bool SendAlert() const { return GetOption(0) != 0; }
-    bool KeepInBand() const { return GetOption(1) != 0; }
-    void SetStructParam(int index, CapiStructRef value);
-    CapiStructRef GetStructParam(int index) const;
-    void SetBProtocol(int index, std::uint16_t value);
-    void SetAddress(int index, std::uint32_t value);
-    void SetFlag(int index, std::uint8_t value);
-    std::uint8_t GetFlag(int index) const;
-    std::uint32_t GetReason(int index) const;
-    void SetReason(int index, std::uint32_t value);
-    void SetCipMask(int index, std::uint32_t value);
-    std::uint32_t GetCipMask(int index) const;
-    void SetNumberStruct(int index, CapiStructRef value);
+
+    // Receive mode 1 keeps what the B channel delivers in the receive queue; any other
+    // mode drops it. The second mode byte is kept for the upper layers.
+    void SetReceiveMode(std::uint8_t mode);
+    std::uint8_t ReceiveMode() const { return receiveMode_; }
+    void SetSecondMode(std::uint8_t mode) { secondMode_ = mode; }
+    std::uint8_t SecondMode() const { return secondMode_; }
+    // Send ALERT_REQ before the user answers.
+    void SetSendAlert(bool on) { sendAlert_ = on; }
+    bool SendAlert() const { return sendAlert_; }
+    // Keep the call when the network announces DISCONNECT during in-band information.
+    void SetKeepInBand(bool on) { keepInBand_ = on; }
+    bool KeepInBand() const { return keepInBand_; }
+
+    // This side connects B3 next, or clears the call once B3 is down.
+    void SetB3Initiative(bool on) { b3Initiative_ = on; }
+    bool B3Initiative() const { return b3Initiative_; }
+    // The user (or a layer) hangs the call up.
+    void SetHangUpFlag(bool on) { hangUpFlag_ = on; }
+    bool HangUpFlag() const { return hangUpFlag_; }
+
+    // The early-B3 phase and the call-kind mark: one byte (see CapiEarlyB3Phase).
+    CapiEarlyB3Phase EarlyB3Phase() const { return static_cast<CapiEarlyB3Phase>(callKind_); }
+    void SetEarlyB3Phase(CapiEarlyB3Phase phase) { callKind_ = phase; }
+    std::uint8_t CallKind() const { return callKind_; }
+    // True while the exchange, not the called party, is on the B channel.
+    bool InBandFromExchange() const {
+        return callKind_ == kEarlyB3Active || callKind_ == kEarlyB3Disconnect;
+    }
+
+    void SetStructParam(TCapiStructParam param, CapiStructRef value);
+    CapiStructRef GetStructParam(TCapiStructParam param) const;
+    // The CIP value of the call; taken only when it is 1..28.
+    void SetCIPValue(std::uint32_t value);
+    std::uint32_t GetReason(TCapiReasonKind kind) const;
+    // The first disconnect reason received is the one that counts.
+    void SetReason(TCapiReasonKind kind, std::uint32_t value);
+    // Keeps the struct and decodes it into its record.
+    void SetNumberStruct(TCapiNumberKind kind, CapiStructRef value);
     // The wire form of a number or subaddress record; empty (nil) while its digits are empty.
-    CapiStructRef GetNumberStruct(int index);
+    CapiStructRef GetNumberStruct(TCapiNumberKind kind);
+
+    // 1 on call lines (again after each call), 0 on controller lines.
+    std::uint8_t CallLineMark() const { return callLineMark_; }
+    // The record the supplementary-service layers keep.
+    std::array<std::uint8_t, 360>& SupplementaryRecord() { return supplementaryRecord_; }
 
     // Send blocks.
     void AllocateBlocks(int count, int size);
@@ -153,16 +220,11 @@ class TCapiLine {
     std::uint32_t PLCI = 0;
     std::uint32_t NCCI = 0;
     std::uint32_t Controller = 0;  // bit 7: external equipment
-    std::uint8_t State = 0;
-    std::uint8_t SpareState = 0;
-    std::uint8_t Flag1 = 0;
-    std::uint8_t Outgoing = 0;
-    std::uint8_t Flag2 = 0;
+    std::uint8_t State = kLineIdle;
+    std::uint8_t Outgoing = 0;  // 1 for a call this side placed
     std::uint32_t Reason = 0;
     std::uint32_t ReasonB3 = 0;
     std::uint32_t Cause = 0;
-    std::uint32_t FourthReason = 0;
-    std::array<std::uint16_t, 2> Words{};
     std::uint16_t B1Protocol = 0;
     std::uint16_t B2Protocol = 0;
     std::uint16_t B3Protocol = 0;
@@ -178,42 +240,21 @@ class TCapiLine {
     TCapiSubaddress ConnectedSubaddress;
     bool SendBlocked = false;
     std::uint8_t LineType = kLinePlain;
-    std::uint8_t SpareByte = 0;
     std::uint32_t ReceivedBytes = 0;
     std::uint32_t SentBytes = 0;
     std::uint32_t ChargeUnits = 0;
     std::uint32_t ChargeCurrency = 0;
     // Local date-times and tick counts of the call.
-    TDateTime SpareTime = 0;
     TDateTime SetupTime = 0;
     TDateTime ConnectTime = 0;
     TDateTime EndTime = 0;
     std::uint32_t SetupTick = 0;
     std::uint32_t ConnectTick = 0;
     std::uint32_t EndTick = 0;
-    std::uint8_t CallLineMark = 0;
-    std::uint8_t SpareMark = 0;
     TDataQueue ReceiveQueue;
     TDataQueue B3DataQueue;
     // Pending request entries of the upper layers (message numbers).
     std::vector<std::uint32_t> RequestList;
-    std::array<std::uint8_t, 2> UpperBytes{};
-    std::array<std::uint8_t, 360> SupplementaryRecord{};
-    // Further call data of the upper layers, cleared with the call.
-    std::array<std::uint8_t, 5> UpperGroupA{};
-    std::array<std::uint32_t, 5> UpperValuesA{};
-    std::array<std::uint8_t, 5> UpperGroupB{};
-    std::array<std::uint8_t, 5> UpperGroupC{};
-    std::array<std::uint32_t, 4> UpperValuesB{};
-    // The call-kind byte: 5 once the line went idle; 2 or 4 mark a call to the exchange or
-    // operator, whose connect is not stamped.
-    std::uint8_t CallKind = 0;
-    std::uint8_t StateOneMark = 0;
-    TCapiPartyNumber FurtherNumber;
-    TCapiSubaddress FurtherSubaddress;
-    std::uint8_t SpareCallByte = 0;
-    std::string SpareText;
-    std::uint32_t SpareValue = 0;
 
     // Call data of the call-control layer, cleared with the call.
     bool ConnectRequested = false;       // CONNECT_REQ put, CONNECT_CONF not yet in
@@ -233,11 +274,39 @@ class TCapiLine {
     std::array<TRequestWaitSlot, 5> WaitSlots{};
 
   private:
-    static constexpr int kFirstStructIndex = 6;
-    static constexpr int kStructCount = 7;
-    static constexpr int kNumberStructCount = 6;
+    static constexpr int kStructCount = kFurtherStruct - kB1Configuration + 1;
+    static constexpr int kNumberStructCount = kConnectedSubaddress + 1;
 
-    std::array<std::uint8_t, 4> options_{};  // receive mode, second mode, two options
+    std::uint8_t b3Initiative_ = 0;
+    std::uint8_t hangUpFlag_ = 0;
+    std::uint8_t receiveMode_ = 0;
+    std::uint8_t secondMode_ = 0;
+    bool sendAlert_ = false;
+    bool keepInBand_ = false;
+    std::uint8_t callKind_ = 0;
+    std::uint8_t callLineMark_ = 0;
+    // Values the line keeps for the upper layers: copied by Assign and cleared with the call
+    // (or with the line), read by none of the layers that exist so far.
+    std::uint8_t spareState_ = 0;
+    std::uint32_t furtherReason_ = 0;
+    std::array<std::uint16_t, 2> callWords_{};
+    std::uint8_t spareByte_ = 0;
+    TDateTime spareTime_ = 0;
+    std::uint8_t spareMark_ = 0;
+    std::array<std::uint8_t, 2> upperBytes_{};  // the second cleared when the state becomes 4
+    std::array<std::uint8_t, 360> supplementaryRecord_{};
+    std::array<std::uint8_t, 5> furtherBytesA_{};
+    std::array<std::uint32_t, 5> furtherValuesA_{};
+    std::array<std::uint8_t, 5> furtherBytesB_{};
+    std::array<std::uint8_t, 5> furtherBytesC_{};
+    std::array<std::uint32_t, 4> furtherValuesB_{};
+    std::uint8_t stateOneMark_ = 0;  // cleared on every state change except to 1
+    TCapiPartyNumber furtherNumber_;
+    TCapiSubaddress furtherSubaddress_;
+    std::uint8_t spareCallByte_ = 0;
+    std::string spareText_;
+    std::uint32_t spareValue_ = 0;  // also cleared when the state becomes 2 or 11
+
     std::array<CapiHeldStruct, kStructCount> structs_;
     std::array<CapiHeldStruct, kNumberStructCount> numberStructs_;
     std::unique_ptr<std::vector<std::uint8_t>> dataBlock_;

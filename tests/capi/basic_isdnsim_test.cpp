@@ -82,7 +82,7 @@ class Phone : public TCapiBasic {
             list.push_back(state);
         }
         if (state == kLineDisconnected) {
-            endReason[line.LineNumber] = line.GetReason(0);
+            endReason[line.LineNumber] = line.GetReason(kReasonDisconnect);
         }
         TCapiBasic::DoSyncStateChange(line, state);
     }
@@ -95,7 +95,7 @@ class Phone : public TCapiBasic {
     void DoMessageTypeInfo(TCapiLine& line, std::uint8_t type) override {
         TCapiBasic::DoMessageTypeInfo(line, type);
         if (type == 0x45) {
-            kindAtDisconnect = line.CallKind;
+            kindAtDisconnect = line.CallKind();
         }
     }
     int kindAtDisconnect = -1;

@@ -50,7 +50,7 @@ class BasicTest : public ::testing::Test {
     // The line with an outgoing call whose B3 connection is up (PLCI 0x101).
     TCapiLine& connectedCall() {
         TCapiLine& l = capi.GetLine(line);
-        l.SetFlag(0, 1);
+        l.Outgoing = 1;
         l.PLCI = 0x101;
         l.NCCI = 0x10101;
         l.State = kLineConnected;
@@ -109,7 +109,7 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
     for (const auto& c : cases) {
         TCapiLine& l = capi.GetLine(line);
         l.ClearCallData();
-        l.SetFlag(0, 1);  // outgoing, so state 2 is not an incoming call
+        l.Outgoing = 1;  // outgoing, so state 2 is not an incoming call
         l.PLCI = 0x101;
         l.NCCI = 0x10101;
         l.State = c.state;
@@ -290,7 +290,7 @@ TEST_F(BasicTest, InformationElementsAreSorted) {
 
     const std::vector<std::uint8_t> cause = {2, 0x80, 0x91};
     capi.DoInfoInd(l, 0x0008, record, cause);
-    EXPECT_EQ(l.GetReason(2), 0x3491u);
+    EXPECT_EQ(l.GetReason(kReasonCause), 0x3491u);
 
     const std::vector<std::uint8_t> dateTime = {5, 26, 12, 12, 10, 30};
     capi.DoInfoInd(l, 0x0029, record, dateTime);
@@ -300,7 +300,7 @@ TEST_F(BasicTest, InformationElementsAreSorted) {
 
 TEST_F(BasicTest, ADisconnectDuringInBandInformationHangsUpUnlessKept) {
     TCapiLine& l = connectedCall();
-    l.CallKind = kEarlyB3Active;
+    l.SetEarlyB3Phase(kEarlyB3Active);
     capi.SetLinesOption(true, false);
     unsigned before = sentNow();
     capi.DoMessageTypeInfo(l, 0x45);

@@ -23,80 +23,81 @@ TEST_F(LineTest, CallLineDefaults) {
     EXPECT_EQ(line.InfoMask, 255u);
     line.SetLineType(kLineController);
     EXPECT_EQ(line.AcceptedCIPMask, 0u) << "a controller line takes no calls";
-    EXPECT_EQ(line.CallLineMark, 0);
+    EXPECT_EQ(line.CallLineMark(), 0);
 }
 
 TEST_F(LineTest, BusyLineKeepsItsType) {
     line.SetLineType(kLineController);
-    line.SetState(3);
+    line.SetState(kLineDConnected);
     line.SetLineType(kLineCall);
     EXPECT_EQ(line.LineType, kLineController);
 }
 
 TEST_F(LineTest, CipValueOnlyInRange) {
-    line.SetAddress(3, 28);
+    line.SetCIPValue(28);
     EXPECT_EQ(line.CIPValue, 28u);
-    line.SetAddress(3, 29);
+    line.SetCIPValue(29);
     EXPECT_EQ(line.CIPValue, 28u);
-    line.SetAddress(3, 0);
+    line.SetCIPValue(0);
     EXPECT_EQ(line.CIPValue, 28u);
 }
 
 TEST_F(LineTest, FirstReasonCountsAndACauseWins) {
-    line.SetReason(0, 0x3480);
-    line.SetReason(0, 0x3490);
-    EXPECT_EQ(line.GetReason(0), 0x3480u);
-    line.SetReason(2, 0x3491);
-    EXPECT_EQ(line.GetReason(0), 0x3491u);
-    EXPECT_EQ(line.GetReason(2), 0x3491u);
-    line.SetReason(1, 0x3301);
-    EXPECT_EQ(line.GetReason(1), 0x3301u);
-    EXPECT_EQ(line.GetReason(9), 0u);
+    line.SetReason(kReasonDisconnect, 0x3480);
+    line.SetReason(kReasonDisconnect, 0x3490);
+    EXPECT_EQ(line.GetReason(kReasonDisconnect), 0x3480u);
+    line.SetReason(kReasonCause, 0x3491);
+    EXPECT_EQ(line.GetReason(kReasonDisconnect), 0x3491u);
+    EXPECT_EQ(line.GetReason(kReasonCause), 0x3491u);
+    line.SetReason(kReasonB3, 0x3301);
+    EXPECT_EQ(line.GetReason(kReasonB3), 0x3301u);
+    EXPECT_EQ(line.GetReason(static_cast<TCapiReasonKind>(9)), 0u);
 }
 
 TEST_F(LineTest, StateStampsSetupOnceAndConnectUnlessExchange) {
-    line.SetState(2);
+    line.SetState(kLineSetup);
     const std::uint32_t setup = line.SetupTick;
     EXPECT_EQ(setup, 1000u);
     clock.advance(500);
-    line.SetState(2);
+    line.SetState(kLineSetup);
     EXPECT_EQ(line.SetupTick, setup) << "the first set-up counts";
-    line.SetState(5);
+    line.SetState(kLineConnected);
     EXPECT_EQ(line.ConnectTick, 1500u);
     EXPECT_EQ(line.B3DataQueue.Capacity(), 40000);
 
     TCapiLine exchange(nullptr, 4, clock);
-    exchange.CallKind = 4;
-    exchange.SetState(5);
+    exchange.SetEarlyB3Phase(kEarlyB3Disconnect);
+    exchange.SetState(kLineConnected);
     EXPECT_EQ(exchange.ConnectTick, 0u);
 
-    line.SetState(1);
+    line.SetState(kLineDisconnected);
     EXPECT_EQ(line.EndTick, 1500u);
-    EXPECT_EQ(line.CallKind, 5);
+    EXPECT_EQ(line.CallKind(), kCallKindEnded);
 }
 
 TEST_F(LineTest, DirectionFollowsTheOutgoingFlag) {
     line.CallingNumber.Digits = "5551";
     line.CalledNumber.Digits = "100";
-    line.SetState(2);
+    line.SetState(kLineSetup);
     EXPECT_TRUE(line.IsIncomingCall());
     EXPECT_EQ(line.OwnNumber().Digits, "100");
     EXPECT_EQ(line.RemoteNumber().Digits, "5551");
-    line.SetFlag(0, 1);
+    line.Outgoing = 1;
     EXPECT_FALSE(line.IsIncomingCall()) << "an outgoing call in set-up is not incoming";
     EXPECT_EQ(line.OwnNumber().Digits, "5551");
     EXPECT_EQ(line.RemoteNumber().Digits, "100");
-    EXPECT_EQ(line.GetFlag(7), 0);
+    EXPECT_FALSE(line.B3Initiative());
+    EXPECT_FALSE(line.HangUpFlag());
 }
 
 TEST_F(LineTest, NumberStructsRoundTripAndEmptyDigitsGiveNil) {
-    EXPECT_TRUE(line.GetNumberStruct(2).empty());
+    EXPECT_TRUE(line.GetNumberStruct(kCallingNumber).empty());
     const std::vector<std::uint8_t> calling = {0x05, 0x21, 0x80, '5', '5', '5'};
-    line.SetNumberStruct(2, calling);
+    line.SetNumberStruct(kCallingNumber, calling);
     EXPECT_EQ(line.CallingNumber.Digits, "555");
     EXPECT_EQ(line.CallingNumber.TypeOfNumber, 2);
     EXPECT_EQ(line.CallingNumber.NumberingPlan, 1);
-    const CapiStructRef wire = line.GetNumberStruct(2);
+    const CapiStructRef wire = line.GetNumberStruct(kCallingNumber);
     EXPECT_EQ(std::vector<std::uint8_t>(wire.begin(), wire.end()), calling);
 }
 
@@ -141,20 +142,20 @@ TEST_F(LineTest, AConfirmedBlockCountsOnce) {
 TEST_F(LineTest, ClearCallDataKeepsTheSetup) {
     line.SetLineType(kLineCall);
     line.PLCI = 0x101;
-    line.SetReason(0, 0x3490);
-    line.SetState(5);
+    line.SetReason(kReasonDisconnect, 0x3490);
+    line.SetState(kLineConnected);
     line.ClearCallData();
     EXPECT_EQ(line.PLCI, 0u);
-    EXPECT_EQ(line.State, 0);
+    EXPECT_EQ(line.State, kLineIdle);
     EXPECT_EQ(line.Reason, 0u);
     EXPECT_EQ(line.CIPMask, 0x10012u);
     EXPECT_EQ(line.LineType, kLineCall);
 }
 
 TEST_F(LineTest, ReceiveModeSizesTheQueue) {
-    line.SetDataMode(0, 1);
+    line.SetReceiveMode(1);
     EXPECT_EQ(line.ReceiveQueue.Capacity(), 2048);
-    line.SetDataMode(0, 0);
+    line.SetReceiveMode(0);
     EXPECT_EQ(line.ReceiveQueue.Capacity(), 0);
 }
 

@@ -62,7 +62,7 @@ void CallPhone::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
         startAudio(steadyClock().nowMs());
     }
     if (state == kLineDisconnected) {
-        endReason = line.GetReason(0);
+        endReason = line.GetReason(kReasonDisconnect);
         std::printf("line %u: ended, reason 0x%04x %s\n", line.LineNumber, endReason,
                     terminalText(GetInfoText(static_cast<std::uint16_t>(endReason))).c_str());
         ended = true;
