@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace korvane {
 
@@ -54,13 +55,18 @@ double RecordReader::ReadF64() {
 
 std::string RecordReader::ReadString(std::size_t maxLen) {
     const std::size_t start = pos_;
-    std::string text;
-    while (pos_ < data_.size() && text.size() <= maxLen) {
-        const auto c = data_[pos_++];
-        if (c == 0) {
-            return text;
-        }
-        text.push_back(static_cast<char>(c));
+    // The text ends at the first zero within MaxLen + 1 bytes; found in one pass and copied
+    // once instead of byte by byte.
+    const std::size_t window = std::min(data_.size() - pos_, maxLen + 1);
+    const auto* begin = data_.data() + pos_;
+    const auto* zero =
+        window > 0 ? static_cast<const std::uint8_t*>(std::memchr(begin, 0, window)) : nullptr;
+    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(zero - begin) : window;
+    std::string text(reinterpret_cast<const char*>(begin), length);
+    pos_ += length;
+    if (zero != nullptr) {
+        ++pos_;  // the zero belongs to the text
+        return text;
     }
     if (text.size() > maxLen) {
         NoteIssue(start,
