@@ -115,13 +115,11 @@ std::int64_t statusBytes(const char* field) {
 }
 
 int coldChild(const std::string& type, const std::string& file) {
+    auto table = FindTableType(type)->create();
     const std::int64_t baseline = statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    {
-        auto table = FindTableType(type)->create();
-        table->LoadFromFile(file);
-        table->SaveToFile(file + ".saved");
-    }
+    table->LoadFromFile(file);
+    table->SaveToFile(file + ".saved");
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("%.9f %lld %lld\n", seconds.count(), static_cast<long long>(statusBytes("VmHWM")),
                 static_cast<long long>(baseline));

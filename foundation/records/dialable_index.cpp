@@ -15,16 +15,17 @@ std::uint32_t TDialableIndex::HashFolded(std::string_view text) {
 }
 
 void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t copies) {
-    if ((used_ + 1) * 2 > slots_.size()) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
         Grow();
     }
     const std::uint32_t hash = HashFolded(form);
     std::size_t i = hash & mask_;
-    while (slots_[i].id != kEmpty && slots_[i].id != kRemoved) {
+    while (slots_[i].entry >= 0) {
         i = (i + 1) & mask_;
     }
-    used_ += slots_[i].id == kEmpty ? 1 : 0;
-    slots_[i] = Slot{hash, id, copies};
+    used_ += slots_[i].entry == kEmpty ? 1 : 0;
+    slots_[i] =
+        Slot{hash, (id & kIdMask) | static_cast<std::int32_t>((copies & 7u) << kCopiesShift)};
 }
 
 void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
@@ -32,9 +33,9 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
         return;
     }
     const std::uint32_t hash = HashFolded(form);
-    for (std::size_t i = hash & mask_; slots_[i].id != kEmpty; i = (i + 1) & mask_) {
-        if (slots_[i].id == id && slots_[i].hash == hash) {
-            slots_[i].id = kRemoved;
+    for (std::size_t i = hash & mask_; slots_[i].entry != kEmpty; i = (i + 1) & mask_) {
+        if (slots_[i].entry >= 0 && (slots_[i].entry & kIdMask) == id && slots_[i].hash == hash) {
+            slots_[i].entry = kRemoved;
         }
     }
 }
@@ -49,20 +50,20 @@ void TDialableIndex::Clear() {
 void TDialableIndex::Grow() {
     std::size_t live = 0;
     for (const Slot& slot : slots_) {
-        live += slot.id >= 0 ? 1 : 0;
+        live += slot.entry >= 0 ? 1 : 0;
     }
     // At most half full after the next insertion, removed slots dropped.
     std::size_t size = 16;
-    while (size < (live + 1) * 4) {
+    while (size < (live + 1) * 2) {
         size *= 2;
     }
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
     mask_ = size - 1;
     used_ = 0;
     for (const Slot& slot : old) {
-        if (slot.id >= 0) {
+        if (slot.entry >= 0) {
             std::size_t i = slot.hash & mask_;
-            while (slots_[i].id != kEmpty) {
+            while (slots_[i].entry != kEmpty) {
                 i = (i + 1) & mask_;
             }
             slots_[i] = slot;

@@ -44,16 +44,20 @@ std::string GetDialableNumber(const std::string& number) {
 
 DialableForms GetDialableForms(const std::string& number) {
     DialableFormsRule forms;
+    DialableNumberRule rule;
     {
         auto& holder = dialableRule();
         std::lock_guard lock(holder.mutex);
         forms = holder.forms;
+        if (!forms) {
+            rule = holder.rule;
+        }
     }
     if (forms) {
         return forms(number);
     }
     DialableForms same;
-    same.fill(GetDialableNumber(number));
+    same.fill(rule ? rule(number) : number);
     return same;
 }
 
@@ -95,7 +99,7 @@ void TJTelefonbuchData::LoadFromStream(RecordReader& stream, bool extended) {
     extraText_ = markerFlag_ ? marker.substr(1) : std::string();
     note_ = ReadString(stream, kMaxText);
     for (std::size_t i = 0; i < kReservedTexts; ++i) {
-        ReadString(stream, kMaxText);
+        stream.SkipString(kMaxText);
     }
 }
 

@@ -53,28 +53,44 @@ double RecordReader::ReadF64() {
     return std::bit_cast<double>(ReadU64());
 }
 
-std::string RecordReader::ReadString(std::size_t maxLen) {
-    const std::size_t start = pos_;
-    // The text ends at the first zero within MaxLen + 1 bytes; found in one pass and copied
-    // once instead of byte by byte.
+std::size_t RecordReader::StringLength(std::size_t maxLen, bool& terminated) const {
+    // The text ends at the first zero within MaxLen + 1 bytes; found in one pass.
     const std::size_t window = std::min(data_.size() - pos_, maxLen + 1);
     const auto* begin = data_.data() + pos_;
     const auto* zero =
         window > 0 ? static_cast<const std::uint8_t*>(std::memchr(begin, 0, window)) : nullptr;
-    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(zero - begin) : window;
-    std::string text(reinterpret_cast<const char*>(begin), length);
-    pos_ += length;
-    if (zero != nullptr) {
-        ++pos_;  // the zero belongs to the text
-        return text;
+    terminated = zero != nullptr;
+    return terminated ? static_cast<std::size_t>(zero - begin) : window;
+}
+
+void RecordReader::PassString(std::size_t start, std::size_t length, bool terminated,
+                              std::size_t maxLen) {
+    pos_ += length + (terminated ? 1 : 0);  // the zero belongs to the text
+    if (terminated) {
+        return;
     }
-    if (text.size() > maxLen) {
+    if (length > maxLen) {
         NoteIssue(start,
                   "a text has no terminating zero within " + std::to_string(maxLen + 1) + " bytes");
     } else {
         NoteIssue(start, "a text is cut off by the end of the data");
     }
+}
+
+std::string RecordReader::ReadString(std::size_t maxLen) {
+    const std::size_t start = pos_;
+    bool terminated = false;
+    const std::size_t length = StringLength(maxLen, terminated);
+    std::string text(reinterpret_cast<const char*>(data_.data() + start), length);
+    PassString(start, length, terminated, maxLen);
     return text;
+}
+
+void RecordReader::SkipString(std::size_t maxLen) {
+    const std::size_t start = pos_;
+    bool terminated = false;
+    const std::size_t length = StringLength(maxLen, terminated);
+    PassString(start, length, terminated, maxLen);
 }
 
 void RecordWriter::WriteString(std::string_view text, std::size_t maxLen) {

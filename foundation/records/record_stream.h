@@ -66,6 +66,8 @@ class RecordReader {
     // stops after the zero byte, after MaxLen + 1 bytes or at the stream's end. The text is
     // the bytes before the zero (so at most MaxLen + 1 characters when no zero came).
     std::string ReadString(std::size_t maxLen);
+    // Reads past a text as ReadString does (noting the same irregularities), keeping nothing.
+    void SkipString(std::size_t maxLen);
 
     // The first irregularity met so far (a field cut off by the stream's end, a text without
     // its terminating zero), or none for a well-formed stream.
@@ -73,6 +75,9 @@ class RecordReader {
     void NoteIssue(std::size_t offset, std::string what);
 
   private:
+    std::size_t StringLength(std::size_t maxLen, bool& terminated) const;
+    void PassString(std::size_t start, std::size_t length, bool terminated, std::size_t maxLen);
+
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
     std::optional<StreamIssue> issue_;
