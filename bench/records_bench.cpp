@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,15 +115,24 @@ std::int64_t statusBytes(const char* field) {
     return 0;
 }
 
+// The processor time (user and system) the process has used.
+double processSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 int coldChild(const std::string& type, const std::string& file) {
     auto table = FindTableType(type)->create();
     const std::int64_t baseline = statusBytes("VmRSS");
+    const double cpuStart = processSeconds();
     const auto start = std::chrono::steady_clock::now();
     table->LoadFromFile(file);
     table->SaveToFile(file + ".saved");
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("%.9f %lld %lld\n", seconds.count(), static_cast<long long>(statusBytes("VmHWM")),
-                static_cast<long long>(baseline));
+    std::printf("%.9f %lld %lld %.9f\n", seconds.count(),
+                static_cast<long long>(statusBytes("VmHWM")), static_cast<long long>(baseline),
+                processSeconds() - cpuStart);
     return 0;
 }
 
@@ -130,6 +140,7 @@ struct ColdRun {
     double seconds = 0;
     std::int64_t peak = 0;
     std::int64_t baseline = 0;
+    double cpuSeconds = 0;
 };
 
 bool runColdChild(const std::string& type, const std::string& file, ColdRun& run) {
@@ -162,7 +173,7 @@ bool runColdChild(const std::string& type, const std::string& file, ColdRun& run
         return false;
     }
     std::istringstream in(output);
-    return static_cast<bool>(in >> run.seconds >> run.peak >> run.baseline);
+    return static_cast<bool>(in >> run.seconds >> run.peak >> run.baseline >> run.cpuSeconds);
 }
 
 void ColdLoadSave(benchmark::State& state, const std::string& type) {
@@ -172,6 +183,7 @@ void ColdLoadSave(benchmark::State& state, const std::string& type) {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     double peakRatio = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         ColdRun run;
         if (!runColdChild(type, file, run)) {
@@ -179,6 +191,7 @@ void ColdLoadSave(benchmark::State& state, const std::string& type) {
             break;
         }
         state.SetIterationTime(run.seconds);
+        cpuSeconds += run.cpuSeconds;
         peakRatio = std::max(peakRatio, static_cast<double>(run.peak - run.baseline) /
                                             static_cast<double>(bytes.size()));
     }
@@ -186,6 +199,9 @@ void ColdLoadSave(benchmark::State& state, const std::string& type) {
     std::filesystem::remove(file + ".saved");
     state.counters["peak_per_file_byte"] = peakRatio;
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
+    // The fresh processes' own processor time: what the machine's other load cannot inflate.
+    state.counters["process_cpu_ms"] =
+        1000.0 * cpuSeconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
     countItems(state, state.range(0));
 }
 
