@@ -41,10 +41,12 @@ struct MixEntry {
 
 // Sent (encoded) and received (decoded) messages of a call with B3 data flowing: each
 // 20 ms of voice is one DATA_B3_REQ/CONF pair out and one DATA_B3_IND/RESP pair in.
-const MixEntry kSent[] = {{0x86, 0x80, 48}, {0x86, 0x83, 48}, {0x02, 0x80, 1},
-                          {0x80, 0x80, 1},  {0x02, 0x83, 1},  {0x04, 0x80, 1}};
-const MixEntry kReceived[] = {{0x86, 0x82, 48}, {0x86, 0x81, 48}, {0x02, 0x82, 1},
-                              {0x08, 0x82, 1},  {0x80, 0x82, 1},  {0x04, 0x82, 1}};
+const MixEntry kSent[] = {{kCommandDataB3, kCapiReq, 48},  {kCommandDataB3, kCapiResp, 48},
+                          {kCommandConnect, kCapiReq, 1},  {kCommandFacility, kCapiReq, 1},
+                          {kCommandConnect, kCapiResp, 1}, {kCommandDisconnect, kCapiReq, 1}};
+const MixEntry kReceived[] = {{kCommandDataB3, kCapiInd, 48},  {kCommandDataB3, kCapiConf, 48},
+                              {kCommandConnect, kCapiInd, 1},  {kCommandInfo, kCapiInd, 1},
+                              {kCommandFacility, kCapiInd, 1}, {kCommandDisconnect, kCapiInd, 1}};
 
 void fillOurs(TCapiMessageRecord& r, uint8_t command, uint8_t subcommand) {
     CapiFillHeader(r, 1, command, subcommand, 7, 0x10101);

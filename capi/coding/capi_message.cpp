@@ -514,10 +514,10 @@ constexpr std::array<FixedCoder, kCapiMessageTableSize> kFixedCoders =
 
 // The DATA_B3 messages, nearly all the messages of a connected call, are coded inline, without
 // even the call through the coder table.
-constexpr int kDataB3ReqIndex = messageIndex(0x86, kCapiReq);
-constexpr int kDataB3ConfIndex = messageIndex(0x86, kCapiConf);
-constexpr int kDataB3IndIndex = messageIndex(0x86, kCapiInd);
-constexpr int kDataB3RespIndex = messageIndex(0x86, kCapiResp);
+constexpr int kDataB3ReqIndex = messageIndex(kCommandDataB3, kCapiReq);
+constexpr int kDataB3ConfIndex = messageIndex(kCommandDataB3, kCapiConf);
+constexpr int kDataB3IndIndex = messageIndex(kCommandDataB3, kCapiInd);
+constexpr int kDataB3RespIndex = messageIndex(kCommandDataB3, kCapiResp);
 
 template <int Index>
 inline CapiCodingStatus encodeFixed(TCapiMessageRecord& record, std::span<uint8_t> buffer) {

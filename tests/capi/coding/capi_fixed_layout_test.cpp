@@ -95,14 +95,14 @@ const DataB3Case kDataB3Cases[] = {
 
 void fillDataB3(const DataB3Case& c, uint8_t subcommand, TCapiMessageRecord& ours, _cmsg& lib) {
     const auto* data = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(c.data));
-    CapiFillHeader(ours, c.applId, 0x86, subcommand, c.number, c.address);
+    CapiFillHeader(ours, c.applId, kCommandDataB3, subcommand, c.number, c.address);
     ours.Data = data;
     ours.DataLength = c.dataLength;
     ours.DataHandle = c.handle;
     ours.Flags = c.flags;
     ours.Info = c.info;
     std::memset(&lib, 0, sizeof lib);
-    capi_cmsg_header(&lib, c.applId, 0x86, subcommand, c.number, c.address);
+    capi_cmsg_header(&lib, c.applId, kCommandDataB3, subcommand, c.number, c.address);
     lib.Data = const_cast<uint8_t*>(data);
     lib.DataLength = c.dataLength;
     lib.DataHandle = c.handle;
@@ -111,7 +111,7 @@ void fillDataB3(const DataB3Case& c, uint8_t subcommand, TCapiMessageRecord& our
 }
 
 std::string dataB3Name(uint8_t subcommand) {
-    return std::string(CapiMessageName(CapiCommandIndex(0x86, subcommand)));
+    return std::string(CapiMessageName(CapiCommandIndex(kCommandDataB3, subcommand)));
 }
 
 size_t dataB3Length(uint8_t subcommand) {
