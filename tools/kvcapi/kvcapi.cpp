@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "capi/suppl_texts.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "tools/common/tool_language.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ q931     Prints the texts of Q.931 information elements. The input is a Q.931 me
          form is guessed.
 
 HEX is hex digits; blanks, colons and commas between bytes are ignored, and it may be
-split over several arguments. Example:
+split over several arguments. The reason and info texts are German for a German locale,
+English otherwise; --lang de|en chooses. Example:
   kvcapi decode 0e 00 01 00 04 82 05 00 01 01 00 00 90 34
   kvcapi q931 08 01 81 45 08 02 80 90
 )";
@@ -141,7 +144,9 @@ void printStructs(const TCapiMessageRecord& r, const uint8_t*& p) {
     }
 }
 
-int decode(const Bytes& bytes) {
+int decode(const Bytes& bytes, tools::ToolLanguage language) {
+    const auto infoText =
+        language == tools::ToolLanguage::German ? GetInfoTextGerman : GetInfoTextEnglish;
     TCapiMessageRecord r;
     const CapiCodingStatus status = CapiMessageToRecord(r, bytes);
     if (status == CapiCodingStatus::UnknownMessage || bytes.size() < 8) {
@@ -163,12 +168,12 @@ int decode(const Bytes& bytes) {
         case 0x04:
         case 0x84:
             if (r.Subcommand == kCapiInd) {
-                print("Reason: " + GetInfoTextEnglish(r.Command == 0x04 ? r.Reason : r.Reason_B3));
+                print("Reason: " + infoText(r.Command == 0x04 ? r.Reason : r.Reason_B3));
             }
             break;
         default:
             if (r.Subcommand == kCapiConf) {
-                print("Info: " + GetInfoTextEnglish(r.Info));
+                print("Info: " + infoText(r.Info));
             }
             break;
     }
@@ -236,6 +241,13 @@ int q931(const Bytes& bytes, std::optional<bool> asMessage) {
 int main(int argc, char** argv) {
     korvane::StartDebugFromArguments(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
+    tools::ToolLanguage language = tools::ToolLanguage::English;
+    try {
+        language = tools::takeLanguageOption(args);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "kvcapi: " << error.what() << '\n';
+        return 2;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage;
         return args.empty() ? 2 : 0;
@@ -257,5 +269,5 @@ int main(int argc, char** argv) {
         std::cerr << "kvcapi: " << error << '\n';
         return 2;
     }
-    return command == "decode" ? decode(*bytes) : q931(*bytes, asMessage);
+    return command == "decode" ? decode(*bytes, language) : q931(*bytes, asMessage);
 }

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -31,6 +34,28 @@ Output run(const std::string& arguments) {
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The reason of a DISCONNECT_IND in the locale's language, or the one --lang names.
+TEST(Kvcapi, ReasonTextsSpeakTheLocalesLanguage) {
+    const std::string message = " decode 0e 00 01 00 04 82 05 00 01 01 00 00 90 34";
+    const std::pair<std::string, std::string> cases[] = {
+        {"LC_ALL= LC_MESSAGES= LANG=C", "Reason: Normal call clearing"},
+        {"LC_ALL=de_DE.UTF-8", "Reason: Normaler Verbindungsabbau"},
+        {"LC_ALL=de_DE.UTF-8 --lang-en", "Reason: Normal call clearing"},
+        {"LC_ALL=C --lang-de", "Reason: Normaler Verbindungsabbau"},
+    };
+    for (const auto& [setting, text] : cases) {
+        const auto at = setting.find(" --lang-");
+        const std::string environment = setting.substr(0, at);
+        const std::string option =
+            at == std::string::npos ? "" : " --lang " + setting.substr(at + 8);
+        const auto r = korvane::testing::runCommand("env " + environment + " " + kKvcapi + option +
+                                                    message + " 2>&1");
+        EXPECT_EQ(r.status, 0) << setting << ": " << r.text;
+        EXPECT_NE(r.text.find(text), std::string::npos) << setting << ": " << r.text;
+    }
+    EXPECT_EQ(run("--lang xx" + message).status, 2);
 }
 
 TEST(Kvcapi, DecodesAMessageAndItsStructs) {
