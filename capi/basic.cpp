@@ -797,6 +797,9 @@ void TCapiBasic::DoInfoInd(TCapiLine& line, std::uint16_t infoNumber, TCapiMessa
 }
 
 void TCapiBasic::DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) {
+    if (data != nullptr && length > 0) {
+        line.FeedBChannelSinks({data, length});
+    }
     if (OnSyncDataReceive) {
         OnSyncDataReceive(line, data, length);
     }
@@ -807,16 +810,6 @@ void TCapiBasic::AnnounceState(TCapiLine& line) {
 }
 
 // --- message handlers ---------------------------------------------------------------------------
-
-std::uint32_t TCapiBasic::HandleSyncCall(TCapiSyncRecord& record) {
-    if (record.Kind == TCapiSyncRecord::kReceivedData) {
-        if (OnSyncDataReceive && record.Line != nullptr) {
-            OnSyncDataReceive(*record.Line, record.Data, record.Value1);
-        }
-        return 0;
-    }
-    return TCapiDispatch::HandleSyncCall(record);
-}
 
 void TCapiBasic::BeforeDispatch(TCapiMessageRecord& record) {
     TCapiDispatch::BeforeDispatch(record);

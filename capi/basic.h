@@ -113,7 +113,6 @@ class TCapiBasic : public TCapiDispatch {
                   std::uint32_t maxBDataLen) override;
     bool Release() override;
     void GetErrorText(std::int32_t code, std::string& text) override;
-    std::uint32_t HandleSyncCall(TCapiSyncRecord& record) override;
     void BeforeDispatch(TCapiMessageRecord& record) override;
     void HandleConnectInd(TCapiLine& line, TCapiMessageRecord& r) override;
     void HandleConnectActiveInd(TCapiLine& line, TCapiMessageRecord& r) override;

@@ -31,12 +31,12 @@ inline constexpr std::int32_t kCapiStatusInvalidLine = 10;
 
 class TCapiDispatch;
 
-// `TCapiSyncRecord`: the work a CAPI thread hands to the window thread.
+// `TCapiSyncRecord`: the work a CAPI thread hands to the window thread. (Received B3 data
+// needs no kind of its own: it arrives with its DATA_B3_IND, already in the window thread.)
 struct TCapiSyncRecord {
     enum Kind : std::uint32_t {
         kHandleMessages = 1,
         kStateChange = 2,
-        kReceivedData = 3,
         kTimerTick = 4,
     };
     std::uint32_t Kind = 0;
@@ -44,7 +44,6 @@ struct TCapiSyncRecord {
     TCapiLine* Line = nullptr;
     std::uint32_t Value1 = 0;
     std::uint32_t Value2 = 0;
-    const std::uint8_t* Data = nullptr;  // kind 3: the received data (Value1 bytes)
 };
 
 // `TPendingRequest`: a request whose confirmation is awaited.

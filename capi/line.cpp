@@ -397,6 +397,25 @@ TCapiSendBlock* TCapiLine::GetBlock(int index) {
     return &blocks_[static_cast<std::size_t>(index)];
 }
 
+void TCapiLine::AddBChannelSink(TBChannelSink& sink) {
+    if (std::find(sinks_.begin(), sinks_.end(), &sink) == sinks_.end()) {
+        sinks_.push_back(&sink);
+    }
+}
+
+void TCapiLine::RemoveBChannelSink(TBChannelSink& sink) {
+    std::erase(sinks_, &sink);
+}
+
+void TCapiLine::FeedBChannelSinks(std::span<const std::uint8_t> data) {
+    const std::vector<TBChannelSink*> sinks = sinks_;
+    for (TBChannelSink* sink : sinks) {
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) {
+            sink->BChannelReceived(*this, data);
+        }
+    }
+}
+
 void TCapiLine::AddReceivedBytes(std::uint16_t, std::uint32_t count) {
     ReceivedBytes += count;
 }

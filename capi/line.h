@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/data_queue.h"
+#include "capi/b_channel_sink.h"
 #include "capi/coding/capi_struct.h"
 #include "foundation/date_time.h"
 #include "foundation/party_number.h"
@@ -201,6 +202,12 @@ class TCapiLine {
     TCapiSendBlock* GetBlock(int index);
     int BlockCount() const { return blockCount_; }
 
+    // The sinks that take what the B channel delivers; they stay across calls.
+    void AddBChannelSink(TBChannelSink& sink);
+    void RemoveBChannelSink(TBChannelSink& sink);
+    // Hands one received block to every sink (a sink may remove itself meanwhile).
+    void FeedBChannelSinks(std::span<const std::uint8_t> data);
+
     void AddReceivedBytes(std::uint16_t dataHandle, std::uint32_t count);
     void SetDataBlock(const std::uint8_t* buffer, std::size_t length);
     const std::vector<std::uint8_t>* GetDataBlock() const;
@@ -309,6 +316,7 @@ class TCapiLine {
 
     std::array<CapiHeldStruct, kStructCount> structs_;
     std::array<CapiHeldStruct, kNumberStructCount> numberStructs_;
+    std::vector<TBChannelSink*> sinks_;
     std::unique_ptr<std::vector<std::uint8_t>> dataBlock_;
     int blockCount_ = 0;
     std::array<std::unique_ptr<std::uint8_t[]>, kMaxBlocks> blockMemory_;

@@ -182,6 +182,49 @@ TEST_F(BasicTest, DataQueuedBeforeTheDisconnectIsReadAndAnsweredSafely) {
     EXPECT_EQ(fake.staleResponses(), 0u) << "a recycled receive buffer was answered";
 }
 
+TEST_F(BasicTest, ReceivedVoiceGoesToEachSinkOfTheLineInTurn) {
+    struct NotingSink : TBChannelSink {
+        NotingSink(std::string name, std::vector<std::string>& log) : name(name), log(log) {}
+        void BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) override {
+            log.push_back(name + " line " + std::to_string(line.LineNumber) + ": " +
+                          std::string(data.begin(), data.end()));
+        }
+        std::string name;
+        std::vector<std::string>& log;
+    };
+    std::vector<std::string> log;
+    NotingSink recorder("recorder", log);
+    NotingSink detector("detector", log);
+    TCapiLine& l = connectedCall();
+    l.AddBChannelSink(recorder);
+    l.AddBChannelSink(detector);
+    l.AddBChannelSink(recorder);  // once is enough
+    const auto block = [&](std::uint16_t number, const std::string& data) {
+        fake.pushData(rawMessage(kCommandDataB3, kCapiInd, number, 0x10101,
+                                 [&](TCapiMessageRecord& r) {
+                                     r.DataLength = static_cast<std::uint16_t>(data.size());
+                                 }),
+                      data);
+    };
+    block(50, "ab");
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return log.size() == 2;
+    }));
+    l.RemoveBChannelSink(recorder);
+    block(51, "cd");
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return log.size() == 3;
+    }));
+    const std::string n = std::to_string(line);
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"recorder line " + n + ": ab", "detector line " + n + ": ab",
+                                       "detector line " + n + ": cd"}));
+    EXPECT_EQ(capi.received, "abcd") << "the receive hook still sees everything";
+    l.RemoveBChannelSink(detector);
+}
+
 TEST_F(BasicTest, ShortVendorMessagesReachTheirHandlersWithTheirData) {
     // A vendor message: the 16-byte head (ManuID last) and three bytes of its own.
     const auto vendor = [](std::uint8_t subcommand, std::uint16_t number) {

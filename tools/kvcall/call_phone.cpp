@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "audio/codec/alaw.h"
 #include "capi/info_texts.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"
@@ -112,20 +111,31 @@ void CallPhone::startAudio(std::uint64_t nowMs) {
     if (play_) {
         playStartMs_ = nowMs;
     }
-    if (!recordPath_.empty() && !record_) {
-        WaveFormatEx format;
-        format.wFormatTag = 1;  // PCM
-        format.nChannels = 1;
-        format.nSamplesPerSec = 8000;
-        format.wBitsPerSample = 16;
-        format.nBlockAlign = 2;
-        format.nAvgBytesPerSec = 16000;
-        record_ = std::make_unique<TMMIOStream>();
-        record_->Open(recordPath_, 0, &format, true);
+    if (!recordPath_.empty() && !record_ && activeLine != 0) {
+        try {
+            record_ =
+                std::make_unique<TAlawMixStream>(recordPath_, false, TAlawMixStream::kModeSide2);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "kvcall: cannot record to \"%s\": %s\n", recordPath_.c_str(),
+                         error.what());
+            recordPath_.clear();
+            return;
+        }
+        recordSink_ = std::make_unique<RecordingSink>(*record_);
+        recordLine_ = activeLine;
+        GetLine(recordLine_).AddBChannelSink(*recordSink_);
     }
 }
 
+void CallPhone::RecordingSink::BChannelReceived(TCapiLine&, std::span<const std::uint8_t> data) {
+    recorder_.WriteSide(2, data.data(), static_cast<int>(data.size()));
+}
+
 void CallPhone::finishRecording() {
+    if (recordSink_ && IsValidLine(recordLine_)) {
+        GetLine(recordLine_).RemoveBChannelSink(*recordSink_);
+    }
+    recordSink_.reset();
     if (record_) {
         if (!record_->Close()) {
             std::fprintf(stderr, "kvcall: the recording \"%s\" could not be written completely\n",
@@ -169,13 +179,6 @@ void CallPhone::PumpAudio(std::uint64_t nowMs) {
 void CallPhone::DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) {
     TCapiBasic::DoDataReceived(line, data, length);
     bytesReceived_ += length;
-    if (!record_ || data == nullptr || length == 0) {
-        return;
-    }
-    std::vector<std::int16_t> pcm(length);
-    AlawToPcm(data, static_cast<int>(length), pcm.data());
-    int done = 0;
-    record_->Write(pcm.data(), static_cast<int>(pcm.size() * 2), done);
 }
 
 }  // namespace kvcall

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "audio/file/mmio_stream.h"
 #include "audio/file/wave_as_alaw_stream.h"
+#include "audio/recorder/alaw_mix_stream.h"
+#include "capi/b_channel_sink.h"
 #include "capi/basic.h"
 
 namespace kvcall {
@@ -21,7 +22,7 @@ class CallPhone : public korvane::TCapiBasic {
 
     // Plays this file into the call once it is connected (8 kHz A-law in real time).
     void SetPlayFile(const std::string& path);
-    // Records what the remote side sends as a 16-bit 8 kHz WAV file.
+    // Records what the remote side sends as a 16-bit 8 kHz mono WAV file.
     void SetRecordFile(const std::string& path);
     // Accept only calls to this number (empty: any).
     std::string acceptMsn;
@@ -55,13 +56,26 @@ class CallPhone : public korvane::TCapiBasic {
     bool verbose = false;
 
   private:
+    // The far end's voice into the call recorder, as its side 2.
+    class RecordingSink final : public korvane::TBChannelSink {
+      public:
+        explicit RecordingSink(korvane::TAlawMixStream& recorder) : recorder_(recorder) {}
+        void BChannelReceived(korvane::TCapiLine& line,
+                              std::span<const std::uint8_t> data) override;
+
+      private:
+        korvane::TAlawMixStream& recorder_;
+    };
+
     void startAudio(std::uint64_t nowMs);
     void finishRecording();
 
     std::string playPath_;
     std::string recordPath_;
     std::unique_ptr<korvane::TWaveAsAlawStream> play_;
-    std::unique_ptr<korvane::TMMIOStream> record_;
+    std::unique_ptr<korvane::TAlawMixStream> record_;
+    std::unique_ptr<RecordingSink> recordSink_;
+    std::uint32_t recordLine_ = 0;
     std::vector<std::uint8_t> pending_;  // read from the file, not yet taken by the line
     std::optional<std::uint64_t> playStartMs_;
     std::uint64_t bytesSent_ = 0;
