@@ -813,7 +813,9 @@ void TCapiBasic::AnnounceState(TCapiLine& line) {
 
 void TCapiBasic::BeforeDispatch(TCapiMessageRecord& record) {
     TCapiDispatch::BeforeDispatch(record);
-    TraceLineStatus();
+    if (TraceWanted()) {
+        TraceLineStatus();
+    }
 }
 
 void TCapiBasic::HandleConnectInd(TCapiLine& line, TCapiMessageRecord& r) {
@@ -831,11 +833,13 @@ void TCapiBasic::HandleConnectInd(TCapiLine& line, TCapiMessageRecord& r) {
     line.Controller = r.Address & 0x7F;
     line.PLCI = r.Address;
     line.ConnectIndNumber = r.Messagenumber;
-    std::string text;
-    GetCallingPartyText(line.CallingNumber, text);
-    Trace(text);
-    GetCalledPartyText(line.CalledNumber, text);
-    Trace(text);
+    if (TraceWanted()) {
+        std::string text;
+        GetCallingPartyText(line.CallingNumber, text);
+        Trace(text);
+        GetCalledPartyText(line.CalledNumber, text);
+        Trace(text);
+    }
     bool accept = true;
     DoCanAcceptCall(line, accept);
     TCapiMessageRecord record;

@@ -72,6 +72,16 @@ TCapiCore::~TCapiCore() {
 
 void TCapiCore::DebugTrace(const std::string&) {}
 
+bool TCapiCore::TraceWanted() const {
+    return static_cast<bool>(OnTrace);
+}
+
+void TCapiCore::stepTrace(const char* text) {
+    if (DebugTraceWanted()) {
+        DebugTrace(text);
+    }
+}
+
 // --- library and registration -------------------------------------------------------------
 
 bool TCapiCore::LoadCapiDll() {
@@ -393,7 +403,7 @@ std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
         IsRecycledReceiveBuffer(record.Address, record.DataHandle)) {
         // The library took the buffer back with the call's DISCONNECT_IND; answering it
         // now would hand back a buffer that may already carry another connection's data.
-        DebugTrace("DATA_B3_RESP not sent: the library already took the buffer back");
+        stepTrace("DATA_B3_RESP not sent: the library already took the buffer back");
         return 0;
     }
     // The send buffer is shared, and the library must not be entered while the receive
@@ -728,7 +738,7 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
 // --- receive path ---------------------------------------------------------------------------
 
 std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
-    DebugTrace("AsyncHandle_CAPI_Message:Start");
+    stepTrace("AsyncHandle_CAPI_Message:Start");
     bool backlog = false;
     unsigned info = 0;
     {
@@ -741,7 +751,7 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
         }
         if (info == 0) {
             const std::size_t length = message[0] | (message[1] << 8);
-            DebugTrace("AsyncHandle_CAPI_Message:PreGetMem");
+            stepTrace("AsyncHandle_CAPI_Message:PreGetMem");
             try {
                 TQueuedMessage queued;
                 queued.Message.assign(message, message + length);
@@ -774,7 +784,7 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
                 return 0;
             }
             backlog = queue_.size() + inHandling_ > kQueueBacklog;
-            DebugTrace("AsyncHandle_CAPI_Message:Msg Added to list");
+            stepTrace("AsyncHandle_CAPI_Message:Msg Added to list");
             const std::vector<std::uint8_t>& queued = queue_.back().Message;
             if (length >= 8 && queued[5] == kCapiConf) {
                 CheckWaitingMessageNumber(wordAt(queued, 6));
@@ -786,15 +796,15 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
     }
     if (backlog) {
         // Fetch nothing more until the window thread has worked the backlog off.
-        DebugTrace("Entering AsyncHandle_CAPI_Message:SleepLoop");
+        stepTrace("Entering AsyncHandle_CAPI_Message:SleepLoop");
         std::unique_lock lock(queueMutex_);
         while (!(queue_.empty() && inHandling_ == 0) && !ShuttingDown() &&
                !(waitThread_ && waitThread_->Terminated())) {
             queueDrained_.wait_for(lock, std::chrono::milliseconds(100));
         }
     }
-    DebugTrace("AsyncHandle_CAPI_Message:End");
-    DebugTrace("");
+    stepTrace("AsyncHandle_CAPI_Message:End");
+    stepTrace("");
     return static_cast<std::uint16_t>(info);
 }
 
@@ -902,12 +912,14 @@ void TCapiCore::RemoveWaiter(const std::shared_ptr<TAsyncWaitData>& waiter) {
 
 void TCapiCore::CheckWaitingMessageNumber(std::uint16_t messageNumber) {
     std::lock_guard lock(waiterMutex_);
-    std::string text =
-        "CheckWaitingMessageNumber (current: #" + std::to_string(messageNumber) + ", waiting: ";
-    for (const auto& waiter : waiters_) {
-        text += " #" + std::to_string(waiter->MessageNumber());
+    if (DebugTraceWanted()) {
+        std::string text =
+            "CheckWaitingMessageNumber (current: #" + std::to_string(messageNumber) + ", waiting: ";
+        for (const auto& waiter : waiters_) {
+            text += " #" + std::to_string(waiter->MessageNumber());
+        }
+        DebugTrace(text + ")");
     }
-    DebugTrace(text + ")");
     for (const auto& waiter : waiters_) {
         if (waiter->MessageNumber() == messageNumber) {
             waiter->Set();

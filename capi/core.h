@@ -125,6 +125,11 @@ class TCapiCore : public TComponentEx {
     // --- hooks of this layer ---
     // Low-level step trace of the receive path; empty here.
     virtual void DebugTrace(const std::string& text);
+    // Trace text of the receive and send paths is built only when it has a taker: an
+    // OnTrace handler here; a layer that takes DoTrace itself says so by overriding this.
+    virtual bool TraceWanted() const;
+    // The same for the step trace: false here, where DebugTrace takes nothing.
+    virtual bool DebugTraceWanted() const { return false; }
     // Traces a raw outgoing or incoming MANUFACTURER message.
     virtual void TraceMessageOut(std::span<const std::uint8_t> message) = 0;
     // Answers an indication that no handler answered.
@@ -335,6 +340,7 @@ class TCapiCore : public TComponentEx {
         std::uint16_t DataHandle = 0;
     };
     void handleQueuedMessage(TQueuedMessage& queued);
+    void stepTrace(const char* text);
     bool receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const;
     std::uint16_t putMessageLocked(std::span<const std::uint8_t> message);
     void StartThreads();

@@ -374,7 +374,7 @@ void TCapiDispatch::HandleMessage(TCapiMessageRecord& record) {
         BeforeDispatch(record);
     }
     TraceRecord(record, line);
-    if (record.Subcommand == kCapiConf && record.Info >= 0x100) {
+    if (record.Subcommand == kCapiConf && record.Info >= 0x100 && TraceWanted()) {
         Trace(formatText("Error in %s_%s: %s", GetCommandName(record.Command).c_str(),
                          GetSubcommandName(record.Subcommand).c_str(),
                          GetInfoText(record.Info).c_str()));
@@ -481,6 +481,9 @@ std::uint16_t TCapiDispatch::PutRecord(TCapiMessageRecord& record) {
 }
 
 void TCapiDispatch::TraceRecord(const TCapiMessageRecord& record, std::uint32_t lineNumber) {
+    if (!TraceWanted()) {
+        return;
+    }
     const bool received = record.Subcommand == kCapiConf || record.Subcommand == kCapiInd;
     if (received && !IsValidLine(lineNumber)) {
         DoTrace(formatText("%s_%s: no Line found (%.8x)", GetCommandName(record.Command).c_str(),
@@ -509,7 +512,7 @@ void TCapiDispatch::TraceRecord(const TCapiMessageRecord& record, std::uint32_t 
 }
 
 void TCapiDispatch::TraceMessageOut(std::span<const std::uint8_t> message) {
-    if (!manufacturerTrace_ || message.empty()) {
+    if (!manufacturerTrace_ || message.empty() || !TraceWanted()) {
         return;
     }
     TCapiMessageRecord record;

@@ -71,6 +71,7 @@ class Phone : public TCapiBasic {
     std::vector<std::string> traces;
     bool accept = true;
 
+    bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override {
         traces.push_back(text);
         TCapiBasic::DoTrace(text);

@@ -18,6 +18,7 @@ class TracingBasic : public TCapiBasic {
         Destroying();
         ReleaseSubsystem();
     }
+    bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
     void DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) override {
         received.append(reinterpret_cast<const char*>(data), length);

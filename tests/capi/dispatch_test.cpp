@@ -146,3 +146,46 @@ TEST_F(DispatchTest, TraceNamesAMessageWithoutLine) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A dispatcher that counts the trace texts it is asked to build.
+class CountingDispatch : public TCapiDispatch {
+  public:
+    using TCapiDispatch::TCapiDispatch;
+    ~CountingDispatch() override {
+        Destroying();
+        ReleaseSubsystem();
+    }
+    std::string FormatRecordTrace(const TCapiMessageRecord& record,
+                                  const std::string& separator) override {
+        ++built;
+        return TCapiDispatch::FormatRecordTrace(record, separator);
+    }
+    int built = 0;
+};
+
+TEST(DispatchTraceTest, NoTraceTextIsBuiltWithoutATaker) {
+    platform::MessageLoop loop;
+    FakeCapi fake;
+    CountingDispatch capi;
+    ASSERT_TRUE(capi.Register(1, 2, 2048));
+    const auto handleSome = [&] {
+        for (std::uint16_t n = 1; n <= 3; ++n) {
+            const auto message = rawMessage(kCommandInfo, kCapiInd, n, 1);
+            TCapiMessageRecord record = decoded(message);
+            capi.HandleMessage(record);
+        }
+    };
+    handleSome();
+    EXPECT_EQ(capi.built, 0) << "the trace is off";
+    std::vector<std::string> lines;
+    capi.OnTrace = [&](TComponent*, const std::string& text) { lines.push_back(text); };
+    handleSome();
+    EXPECT_EQ(capi.built, 3);
+    EXPECT_FALSE(lines.empty());
+}
+
+}  // namespace
+}  // namespace korvane::test

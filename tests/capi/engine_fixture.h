@@ -178,6 +178,7 @@ class RecordingDispatch : public TCapiDispatch {
         events.push_back("timeout kind " + std::to_string(kind) + " #" + std::to_string(number) +
                          " line " + std::to_string(line));
     }
+    bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override {
         trace.push_back(text);
         TCapiDispatch::DoTrace(text);

@@ -53,6 +53,7 @@ class CallPhone : public korvane::TCapiBasic {
                         std::size_t length) override;
     // Engine trace lines go to standard error only with --verbose.
     void DoTrace(const std::string& text) override;
+    bool TraceWanted() const override { return verbose; }
     bool verbose = false;
 
   private:

@@ -45,6 +45,7 @@ class Probe : public TCapiDispatch {
         Destroying();
         ReleaseSubsystem();
     }
+    bool TraceWanted() const override { return echo; }
     void DoTrace(const std::string& text) override {
         if (!echo) {
             return;
