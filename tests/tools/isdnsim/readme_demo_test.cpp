@@ -99,5 +99,45 @@ TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
     fs::remove_all(runtime);
 }
 
+// scripts/sim-demo keeps a ~/.capi20rc that points elsewhere, and says so and what to do;
+// it tells when the simulator does not run.
+TEST(SimDemo, SaysWhereTheCapiLibraryWillConnect) {
+    if (fs::weakly_canonical(fs::path(KORVANE_BIN_DIR)) !=
+        fs::weakly_canonical(kSource / "build" / "bin")) {
+        GTEST_SKIP() << "scripts/sim-demo runs build/bin/; this build is " << KORVANE_BIN_DIR;
+    }
+    const std::string home = makeTempFolder();
+    const std::string runtime = makeTempFolder();
+    writeFileAt(home + "/.capi20rc", "# the office's CAPI server\nREMOTE rcapi 10.1.2.3 2662\n");
+    const std::string port = std::to_string(freePort());
+    const std::string env = "cd '" + kSource.string() + "' && env HOME=" + home +
+                            " XDG_RUNTIME_DIR=" + runtime + " KORVANE_SIM_PORT=" + port + " ";
+    auto r = korvane::testing::runCommand(env + "scripts/sim-demo call door </dev/null 2>&1");
+    EXPECT_EQ(r.status, 3) << r.text;
+    EXPECT_NE(r.text.find("the simulator does not run; start it with scripts/sim-demo start"),
+              std::string::npos)
+        << r.text;
+
+    r = korvane::testing::runCommand(env + "scripts/sim-demo start </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("points the CAPI library at REMOTE rcapi 10.1.2.3 2662"),
+              std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("REMOTE rcapi 127.0.0.1 " + port), std::string::npos) << r.text;
+    std::ifstream rc(home + "/.capi20rc");
+    std::stringstream kept;
+    kept << rc.rdbuf();
+    EXPECT_EQ(kept.str(), "# the office's CAPI server\nREMOTE rcapi 10.1.2.3 2662\n");
+
+    r = korvane::testing::runCommand(env + "scripts/sim-demo status </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("ok"), std::string::npos) << r.text;
+    r = korvane::testing::runCommand(env + "scripts/sim-demo stop </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("the simulator stopped"), std::string::npos) << r.text;
+    fs::remove_all(home);
+    fs::remove_all(runtime);
+}
+
 }  // namespace
 }  // namespace isdnsim::test
