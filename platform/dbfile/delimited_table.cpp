@@ -86,6 +86,18 @@ std::string_view DelimitedTable::field(std::int32_t row, std::int32_t column) co
     return column == declaredColumns_ ? rest : rest.substr(0, rest.find(separator_));
 }
 
+std::size_t DelimitedTable::heldBytes() const {
+    std::size_t bytes = text_.capacity() + rows_.capacity() * sizeof(Row);
+    for (const auto& [key, index] : indexes_) {
+        for (const auto& [text, rows] : index) {
+            // The node with its key and row list, and the bucket that points at it.
+            bytes += sizeof(KeyIndex::value_type) + 2 * sizeof(void*) + text.capacity() +
+                     rows.capacity() * sizeof(std::int32_t);
+        }
+    }
+    return bytes;
+}
+
 std::int32_t DelimitedTable::fieldCount(std::string_view line) const {
     const auto fields =
         static_cast<std::int64_t>(std::count(line.begin(), line.end(), separator_)) + 1;
@@ -347,7 +359,10 @@ std::int32_t DelimitedTable::select(const SelectQuery& query, const FieldSink& s
     };
     std::int32_t next = first;
     const bool wholeFields = (query.flags & (kDbFileMatchStart | kDbFileMatchEnd)) == 0;
-    if (!query.compare && !query.search.empty() && wholeFields && query.row == 0) {
+    // The first such search walks: a table searched once (a tool's one lookup) needs no
+    // index, and no memory for it.
+    if (!query.compare && !query.search.empty() && wholeFields && query.row == 0 &&
+        wholeFieldSearches_++ > 0) {
         const bool fold =
             (query.flags & kDbFileIgnoreCase) != 0 && (query.flags & kDbFileBinary) == 0;
         const std::uint64_t generation = generation_;

@@ -91,8 +91,9 @@ class DelimitedTable {
     // table changes.
     std::string_view field(std::int32_t row, std::int32_t column) const;
     bool modified() const { return modified_; }
-    // The memory the table holds for its lines: their text and the row index.
-    std::size_t heldBytes() const { return text_.capacity() + rows_.capacity() * sizeof(Row); }
+    // About the memory the table holds: its lines' text, the row index and the search
+    // indexes.
+    std::size_t heldBytes() const;
     void markSaved() { modified_ = false; }
 
     // Each returns a result code; insert returns the new row number on success.
@@ -103,7 +104,8 @@ class DelimitedTable {
     // Delivers the fields of every matching row, row by row in file order, and returns the
     // number of rows delivered, or a negative code. The sink may call back into the table.
     // A search for whole fields (no start or end match, no compare function, every row)
-    // finds its rows through an index of the searched column, made on first use and kept
+    // finds its rows through an index of the searched column, made on the second such
+    // search (one search alone walks, without the index's memory) and kept
     // until rows are changed or removed; so select, like every other call, needs the
     // caller's lock when threads share a table.
     std::int32_t select(const SelectQuery& query, const FieldSink& sink) const;
@@ -147,6 +149,7 @@ class DelimitedTable {
     // Field text (folded when the key says so) -> rows, by column and folding.
     using KeyIndex = std::unordered_map<std::string, std::vector<std::int32_t>>;
     mutable std::map<std::pair<std::int32_t, bool>, KeyIndex> indexes_;
+    mutable std::uint64_t wholeFieldSearches_ = 0;
     // Changes with every change of the rows, so that a select notices its sink's changes.
     std::uint64_t generation_ = 0;
 };

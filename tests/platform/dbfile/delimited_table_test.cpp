@@ -260,6 +260,7 @@ TEST(DelimitedTable, IndexedSearchGoesOnAsTheWalkWhenTheSinkChangesTheTable) {
                 return search == field ? 0 : 1;
             };
         }
+        table.select(query, [](const DeliveredField&) {});  // the index comes with the second
         std::vector<std::string> seen;
         bool changed = false;
         table.select(query, [&](const DeliveredField& f) {
@@ -317,6 +318,19 @@ TEST(DelimitedTableMemory, ATableHoldsLittleMoreThanItsFile) {
     EXPECT_EQ(table.field(200000, 4), "199999");
     EXPECT_LT(table.heldBytes(), text.size() * 2) << "file " << text.size();
     EXPECT_EQ(table.save(), text);
+
+    // One lookup, as a tool makes it, walks; the index comes with the second.
+    SelectQuery query;
+    query.search = "42";
+    query.flags = kDbFileSearchColumnsGiven;
+    query.searchColumns = "1";
+    std::int32_t found = table.select(query, [](const DeliveredField&) {});
+    EXPECT_EQ(found, 201);
+    const std::size_t walked = table.heldBytes();
+    EXPECT_LT(walked, text.size() * 2) << "no index for one search";
+    found = table.select(query, [](const DeliveredField&) {});
+    EXPECT_EQ(found, 201);
+    EXPECT_GT(table.heldBytes(), walked + 200000 * sizeof(std::int32_t)) << "the index of column 1";
 }
 
 // Rewriting rows over and over keeps the memory bounded and every row right.
