@@ -12,8 +12,9 @@ class ClientWindowRegistry {
   public:
     virtual ~ClientWindowRegistry() = default;
 
-    // Adds the window (once, and only while it exists) and sends it the current state.
-    virtual void RegisterClientWindow(platform::TargetHandle window) = 0;
+    // Adds the window (once, and only while it exists) and sends it the current state; false
+    // when it is no window or is registered already.
+    virtual bool RegisterClientWindow(platform::TargetHandle window) = 0;
     virtual void UnregisterClientWindow(platform::TargetHandle window) = 0;
 };
 

@@ -195,9 +195,10 @@ TEST(QtMessageBridge, ShutdownReleasesAWaitingSenderAndItsThreadJoins) {
 // A daemon stand-in that records its client windows.
 class FakeDaemon : public ClientWindowRegistry {
   public:
-    void RegisterClientWindow(platform::TargetHandle w) override {
+    bool RegisterClientWindow(platform::TargetHandle w) override {
         windows.push_back(w);
         platform::sendMessage(w, 0x603B, 0, 1);  // the active state, as the daemon sends it
+        return true;
     }
     void UnregisterClientWindow(platform::TargetHandle w) override { std::erase(windows, w); }
     std::vector<platform::TargetHandle> windows;

@@ -1,0 +1,882 @@
+#include "daemon/isdn_daemon.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "capi/info_texts.h"
+#include "daemon/links/ipc.h"
+#include "daemon/links/mailslot.h"
+#include "daemon/links/remote_transmitter.h"
+#include "daemon/links/tsp_client.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/ez_registry.h"
+#include "foundation/folders.h"
+#include "foundation/format.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/record_stream.h"
+#include "foundation/trace.h"
+#include "foundation/update_thread.h"
+#include "platform/base/bytes.h"
+#include "platform/ini/ini_file.h"
+#include "platform/sound/sound_system.h"
+
+namespace korvane {
+
+namespace {
+
+TISDNDaemon* g_daemon = nullptr;
+
+constexpr const char* kMonitorMailslot = "Korvane\\Monitor1";
+constexpr const char* kProviderMailslot = "Korvane\\TspMailslot_144";
+constexpr Millis kProviderMailslotInterval = 250;
+constexpr std::uint32_t kTspCallConnected = 256;
+constexpr std::uint32_t kHandOverKind = 1;
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace
+
+TISDNDaemon* Daemon() {
+    return g_daemon;
+}
+
+TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
+    : TComponentEx(owner), loop_(*environment.loop), clock_(*environment.clock) {
+    g_daemon = this;
+    telephony_ = std::make_unique<TDbFileTelephony>(this);
+    callLog_ = std::make_unique<TJISDNCallLogTable>(this);
+    remote_ = std::make_unique<TISDNDaemonRemoteControlAndTransmitter>(loop_, clock_);
+    remote_->OnLog = [this](const std::string& text) { RemoteControlTrace(text); };
+    remote_->OnCommand = [this](const TDaemonCommandOptions& command) { ExecuteCommand(command); };
+    remote_->IsDaemonActive = [this] { return active_; };
+    ipc_ = std::make_unique<TIPC>(this, loop_, clock_);
+    ipc_->OnIPCData = [this](const std::uint8_t* data, std::uint32_t size, std::int32_t& result) {
+        IpcData(data, size, result);
+    };
+    settings_ = std::make_unique<TEZRegistry>(this, environment.store);
+    tspClient_ = std::make_unique<TTspClient>(this, loop_);
+    tspClient_->OnConnectChange = [this](bool, bool) { NotifyTspState(); };
+    tspClient_->OnMakeCallComplete = [this](const std::string&, std::int32_t& result) {
+        TspMakeCallComplete();
+        result = 1;
+    };
+    tspClient_->OnDropCall = [this](const std::string&, std::int32_t& result) {
+        tspLine_ = 0;
+        NotifyTspState();
+        result = 1;
+    };
+    tspClient_->OnError = [this](const std::string& operation, std::int32_t code) {
+        TspTrace(formatText("%s: %d", operation.c_str(), code));
+    };
+    mailslotWriter_ = std::make_unique<TMailSlotWriter>(this);
+    mailslotWriter_->SetMailSlotId(kMonitorMailslot);
+    mailslotReader_ = std::make_unique<TMailSlotReader>(this, loop_, clock_);
+    mailslotReader_->ConnectMode = 1;
+    mailslotReader_->SetInterval(kProviderMailslotInterval);
+    mailslotReader_->SetMailSlotId(kProviderMailslot);
+    mailslotReader_->OnLog = [this](const std::string& text) { TspNtTrace(text); };
+    engine_ = std::make_unique<TDaemonEngine>(this, clock_);
+    engine_->OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
+    engine_->OnSyncStateChange = [this](TCapiLine& line, std::uint8_t state) {
+        CapiSyncStateChange(line, state);
+    };
+    engine_->OnCharging = [this](TCapiLine& line, std::uint8_t, std::uint32_t) {
+        CapiCharging(line);
+    };
+}
+
+void TISDNDaemon::InitProduct() {
+    product_ = GetProductInfo();
+    if (product_.RegistryRoot.empty()) {
+        product_.RegistryRoot =
+            formatText("Software\\%s\\%s\\%s", product_.Company.c_str(), product_.Product.c_str(),
+                       product_.Version.c_str());
+    }
+    ipcName_ = GetIpcName();
+    GetTspClassNames(tspServerClass_, tspClientClass_);
+    settings_->SetRootKey(1);
+    settings_->SetKey(product_.RegistryRoot);
+    settings_->SetSubKey("");
+}
+
+TISDNDaemon::~TISDNDaemon() {
+    Stop();
+    Destroying();
+    callLog_.reset();
+    settings_.reset();
+    tspClient_.reset();
+    mailslotWriter_.reset();
+    mailslotReader_.reset();
+    engine_.reset();
+    if (ipc_) {
+        ipc_->OnIPCData = nullptr;
+    }
+    ipc_.reset();
+    remote_.reset();
+    telephony_.reset();
+    if (g_daemon == this) {
+        g_daemon = nullptr;
+    }
+}
+
+// --- errors and traces ------------------------------------------------------------------------
+
+void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
+    if (sender == engine_.get()) {
+        std::string text;
+        engine_->GetErrorText(code, text);
+        CapiError(text);
+    } else {
+        ServiceError(sender != nullptr ? sender->ClassName() : std::string("Kernel"),
+                     std::to_string(code));
+    }
+}
+
+void TISDNDaemon::SetResModule(const ResModule& module) {
+    TComponentEx::SetResModule(module);
+    for (std::uint32_t line = 1; line <= kLineCount; ++line) {
+        if (TDaemonLineData* data = lineData_[line].get()) {
+            data->UpdateText();
+            data->UpdateTimeTexts();
+            data->UpdateTimedText(true);
+            data->UpdateChargeText();
+            data->NotifyAllChanged(true);
+        }
+    }
+}
+
+void TISDNDaemon::DoTrace(const std::string&) {}
+
+void TISDNDaemon::WriteError(const std::string& line, const std::string& service,
+                             const std::string& text, bool asTrace) {
+    options_.WriteErrorLine(line, NowDateTime());
+    if (asTrace) {
+        NotifyTrace(service, text);
+    } else {
+        NotifyError(service, text);
+    }
+}
+
+void TISDNDaemon::CapiError(const std::string& text) {
+    WriteError("[CAPI] " + text, "CAPI", text, false);
+}
+void TISDNDaemon::PluginError(const std::string& text) {
+    WriteError("[Plug-In] " + text, "Plug-In", text, false);
+}
+void TISDNDaemon::TspTrace(const std::string& text) {
+    WriteError("[TSP] " + text, "TSP", text, true);
+}
+void TISDNDaemon::TspNtTrace(const std::string& text) {
+    WriteError("[TSPforNT] " + text, "TSPforNT", text, true);
+}
+void TISDNDaemon::RemoteControlTrace(const std::string& text) {
+    WriteError("[RemoteControl] " + text, "RemoteControl", text, true);
+}
+void TISDNDaemon::DatabaseError(const std::string& table, const std::string& text) {
+    WriteError("[DB:" + table + "] " + text, table, text, false);
+}
+void TISDNDaemon::ServiceError(const std::string& service, const std::string& text) {
+    WriteError("[" + service + "] " + text, service, text, false);
+}
+void TISDNDaemon::ReportError(const std::string& service, const std::string& text) {
+    ServiceError(service, text);
+}
+
+// --- client windows and messages ---------------------------------------------------------------
+
+bool TISDNDaemon::RegisterClientWindow(platform::TargetHandle window) {
+    if (!platform::isTarget(window) || !clients_.add(window)) {
+        return false;
+    }
+    for (std::uint32_t line = 1; line <= kLineCount; ++line) {
+        if (TDaemonLineData* data = lineData_[line].get()) {
+            data->NotifyAllChanged(true);
+        }
+    }
+    SetActiveState(phase_, active_);
+    NotifySoundLine();
+    NotifyAudioDevices();
+    return true;
+}
+
+void TISDNDaemon::UnregisterClientWindow(platform::TargetHandle window) {
+    clients_.remove(window);
+}
+
+platform::LResult TISDNDaemon::NotifyClients(bool post, std::uint32_t msg, platform::WParam wParam,
+                                             platform::LParam lParam) {
+    platform::LResult result = 0;
+    // A window may register or unregister windows while it handles the message.
+    const std::vector<platform::TargetHandle> targets = clients_.targets();
+    for (platform::TargetHandle target : targets) {
+        if (!clients_.contains(target)) {
+            continue;
+        }
+        if (post) {
+            if (!platform::postMessage(target, msg, wParam, lParam)) {
+                clients_.remove(target);
+            }
+        } else if (const platform::SendResult sent = clients_.send(target, msg, wParam, lParam)) {
+            result = sent.result;
+        }
+    }
+    return post ? 0 : result;
+}
+
+void TISDNDaemon::NotifyLineChanged(std::uint32_t line) {
+    NotifyClients(false, WM_DAEMON_LINECHANGED, line, 0);
+}
+
+void TISDNDaemon::NotifyTspState() {
+    NotifyClients(false, WM_DAEMON_TSPSTATE, tspClient_->IsConnected() ? 1 : 0, tspLine_ != 0 ? 1 : 0);
+}
+
+void TISDNDaemon::SetActiveState(DaemonPhase phase, bool active) {
+    phase_ = phase;
+    NotifyClients(true, WM_DAEMON_ACTIVESTATE, active ? 1 : 0, static_cast<platform::LParam>(phase));
+}
+
+void TISDNDaemon::NotifyProgress(int percent) {
+    NotifyClients(false, WM_DAEMON_PROGRESS, static_cast<platform::WParam>(percent), 0);
+}
+
+void TISDNDaemon::NotifyLineData(std::uint32_t line, std::uint32_t kind) {
+    NotifyClients(false, WM_DAEMON_LINEDATA, line, kind);
+}
+
+void TISDNDaemon::NotifySoundLine() {
+    NotifyClients(true, WM_DAEMON_SOUNDLINE, soundActiveLine_, audioStarted_ ? 1 : 0);
+}
+
+void TISDNDaemon::NotifyAudioDevices() {
+    NotifyClients(true, WM_DAEMON_AUDIODEVICES, 0, 0);
+}
+
+void TISDNDaemon::NotifyTrace(const std::string& service, const std::string& text) {
+    if (!DebugEnabled()) {
+        return;
+    }
+    NotifyClients(false, WM_DAEMON_TRACE, reinterpret_cast<platform::WParam>(service.c_str()),
+                  reinterpret_cast<platform::LParam>(text.c_str()));
+}
+
+void TISDNDaemon::NotifyError(const std::string& service, const std::string& text) {
+    NotifyClients(false, WM_DAEMON_ERROR, reinterpret_cast<platform::WParam>(service.c_str()),
+                  reinterpret_cast<platform::LParam>(text.c_str()));
+}
+
+// --- start ------------------------------------------------------------------------------------
+
+int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* command) {
+    int result = kDaemonFailed;
+    DebugWrite("D:Beg");
+    SetActiveState(DaemonPhase::StartBegins, active_);
+    NotifyProgress(0);
+    if (!active_) {
+        options_.SetDefaults();
+        settings_->SetKey(product_.RegistryRoot);
+        settings_->SetSubKey("");
+        DebugWrite("D:RegB");
+        NotifyProgress(10);
+        LoadData();
+        DebugWrite("D:RegE");
+        // After the load, which clears the profile name, so that the start's profile holds.
+        if (command != nullptr && !command->Profile.empty()) {
+            profileName_ = command->Profile;
+        }
+        DebugWrite("D:Ipc");
+        NotifyProgress(20);
+        bool proceed = false;
+        if (ipc_->Connect()) {
+            if (force || ipc_->GetUserCount() == 1) {
+                proceed = true;
+            } else {
+                const auto record = encodeHandOver(command);
+                std::int32_t answer = 0;
+                if (ipc_->Send(record.data(), static_cast<std::uint32_t>(record.size()), answer)) {
+                    result = kDaemonHandedOver;
+                } else {
+                    ReportError("IPC", "Die laufende Instanz hat nicht geantwortet.");
+                }
+                // This instance ends; the channel is free for the next start at once.
+                ipc_->Disconnect();
+            }
+        } else {
+            ReportError("IPC", "Der Kanal \"" + ipcName_ + "\" ist belegt.");
+        }
+        DebugWrite("D:St");
+        if (proceed) {
+            RunStages(delayMs, result);
+        }
+    }
+    SetActiveState(DaemonPhase::StartEnded, active_);
+    if (active_ && command != nullptr) {
+        ExecuteCommand(*command);
+    }
+    NotifyProgress(99);
+    DebugWrite("D:End");
+    return result;
+}
+
+void TISDNDaemon::RunStages(int delayMs, int& result) {
+    try {
+        if (delayMs > 0) {
+            const Millis end = clock_.nowMs() + static_cast<Millis>(delayMs);
+            for (Millis now = clock_.nowMs(); now < end; now = clock_.nowMs()) {
+                loop_.waitAndProcess(std::min<Millis>(100, end - now));
+            }
+        }
+        DebugWrite("D:STA");
+        NotifyProgress(30);
+        StartTsp();
+        DebugWrite("D:STSPNT");
+        NotifyProgress(40);
+        StartTspNt();
+        DebugWrite("D:SREMOTE");
+        remote_->Restart(RemoteEnableServer, RemoteEnableBroadcast, false);
+        DebugWrite("D:SDB");
+        NotifyProgress(50);
+        OpenDatabase();
+        DebugWrite("D:SCA");
+        NotifyProgress(60);
+        StartCapi();
+        DebugWrite("D:SAU");
+        NotifyProgress(70);
+        StartAudio();
+        DebugWrite("D:SPLUG");
+        StartPlugins();
+        DebugWrite("D:STH");
+        startSecond_ = TickCount() / 1000;
+        lastTick_ = TickCount();
+        uptime_ = 0;
+        updateThread_ = TWin32Thread::Create<TUpdateThread>(
+            false, [this] { Idle(); }, loop_, clock_);
+        CreateHelperWindow();
+        active_ = true;
+        result = kDaemonStarted;
+    } catch (const std::exception& error) {
+        DebugWrite("D:EX!");
+        ReportError("Kernel", formatText("%s konnte nicht gestartet werden:%s%s",
+                                         product_.Product.c_str(), "\r\n", error.what()));
+        Stop();
+        result = kDaemonFailed;
+    }
+}
+
+// --- stop -------------------------------------------------------------------------------------
+
+void TISDNDaemon::StopUpdateThread() {
+    if (updateThread_) {
+        updateThread_->Stop(TWin32Thread::kStopTimeoutMs);
+        updateThread_.reset();
+    }
+}
+
+void TISDNDaemon::Stop() {
+    SetActiveState(DaemonPhase::StopBegins, active_);
+    const bool wasActive = active_;
+    // Each service is stopped by its own started flag, so that a start that failed half-way
+    // stops what it had started.
+    try {
+        StopUpdateThread();
+        if (ipc_->Connected()) {
+            ipc_->Disconnect();
+        }
+        StopTspNt();
+        StopTsp();
+        StopCapi();
+        StopAudio();
+        CloseDatabase();
+        StopPlugins();
+        if (remote_->IsActive()) {
+            remote_->Restart(false, false, false);
+        }
+        DestroyHelperWindow();
+        if (wasActive) {
+            StoreSettings();
+        }
+    } catch (const std::exception& error) {
+        active_ = false;
+        ReportError("Kernel", error.what());
+    }
+    active_ = false;
+    tspNtStarted_ = false;
+    tspStarted_ = false;
+    capiStarted_ = false;
+    audioStarted_ = false;
+    pluginsStarted_ = false;
+    SetActiveState(DaemonPhase::StopEnded, active_);
+}
+
+// --- services ---------------------------------------------------------------------------------
+
+void TISDNDaemon::StartCapi() {
+    if (capiStarted_) {
+        return;
+    }
+    for (std::uint32_t line = 1; line <= kLineCount; ++line) {
+        lineData_[line] = std::make_unique<TDaemonLineData>(*this, line);
+    }
+    engine_->ExternalDeviceMode = options_.SpeechProcessor != 0;
+    if (engine_->ExternalDeviceMode) {
+        BlockLen = 512;
+    }
+    engine_->SetDefaultController(Controller);
+    capiStarted_ = engine_->Register(MaxCon, MaxBlocks, BlockLen);
+    Controller = engine_->DefaultController();
+    if (!capiStarted_) {
+        std::string why;
+        engine_->GetErrorText(engine_->ErrorCode(), why);
+        for (auto& data : lineData_) {
+            data.reset();
+        }
+        throw EDaemonStartError(formatText(
+            "Error in RegisterCapi(MaxCon=%d, MaxBlocks=%d, BlockLen=%d): %s", MaxCon, MaxBlocks,
+            BlockLen, why.c_str()));
+    }
+    for (std::uint32_t line = engine_->LineCount() + 1; line <= kLineCount; ++line) {
+        lineData_[line].reset();
+    }
+}
+
+void TISDNDaemon::StopCapi() {
+    if (!capiStarted_) {
+        return;
+    }
+    if (engine_->Registered()) {
+        engine_->Release();
+    }
+    for (auto& data : lineData_) {
+        data.reset();
+    }
+    capiStarted_ = false;
+}
+
+void TISDNDaemon::StartAudio() {
+    if (audioStarted_) {
+        return;
+    }
+    if (options_.SpeechProcessor == 0) {
+        bool devices = false;
+        try {
+            auto choice = platform::sound::chooseWaveBackend("");
+            devices = choice.backend &&
+                      choice.backend->deviceCount(platform::sound::WaveDirection::Playback) > 0 &&
+                      choice.backend->deviceCount(platform::sound::WaveDirection::Capture) > 0;
+        } catch (const std::exception&) {
+            devices = false;
+        }
+        audioStarted_ = devices;
+        if (!devices) {
+            ServiceError("Audio", "Es sind keine Wiedergabe- oder Aufnahmeger\xE4te installiert!");
+        }
+    } else {
+        audioStarted_ = true;
+    }
+    if (audioStarted_ && capiStarted_ && engine_->LineCount() > 0) {
+        soundActiveLine_ = 1;
+        std::uint32_t slot = 0;
+        for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
+            if (engine_->GetLine(line).LineType == kLineCall && lineData_[line]) {
+                lineData_[line]->AudioSlot = ++slot;
+            }
+        }
+    }
+    NotifySoundLine();
+    NotifyAudioDevices();
+}
+
+void TISDNDaemon::StopAudio() {
+    if (!audioStarted_) {
+        return;
+    }
+    audioStarted_ = false;
+    NotifySoundLine();
+    NotifyAudioDevices();
+}
+
+void TISDNDaemon::StartTsp() {
+    if (!tspStarted_ && TspOption) {
+        tspStarted_ = tspClient_->Start() == 1;
+    }
+}
+
+void TISDNDaemon::StopTsp() {
+    if (tspStarted_) {
+        tspClient_->Stop();
+    }
+    tspStarted_ = false;
+}
+
+void TISDNDaemon::StartTspNt() {
+    if (!tspNtStarted_ && TspOption) {
+        mailslotReader_->Start();
+        tspNtStarted_ = true;
+    }
+}
+
+void TISDNDaemon::StopTspNt() {
+    if (tspNtStarted_) {
+        mailslotReader_->Stop();
+    }
+    tspNtStarted_ = false;
+}
+
+void TISDNDaemon::StartPlugins() {
+    pluginsStarted_ = true;
+}
+
+void TISDNDaemon::StopPlugins() {
+    pluginsStarted_ = false;
+}
+
+// --- helper window, idle step and tick ---------------------------------------------------------
+
+void TISDNDaemon::CreateHelperWindow() {
+    if (!helper_) {
+        helper_ = std::make_unique<platform::MessageTarget>(
+            loop_, [this](const platform::Message& message) { return HelperProcedure(message); },
+            "ISDNDaemonHelper");
+    }
+}
+
+void TISDNDaemon::DestroyHelperWindow() {
+    helper_.reset();
+}
+
+platform::TargetHandle TISDNDaemon::HelperWindow() const {
+    return helper_ ? helper_->handle() : 0;
+}
+
+platform::LResult TISDNDaemon::HelperProcedure(const platform::Message& message) {
+    if (message.Msg == WM_DAEMON_RESOLVECALLER) {
+        // The line comes from a message: only a line that exists and has data is looked up.
+        if (message.lParam >= 1 && message.lParam <= static_cast<platform::LParam>(kLineCount)) {
+            if (TDaemonLineData* data = lineData_[static_cast<std::size_t>(message.lParam)].get()) {
+                data->ResolveCallerName(false);
+            }
+        }
+    }
+    return 0;
+}
+
+void TISDNDaemon::TspMakeCallComplete() {
+    CompletionPending = true;
+    if (TspSetConnectedState) {
+        ConnectedStatePending = true;
+    }
+    if (updateThread_) {
+        updateThread_->WakeUp();
+    }
+}
+
+void TISDNDaemon::Idle() {
+    if (CompletionPending) {
+        if (ConnectedStatePending) {
+            tspClient_->SetCallState(kTspCallConnected);
+            ConnectedStatePending = false;
+        } else {
+            tspClient_->DropCall();
+            CompletionPending = false;
+        }
+    }
+    const std::uint32_t now = TickCount();
+    if (now - lastTick_ >= 1000) {
+        uptime_ = now / 1000 - startSecond_;
+        Tick(uptime_);
+        lastTick_ = now;
+    }
+    IdleHook();
+}
+
+void TISDNDaemon::Tick(std::uint32_t uptime) {
+    const std::uint32_t lines = std::min(engine_->LineCount(), kLineCount);
+    for (std::uint32_t line = 1; line <= lines; ++line) {
+        if (TDaemonLineData* data = lineData_[line].get()) {
+            data->UpdateTimeTexts();
+            data->UpdateTimedText(false);
+        }
+    }
+    NotifyClients(true, WM_DAEMON_TICK, uptime, 0);
+}
+
+// --- engine events ------------------------------------------------------------------------------
+
+void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t) {
+    if (line.LineNumber == 0 || line.LineNumber > kLineCount) {
+        return;
+    }
+    if (TDaemonLineData* data = lineData_[line.LineNumber].get()) {
+        data->UpdateText();
+        if (line.State == 2 && !data->Resolved && !data->ResolveCallerName(true) && helper_) {
+            // Nothing found quickly: the full lookup follows through the helper window.
+            platform::postMessage(helper_->handle(), WM_DAEMON_RESOLVECALLER,
+                                  reinterpret_cast<platform::WParam>(this), line.LineNumber);
+        }
+    }
+    NotifyLineChanged(line.LineNumber);
+}
+
+void TISDNDaemon::CapiCharging(TCapiLine& line) {
+    if (line.LineNumber == 0 || line.LineNumber > kLineCount) {
+        return;
+    }
+    if (TDaemonLineData* data = lineData_[line.LineNumber].get()) {
+        data->UpdateChargeText();
+    }
+    NotifyClients(true, WM_DAEMON_CHARGING, line.LineNumber, 0);
+}
+
+TDaemonLineData* TISDNDaemon::LineData(std::uint32_t line) const {
+    return line >= 1 && line <= kLineCount ? lineData_[line].get() : nullptr;
+}
+
+TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
+    TLineSnapshot s;
+    s.registered = engine_->Registered();
+    if (!s.registered || !engine_->IsValidLine(line)) {
+        return s;
+    }
+    const TCapiLine& l = engine_->GetLine(line);
+    s.state = l.State;
+    s.direction = l.State == 0 ? -1 : (l.Outgoing != 0 ? 1 : 0);
+    s.connectTick = l.ConnectTick;
+    s.chargeUnits = l.ChargeUnits;
+    s.everConnected = l.ConnectTick != 0;
+    s.stateText = engine_->GetLineStateText(line);
+    const auto reason = static_cast<std::uint16_t>(l.GetReason(0));
+    if (reason != 0) {
+        s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
+    }
+    s.calling = l.CallingNumber;
+    s.called = l.CalledNumber;
+    engine_->ReleaseLine(line);
+    return s;
+}
+
+std::string TISDNDaemon::NumberText(const TCapiPartyNumber& number) {
+    return telephony_->NumberToText(number);
+}
+
+bool TISDNDaemon::FindNameForNumber(const TCapiPartyNumber& number, bool incoming, bool quick,
+                                    std::string& extra, std::string& name) {
+    return telephony_->FindNameForNumber(number, incoming, quick, extra, name);
+}
+
+std::string TISDNDaemon::FindMsnName(const TCapiPartyNumber& number) {
+    std::string name;
+    return telephony_->FindMsnName(number, name) ? name : std::string();
+}
+
+std::string TISDNDaemon::DescribeNumber(const std::string& text, std::uint32_t flags) {
+    return telephony_->DescribeNumber(text, flags);
+}
+
+double TISDNDaemon::ChargePerUnit() {
+    return telephony_->Charge().ToDouble();
+}
+
+std::string TISDNDaemon::CurrencyText() {
+    return telephony_->Currency();
+}
+
+bool TISDNDaemon::EnglishLanguage() {
+    return EnglishTexts();
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
+    const TDaemonCommandOptions command = original;
+    if (command.SwitchH != 0 && capiStarted_) {
+        for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
+            if (engine_->GetLine(line).LineType == kLineCall && engine_->GetLineState(line) != 0) {
+                engine_->HangUp(line, 0);
+            }
+        }
+    }
+    if (command.SwitchX != 0) {
+        NotifyClients(true, WM_DAEMON_REQUESTTERMINATE, 0, 0);
+    }
+    if (command.SwitchW != 0) {
+        NotifyClients(true, WM_DAEMON_SHOWMAINWINDOW, 0, 0);
+    }
+}
+
+void TISDNDaemon::IpcData(const std::uint8_t* data, std::uint32_t size, std::int32_t& result) {
+    result = 0;
+    if (data == nullptr || size < 4) {
+        return;
+    }
+    if (ByteReader(std::span<const std::uint8_t>(data, 4)).u32() != kHandOverKind) {
+        return;
+    }
+    if (size < kHandOverRecordSize) {
+        ReportError("IPC", formatText("Unvollst\xE4ndiger Startauftrag (%u statt %u Bytes) verworfen.",
+                                      size, static_cast<unsigned>(kHandOverRecordSize)));
+        return;
+    }
+    const TDaemonCommandOptions command =
+        TDaemonCommandOptions::decode(std::span(data + 4, kCommandRecordSize));
+    ExecuteCommand(command);
+    result = 1;
+}
+
+// --- data files -------------------------------------------------------------------------------
+
+bool TISDNDaemon::EnsureWritableFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return std::filesystem::is_directory(folder, ignored) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void TISDNDaemon::LoadData() {
+    uptime_ = 0;
+    MaxCon = 1;
+    BlockLen = 1024;
+    MaxBlocks = 4;
+    FurtherCapiValue = 16;
+    InternalDtmf = false;
+    CapiRegistrationOption = 0;
+    TspOption = true;
+    DaemonFlag = 0;
+    DebugWrite("LSDM:T1");
+    DebugWrite("LSDM:T2");
+    DebugWrite("LSDM:T3");
+    telephony_->SetOutlookOptions(false, false, false, false);
+    DebugWrite("LSDM:T4");
+    telephony_->SetClir(false);
+    // The program's folder holds only what it reads; what it writes goes to the data folder.
+    ProgramDir = resourceDir();
+    MessageDir = userDataDir();
+    SoundDir = ProgramDir;
+    DatabaseDir = userDataDir();
+    profileName_.clear();
+    PhoneBookFile = joinPath(DatabaseDir, "adrbuch.dat");
+    OutlookBookFile = joinPath(DatabaseDir, "outlook.dat");
+    JournalFile = joinPath(DatabaseDir, "journal.dat");
+    callLog_->SetTableName("KVDbCallLog");
+    ipc_->IPCName = ipcName_;
+    tspClient_->TspServerClass = tspServerClass_;
+    tspClient_->TspClientClass = tspClientClass_;
+    telephony_->SetAreaCodeFile(joinPath(ProgramDir, "vorwahlen.txt"));
+    DebugWrite("LSDM:LASB");
+    LoadSettings(*settings_);
+    DebugWrite("LSDM:LASE");
+    dataFolderWritable_ = EnsureWritableFolder(DatabaseDir) && EnsureWritableFolder(MessageDir);
+    options_.LogFolder = DatabaseDir;
+    options_.IniFile = platform::iniFilePath(kDaemonIniName).string();
+    DebugWrite("LSDM:END");
+}
+
+void TISDNDaemon::LoadSettings(TEZRegistry&) {}
+void TISDNDaemon::SaveSettings(TEZRegistry&) {}
+
+void TISDNDaemon::StoreSettings() {
+    SaveSettings(*settings_);
+}
+
+bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
+                                bool transient) {
+    std::error_code missing;
+    if (file.empty() || !std::filesystem::exists(file, missing)) {
+        return true;
+    }
+    try {
+        table.LoadFromFile(file, transient);
+        return true;
+    } catch (const std::exception& error) {
+        table.Clear();
+        if (transient) {
+            // Not ours to move (a shared workgroup file): only reported.
+            DatabaseError(service, error.what());
+            return false;
+        }
+        const std::string bad = file + ".bad";
+        std::error_code renameError;
+        std::filesystem::rename(file, bad, renameError);
+        if (renameError) {
+            unsaveableTables_.push_back(&table);
+            DatabaseError(service, std::string(error.what()) + " (the file is kept and not written)");
+        } else {
+            DatabaseError(service, std::string(error.what()) + " (set aside as \"" + bad + "\")");
+        }
+        return false;
+    }
+}
+
+void TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
+                                const std::string& service, const std::string& text) {
+    if (std::find(unsaveableTables_.begin(), unsaveableTables_.end(), &table) !=
+        unsaveableTables_.end()) {
+        return;
+    }
+    try {
+        table.SaveToFile(file);
+    } catch (const std::exception& error) {
+        DatabaseError(service, text + " " + error.what());
+    }
+}
+
+void TISDNDaemon::OpenDatabase() {
+    if (databaseOpen_) {
+        return;
+    }
+    if (!dataFolderWritable_ || !EnsureWritableFolder(DatabaseDir)) {
+        throw EDaemonStartError("Der Datenordner \"" + DatabaseDir +
+                                "\" kann nicht beschrieben werden (Rechte pr\xFC" "fen oder einen "
+                                "anderen Ordner einstellen).");
+    }
+    unsaveableTables_.clear();
+    TJTelefonbuchTable& phoneBook = telephony_->PhoneBook();
+    phoneBook.Clear();
+    LoadTableFile(phoneBook, PhoneBookFile, "Telefonbuch");
+    if (!WorkgroupAddressFile.empty()) {
+        LoadTableFile(phoneBook, WorkgroupAddressFile, "Telefonbuch", true);
+    }
+    callLog_->Clear();
+    LoadTableFile(*callLog_, JournalFile, "Journal");
+    if (telephony_->OutlookUse()) {
+        if (telephony_->OutlookSyncOnStartup()) {
+            telephony_->SyncOutlookContacts(OutlookBookFile);
+        } else if (telephony_->OutlookSyncToDisk()) {
+            TJUpdateBracket bracket(telephony_->OutlookPhoneBook());
+            telephony_->OutlookPhoneBook().Clear();
+            LoadTableFile(telephony_->OutlookPhoneBook(), OutlookBookFile, "Outlook");
+        }
+    }
+    databaseOpen_ = true;
+}
+
+void TISDNDaemon::SaveData() {
+    if (!databaseOpen_) {
+        return;
+    }
+    if (!EnsureWritableFolder(DatabaseDir)) {
+        return;
+    }
+    SaveTableFile(telephony_->PhoneBook(), PhoneBookFile, "Telefonbuch",
+                  "Fehler beim Speichern des Telefonbuches.");
+    SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.");
+}
+
+void TISDNDaemon::CloseDatabase() {
+    if (!databaseOpen_) {
+        return;
+    }
+    SaveData();
+    telephony_->PhoneBook().Clear();
+    callLog_->Clear();
+    // Closed: a later save finds nothing to write, never empty tables over the files.
+    databaseOpen_ = false;
+}
+
+}  // namespace korvane

@@ -1,0 +1,300 @@
+// TISDNDaemon: the non-visual heart of the telephone. One instance (its descendant
+// TISDNDmnKV20) lives from the program's start to its end. It owns the CAPI engine, the
+// number lookup, the call log, the single-instance channel, the provider links, the
+// mailslots, the remote control, the options record and the per-line data, starts them in
+// traced stages, stops them in a fixed order, and tells every registered client window what
+// changes (daemon_messages.h).
+//
+// Hooks this layer adds, in order: StartCapi, StopCapi, StartAudio, StopAudio, StartTsp,
+// StopTsp, StartTspNt, StopTspNt, StartPlugins, StopPlugins, OpenDatabase, CloseDatabase,
+// GetProductInfo, GetIpcName, GetTspClassNames, LoadSettings, SaveSettings,
+// NotifyLineChanged, NotifyTspState, SetActiveState, NotifyProgress, Tick, Start, Stop,
+// NotifyClients, Idle, IdleHook, CapiError, PluginError, TspTrace, TspNtTrace, DatabaseError,
+// ServiceError, ReportError.
+//
+// The product operations are abstract: the most derived class calls InitProduct() at the
+// end of its constructor (virtual calls reach it only from there), and calls Stop() first in
+// its destructor, so that every layer's stop runs.
+//
+// Everything runs on the thread of the message loop given at construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "daemon/client_window_registry.h"
+#include "daemon/command_options.h"
+#include "daemon/daemon_engine.h"
+#include "daemon/daemon_messages.h"
+#include "daemon/line_data.h"
+#include "daemon/professional_options.h"
+#include "foundation/component.h"
+#include "platform/base/clock.h"
+#include "platform/msg/message_loop.h"
+#include "platform/msg/target_list.h"
+
+namespace korvane {
+
+class TEZRegistry;
+class TIPC;
+class TISDNDaemonRemoteControlAndTransmitter;
+class TJISDNCallLogTable;
+class TDbFileTelephony;
+class TMailSlotReader;
+class TMailSlotWriter;
+class TTspClient;
+class TUpdateThread;
+class TJTable;
+namespace platform {
+class Registry;
+}
+
+// A start stage that failed; its text becomes part of the failure report.
+class EDaemonStartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TProductInfo {
+    std::string Company;
+    std::string Product;
+    std::string Version;
+    std::string Copyright;
+    std::string RegistryRoot;
+};
+
+// Results of Start.
+inline constexpr int kDaemonStarted = 0;
+inline constexpr int kDaemonFailed = 1;
+inline constexpr int kDaemonHandedOver = 2;
+
+class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLineDataHost {
+  public:
+    static constexpr std::uint32_t kLineCount = 17;
+
+    // What the daemon is built on: the main thread's loop, its clock, and the settings store
+    // (null: the user's standard store). All must outlive the daemon.
+    struct Environment {
+        platform::MessageLoop* loop = nullptr;
+        Clock* clock = nullptr;
+        std::shared_ptr<platform::Registry> store;
+    };
+
+    TISDNDaemon(TComponent* owner, const Environment& environment);
+    ~TISDNDaemon() override;
+
+    // --- hooks of this layer ---
+    virtual void StartCapi();
+    virtual void StopCapi();
+    virtual void StartAudio();
+    virtual void StopAudio();
+    virtual void StartTsp();
+    virtual void StopTsp();
+    virtual void StartTspNt();
+    virtual void StopTspNt();
+    virtual void StartPlugins();
+    virtual void StopPlugins();
+    virtual void OpenDatabase();
+    virtual void CloseDatabase();
+    virtual TProductInfo GetProductInfo() = 0;
+    virtual std::string GetIpcName() = 0;
+    virtual void GetTspClassNames(std::string& serverClass, std::string& clientClass) = 0;
+    virtual void LoadSettings(TEZRegistry& store);
+    virtual void SaveSettings(TEZRegistry& store);
+    virtual void NotifyLineChanged(std::uint32_t line);
+    virtual void NotifyTspState();
+    virtual void SetActiveState(DaemonPhase phase, bool active);
+    virtual void NotifyProgress(int percent);
+    virtual void Tick(std::uint32_t uptime);
+    // 0 started, 1 failed or not started, 2 handed over to a running instance.
+    virtual int Start(bool force, int delayMs, const TDaemonCommandOptions* command);
+    virtual void Stop();
+    // Posts or sends to every client window; the result of the last send (0 when posting).
+    virtual platform::LResult NotifyClients(bool post, std::uint32_t msg, platform::WParam wParam,
+                                            platform::LParam lParam);
+    virtual void Idle();
+    virtual void IdleHook() {}
+    virtual void CapiError(const std::string& text);
+    virtual void PluginError(const std::string& text);
+    virtual void TspTrace(const std::string& text);
+    virtual void TspNtTrace(const std::string& text);
+    virtual void DatabaseError(const std::string& table, const std::string& text);
+    virtual void ServiceError(const std::string& service, const std::string& text);
+    virtual void ReportError(const std::string& service, const std::string& text);
+
+    // --- overrides ---
+    void DoError(TComponent* sender, std::int32_t code) override;
+    void SetResModule(const ResModule& module) override;
+    // The daemon's own log lines go nowhere.
+    void DoTrace(const std::string& text) override;
+
+    // --- client windows ---
+    // False when the handle is no target or is registered already. Otherwise the window is
+    // brought up to date: every line's data, the active state, the sound line and the audio
+    // devices.
+    bool RegisterClientWindow(platform::TargetHandle window) override;
+    void UnregisterClientWindow(platform::TargetHandle window) override;
+    void NotifyLineData(std::uint32_t line, std::uint32_t kind) override;
+    void NotifySoundLine();
+    void NotifyAudioDevices();
+    // Sent only while tracing is on.
+    void NotifyTrace(const std::string& service, const std::string& text);
+    void NotifyError(const std::string& service, const std::string& text);
+
+    // --- data and settings ---
+    void LoadData();
+    void SaveData();
+    void StoreSettings();
+    // Carries out a command record (a copy is taken).
+    virtual void ExecuteCommand(const TDaemonCommandOptions& command);
+    // The single-instance channel's data: a full hand-over record runs its command.
+    void IpcData(const std::uint8_t* data, std::uint32_t size, std::int32_t& result);
+
+    // --- state ---
+    bool Active() const { return active_; }
+    bool CapiStarted() const { return capiStarted_; }
+    bool AudioStarted() const { return audioStarted_; }
+    bool DatabaseOpen() const { return databaseOpen_; }
+    bool TspStarted() const { return tspStarted_; }
+    bool TspNtStarted() const { return tspNtStarted_; }
+    bool PluginsStarted() const { return pluginsStarted_; }
+    DaemonPhase Phase() const { return phase_; }
+    std::uint32_t Uptime() const { return uptime_; }
+    const std::string& ProfileName() const { return profileName_; }
+    platform::TargetHandle HelperWindow() const;
+    std::size_t ClientWindowCount() const { return clients_.size(); }
+    const TProductInfo& Product() const { return product_; }
+
+    TISDNDaemonProfessionalOptions& Options() { return options_; }
+    TDaemonEngine& Engine() const { return *engine_; }
+    TDbFileTelephony& Telephony() const { return *telephony_; }
+    TJISDNCallLogTable& CallLog() const { return *callLog_; }
+    TEZRegistry& SettingsStore() const { return *settings_; }
+    TIPC& Ipc() const { return *ipc_; }
+    TISDNDaemonRemoteControlAndTransmitter& RemoteControl() const { return *remote_; }
+    TTspClient& TspClient() const { return *tspClient_; }
+    // Null for lines without data.
+    TDaemonLineData* LineData(std::uint32_t line) const;
+    platform::MessageLoop& Loop() const { return loop_; }
+    Clock& DaemonClock() const { return clock_; }
+
+    // --- folders, files and CAPI parameters (the settings loader sets them) ---
+    std::string ProgramDir;
+    std::string MessageDir;
+    std::string SoundDir;
+    std::string DatabaseDir;
+    std::string PhoneBookFile;
+    std::string WorkgroupAddressFile;
+    std::string OutlookBookFile;
+    std::string JournalFile;
+    std::uint16_t MaxCon = 1;
+    std::uint16_t BlockLen = 1024;
+    std::uint16_t MaxBlocks = 4;
+    std::uint16_t FurtherCapiValue = 16;
+    bool InternalDtmf = false;
+    std::uint32_t DtmfToneDuration = 100;
+    std::uint32_t DtmfGapDuration = 40;
+    std::uint32_t Controller = 1;
+    std::uint8_t CapiRegistrationOption = 0;
+    bool TspOption = true;
+    std::uint8_t DaemonFlag = 0;
+    bool TspSetConnectedState = false;
+    // The remote control's switches, applied when it is restarted at start.
+    bool RemoteEnableServer = false;
+    bool RemoteEnableBroadcast = false;
+
+    // --- line data host ---
+    TLineSnapshot LineSnapshot(std::uint32_t line) override;
+    std::string NumberText(const TCapiPartyNumber& number) override;
+    bool FindNameForNumber(const TCapiPartyNumber& number, bool incoming, bool quick,
+                           std::string& extra, std::string& name) override;
+    std::string FindMsnName(const TCapiPartyNumber& number) override;
+    std::string DescribeNumber(const std::string& text, std::uint32_t flags) override;
+    double ChargePerUnit() override;
+    std::string CurrencyText() override;
+    bool EnglishLanguage() override;
+    Clock& LineClock() override { return clock_; }
+
+  protected:
+    // Reads the product texts, the channel's name and the provider's window classes, and
+    // points the settings store at the registry root. Called by the most derived class.
+    void InitProduct();
+    // Loads a table file guarded on its own: a missing file leaves the table empty; a file
+    // that cannot be read leaves it empty, is renamed to "<name>.bad" and reported. False
+    // when the file could not be read.
+    bool LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
+                       bool transient = false);
+    // Saves a table file; a failure is reported through DatabaseError(service, text).
+    void SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,
+                       const std::string& text);
+    // Creates the folder when missing; true when it exists and can be written afterwards.
+    static bool EnsureWritableFolder(const std::string& folder);
+    std::uint32_t TickCount() const { return static_cast<std::uint32_t>(clock_.nowMs()); }
+
+    // Provider call completion (idle step).
+    bool ConnectedStatePending = false;
+    bool CompletionPending = false;
+    void TspMakeCallComplete();
+
+  private:
+    void CapiSyncStateChange(TCapiLine& line, std::uint8_t state);
+    void RemoteControlTrace(const std::string& text);
+    void WriteError(const std::string& line, const std::string& service, const std::string& text,
+                    bool asTrace);
+    void CapiCharging(TCapiLine& line);
+    void RunStages(int delayMs, int& result);
+    void CreateHelperWindow();
+    void DestroyHelperWindow();
+    platform::LResult HelperProcedure(const platform::Message& message);
+    void StopUpdateThread();
+
+    platform::MessageLoop& loop_;
+    Clock& clock_;
+    TProductInfo product_;
+    std::string ipcName_;
+    std::string tspServerClass_;
+    std::string tspClientClass_;
+
+    platform::TargetList clients_;
+    std::unique_ptr<platform::MessageTarget> helper_;
+    std::shared_ptr<TUpdateThread> updateThread_;
+    std::uint32_t startSecond_ = 0;
+    std::uint32_t lastTick_ = 0;
+    std::uint32_t uptime_ = 0;
+    DaemonPhase phase_ = DaemonPhase::StopEnded;
+    bool active_ = false;
+    bool audioStarted_ = false;
+    bool capiStarted_ = false;
+    bool databaseOpen_ = false;
+    bool tspStarted_ = false;
+    bool tspNtStarted_ = false;
+    bool pluginsStarted_ = false;
+    bool dataFolderWritable_ = true;
+    // Tables whose file could not be read nor set aside: never saved over.
+    std::vector<const TJTable*> unsaveableTables_;
+    std::string profileName_;
+    std::uint32_t soundActiveLine_ = 0;
+
+    TISDNDaemonProfessionalOptions options_;
+    std::unique_ptr<TDbFileTelephony> telephony_;
+    std::unique_ptr<TJISDNCallLogTable> callLog_;
+    std::unique_ptr<TISDNDaemonRemoteControlAndTransmitter> remote_;
+    std::unique_ptr<TIPC> ipc_;
+    std::unique_ptr<TEZRegistry> settings_;
+    std::unique_ptr<TTspClient> tspClient_;
+    std::uint32_t tspLine_ = 0;
+    std::unique_ptr<TMailSlotWriter> mailslotWriter_;
+    std::unique_ptr<TMailSlotReader> mailslotReader_;
+    std::unique_ptr<TDaemonEngine> engine_;
+    std::array<std::unique_ptr<TDaemonLineData>, kLineCount + 1> lineData_;
+};
+
+// The one daemon of the process, or null.
+TISDNDaemon* Daemon();
+
+}  // namespace korvane

@@ -1,0 +1,112 @@
+#include "daemon/isdn_daemon_ex.h"
+
+#include <filesystem>
+
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
+#include "foundation/records/call_planner_records.h"
+#include "foundation/records/voice_box_records.h"
+
+namespace korvane {
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(folder) / name).string();
+}
+
+template <typename T>
+std::unique_ptr<T> namedTable(TComponent* owner, const char* name) {
+    auto table = std::make_unique<T>(owner);
+    table->SetTableName(name);
+    return table;
+}
+
+}  // namespace
+
+TISDNDaemonEx::TISDNDaemonEx(TComponent* owner, const Environment& environment)
+    : TISDNDaemon(owner, environment),
+      awsQuery_(namedTable<TJAwsTable>(this, "KVAwsQuery")),
+      aws_(namedTable<TJAwsTable>(this, "KVAws")),
+      callDeflection_(namedTable<TJCallDeflectionTable>(this, "KVCallDeflection")),
+      voiceBox_(namedTable<TJVoiceBoxTable>(this, "KVVoiceBox")),
+      callPlanner_(namedTable<TJCallPlannerTable>(this, "KVCallPlanner")) {}
+
+TISDNDaemonEx::~TISDNDaemonEx() {
+    Stop();
+}
+
+int TISDNDaemonEx::Start(bool force, int delayMs, const TDaemonCommandOptions* command) {
+    const int result = TISDNDaemon::Start(force, delayMs, command);
+    Options().RecordingSwitch = RecordingAtStartup;
+    if (Options().KeepVoiceBoxState) {
+        VoiceBoxEnabled = VoiceBoxAtStartup;
+    }
+    return result;
+}
+
+void TISDNDaemonEx::Stop() {
+    if (Options().KeepVoiceBoxState && Active()) {
+        VoiceBoxAtStartup = VoiceBoxEnabled;
+    }
+    TISDNDaemon::Stop();
+}
+
+void TISDNDaemonEx::OpenDatabase() {
+    if (DatabaseOpen()) {
+        return;
+    }
+    // The folder check of the base comes first, so that no table is read from a folder that
+    // cannot take them back.
+    TISDNDaemon::OpenDatabase();
+    awsQuery_->Clear();
+    aws_->Clear();
+    LoadTableFile(*aws_, joinPath(DatabaseDir, kAwsFileName), "AWS");
+    callDeflection_->Clear();
+    LoadTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName), "CallDeflection");
+    callPlanner_->Clear();
+    LoadTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner");
+    voiceBox_->Clear();
+    LoadTableFile(*voiceBox_, joinPath(DatabaseDir, kVoiceBoxFileName), "VoiceBox");
+    if (voiceBox_->RecordCount() == 0) {
+        auto& profile = static_cast<TJVoiceBoxData&>(*voiceBox_->Append());
+        SetVoiceBoxDefaults(profile);
+        voiceBox_->PostCurrent();
+    }
+}
+
+void TISDNDaemonEx::CloseDatabase() {
+    const bool wasOpen = DatabaseOpen();
+    TISDNDaemon::CloseDatabase();
+    std::error_code ignored;
+    if (!wasOpen || !std::filesystem::is_directory(DatabaseDir, ignored)) {
+        return;
+    }
+    SaveTableFile(*aws_, joinPath(DatabaseDir, kAwsFileName), "AWS",
+                  "Fehler beim Speichern der AWS-Datei.");
+    aws_->Clear();
+    SaveTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName),
+                  "CallDeflection", "Fehler beim Speichern der CD-Datei.");
+    callDeflection_->Clear();
+    SaveTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner",
+                  "Fehler beim Speichern der Anruf-Planer-Datei.");
+    callPlanner_->Clear();
+    SaveTableFile(*voiceBox_, joinPath(DatabaseDir, kVoiceBoxFileName), "VoiceBox",
+                  "Fehler beim Speichern der VoiceBox-Datei.");
+    voiceBox_->Clear();
+}
+
+void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {
+    profile.Active = 0xFF;
+    profile.Name = "Standard";
+    profile.DelayUntilAccept = 4;
+    profile.HardReject = 0;
+    profile.AnnouncementFile = joinPath(ProgramDir, "ansage.wav");
+    profile.BeepFile = joinPath(ProgramDir, "signal.wav");
+    profile.BeforeHangUpAnnouncementFile = joinPath(ProgramDir, "signal.wav");
+    profile.MaxRecordTime = 120;
+    profile.AnnouncementOnly = 0;
+    profile.StartRecordingWithAnnouncement = 0;
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+// TISDNDaemonEx: the daemon layer of the answering-machine and forwarding features. It adds
+// the call-forwarding tables (the network's answer "KVAwsQuery" and the user's "KVAws"),
+// the call-deflection rules, the voice-box profiles and the planned calls with their data
+// files, and keeps the answering machine's on/off state across a stop and a start.
+//
+// Hooks this layer overrides: Start, Stop, OpenDatabase, CloseDatabase.
+#pragma once
+
+#include <memory>
+
+#include "daemon/isdn_daemon.h"
+
+namespace korvane {
+
+class TJAwsTable;
+class TJCallDeflectionTable;
+class TJVoiceBoxTable;
+class TJCallPlannerTable;
+class TJVoiceBoxData;
+
+inline constexpr const char* kAwsFileName = "standard.aws";
+inline constexpr const char* kCallDeflectionFileName = "standard.cd";
+inline constexpr const char* kVoiceBoxFileName = "voicebox.dat";
+inline constexpr const char* kCallPlannerFileName = "callplan.dat";
+
+class TISDNDaemonEx : public TISDNDaemon {
+  public:
+    TISDNDaemonEx(TComponent* owner, const Environment& environment);
+    ~TISDNDaemonEx() override;
+
+    int Start(bool force, int delayMs, const TDaemonCommandOptions* command) override;
+    void Stop() override;
+    void OpenDatabase() override;
+    void CloseDatabase() override;
+
+    // A profile that answers every call after 4 seconds with the shipped announcement and
+    // records up to 120 seconds.
+    void SetVoiceBoxDefaults(TJVoiceBoxData& profile) const;
+
+    TJAwsTable& AwsQueryTable() const { return *awsQuery_; }
+    TJAwsTable& AwsTable() const { return *aws_; }
+    TJCallDeflectionTable& CallDeflectionTable() const { return *callDeflection_; }
+    TJVoiceBoxTable& VoiceBoxTable() const { return *voiceBox_; }
+    TJCallPlannerTable& CallPlannerTable() const { return *callPlanner_; }
+
+    // The recording switch and the answering machine at start (StartupTapeOn,
+    // StartupVoiceboxOn).
+    bool RecordingAtStartup = false;
+    bool VoiceBoxAtStartup = false;
+    // The answering machine's on/off state; the answering script of the engine takes it over
+    // when it exists.
+    bool VoiceBoxEnabled = false;
+
+  private:
+    std::unique_ptr<TJAwsTable> awsQuery_;
+    std::unique_ptr<TJAwsTable> aws_;
+    std::unique_ptr<TJCallDeflectionTable> callDeflection_;
+    std::unique_ptr<TJVoiceBoxTable> voiceBox_;
+    std::unique_ptr<TJCallPlannerTable> callPlanner_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,224 @@
+#include "daemon/line_data.h"
+
+#include <cstdio>
+
+#include "foundation/string_tools.h"
+
+namespace korvane {
+
+namespace {
+constexpr std::uint8_t kStateIdle = 0;
+constexpr std::uint8_t kStateDisconnected = 1;
+constexpr std::uint8_t kStateSetup = 2;
+constexpr std::uint8_t kStateConnected = 5;
+}  // namespace
+
+TDaemonLineData::TDaemonLineData(TLineDataHost& host, std::uint32_t line)
+    : host_(host), line_(line) {}
+
+void TDaemonLineData::Changed(std::uint32_t kind) {
+    host_.NotifyLineData(line_, kind);
+}
+
+void TDaemonLineData::announce(std::uint32_t kind) {
+    Changed(kLineDataBegin);
+    Changed(kind);
+    Changed(kLineDataEnd);
+}
+
+void TDaemonLineData::NotifyAllChanged(bool force) {
+    if (!IsChanged && !force) {
+        return;
+    }
+    for (std::uint32_t kind :
+         {kLineDataBegin, kLineDataNumbers, kLineDataNames, kLineDataTime1, kLineDataTime2,
+          kLineDataCharge, kLineDataState, kLineDataEnd}) {
+        Changed(kind);
+    }
+    IsChanged = false;
+}
+
+void TDaemonLineData::clearCall() {
+    Resolved = false;
+    PresetName.clear();
+    PlainNumberText.clear();
+    CallerName.clear();
+    DescribedNumber.clear();
+    ExtraNameText.clear();
+    OwnNumberText.clear();
+    MsnName.clear();
+    DialledText.clear();
+    DisplayName.clear();
+    StateText.clear();
+    CallStateCode = 0;
+    StateTextFlag = false;
+    RecordingFileName.clear();
+    RecordingKind = 0;
+    DirectionText.clear();
+    IsChanged = true;
+}
+
+std::int32_t TDaemonLineData::callStateCode(const TLineSnapshot& s) {
+    if (!s.registered) {
+        return -1;
+    }
+    switch (s.state) {
+        case 0:
+            return 0;
+        case 1:
+            return 4;
+        case 2:
+            return s.direction == 0 ? 1 : s.direction == 1 ? 2 : -1;
+        case 5:
+            return 3;
+        case 6:
+        case 7:
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+void TDaemonLineData::UpdateText() {
+    const TLineSnapshot s = host_.LineSnapshot(line_);
+    if (s.state == kStateIdle && LastState != kStateIdle) {
+        clearCall();
+    } else if (s.state == kStateDisconnected) {
+        ClearTimedText();
+        if (s.direction == 1 && !s.everConnected && !s.endText.empty()) {
+            ShowTimedText(s.endText, -1);
+        }
+    } else if (s.state == kStateSetup) {
+        ClearTimedText();
+        if (s.direction == 1) {
+            DirectionText = "OUT";
+        } else {
+            DialledText = host_.NumberText(s.calling);
+            PlainNumberText = DialledText;
+            DisplayName = DialledText;
+            OwnNumberText = host_.NumberText(s.called);
+            IsChanged = true;
+            DirectionText = "IN";
+        }
+    }
+    UpdateChargeText();
+    UpdateTimeTexts();
+    StateTextFlag = false;
+    StateText = s.stateText;
+    CallStateCode = callStateCode(s);
+    if (s.scriptRunning) {
+        StateText = (host_.EnglishLanguage() ? "Rec (" : "AB (") + StateText + ")";
+    }
+    if (s.state != LastState) {
+        IsChanged = true;
+    }
+    LastState = s.state;
+    NotifyAllChanged(false);
+}
+
+void TDaemonLineData::UpdateChargeText() {
+    ChargeTextValue = ChargeText();
+    announce(kLineDataCharge);
+}
+
+void TDaemonLineData::UpdateTimeTexts() {
+    const std::string t1 = TimeText(0);
+    const std::string t2 = TimeText(1);
+    const bool changed1 = t1 != TimeText1;
+    const bool changed2 = t2 != TimeText2;
+    TimeText1 = t1;
+    TimeText2 = t2;
+    if (changed1) {
+        Changed(kLineDataBegin);
+        Changed(kLineDataTime1);
+        Changed(kLineDataTime2);
+        Changed(kLineDataEnd);
+    } else if (changed2) {
+        Changed(kLineDataTime2);
+    }
+}
+
+std::string TDaemonLineData::TimeText(int format) {
+    const TLineSnapshot s = host_.LineSnapshot(line_);
+    if (s.state != kStateConnected || s.connectTick == 0) {
+        return {};
+    }
+    // Tick counts are 32-bit and wrap; the difference stays right across the wrap.
+    const auto now = static_cast<std::uint32_t>(host_.LineClock().nowMs());
+    const std::uint32_t seconds = (now - s.connectTick) / 1000;
+    return SecondsToTimeStr(seconds, format == 0);
+}
+
+std::string TDaemonLineData::ChargeText() {
+    const TLineSnapshot s = host_.LineSnapshot(line_);
+    if (s.state != kStateConnected || s.direction != 1) {
+        return {};
+    }
+    char amount[64];
+    std::snprintf(amount, sizeof amount, "%.2f", s.chargeUnits * host_.ChargePerUnit());
+    return std::string(amount) + " " + host_.CurrencyText();
+}
+
+void TDaemonLineData::ShowTimedText(const std::string& text, int seconds) {
+    const Millis duration = seconds < 0 ? DefaultDuration : static_cast<Millis>(seconds);
+    TimedText = text;
+    TimedTextStart = host_.LineClock().nowMs();
+    TimedTextEnd = TimedTextStart + duration * 1000;
+    TimedTextActive = 1;
+    announce(kLineDataTimedShown);
+}
+
+void TDaemonLineData::UpdateTimedText(bool force) {
+    if (TimedTextActive != 0) {
+        if (host_.LineClock().nowMs() >= TimedTextEnd) {
+            ClearTimedText();
+        } else if (force) {
+            announce(kLineDataTimedShown);
+        }
+    } else if (force) {
+        announce(kLineDataTimedRemoved);
+    }
+}
+
+void TDaemonLineData::ClearTimedText() {
+    if (TimedTextActive == 0) {
+        return;
+    }
+    TimedText.clear();
+    TimedTextStart = 0;
+    TimedTextEnd = 0;
+    TimedTextActive = 0;
+    announce(kLineDataTimedRemoved);
+}
+
+bool TDaemonLineData::ResolveCallerName(bool quick) {
+    const TLineSnapshot s = host_.LineSnapshot(line_);
+    if (!Resolved) {
+        MsnName = host_.FindMsnName(s.direction == 1 ? s.calling : s.called);
+    }
+    TCapiPartyNumber remote;
+    const bool incoming = s.direction != 1;
+    if (incoming) {
+        remote = s.calling;
+    } else {
+        remote.Digits = PlainNumberText.substr(0, 25);
+    }
+    std::string extra, name;
+    const bool found = host_.FindNameForNumber(remote, incoming, quick, extra, name);
+    CallerName = found ? name : std::string();
+    ExtraNameText = found ? extra : std::string();
+    if (!PresetName.empty()) {
+        CallerName = PresetName;
+    }
+    const std::string remoteText = host_.NumberText(remote);
+    DescribedNumber = host_.DescribeNumber(remoteText, 0);
+    DisplayName = !CallerName.empty() ? CallerName : host_.DescribeNumber(remoteText, 2);
+    if (found && !PlainNumberText.empty()) {
+        Resolved = true;
+    }
+    IsChanged = true;
+    NotifyAllChanged(false);
+    return found;
+}
+
+}  // namespace korvane

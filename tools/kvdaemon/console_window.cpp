@@ -1,0 +1,158 @@
+#include "tools/kvdaemon/console_window.h"
+
+#include <sys/time.h>
+
+#include <ctime>
+
+#include "daemon/daemon_messages.h"
+#include "foundation/format.h"
+#include "foundation/text.h"
+
+namespace kvdaemon {
+
+using namespace korvane;
+
+namespace {
+
+const char* phaseName(platform::LParam phase) {
+    switch (phase) {
+        case 0:
+            return "start begins";
+        case 1:
+            return "start ended";
+        case 2:
+            return "stop begins";
+        case 3:
+            return "stop ended";
+        default:
+            return "unknown phase";
+    }
+}
+
+const char* changeKindName(platform::LParam kind) {
+    switch (kind) {
+        case kLineDataNumbers:
+            return "numbers";
+        case kLineDataNames:
+            return "names";
+        case kLineDataTime1:
+            return "time";
+        case kLineDataTime2:
+            return "short time";
+        case kLineDataCharge:
+            return "charge";
+        case kLineDataState:
+            return "state";
+        case kLineDataTimedShown:
+            return "display text shown";
+        case kLineDataTimedRemoved:
+            return "display text removed";
+        case kLineDataBegin:
+            return "begin";
+        case kLineDataEnd:
+            return "end";
+        default:
+            return "?";
+    }
+}
+
+std::string text(platform::WParam pointer) {
+    const char* value = reinterpret_cast<const char*>(pointer);
+    return value != nullptr ? cp1252ToUtf8(value) : std::string();
+}
+
+}  // namespace
+
+std::string timeStamp() {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return formatText("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                      static_cast<int>(now.tv_usec / 1000));
+}
+
+ConsoleWindow::ConsoleWindow(platform::MessageLoop& loop, TISDNDaemon& daemon, std::FILE* out)
+    : daemon_(daemon),
+      out_(out),
+      target_(loop, [this](const platform::Message& message) { return handle(message); },
+              "KvDaemonConsole") {}
+
+ConsoleWindow::~ConsoleWindow() {
+    daemon_.UnregisterClientWindow(target_.handle());
+}
+
+std::string ConsoleWindow::describe(const platform::Message& m) {
+    const auto w = m.wParam;
+    const auto l = m.lParam;
+    switch (m.Msg) {
+        case WM_DAEMON_TICK:
+            return formatText("uptime %us", static_cast<unsigned>(w));
+        case WM_DAEMON_LINECHANGED:
+        case WM_DAEMON_CHARGING:
+        case WM_DAEMON_MWI:
+        case WM_DAEMON_CCBSCCNR: {
+            std::string line = formatText("line %u", static_cast<unsigned>(w));
+            if (const TDaemonLineData* view = daemon_.LineData(static_cast<std::uint32_t>(w))) {
+                line += " state \"" + cp1252ToUtf8(view->StateText) + "\"";
+                if (m.Msg == WM_DAEMON_CHARGING) {
+                    line += " charge \"" + cp1252ToUtf8(view->ChargeTextValue) + "\"";
+                }
+            }
+            return line;
+        }
+        case WM_DAEMON_LINEDATA: {
+            std::string line = formatText("line %u %s", static_cast<unsigned>(w), changeKindName(l));
+            const TDaemonLineData* data = daemon_.LineData(static_cast<std::uint32_t>(w));
+            if (data != nullptr && l == kLineDataEnd) {
+                line += " [" + cp1252ToUtf8(data->DirectionText) + "] number \"" +
+                        cp1252ToUtf8(data->DialledText) + "\" name \"" +
+                        cp1252ToUtf8(data->DisplayName) + "\" own \"" +
+                        cp1252ToUtf8(data->OwnNumberText) + "\" state \"" +
+                        cp1252ToUtf8(data->StateText) + "\" time \"" + data->TimeText1 + "\"";
+                if (!data->ChargeTextValue.empty()) {
+                    line += " charge \"" + cp1252ToUtf8(data->ChargeTextValue) + "\"";
+                }
+            }
+            if (data != nullptr && l == kLineDataTimedShown) {
+                line += " \"" + cp1252ToUtf8(data->TimedText) + "\"";
+            }
+            return line;
+        }
+        case WM_DAEMON_ACTIVESTATE:
+            return formatText("%s, %s", w != 0 ? "active" : "not active", phaseName(l));
+        case WM_DAEMON_PROGRESS:
+            return formatText("%u%%", static_cast<unsigned>(w));
+        case WM_DAEMON_TRACE:
+        case WM_DAEMON_ERROR:
+            return "[" + text(w) + "] " + text(static_cast<platform::WParam>(l));
+        case WM_DAEMON_SOUNDLINE:
+            return formatText("active line %u, sound device %s", static_cast<unsigned>(w),
+                              l != 0 ? "on" : "off");
+        case WM_DAEMON_TSPSTATE:
+            return formatText("provider %s, call %s", w != 0 ? "connected" : "not connected",
+                              l != 0 ? "active" : "none");
+        case WM_DAEMON_HANDSETDIGITS:
+            return formatText("0x%08lX \"%s\"", static_cast<unsigned long>(w),
+                              text(static_cast<platform::WParam>(l)).c_str());
+        default:
+            return formatText("wParam %lu lParam %ld", static_cast<unsigned long>(w),
+                              static_cast<long>(l));
+    }
+}
+
+platform::LResult ConsoleWindow::handle(const platform::Message& message) {
+    const std::string line = describe(message);
+    std::fprintf(out_, "%s %s %s\n", timeStamp().c_str(), DaemonMessageName(message.Msg).c_str(),
+                 line.c_str());
+    std::fflush(out_);
+    if (message.Msg == WM_DAEMON_ERROR) {
+        lastError_ = "[" + text(message.wParam) + "] " + text(static_cast<platform::WParam>(message.lParam));
+    }
+    if (message.Msg == WM_DAEMON_REQUESTTERMINATE && onTerminate) {
+        onTerminate();
+    }
+    return 0;
+}
+
+}  // namespace kvdaemon

@@ -1,0 +1,42 @@
+// The console client window of kvdaemon: a message target registered with the daemon that
+// prints every daemon message decoded, one line each with a time stamp: the message's name,
+// its line and, for line data, errors and traces, the texts.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "daemon/isdn_daemon.h"
+#include "platform/msg/message_loop.h"
+
+namespace kvdaemon {
+
+class ConsoleWindow {
+  public:
+    ConsoleWindow(korvane::platform::MessageLoop& loop, korvane::TISDNDaemon& daemon,
+                  std::FILE* out);
+    ~ConsoleWindow();
+    ConsoleWindow(const ConsoleWindow&) = delete;
+    ConsoleWindow& operator=(const ConsoleWindow&) = delete;
+
+    korvane::platform::TargetHandle handle() const { return target_.handle(); }
+    // The last error the daemon reported (service: text, UTF-8), for the failure message.
+    const std::string& lastError() const { return lastError_; }
+    // Called when the daemon asks the program to end.
+    std::function<void()> onTerminate;
+
+  private:
+    korvane::platform::LResult handle(const korvane::platform::Message& message);
+    std::string describe(const korvane::platform::Message& message);
+
+    korvane::TISDNDaemon& daemon_;
+    std::FILE* out_;
+    std::string lastError_;
+    korvane::platform::MessageTarget target_;
+};
+
+// "hh:mm:ss.mmm" of the local time.
+std::string timeStamp();
+
+}  // namespace kvdaemon

@@ -1,0 +1,152 @@
+// kvdaemon: the telephone without windows. It creates the call daemon, registers one console
+// client window that prints every daemon message, and runs until SIGINT, SIGTERM or a
+// command that asks it to end; its data files and settings are saved when it stops.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/command_line.h"
+#include "daemon/kv20_daemon.h"
+#include "foundation/text.h"
+#include "foundation/trace.h"
+#include "tools/kvdaemon/console_window.h"
+
+namespace {
+
+using namespace korvane;
+
+const char* const kUsage = R"(Usage: kvdaemon [--trace] [SWITCH...]
+
+Runs the Korvane telephone without windows: the call daemon with the CAPI engine, the
+tables and settings, the single-instance channel, the provider links and the remote
+control. Every message the daemon sends to its windows is printed on standard output,
+one line each: time, message name, line and texts.
+
+SWITCH are the program's own command-line switches ("-" or "/"), for example
+  -N<number>        dial the number        -H        hang up every call
+  -X                end the running telephone        -W  show the main window
+  -~multi           start even when another telephone runs
+  -~profile<name>   use a settings profile
+A second kvdaemon hands its switches to the running one and ends.
+
+  --trace   write the start-up trace to "debug.txt" in the data folder
+  --help    this text
+
+The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20rc
+(scripts/sim-demo writes one). Data files, logs and the trace go to
+$XDG_DATA_HOME/Korvane 2/, settings to $XDG_CONFIG_HOME/Korvane 2/.
+
+Exit status: 0 stopped cleanly (data and settings saved), 1 the start failed (the reason
+is printed), 2 another kvdaemon runs and took the switches, 3 wrong arguments.
+)";
+
+struct Arguments {
+    bool trace = false;
+    std::string commandLine;
+};
+
+// Ends the loop on SIGINT or SIGTERM (blocked in every thread, read from a descriptor).
+void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& loop) {
+    while (!stop.stop_requested()) {
+        pollfd fd{signalFd, POLLIN, 0};
+        if (::poll(&fd, 1, 200) > 0 && (fd.revents & POLLIN) != 0) {
+            signalfd_siginfo info{};
+            if (::read(signalFd, &info, sizeof info) > 0) {
+                std::printf("%s kvdaemon: signal %u, stopping\n", kvdaemon::timeStamp().c_str(),
+                            info.ssi_signo);
+                std::fflush(stdout);
+            }
+            loop.quit(0);
+            return;
+        }
+    }
+}
+
+int run(const Arguments& arguments, int signalFd) {
+    TISDNDaemonCommandLine commandLine;
+    commandLine.Parse(arguments.commandLine);
+    if (arguments.trace) {
+        StartDebug();
+        std::printf("kvdaemon: trace in \"%s\"\n", DebugFileName().c_str());
+    }
+    platform::MessageLoop loop;
+    TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
+    kvdaemon::ConsoleWindow console(loop, daemon, stdout);
+    console.onTerminate = [&loop] { loop.quit(0); };
+    daemon.RegisterClientWindow(console.handle());
+
+    const TDaemonCommandOptions& command = commandLine.Options();
+    const int result = daemon.Start(command.MultiInstance != 0, 0, &command);
+    loop.processMessages();  // the posted notices of the start
+    if (result == kDaemonHandedOver) {
+        std::printf("kvdaemon: another Korvane telephone runs; it took this command line (2)\n");
+        return 2;
+    }
+    if (result != kDaemonStarted) {
+        std::fprintf(stderr,
+                     "kvdaemon: the telephone could not be started (1): %s\n"
+                     "(without an ISDN controller start the simulator first: scripts/sim-demo)\n",
+                     console.lastError().empty() ? "see the messages above"
+                                                 : console.lastError().c_str());
+        return 1;
+    }
+    std::printf("kvdaemon: started (0); data in \"%s\"; stop with Ctrl-C\n",
+                cp1252ToUtf8(daemon.DatabaseDir).c_str());
+    std::fflush(stdout);
+    {
+        std::jthread signals(waitForSignal, signalFd, std::ref(loop));
+        loop.run();
+    }
+    daemon.Stop();
+    loop.processMessages();
+    std::printf("kvdaemon: stopped; data and settings saved\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Blocked before any thread starts, so that only the signal descriptor sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (word == "--trace") {
+            arguments.trace = true;
+        } else if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
+            arguments.commandLine += (arguments.commandLine.empty() ? "" : " ") + word;
+        } else {
+            std::cerr << "kvdaemon: '" << word << "' is no switch (see kvdaemon --help)\n";
+            return 3;
+        }
+    }
+    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    try {
+        const int code = run(arguments, signalFd);
+        ::close(signalFd);
+        return code;
+    } catch (const EConvertError& error) {
+        std::cerr << "kvdaemon: " << error.what() << " (see kvdaemon --help)\n";
+        return 3;
+    } catch (const std::exception& error) {
+        std::cerr << "kvdaemon: " << error.what() << "\n";
+        return 1;
+    }
+}
