@@ -792,6 +792,20 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
     }
     try {
         table.LoadFromFile(file, transient);
+        if (const auto& issue = table.LastLoadIssue(); issue && !transient) {
+            // What was read stays; the whole file is kept beside it before anything is saved.
+            const std::string bad = file + ".bad";
+            std::error_code copyError;
+            std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing,
+                                       copyError);
+            if (copyError) {
+                unsaveableTables_.push_back(&table);
+            }
+            DatabaseError(service, formatText("\"%s\" is damaged at byte %zu (%s); %s", file.c_str(),
+                                              issue->offset, issue->what.c_str(),
+                                              copyError ? "the file is kept and not written"
+                                                        : ("a copy is kept as \"" + bad + "\"").c_str()));
+        }
         return true;
     } catch (const std::exception& error) {
         table.Clear();

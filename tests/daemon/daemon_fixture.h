@@ -1,0 +1,124 @@
+// Shared pieces of the daemon tests: a private home with data, settings and runtime folders,
+// a client window that records what the daemon sends and posts (texts copied while the send
+// lasts), and the trace's checkpoint tags.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemon/kv20_daemon.h"
+#include "foundation/trace.h"
+#include "platform/msg/message_loop.h"
+#include "tests/daemon/links/link_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvane::test {
+
+// Points every folder the daemon uses into one temp folder, for the life of a test (each
+// test runs in a process of its own).
+class DaemonHome {
+  public:
+    DaemonHome() {
+        std::filesystem::create_directories(folder.path() / "run");
+        std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
+        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (folder.path() / "run").c_str(), 1);
+        ::setenv("KORVANE_SOUND", "virtual", 1);
+        ::unsetenv("KORVANE_REGISTRY_DIR");
+        ::unsetenv("KORVANE_INI_DIR");
+    }
+    std::filesystem::path dataFolder() const { return folder.path() / "data" / "Korvane 2"; }
+    std::filesystem::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env;
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                 "KORVANE_SOUND", "HOME"}) {
+            if (const char* value = ::getenv(name)) {
+                env.push_back(std::string(name) + "=" + value);
+            }
+        }
+        return env;
+    }
+    testing::TempFolder folder;
+};
+
+struct SeenMessage {
+    std::uint32_t msg = 0;
+    platform::WParam wParam = 0;
+    platform::LParam lParam = 0;
+    bool duringSend = false;  // handled while the daemon's call was under way
+    std::string text1, text2; // the texts of a message that carries them
+};
+
+// A client window that records every message.
+class RecordingWindow {
+  public:
+    explicit RecordingWindow(platform::MessageLoop& loop)
+        : target_(loop, [this](const platform::Message& m) { return handle(m); }) {}
+
+    platform::TargetHandle handle() const { return target_.handle(); }
+    std::vector<SeenMessage> seen;
+    // Set around a daemon call to tell sent from posted messages.
+    bool inCall = false;
+
+    std::vector<SeenMessage> of(std::uint32_t msg) const {
+        std::vector<SeenMessage> out;
+        for (const auto& m : seen) {
+            if (m.msg == msg) {
+                out.push_back(m);
+            }
+        }
+        return out;
+    }
+
+  private:
+    platform::LResult handle(const platform::Message& m) {
+        SeenMessage s{m.Msg, m.wParam, m.lParam, inCall, {}, {}};
+        if (DaemonMessageCarriesText(m.Msg)) {
+            if (m.Msg != WM_DAEMON_HANDSETDIGITS) {
+                s.text1 = reinterpret_cast<const char*>(m.wParam);
+            }
+            s.text2 = reinterpret_cast<const char*>(m.lParam);
+        }
+        seen.push_back(s);
+        return 0;
+    }
+    platform::MessageTarget target_;
+};
+
+// The checkpoint tags of the trace file, in order.
+inline std::vector<std::string> traceLines() {
+    std::vector<std::string> lines;
+    std::string text = testing::TempFolder::read(DebugFileName().empty() ? GetDebugFileName()
+                                                                          : DebugFileName());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// True when `wanted` appear in `lines` in this order (others may lie between).
+inline bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    std::size_t next = 0;
+    for (const auto& line : lines) {
+        if (next < wanted.size() && line == wanted[next]) {
+            ++next;
+        }
+    }
+    return next == wanted.size();
+}
+
+}  // namespace korvane::test

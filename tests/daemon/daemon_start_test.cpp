@@ -1,0 +1,320 @@
+// The whole daemon against the simulated network: the start stages in order with their
+// trace tags and progress, the stop order, a call reaching the windows, a start that fails
+// (no CAPI, a data folder that cannot be written) stopping what it had started, a second
+// instance handing over its command line, and a stop whose saved tables and settings the
+// next start reloads unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <map>
+
+#include "daemon/links/ipc.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/ez_registry.h"
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/call_planner_records.h"
+#include "foundation/records/voice_box_records.h"
+#include "tests/daemon/daemon_fixture.h"
+#include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+namespace {
+
+using testing::pumpUntil;
+
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[caller door]
+from = 5550100
+to = 5551
+script = wait 100000
+)";
+
+class DaemonStartTest : public ::testing::Test {
+  protected:
+    ~DaemonStartTest() override { StopDebug(); }
+
+    std::unique_ptr<TISDNDmnKV20> makeDaemon() {
+        return std::make_unique<TISDNDmnKV20>(nullptr,
+                                              TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+    }
+    std::vector<platform::LParam> phases(const RecordingWindow& window) const {
+        std::vector<platform::LParam> out;
+        for (const auto& m : window.of(WM_DAEMON_ACTIVESTATE)) {
+            out.push_back(m.lParam);
+        }
+        return out;
+    }
+
+    DaemonHome home;
+    platform::MessageLoop loop;
+};
+
+TEST_F(DaemonStartTest, StartsInTracedStagesAndStopsEverything) {
+    isdnsim::test::SimProcess sim(kNetwork);
+    StartDebug();
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    loop.processMessages();
+
+    EXPECT_TRUE(inOrder(traceLines(),
+                        {"D:Beg", "D:RegB", "LSDM:LASB", "LASS:Beg", "LASS:End", "LSDM:LASE",
+                         "LSDM:END", "D:RegE", "D:Ipc", "D:St", "D:STA", "D:STSPNT", "D:SREMOTE",
+                         "D:SDB", "D:SCA", "D:SAU", "D:SPLUG", "D:STH", "D:End"}));
+    std::vector<platform::WParam> progress;
+    for (const auto& m : window.of(WM_DAEMON_PROGRESS)) {
+        progress.push_back(m.wParam);
+    }
+    EXPECT_EQ(progress, (std::vector<platform::WParam>{0, 10, 20, 30, 40, 50, 60, 70, 99}));
+    EXPECT_TRUE(daemon->Active());
+    EXPECT_TRUE(daemon->CapiStarted());
+    EXPECT_TRUE(daemon->DatabaseOpen());
+    EXPECT_TRUE(daemon->TspNtStarted());
+    EXPECT_TRUE(daemon->PluginsStarted());
+    EXPECT_NE(daemon->HelperWindow(), 0u);
+    EXPECT_EQ(daemon->Ipc().GetUserCount(), 1u);
+    const std::uint32_t lines = daemon->Engine().LineCount();
+    ASSERT_GT(lines, 0u);
+    for (std::uint32_t line = 1; line <= TISDNDaemon::kLineCount; ++line) {
+        EXPECT_EQ(daemon->LineData(line) != nullptr, line <= lines) << line;
+    }
+
+    // A window registered now learns every line first, then the active state and the sound.
+    RecordingWindow late(loop);
+    daemon->RegisterClientWindow(late.handle());
+    loop.processMessages();
+    ASSERT_EQ(late.seen.size(), 8 * lines + 3);
+    for (std::uint32_t line = 1; line <= lines; ++line) {
+        EXPECT_EQ(late.seen[8 * (line - 1)].msg, WM_DAEMON_LINEDATA);
+        EXPECT_EQ(late.seen[8 * (line - 1)].wParam, line);
+        EXPECT_EQ(late.seen[8 * (line - 1)].lParam, static_cast<platform::LParam>(kLineDataBegin));
+        EXPECT_EQ(late.seen[8 * line - 1].lParam, static_cast<platform::LParam>(kLineDataEnd));
+    }
+    EXPECT_EQ(late.seen[8 * lines].msg, WM_DAEMON_ACTIVESTATE);
+    EXPECT_EQ(late.seen[8 * lines].wParam, 1u);
+    EXPECT_EQ(late.seen[8 * lines + 1].msg, WM_DAEMON_SOUNDLINE);
+    EXPECT_EQ(late.seen[8 * lines + 2].msg, WM_DAEMON_AUDIODEVICES);
+
+    // The helper window looks callers up only on lines that exist and have data.
+    for (platform::LParam line : {platform::LParam{0}, platform::LParam{-1}, platform::LParam{18},
+                                  static_cast<platform::LParam>(lines + 1), platform::LParam{1}}) {
+        EXPECT_TRUE(platform::sendMessage(daemon->HelperWindow(), WM_DAEMON_RESOLVECALLER,
+                                          reinterpret_cast<platform::WParam>(daemon.get()), line)
+                        .delivered());
+    }
+
+    window.seen.clear();
+    daemon->Stop();
+    loop.processMessages();
+    EXPECT_EQ(phases(window), (std::vector<platform::LParam>{2, 3}));
+    EXPECT_FALSE(daemon->Active());
+    EXPECT_FALSE(daemon->CapiStarted());
+    EXPECT_FALSE(daemon->DatabaseOpen());
+    EXPECT_FALSE(daemon->TspNtStarted());
+    EXPECT_EQ(daemon->HelperWindow(), 0u);
+    EXPECT_FALSE(daemon->Ipc().Connected());
+    EXPECT_EQ(daemon->LineData(1), nullptr);
+    // A stop of a stopped daemon only announces the two phases.
+    window.seen.clear();
+    daemon->Stop();
+    loop.processMessages();
+    EXPECT_EQ(phases(window), (std::vector<platform::LParam>{2, 3}));
+    EXPECT_EQ(window.seen.size(), 2u);
+}
+
+TEST_F(DaemonStartTest, AnIncomingCallReachesTheWindowsAsLineMessages) {
+    isdnsim::test::SimProcess sim(kNetwork);
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    window.seen.clear();
+    sim.ok("call door");
+    std::uint32_t line = 0;
+    ASSERT_TRUE(pumpUntil(loop, [&] {
+        for (const auto& m : window.of(WM_DAEMON_LINECHANGED)) {
+            const TDaemonLineData* data = daemon->LineData(static_cast<std::uint32_t>(m.wParam));
+            if (data != nullptr && data->DirectionText == "IN") {
+                line = data->Line();
+                return true;
+            }
+        }
+        return false;
+    }));
+    const TDaemonLineData& data = *daemon->LineData(line);
+    EXPECT_NE(data.DialledText.find("5550100"), std::string::npos) << data.DialledText;
+    EXPECT_NE(data.OwnNumberText.find("5551"), std::string::npos) << data.OwnNumberText;
+    EXPECT_EQ(data.CallStateCode, 1);
+    const auto changed = window.of(WM_DAEMON_LINECHANGED);
+    EXPECT_TRUE(std::all_of(changed.begin(), changed.end(), [](const SeenMessage& m) {
+        return m.lParam == 0 && m.duringSend == false;
+    }));
+    // Every group of line-data kinds is bracketed by begin and end.
+    int depth = 0;
+    for (const auto& m : window.of(WM_DAEMON_LINEDATA)) {
+        if (m.lParam == static_cast<platform::LParam>(kLineDataBegin)) {
+            EXPECT_EQ(depth++, 0);
+        } else if (m.lParam == static_cast<platform::LParam>(kLineDataEnd)) {
+            EXPECT_EQ(--depth, 0);
+        } else if (m.lParam != static_cast<platform::LParam>(kLineDataTime2)) {
+            EXPECT_EQ(depth, 1) << m.lParam;
+        }
+    }
+    daemon->Stop();
+}
+
+TEST_F(DaemonStartTest, WithoutCapiTheStartFailsWithItsTextAndStopsWhatItStarted) {
+    // The CAPI library looks for a server where none listens.
+    const std::string noServer = home.folder.write(".capi20rc", "REMOTE rcapi 127.0.0.1 1\nTRACELEVEL 0\n");
+    ::setenv("HOME", home.folder.path().c_str(), 1);
+    StartDebug();
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().text1, "Kernel");
+    EXPECT_EQ(errors.back().text2.rfind("Korvane 2 konnte nicht gestartet werden:\r\n", 0), 0u)
+        << errors.back().text2;
+    EXPECT_TRUE(inOrder(traceLines(), {"D:SDB", "D:SCA", "D:EX!", "D:End"}));
+    EXPECT_FALSE(inOrder(traceLines(), {"D:SAU"}));
+    EXPECT_FALSE(daemon->Active());
+    EXPECT_FALSE(daemon->CapiStarted());
+    EXPECT_FALSE(daemon->DatabaseOpen());
+    EXPECT_FALSE(daemon->TspNtStarted());
+    EXPECT_FALSE(daemon->TspStarted());
+    EXPECT_FALSE(daemon->Ipc().Connected());
+    EXPECT_EQ(daemon->HelperWindow(), 0u);
+    const auto seenPhases = phases(window);
+    ASSERT_GE(seenPhases.size(), 2u);
+    EXPECT_EQ(seenPhases.back(), 1);  // start ended, not active
+    EXPECT_EQ(window.of(WM_DAEMON_ACTIVESTATE).back().wParam, 0u);
+}
+
+TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {
+    // A plain file where the data folder should be: nothing can be created below it.
+    const std::string blocked = home.folder.write("blocked", "not a folder");
+    ::setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().text1, "Kernel");
+    EXPECT_NE(errors.back().text2.find(blocked), std::string::npos) << errors.back().text2;
+    EXPECT_FALSE(daemon->CapiStarted());
+    EXPECT_FALSE(daemon->DatabaseOpen());
+    EXPECT_FALSE(daemon->Ipc().Connected());
+}
+
+TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverAndGets2) {
+    isdnsim::test::SimProcess sim(kNetwork);
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    window.seen.clear();
+
+    std::string environment;
+    for (const auto& entry : home.environment()) {
+        environment += "'" + entry + "' ";
+    }
+    auto second = std::async(std::launch::async, [&] {
+        return testing::runCommand("env " + environment + "'" + KORVANE_BIN_DIR + "/kvdaemon' -W 2>&1");
+    });
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        60000));
+    const auto output = second.get();
+    EXPECT_EQ(output.status, 2) << output.text;
+    EXPECT_NE(output.text.find("took this command line"), std::string::npos) << output.text;
+    loop.processMessages();
+    EXPECT_EQ(window.of(WM_DAEMON_SHOWMAINWINDOW).size(), 1u);
+    EXPECT_TRUE(daemon->Active());
+    // The second instance left the channel: the first is alone again.
+    EXPECT_TRUE(pumpUntil(loop, [&] { return daemon->Ipc().GetUserCount() == 1; }));
+    daemon->Stop();
+}
+
+// Every data file's bytes, by name.
+std::map<std::string, std::string> dataFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"adrbook.dat", "journal.dat", "standard.aws", "standard.cd",
+                             "voicebox.dat", "callplan.dat"}) {
+        files[name] = testing::TempFolder::read((folder / name).string());
+    }
+    return files;
+}
+
+TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
+    isdnsim::test::SimProcess sim(kNetwork);
+    std::map<std::string, std::string> saved;
+    std::vector<std::string> exported;
+    {
+        auto daemon = makeDaemon();
+        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+        auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
+        entry.SetName("M\xFCller");
+        entry.SetNumber("+49 (30) 1234567");
+        daemon->Telephony().PhoneBook().PostCurrent();
+        auto& call = static_cast<TJISDNCallLogData&>(*daemon->CallLog().Append());
+        call.Text1 = "Anrufer";
+        daemon->CallLog().PostCurrent();
+        daemon->AwsTable().Append();
+        daemon->AwsTable().PostCurrent();
+        auto& rule = static_cast<TJCallDeflectionData&>(*daemon->CallDeflectionTable().Append());
+        rule.Msn = "5551";
+        daemon->CallDeflectionTable().PostCurrent();
+        auto& planned = static_cast<TJCallPlannerData&>(*daemon->CallPlannerTable().Append());
+        planned.SetSubject("Zahnarzt");
+        daemon->CallPlannerTable().PostCurrent();
+        daemon->Options().JournalToDisk = true;
+        daemon->Options().MainWindowZoomFactor = 150;
+        daemon->MaxCon = 2;
+        daemon->Telephony().SetOwnMsn("5552");
+        daemon->Stop();
+        saved = dataFiles(home.dataFolder());
+        daemon->SettingsStore().ExportKey(1, daemon->Product().RegistryRoot, exported);
+    }
+    EXPECT_FALSE(saved["adrbook.dat"].empty());
+    EXPECT_FALSE(saved["journal.dat"].empty());
+    EXPECT_FALSE(saved["standard.cd"].empty());
+    EXPECT_FALSE(saved["callplan.dat"].empty());
+    EXPECT_FALSE(saved["voicebox.dat"].empty());
+    auto daemon = makeDaemon();
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    EXPECT_EQ(daemon->Telephony().PhoneBook().RecordCount(), 1u);
+    EXPECT_EQ(daemon->CallLog().RecordCount(), 1u);
+    EXPECT_EQ(daemon->CallDeflectionTable().RecordCount(), 1u);
+    EXPECT_EQ(daemon->CallPlannerTable().RecordCount(), 1u);
+    EXPECT_EQ(daemon->VoiceBoxTable().RecordCount(), 1u);
+    EXPECT_TRUE(daemon->Options().JournalToDisk);
+    EXPECT_EQ(daemon->Options().MainWindowZoomFactor, 150);
+    EXPECT_EQ(daemon->MaxCon, 2);
+    EXPECT_EQ(daemon->Telephony().OwnMsn(), "5552");
+    daemon->Stop();
+    EXPECT_EQ(dataFiles(home.dataFolder()), saved);
+    std::vector<std::string> again;
+    daemon->SettingsStore().ExportKey(1, daemon->Product().RegistryRoot, again);
+    // The same values; a value written anew may stand at another place in its key.
+    std::sort(again.begin(), again.end());
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(again, exported);
+}
+
+}  // namespace
+}  // namespace korvane::test
