@@ -242,14 +242,16 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
         write(path, Variant(static_cast<std::int32_t>(value)));
     };
     // Folders equal to the program folder are not stored (they follow it); paths compare
-    // exactly.
-    deleteValue("MessageDir");
-    deleteValue("DatabaseDir");
-    if (MessageDir != ProgramDir) {
-        write("MessageDir", Variant(MessageDir));
-    }
-    if (DatabaseDir != ProgramDir) {
-        write("DatabaseDir", Variant(DatabaseDir));
+    // exactly. A folder is written over in place, never deleted first, so that a crash in
+    // between cannot lose it.
+    for (const auto& [path, folder] :
+         {std::pair<const char*, const std::string*>{"MessageDir", &MessageDir},
+          std::pair<const char*, const std::string*>{"DatabaseDir", &DatabaseDir}}) {
+        if (*folder != ProgramDir) {
+            write(path, Variant(*folder));
+        } else {
+            deleteValue(path);
+        }
     }
     if (!WorkgroupAddressFile.empty()) {
         write("WorkgroupAdressFile", Variant(WorkgroupAddressFile));
