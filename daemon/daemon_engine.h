@@ -16,7 +16,8 @@ using TCapiTop = TCapiBasic;
 
 class TDaemonEngine : public TCapiTop {
   public:
-    using TChargingEvent = std::function<void(TCapiLine& line, std::uint8_t kind, std::uint32_t value)>;
+    using TChargingEvent =
+        std::function<void(TCapiLine& line, std::uint8_t kind, std::uint32_t value)>;
 
     explicit TDaemonEngine(TComponent* owner = nullptr, Clock& clock = steadyClock())
         : TCapiTop(owner, clock) {}

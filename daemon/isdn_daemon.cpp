@@ -93,9 +93,8 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
 void TISDNDaemon::InitProduct() {
     product_ = GetProductInfo();
     if (product_.RegistryRoot.empty()) {
-        product_.RegistryRoot =
-            formatText("Software\\%s\\%s\\%s", product_.Company.c_str(), product_.Product.c_str(),
-                       product_.Version.c_str());
+        product_.RegistryRoot = formatText("Software\\%s\\%s\\%s", product_.Company.c_str(),
+                                           product_.Product.c_str(), product_.Version.c_str());
     }
     ipcName_ = GetIpcName();
     GetTspClassNames(tspServerClass_, tspClientClass_);
@@ -233,12 +232,14 @@ void TISDNDaemon::NotifyLineChanged(std::uint32_t line) {
 }
 
 void TISDNDaemon::NotifyTspState() {
-    NotifyClients(false, WM_DAEMON_TSPSTATE, tspClient_->IsConnected() ? 1 : 0, tspLine_ != 0 ? 1 : 0);
+    NotifyClients(false, WM_DAEMON_TSPSTATE, tspClient_->IsConnected() ? 1 : 0,
+                  tspLine_ != 0 ? 1 : 0);
 }
 
 void TISDNDaemon::SetActiveState(DaemonPhase phase, bool active) {
     phase_ = phase;
-    NotifyClients(true, WM_DAEMON_ACTIVESTATE, active ? 1 : 0, static_cast<platform::LParam>(phase));
+    NotifyClients(true, WM_DAEMON_ACTIVESTATE, active ? 1 : 0,
+                  static_cast<platform::LParam>(phase));
 }
 
 void TISDNDaemon::NotifyProgress(int percent) {
@@ -435,9 +436,9 @@ void TISDNDaemon::StartCapi() {
         for (auto& data : lineData_) {
             data.reset();
         }
-        throw EDaemonStartError(formatText(
-            "Error in RegisterCapi(MaxCon=%d, MaxBlocks=%d, BlockLen=%d): %s", MaxCon, MaxBlocks,
-            BlockLen, why.c_str()));
+        throw EDaemonStartError(
+            formatText("Error in RegisterCapi(MaxCon=%d, MaxBlocks=%d, BlockLen=%d): %s", MaxCon,
+                       MaxBlocks, BlockLen, why.c_str()));
     }
     for (std::uint32_t line = engine_->LineCount() + 1; line <= kLineCount; ++line) {
         lineData_[line].reset();
@@ -717,8 +718,9 @@ void TISDNDaemon::IpcData(const std::uint8_t* data, std::uint32_t size, std::int
         return;
     }
     if (size < kHandOverRecordSize) {
-        ReportError("IPC", formatText("Unvollst\xE4ndiger Startauftrag (%u statt %u Bytes) verworfen.",
-                                      size, static_cast<unsigned>(kHandOverRecordSize)));
+        ReportError("IPC",
+                    formatText("Unvollst\xE4ndiger Startauftrag (%u statt %u Bytes) verworfen.",
+                               size, static_cast<unsigned>(kHandOverRecordSize)));
         return;
     }
     const TDaemonCommandOptions command =
@@ -735,7 +737,8 @@ bool TISDNDaemon::EnsureWritableFolder(const std::string& folder) {
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    return std::filesystem::is_directory(folder, ignored) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return std::filesystem::is_directory(folder, ignored) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 void TISDNDaemon::LoadData() {
@@ -801,10 +804,11 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
             if (copyError) {
                 unsaveableTables_.push_back(&table);
             }
-            DatabaseError(service, formatText("\"%s\" is damaged at byte %zu (%s); %s", file.c_str(),
-                                              issue->offset, issue->what.c_str(),
-                                              copyError ? "the file is kept and not written"
-                                                        : ("a copy is kept as \"" + bad + "\"").c_str()));
+            DatabaseError(service,
+                          formatText("\"%s\" is damaged at byte %zu (%s); %s", file.c_str(),
+                                     issue->offset, issue->what.c_str(),
+                                     copyError ? "the file is kept and not written"
+                                               : ("a copy is kept as \"" + bad + "\"").c_str()));
         }
         return true;
     } catch (const std::exception& error) {
@@ -819,7 +823,8 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
         std::filesystem::rename(file, bad, renameError);
         if (renameError) {
             unsaveableTables_.push_back(&table);
-            DatabaseError(service, std::string(error.what()) + " (the file is kept and not written)");
+            DatabaseError(service,
+                          std::string(error.what()) + " (the file is kept and not written)");
         } else {
             DatabaseError(service, std::string(error.what()) + " (set aside as \"" + bad + "\")");
         }
@@ -846,7 +851,8 @@ void TISDNDaemon::OpenDatabase() {
     }
     if (!dataFolderWritable_ || !EnsureWritableFolder(DatabaseDir)) {
         throw EDaemonStartError("Der Datenordner \"" + DatabaseDir +
-                                "\" kann nicht beschrieben werden (Rechte pr\xFC" "fen oder einen "
+                                "\" kann nicht beschrieben werden (Rechte pr\xFC"
+                                "fen oder einen "
                                 "anderen Ordner einstellen).");
     }
     unsaveableTables_.clear();

@@ -63,7 +63,8 @@ void TISDNDaemonEx::OpenDatabase() {
     aws_->Clear();
     LoadTableFile(*aws_, joinPath(DatabaseDir, kAwsFileName), "AWS");
     callDeflection_->Clear();
-    LoadTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName), "CallDeflection");
+    LoadTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName),
+                  "CallDeflection");
     callPlanner_->Clear();
     LoadTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner");
     voiceBox_->Clear();

@@ -44,7 +44,8 @@ void TISDNDmnKV20::LoadSettings(TEZRegistry& store) {
 
 void TISDNDmnKV20::SaveSettings(TEZRegistry& store) {
     TISDNDmnKV20Settings::SaveSettings(store);
-    store.WriteValue("Audio\\SpeechProcessor", Variant(static_cast<std::int32_t>(Options().SpeechProcessor)));
+    store.WriteValue("Audio\\SpeechProcessor",
+                     Variant(static_cast<std::int32_t>(Options().SpeechProcessor)));
 }
 
 }  // namespace korvane

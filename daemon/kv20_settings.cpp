@@ -115,33 +115,38 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     DebugWrite("LASS:R4");
     auto& remote = RemoteControl();
     remote.DestIP = ReadSettingText(store, "Remote\\DestIP", "localhost");
-    remote.DestPort =
-        static_cast<std::uint16_t>(ReadSettingIntInRange(store, "Remote\\DestPort", 1, 65535, 51116));
+    remote.DestPort = static_cast<std::uint16_t>(
+        ReadSettingIntInRange(store, "Remote\\DestPort", 1, 65535, 51116));
     remote.ListenPort = static_cast<std::uint16_t>(
         ReadSettingIntInRange(store, "Remote\\ListenPort", 1, 65535, 51115));
     RemoteEnableServer = ReadSettingBool(store, "Remote\\EnableServer", false);
     RemoteEnableBroadcast = ReadSettingBool(store, "Remote\\EnableBroadcast", false);
     DebugWrite("LASS:R5");
-    options.MainWindowZoom = static_cast<std::uint8_t>(ReadSettingInt(store, "Windows\\MainWndZoom", 0));
+    options.MainWindowZoom =
+        static_cast<std::uint8_t>(ReadSettingInt(store, "Windows\\MainWndZoom", 0));
     options.MainWindowZoomFactor = static_cast<std::uint16_t>(
         ReadSettingIntInRange(store, "Windows\\MainWndZoomFactor", 100, 500, 100));
-    SoundcardQuality = static_cast<std::uint8_t>(ReadSettingInt(store, "Audio\\Soundcard_Quality", 0));
+    SoundcardQuality =
+        static_cast<std::uint8_t>(ReadSettingInt(store, "Audio\\Soundcard_Quality", 0));
     InternalDtmf = ReadSettingBool(store, "CapiInternalDTMF", false);
     DtmfToneDuration =
         static_cast<std::uint32_t>(ReadSettingIntInRange(store, "CapiDtmfToneDur", 100, 800, 100));
     DtmfGapDuration =
         static_cast<std::uint32_t>(ReadSettingIntInRange(store, "CapiDtmfGapDur", 40, 400, 40));
     MaxCon = static_cast<std::uint16_t>(ReadSettingIntInRange(store, "CapiMaxCon", 1, 2, MaxCon));
-    Controller = static_cast<std::uint32_t>(ReadSettingIntInRange(store, "CapiController", 1, 10, 1));
+    Controller =
+        static_cast<std::uint32_t>(ReadSettingIntInRange(store, "CapiController", 1, 10, 1));
     TspSetConnectedState = ReadSettingBool(store, "TspSetConnectedState", false);
     DebugWrite("LASS:R6");
     CustomCapi = ReadSettingIntInRange(store, "Audio\\Soundcard_CustomCapi", 128, 1024, 1024);
     DebugWrite("LASS:RT1");
-    CustomDevRec = ReadSettingIntInRange(store, "Audio\\Soundcard_CustomDevRec", -1,
-                                         deviceCount(platform::sound::WaveDirection::Capture) - 1, -1);
+    CustomDevRec =
+        ReadSettingIntInRange(store, "Audio\\Soundcard_CustomDevRec", -1,
+                              deviceCount(platform::sound::WaveDirection::Capture) - 1, -1);
     DebugWrite("LASS:RT2");
-    CustomDevPlay = ReadSettingIntInRange(store, "Audio\\Soundcard_CustomDevPlay", -1,
-                                          deviceCount(platform::sound::WaveDirection::Playback) - 1, -1);
+    CustomDevPlay =
+        ReadSettingIntInRange(store, "Audio\\Soundcard_CustomDevPlay", -1,
+                              deviceCount(platform::sound::WaveDirection::Playback) - 1, -1);
     for (auto& p : Presets) {
         p.Player.DeviceId = CustomDevPlay;
         p.Recorder.DeviceId = CustomDevRec;
@@ -153,7 +158,8 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     Ring.WaveFile = ReadSettingText(store, "Audio\\RingInWaveFile", "ringin.wav");
     Ring.WavLoop = ReadSettingBool(store, "Audio\\RingInWavLoop", true);
     Ring.PcSpeaker = ReadSettingBool(store, "Audio\\RingInPCSpk", false);
-    Ring.PcSpeakerMelody = static_cast<std::uint8_t>(ReadSettingInt(store, "Audio\\RingInPCSpkMelody", 0));
+    Ring.PcSpeakerMelody =
+        static_cast<std::uint8_t>(ReadSettingInt(store, "Audio\\RingInPCSpkMelody", 0));
     Ring.PcSpeakerLoop = ReadSettingBool(store, "Audio\\RingInPCSpkLoop", true);
     Ring.PcSpeakerPause = ReadSettingInt(store, "Audio\\RingInPCSpkPause", 1000);
     DebugWrite("LASS:RD1");
@@ -326,7 +332,8 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     write("TapeLameMP3Encoding", Variant(TapeLameMp3Encoding));
     write("TapeOneConnection", Variant(options.RecordOneConnection));
     write("Terminal\\Enabled", Variant(options.TerminalMode));
-    write("Terminal\\Password", Variant(options.TerminalPassword.substr(0, kTerminalPasswordLength)));
+    write("Terminal\\Password",
+          Variant(options.TerminalPassword.substr(0, kTerminalPasswordLength)));
     for (std::size_t i = 0; i < kTerminalRestrictionCount; ++i) {
         write(kTerminalFlags[i], Variant(options.TerminalRestrictions[i]));
     }

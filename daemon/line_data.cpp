@@ -30,9 +30,8 @@ void TDaemonLineData::NotifyAllChanged(bool force) {
     if (!IsChanged && !force) {
         return;
     }
-    for (std::uint32_t kind :
-         {kLineDataBegin, kLineDataNumbers, kLineDataNames, kLineDataTime1, kLineDataTime2,
-          kLineDataCharge, kLineDataState, kLineDataEnd}) {
+    for (std::uint32_t kind : {kLineDataBegin, kLineDataNumbers, kLineDataNames, kLineDataTime1,
+                               kLineDataTime2, kLineDataCharge, kLineDataState, kLineDataEnd}) {
         Changed(kind);
     }
     IsChanged = false;

@@ -120,8 +120,8 @@ std::int32_t TISDNDaemonProfessionalOptions::ReadDaemonIniInteger(const std::str
 }
 
 std::string TISDNDaemonProfessionalOptions::ReadDaemonIniText(const std::string& section,
-                                                             const std::string& key,
-                                                             const std::string& def) const {
+                                                              const std::string& key,
+                                                              const std::string& def) const {
     if (!iniOptionsEnabled_ || IniFile.empty()) {
         return def;
     }

@@ -24,7 +24,7 @@ msn = 5551
 options = internal
 )";
 
-const char* const kDataFiles[] = {"adrbook.dat", "journal.dat", "standard.aws",
+const char* const kDataFiles[] = {"adrbook.dat", "journal.dat",  "standard.aws",
                                   "standard.cd", "voicebox.dat", "callplan.dat"};
 
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
@@ -48,7 +48,8 @@ class CrashSafetyTest : public ::testing::Test {
     // Starts kvdaemon and waits until it runs; false when it did not start.
     std::unique_ptr<testing::ChildProcess> start() {
         auto child = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"}, home.environment());
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
+            home.environment());
         if (!child->started() || !child->waitForLine("kvdaemon: started", 30000)) {
             return nullptr;
         }

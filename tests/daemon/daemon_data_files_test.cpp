@@ -50,7 +50,8 @@ TEST_F(DaemonDataFilesTest, AFirstStartOnAnEmptyFolderCreatesEmptyTablesWithoutE
     EXPECT_EQ(profile.Active, 0xFF);
     EXPECT_EQ(profile.DelayUntilAccept, 4);
     EXPECT_EQ(profile.MaxRecordTime, 120);
-    for (const char* name : {"adrbook.dat", "journal.dat", "standard.aws", "standard.cd", "callplan.dat"}) {
+    for (const char* name :
+         {"adrbook.dat", "journal.dat", "standard.aws", "standard.cd", "callplan.dat"}) {
         EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
     }
     EXPECT_TRUE(window.of(WM_DAEMON_ERROR).empty());
@@ -92,8 +93,9 @@ TEST_F(DaemonDataFilesTest, ADamagedFileKeepsWhatWasReadAndACopyOfTheWhole) {
     daemon.OpenDatabase();
     EXPECT_EQ(errorServices(), std::vector<std::string>{"CallPlanner"});
     ASSERT_GE(daemon.CallPlannerTable().RecordCount(), 1u);
-    EXPECT_EQ(static_cast<const TJCallPlannerData&>(daemon.CallPlannerTable().GetRecord(0)).Subject(),
-              "eins");
+    EXPECT_EQ(
+        static_cast<const TJCallPlannerData&>(daemon.CallPlannerTable().GetRecord(0)).Subject(),
+        "eins");
     EXPECT_EQ(testing::TempFolder::read(file("callplan.dat.bad").string()), damaged);
     daemon.CloseDatabase();
     EXPECT_EQ(testing::TempFolder::read(file("callplan.dat.bad").string()), damaged);

@@ -38,8 +38,8 @@ class DaemonHome {
     std::filesystem::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
     std::vector<std::string> environment() const {
         std::vector<std::string> env;
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                                 "KORVANE_SOUND", "HOME"}) {
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KORVANE_SOUND", "HOME"}) {
             if (const char* value = ::getenv(name)) {
                 env.push_back(std::string(name) + "=" + value);
             }
@@ -53,8 +53,8 @@ struct SeenMessage {
     std::uint32_t msg = 0;
     platform::WParam wParam = 0;
     platform::LParam lParam = 0;
-    bool duringSend = false;  // handled while the daemon's call was under way
-    std::string text1, text2; // the texts of a message that carries them
+    bool duringSend = false;   // handled while the daemon's call was under way
+    std::string text1, text2;  // the texts of a message that carries them
 };
 
 // A client window that records every message.
@@ -96,8 +96,8 @@ class RecordingWindow {
 // The checkpoint tags of the trace file, in order.
 inline std::vector<std::string> traceLines() {
     std::vector<std::string> lines;
-    std::string text = testing::TempFolder::read(DebugFileName().empty() ? GetDebugFileName()
-                                                                          : DebugFileName());
+    std::string text =
+        testing::TempFolder::read(DebugFileName().empty() ? GetDebugFileName() : DebugFileName());
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find("\r\n", start);

@@ -51,7 +51,8 @@ TEST_F(DaemonMessagesTest, EachMessageArrivesWithItsParametersSentOrPosted) {
     };
     const Case cases[] = {
         {"tick", [](auto& d) { d.Tick(7); }, WM_DAEMON_TICK, 7, 0, false},
-        {"line changed", [](auto& d) { d.NotifyLineChanged(3); }, WM_DAEMON_LINECHANGED, 3, 0, true},
+        {"line changed", [](auto& d) { d.NotifyLineChanged(3); }, WM_DAEMON_LINECHANGED, 3, 0,
+         true},
         {"line data", [](auto& d) { d.NotifyLineData(4, kLineDataCharge); }, WM_DAEMON_LINEDATA, 4,
          16, true},
         {"provider state", [](auto& d) { d.NotifyTspState(); }, WM_DAEMON_TSPSTATE, 0, 0, true},

@@ -43,8 +43,8 @@ class DaemonStartTest : public ::testing::Test {
     ~DaemonStartTest() override { StopDebug(); }
 
     std::unique_ptr<TISDNDmnKV20> makeDaemon() {
-        return std::make_unique<TISDNDmnKV20>(nullptr,
-                                              TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        return std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
     }
     std::vector<platform::LParam> phases(const RecordingWindow& window) const {
         std::vector<platform::LParam> out;
@@ -175,7 +175,8 @@ TEST_F(DaemonStartTest, AnIncomingCallReachesTheWindowsAsLineMessages) {
 
 TEST_F(DaemonStartTest, WithoutCapiTheStartFailsWithItsTextAndStopsWhatItStarted) {
     // The CAPI library looks for a server where none listens.
-    const std::string noServer = home.folder.write(".capi20rc", "REMOTE rcapi 127.0.0.1 1\nTRACELEVEL 0\n");
+    const std::string noServer =
+        home.folder.write(".capi20rc", "REMOTE rcapi 127.0.0.1 1\nTRACELEVEL 0\n");
     ::setenv("HOME", home.folder.path().c_str(), 1);
     StartDebug();
     auto daemon = makeDaemon();
@@ -234,7 +235,8 @@ TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverAndGets2) {
         environment += "'" + entry + "' ";
     }
     auto second = std::async(std::launch::async, [&] {
-        return testing::runCommand("env " + environment + "'" + KORVANE_BIN_DIR + "/kvdaemon' -W 2>&1");
+        return testing::runCommand("env " + environment + "'" + KORVANE_BIN_DIR +
+                                   "/kvdaemon' -W 2>&1");
     });
     ASSERT_TRUE(pumpUntil(
         loop, [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },

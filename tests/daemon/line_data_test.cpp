@@ -128,7 +128,7 @@ TEST_F(LineDataTest, CallStateCodesFollowTheEngineState) {
         int direction;
         std::int32_t code;
     };
-    const Case cases[] = {{true, 0, -1, 0},  {true, 1, 1, 4},  {true, 2, 0, 1}, {true, 2, 1, 2},
+    const Case cases[] = {{true, 0, -1, 0},  {true, 1, 1, 4},  {true, 2, 0, 1},  {true, 2, 1, 2},
                           {true, 2, -1, -1}, {true, 3, 1, -1}, {true, 4, 1, -1}, {true, 5, 1, 3},
                           {true, 6, 1, 4},   {true, 7, 0, 4},  {true, 9, 1, -1}, {false, 5, 1, -1}};
     for (const auto& c : cases) {

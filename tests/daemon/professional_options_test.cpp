@@ -19,8 +19,12 @@ class OptionsTest : public ::testing::Test {
     OptionsTest() {
         options.LogFolder = folder.path().string();
         options.IniFile = folder.file("korvane.ini");
-        options.OnErrorLine = [this](const std::string& line, TDateTime) { hooked.push_back(line); };
-        options.OnJournalLine = [this](const std::string& line, TDateTime) { hooked.push_back(line); };
+        options.OnErrorLine = [this](const std::string& line, TDateTime) {
+            hooked.push_back(line);
+        };
+        options.OnJournalLine = [this](const std::string& line, TDateTime) {
+            hooked.push_back(line);
+        };
     }
     std::string log(const char* name) const { return testing::TempFolder::read(folder.file(name)); }
 

@@ -34,8 +34,8 @@ std::string text(std::int64_t value) {
 class SettingsTest : public ::testing::Test {
   protected:
     std::unique_ptr<TISDNDmnKV20> makeDaemon() {
-        return std::make_unique<TISDNDmnKV20>(nullptr,
-                                              TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        return std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
     }
     void store(TISDNDmnKV20& daemon, const std::string& key, const std::optional<Variant>& value) {
         std::string section, name;
@@ -84,12 +84,16 @@ std::vector<Row> settingsTable() {
             [](auto& d) { return text(d.RemoteControl().DestPort); });
     integer(rows, "Remote\\ListenPort", 51115, 4001, {0, 65536},
             [](auto& d) { return text(d.RemoteControl().ListenPort); });
-    integer(rows, "Windows\\MainWndZoom", 0, 1, {}, [o](auto& d) { return text(o(d).MainWindowZoom); });
+    integer(rows, "Windows\\MainWndZoom", 0, 1, {},
+            [o](auto& d) { return text(o(d).MainWindowZoom); });
     integer(rows, "Windows\\MainWndZoomFactor", 100, 250, {99, 501},
             [o](auto& d) { return text(o(d).MainWindowZoomFactor); });
-    integer(rows, "Audio\\Soundcard_Quality", 0, 2, {}, [](auto& d) { return text(d.SoundcardQuality); });
-    integer(rows, "CapiDtmfToneDur", 100, 800, {99, 801}, [](auto& d) { return text(d.DtmfToneDuration); });
-    integer(rows, "CapiDtmfGapDur", 40, 400, {39, 401}, [](auto& d) { return text(d.DtmfGapDuration); });
+    integer(rows, "Audio\\Soundcard_Quality", 0, 2, {},
+            [](auto& d) { return text(d.SoundcardQuality); });
+    integer(rows, "CapiDtmfToneDur", 100, 800, {99, 801},
+            [](auto& d) { return text(d.DtmfToneDuration); });
+    integer(rows, "CapiDtmfGapDur", 40, 400, {39, 401},
+            [](auto& d) { return text(d.DtmfGapDuration); });
     integer(rows, "CapiMaxCon", 1, 2, {0, 3}, [](auto& d) { return text(d.MaxCon); });
     integer(rows, "CapiController", 1, 10, {0, 11}, [](auto& d) { return text(d.Controller); });
     integer(rows, "Audio\\Soundcard_CustomCapi", 1024, 128, {127, 1025},
@@ -98,33 +102,46 @@ std::vector<Row> settingsTable() {
             [](auto& d) { return text(d.CustomDevPlay); });
     integer(rows, "Audio\\Soundcard_CustomDevRec", -1, -1, {-2, 1000},
             [](auto& d) { return text(d.CustomDevRec); });
-    integer(rows, "Audio\\Soundcard_Perf", 1, 3, {-1, 4}, [](auto& d) { return text(d.SoundcardPerf); });
-    integer(rows, "Audio\\RingInPCSpkMelody", 0, 3, {}, [](auto& d) { return text(d.Ring.PcSpeakerMelody); });
-    integer(rows, "Audio\\RingInPCSpkPause", 1000, 500, {}, [](auto& d) { return text(d.Ring.PcSpeakerPause); });
-    integer(rows, "TapeNameConvention", 3, 2, {3, 7, -1}, [o](auto& d) { return text(o(d).NamingConvention); });
-    integer(rows, "Numbers\\AcceptType", 1, 2, {3, -1}, [](auto& d) { return text(d.Telephony().AcceptMode()); });
-    integer(rows, "Location\\LeadingZeroLen", -1, 3, {}, [](auto& d) { return text(d.Telephony().LeadingZeroLen()); });
-    integer(rows, "Location\\NsExternLength", 3, 4, {}, [](auto& d) { return text(d.Telephony().InternalLength()); });
-    const std::array<std::tuple<const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t>, 9> volumes = {{
-        {"Audio\\BerkomSpkVolume", 7, 0, -1, 8},
-        {"Audio\\BerkomAFEMode", 1, 4, 0, 5},
-        {"Audio\\BerkomRingerVolume", 5, 10, -1, 11},
-        {"Audio\\BillionSpkVolume", 4, 7, -1, 8},
-        {"Audio\\BillionMicVolume", 4, 0, -1, 8},
-        {"Audio\\EiconDivaSpkVolume", 3, 5, -1, 6},
-        {"Audio\\EiconDivaMicVolume", 4, 8, -1, 9},
-        {"Audio\\EiconDivaSpkGain", 0, -33, -34, 19},
-        {"Audio\\EiconDivaMicGain", 0, 18, -34, 19},
-    }};
+    integer(rows, "Audio\\Soundcard_Perf", 1, 3, {-1, 4},
+            [](auto& d) { return text(d.SoundcardPerf); });
+    integer(rows, "Audio\\RingInPCSpkMelody", 0, 3, {},
+            [](auto& d) { return text(d.Ring.PcSpeakerMelody); });
+    integer(rows, "Audio\\RingInPCSpkPause", 1000, 500, {},
+            [](auto& d) { return text(d.Ring.PcSpeakerPause); });
+    integer(rows, "TapeNameConvention", 3, 2, {3, 7, -1},
+            [o](auto& d) { return text(o(d).NamingConvention); });
+    integer(rows, "Numbers\\AcceptType", 1, 2, {3, -1},
+            [](auto& d) { return text(d.Telephony().AcceptMode()); });
+    integer(rows, "Location\\LeadingZeroLen", -1, 3, {},
+            [](auto& d) { return text(d.Telephony().LeadingZeroLen()); });
+    integer(rows, "Location\\NsExternLength", 3, 4, {},
+            [](auto& d) { return text(d.Telephony().InternalLength()); });
+    const std::array<
+        std::tuple<const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t>, 9>
+        volumes = {{
+            {"Audio\\BerkomSpkVolume", 7, 0, -1, 8},
+            {"Audio\\BerkomAFEMode", 1, 4, 0, 5},
+            {"Audio\\BerkomRingerVolume", 5, 10, -1, 11},
+            {"Audio\\BillionSpkVolume", 4, 7, -1, 8},
+            {"Audio\\BillionMicVolume", 4, 0, -1, 8},
+            {"Audio\\EiconDivaSpkVolume", 3, 5, -1, 6},
+            {"Audio\\EiconDivaMicVolume", 4, 8, -1, 9},
+            {"Audio\\EiconDivaSpkGain", 0, -33, -34, 19},
+            {"Audio\\EiconDivaMicGain", 0, 18, -34, 19},
+        }};
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         const auto& [key, def, in, low, high] = volumes[i];
-        integer(rows, key, def, in, {low, high}, [o, i](auto& d) { return text(o(d).DeviceVolumes[i]); });
+        integer(rows, key, def, in, {low, high},
+                [o, i](auto& d) { return text(o(d).DeviceVolumes[i]); });
     }
-    integer(rows, "Audio\\EiconDivaEx_Port", 0, 1, {-1, 2}, [o](auto& d) { return text(o(d).EiconDivaPort); });
-    integer(rows, "Audio\\SpeechProcessor", 0, 5, {-1, 6, 256}, [o](auto& d) { return text(o(d).SpeechProcessor); });
+    integer(rows, "Audio\\EiconDivaEx_Port", 0, 1, {-1, 2},
+            [o](auto& d) { return text(o(d).EiconDivaPort); });
+    integer(rows, "Audio\\SpeechProcessor", 0, 5, {-1, 6, 256},
+            [o](auto& d) { return text(o(d).SpeechProcessor); });
 
     flag(rows, "Remote\\EnableServer", false, [](auto& d) { return text(d.RemoteEnableServer); });
-    flag(rows, "Remote\\EnableBroadcast", false, [](auto& d) { return text(d.RemoteEnableBroadcast); });
+    flag(rows, "Remote\\EnableBroadcast", false,
+         [](auto& d) { return text(d.RemoteEnableBroadcast); });
     flag(rows, "CapiInternalDTMF", false, [](auto& d) { return text(d.InternalDtmf); });
     flag(rows, "TspSetConnectedState", false, [](auto& d) { return text(d.TspSetConnectedState); });
     flag(rows, "Audio\\RingInWav", true, [](auto& d) { return text(d.Ring.Wav); });
@@ -139,36 +156,59 @@ std::vector<Row> settingsTable() {
     flag(rows, "AutoHoldConnection", true, [o](auto& d) { return text(o(d).AutoHold); });
     flag(rows, "CCBSCCNR", true, [o](auto& d) { return text(o(d).CcbsCcnr); });
     flag(rows, "TapeOneConnection", false, [o](auto& d) { return text(o(d).RecordOneConnection); });
-    flag(rows, "TapeNameConventionAddPrefix", false, [o](auto& d) { return text(o(d).NamePrefix); });
+    flag(rows, "TapeNameConventionAddPrefix", false,
+         [o](auto& d) { return text(o(d).NamePrefix); });
     flag(rows, "TapeLameMP3Encoding", false, [](auto& d) { return text(d.TapeLameMp3Encoding); });
     flag(rows, "Terminal\\Enabled", false, [o](auto& d) { return text(o(d).TerminalMode); });
-    flag(rows, "Terminal\\DisableMenuTelefon", false, [o](auto& d) { return text(o(d).TerminalRestrictions[0]); });
-    flag(rows, "Terminal\\DisableTapeOnOff", false, [o](auto& d) { return text(o(d).TerminalRestrictions[13]); });
-    flag(rows, "Terminal\\AdrbookReadOnly", false, [o](auto& d) { return text(o(d).AdrbookReadOnly); });
-    flag(rows, "WindowToForegroundOnCall", true, [o](auto& d) { return text(o(d).WindowToForegroundOnCall); });
-    flag(rows, "Windows\\XButtonMinimize", false, [o](auto& d) { return text(o(d).CloseButtonMinimizes); });
-    flag(rows, "NATJA\\DetectOnStartup", true, [o](auto& d) { return text(o(d).DetectHandsetAtStart); });
+    flag(rows, "Terminal\\DisableMenuTelefon", false,
+         [o](auto& d) { return text(o(d).TerminalRestrictions[0]); });
+    flag(rows, "Terminal\\DisableTapeOnOff", false,
+         [o](auto& d) { return text(o(d).TerminalRestrictions[13]); });
+    flag(rows, "Terminal\\AdrbookReadOnly", false,
+         [o](auto& d) { return text(o(d).AdrbookReadOnly); });
+    flag(rows, "WindowToForegroundOnCall", true,
+         [o](auto& d) { return text(o(d).WindowToForegroundOnCall); });
+    flag(rows, "Windows\\XButtonMinimize", false,
+         [o](auto& d) { return text(o(d).CloseButtonMinimizes); });
+    flag(rows, "NATJA\\DetectOnStartup", true,
+         [o](auto& d) { return text(o(d).DetectHandsetAtStart); });
     flag(rows, "Journal2Disk", false, [o](auto& d) { return text(o(d).JournalToDisk); });
     flag(rows, "Errors2Disk", false, [o](auto& d) { return text(o(d).ErrorsToDisk); });
-    flag(rows, "Location\\TranslateVanity", true, [](auto& d) { return text(d.Telephony().TranslateVanity()); });
-    flag(rows, "Location\\Nebenstelle", false, [](auto& d) { return text(d.Telephony().BehindPbx()); });
-    flag(rows, "Location\\NsRemoveAmt", true, [](auto& d) { return text(d.Telephony().RemoveOutsidePrefix()); });
-    flag(rows, "TspUseDialingRules", true, [](auto& d) { return text(d.Telephony().TspUseDialingRules()); });
+    flag(rows, "Location\\TranslateVanity", true,
+         [](auto& d) { return text(d.Telephony().TranslateVanity()); });
+    flag(rows, "Location\\Nebenstelle", false,
+         [](auto& d) { return text(d.Telephony().BehindPbx()); });
+    flag(rows, "Location\\NsRemoveAmt", true,
+         [](auto& d) { return text(d.Telephony().RemoveOutsidePrefix()); });
+    flag(rows, "TspUseDialingRules", true,
+         [](auto& d) { return text(d.Telephony().TspUseDialingRules()); });
     flag(rows, "Numbers\\CLIR", false, [](auto& d) { return text(d.Telephony().Clir()); });
-    flag(rows, "Numbers\\Outlook\\Use", true, [](auto& d) { return text(d.Telephony().OutlookUse()); });
-    flag(rows, "Numbers\\Outlook\\SyncOnStartup", false, [](auto& d) { return text(d.Telephony().OutlookSyncOnStartup()); });
-    flag(rows, "Numbers\\Outlook\\SyncToDisk", true, [](auto& d) { return text(d.Telephony().OutlookSyncToDisk()); });
+    flag(rows, "Numbers\\Outlook\\Use", true,
+         [](auto& d) { return text(d.Telephony().OutlookUse()); });
+    flag(rows, "Numbers\\Outlook\\SyncOnStartup", false,
+         [](auto& d) { return text(d.Telephony().OutlookSyncOnStartup()); });
+    flag(rows, "Numbers\\Outlook\\SyncToDisk", true,
+         [](auto& d) { return text(d.Telephony().OutlookSyncToDisk()); });
 
-    textValue(rows, "Remote\\DestIP", "localhost", "192.0.2.7", [](auto& d) { return d.RemoteControl().DestIP; });
-    textValue(rows, "Audio\\RingInWaveFile", "ringin.wav", "klingel.wav", [](auto& d) { return d.Ring.WaveFile; });
-    textValue(rows, "Terminal\\Password", "", "geheim", [o](auto& d) { return o(d).TerminalPassword; });
-    textValue(rows, "SuspendResumeCode", "0", "7", [](auto& d) { return d.Telephony().SuspendResumeCode(); });
+    textValue(rows, "Remote\\DestIP", "localhost", "192.0.2.7",
+              [](auto& d) { return d.RemoteControl().DestIP; });
+    textValue(rows, "Audio\\RingInWaveFile", "ringin.wav", "klingel.wav",
+              [](auto& d) { return d.Ring.WaveFile; });
+    textValue(rows, "Terminal\\Password", "", "geheim",
+              [o](auto& d) { return o(d).TerminalPassword; });
+    textValue(rows, "SuspendResumeCode", "0", "7",
+              [](auto& d) { return d.Telephony().SuspendResumeCode(); });
     textValue(rows, "Numbers\\OwnMsn", "", "5552", [](auto& d) { return d.Telephony().OwnMsn(); });
-    textValue(rows, "Location\\Currency", "\x80", "DM", [](auto& d) { return d.Telephony().Currency(); });
-    textValue(rows, "Location\\NsAmt", "0", "9", [](auto& d) { return d.Telephony().OutsideLinePrefix(); });
-    textValue(rows, "Location\\NsInternPfx", "!", "#", [](auto& d) { return d.Telephony().InternalPrefix(); });
-    textValue(rows, "WorkgroupAdressFile", "", "/srv/team/adrbook.dat", [](auto& d) { return d.WorkgroupAddressFile; });
-    textValue(rows, "ProgramDir", resourceDir(), "/opt/Korvane", [](auto& d) { return d.ProgramDir; });
+    textValue(rows, "Location\\Currency", "\x80", "DM",
+              [](auto& d) { return d.Telephony().Currency(); });
+    textValue(rows, "Location\\NsAmt", "0", "9",
+              [](auto& d) { return d.Telephony().OutsideLinePrefix(); });
+    textValue(rows, "Location\\NsInternPfx", "!", "#",
+              [](auto& d) { return d.Telephony().InternalPrefix(); });
+    textValue(rows, "WorkgroupAdressFile", "", "/srv/team/adrbook.dat",
+              [](auto& d) { return d.WorkgroupAddressFile; });
+    textValue(rows, "ProgramDir", resourceDir(), "/opt/Korvane",
+              [](auto& d) { return d.ProgramDir; });
     // A long password keeps its first 30 characters.
     rows.push_back({"Terminal\\Password", Variant(std::string(40, 'x')), std::string(30, 'x'),
                     [o](auto& d) { return o(d).TerminalPassword; }});
@@ -180,8 +220,7 @@ TEST_F(SettingsTest, EachValueMissingInRangeAndOutOfRange) {
     for (const Row& row : settingsTable()) {
         store(*daemon, row.key, row.stored);
         daemon->LoadData();  // as at every start: the run-time values first, then the settings
-        EXPECT_EQ(row.get(*daemon), row.want)
-            << row.key << (row.stored ? " stored" : " missing");
+        EXPECT_EQ(row.get(*daemon), row.want) << row.key << (row.stored ? " stored" : " missing");
         store(*daemon, row.key, std::nullopt);
     }
 }
@@ -289,8 +328,9 @@ TEST_F(SettingsTest, EastAsianLocalesAreComparedWhole) {
         const char* locale;
         bool want;
     };
-    const Case cases[] = {{"49", "de_DE.UTF-8", false}, {"86", "de_DE", true},  {"886", "C", true},
-                          {"8", "C", false},            {"849", "C", false},    {"49", "zh_TW.UTF-8", true},
+    const Case cases[] = {{"49", "de_DE.UTF-8", false}, {"86", "de_DE", true},
+                          {"886", "C", true},           {"8", "C", false},
+                          {"849", "C", false},          {"49", "zh_TW.UTF-8", true},
                           {"49", "zh", false},          {"49", "zh_TWN", false}};
     for (const auto& c : cases) {
         daemon->Telephony().SetLocation(c.country, "", "00EFG", "0FG", "G");

@@ -75,8 +75,9 @@ std::string timeStamp() {
 ConsoleWindow::ConsoleWindow(platform::MessageLoop& loop, TISDNDaemon& daemon, std::FILE* out)
     : daemon_(daemon),
       out_(out),
-      target_(loop, [this](const platform::Message& message) { return handle(message); },
-              "KvDaemonConsole") {}
+      target_(
+          loop, [this](const platform::Message& message) { return handle(message); },
+          "KvDaemonConsole") {}
 
 ConsoleWindow::~ConsoleWindow() {
     daemon_.UnregisterClientWindow(target_.handle());
@@ -102,7 +103,8 @@ std::string ConsoleWindow::describe(const platform::Message& m) {
             return line;
         }
         case WM_DAEMON_LINEDATA: {
-            std::string line = formatText("line %u %s", static_cast<unsigned>(w), changeKindName(l));
+            std::string line =
+                formatText("line %u %s", static_cast<unsigned>(w), changeKindName(l));
             const TDaemonLineData* data = daemon_.LineData(static_cast<std::uint32_t>(w));
             if (data != nullptr && l == kLineDataEnd) {
                 line += " [" + cp1252ToUtf8(data->DirectionText) + "] number \"" +
@@ -147,7 +149,8 @@ platform::LResult ConsoleWindow::handle(const platform::Message& message) {
                  line.c_str());
     std::fflush(out_);
     if (message.Msg == WM_DAEMON_ERROR) {
-        lastError_ = "[" + text(message.wParam) + "] " + text(static_cast<platform::WParam>(message.lParam));
+        lastError_ =
+            "[" + text(message.wParam) + "] " + text(static_cast<platform::WParam>(message.lParam));
     }
     if (message.Msg == WM_DAEMON_REQUESTTERMINATE && onTerminate) {
         onTerminate();

@@ -91,11 +91,11 @@ int run(const Arguments& arguments, int signalFd) {
         return 2;
     }
     if (result != kDaemonStarted) {
-        std::fprintf(stderr,
-                     "kvdaemon: the telephone could not be started (1): %s\n"
-                     "(without an ISDN controller start the simulator first: scripts/sim-demo)\n",
-                     console.lastError().empty() ? "see the messages above"
-                                                 : console.lastError().c_str());
+        std::fprintf(
+            stderr,
+            "kvdaemon: the telephone could not be started (1): %s\n"
+            "(without an ISDN controller start the simulator first: scripts/sim-demo)\n",
+            console.lastError().empty() ? "see the messages above" : console.lastError().c_str());
         return 1;
     }
     std::printf("kvdaemon: started (0); data in \"%s\"; stop with Ctrl-C\n",
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         }
         if (word == "--trace") {
             arguments.trace = true;
-        } else if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
+        } else if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
+                   word.rfind("--", 0) != 0) {
             arguments.commandLine += (arguments.commandLine.empty() ? "" : " ") + word;
         } else {
             std::cerr << "kvdaemon: '" << word << "' is no switch (see kvdaemon --help)\n";
