@@ -614,7 +614,8 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t) {
     }
     if (TDaemonLineData* data = lineData_[line.LineNumber].get()) {
         data->UpdateText();
-        if (line.State == 2 && !data->Resolved && !data->ResolveCallerName(true) && helper_) {
+        if (line.State == kLineSetup && !data->Resolved && !data->ResolveCallerName(true) &&
+            helper_) {
             // Nothing found quickly: the full lookup follows through the helper window.
             platform::postMessage(helper_->handle(), WM_DAEMON_RESOLVECALLER,
                                   reinterpret_cast<platform::WParam>(this), line.LineNumber);
@@ -645,7 +646,7 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     }
     const TCapiLine& l = engine_->GetLine(line);
     s.state = l.State;
-    s.direction = l.State == 0 ? -1 : (l.Outgoing != 0 ? 1 : 0);
+    s.direction = l.State == kLineIdle ? -1 : (l.Outgoing != 0 ? 1 : 0);
     s.connectTick = l.ConnectTick;
     s.chargeUnits = l.ChargeUnits;
     s.everConnected = l.ConnectTick != 0;
@@ -696,7 +697,8 @@ void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
     const TDaemonCommandOptions command = original;
     if (command.SwitchH != 0 && capiStarted_) {
         for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
-            if (engine_->GetLine(line).LineType == kLineCall && engine_->GetLineState(line) != 0) {
+            if (engine_->GetLine(line).LineType == kLineCall &&
+                engine_->GetLineState(line) != kLineIdle) {
                 engine_->HangUp(line, 0);
             }
         }

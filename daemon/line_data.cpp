@@ -2,16 +2,10 @@
 
 #include <cstdio>
 
+#include "capi/line.h"
 #include "foundation/string_tools.h"
 
 namespace korvane {
-
-namespace {
-constexpr std::uint8_t kStateIdle = 0;
-constexpr std::uint8_t kStateDisconnected = 1;
-constexpr std::uint8_t kStateSetup = 2;
-constexpr std::uint8_t kStateConnected = 5;
-}  // namespace
 
 TDaemonLineData::TDaemonLineData(TLineDataHost& host, std::uint32_t line)
     : host_(host), line_(line) {}
@@ -62,16 +56,16 @@ std::int32_t TDaemonLineData::callStateCode(const TLineSnapshot& s) {
         return -1;
     }
     switch (s.state) {
-        case 0:
+        case kLineIdle:
             return 0;
-        case 1:
+        case kLineDisconnected:
             return 4;
-        case 2:
+        case kLineSetup:
             return s.direction == 0 ? 1 : s.direction == 1 ? 2 : -1;
-        case 5:
+        case kLineConnected:
             return 3;
-        case 6:
-        case 7:
+        case kLineDisconnecting:
+        case kLineDisconnectingB:
             return 4;
         default:
             return -1;
@@ -80,14 +74,14 @@ std::int32_t TDaemonLineData::callStateCode(const TLineSnapshot& s) {
 
 void TDaemonLineData::UpdateText() {
     const TLineSnapshot s = host_.LineSnapshot(line_);
-    if (s.state == kStateIdle && LastState != kStateIdle) {
+    if (s.state == kLineIdle && LastState != kLineIdle) {
         clearCall();
-    } else if (s.state == kStateDisconnected) {
+    } else if (s.state == kLineDisconnected) {
         ClearTimedText();
         if (s.direction == 1 && !s.everConnected && !s.endText.empty()) {
             ShowTimedText(s.endText, -1);
         }
-    } else if (s.state == kStateSetup) {
+    } else if (s.state == kLineSetup) {
         ClearTimedText();
         if (s.direction == 1) {
             DirectionText = "OUT";
@@ -139,7 +133,7 @@ void TDaemonLineData::UpdateTimeTexts() {
 
 std::string TDaemonLineData::TimeText(int format) {
     const TLineSnapshot s = host_.LineSnapshot(line_);
-    if (s.state != kStateConnected || s.connectTick == 0) {
+    if (s.state != kLineConnected || s.connectTick == 0) {
         return {};
     }
     // Tick counts are 32-bit and wrap; the difference stays right across the wrap.
@@ -150,7 +144,7 @@ std::string TDaemonLineData::TimeText(int format) {
 
 std::string TDaemonLineData::ChargeText() {
     const TLineSnapshot s = host_.LineSnapshot(line_);
-    if (s.state != kStateConnected || s.direction != 1) {
+    if (s.state != kLineConnected || s.direction != 1) {
         return {};
     }
     char amount[64];

@@ -17,13 +17,14 @@
 #include "daemon/kv20_daemon.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
+#include "foundation/trace_switch.h"
 #include "tools/kvdaemon/console_window.h"
 
 namespace {
 
 using namespace korvane;
 
-const char* const kUsage = R"(Usage: kvdaemon [--trace] [SWITCH...]
+const char* const kUsage = R"(Usage: kvdaemon [-D] [SWITCH...]
 
 Runs the Korvane telephone without windows: the call daemon with the CAPI engine, the
 tables and settings, the single-instance channel, the provider links and the remote
@@ -37,7 +38,8 @@ SWITCH are the program's own command-line switches ("-" or "/"), for example
   -~profile<name>   use a settings profile
 A second kvdaemon hands its switches to the running one and ends.
 
-  --trace   write the start-up trace to "debug.txt" in the data folder
+  -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
+            data folder
   --help    this text
 
 The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20rc
@@ -49,7 +51,6 @@ is printed), 2 another kvdaemon runs and took the switches, 3 wrong arguments.
 )";
 
 struct Arguments {
-    bool trace = false;
     std::string commandLine;
 };
 
@@ -73,8 +74,7 @@ void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& lo
 int run(const Arguments& arguments, int signalFd) {
     TISDNDaemonCommandLine commandLine;
     commandLine.Parse(arguments.commandLine);
-    if (arguments.trace) {
-        StartDebug();
+    if (DebugEnabled()) {
         std::printf("kvdaemon: trace in \"%s\"\n", DebugFileName().c_str());
     }
     platform::MessageLoop loop;
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    StartDebugFromArguments(argc, argv);
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -128,10 +129,7 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        if (word == "--trace") {
-            arguments.trace = true;
-        } else if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
-                   word.rfind("--", 0) != 0) {
+        if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
             arguments.commandLine += (arguments.commandLine.empty() ? "" : " ") + word;
         } else {
             std::cerr << "kvdaemon: '" << word << "' is no switch (see kvdaemon --help)\n";
