@@ -651,7 +651,7 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     s.chargeUnits = l.ChargeUnits;
     s.everConnected = l.ConnectTick != 0;
     s.stateText = engine_->GetLineStateText(line);
-    const auto reason = static_cast<std::uint16_t>(l.GetReason(0));
+    const auto reason = static_cast<std::uint16_t>(l.GetReason(kReasonDisconnect));
     if (reason != 0) {
         s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
     }
