@@ -222,7 +222,7 @@ TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {
     EXPECT_FALSE(daemon->Ipc().Connected());
 }
 
-TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverAndGets2) {
+TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverWithResult2) {
     isdnsim::test::SimProcess sim(kNetwork);
     auto daemon = makeDaemon();
     RecordingWindow window(loop);
@@ -242,8 +242,8 @@ TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverAndGets2) {
         loop, [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         60000));
     const auto output = second.get();
-    EXPECT_EQ(output.status, 2) << output.text;
-    EXPECT_NE(output.text.find("took this command line"), std::string::npos) << output.text;
+    EXPECT_EQ(output.status, 0) << output.text;
+    EXPECT_NE(output.text.find("start result 2"), std::string::npos) << output.text;
     loop.processMessages();
     EXPECT_EQ(window.of(WM_DAEMON_SHOWMAINWINDOW).size(), 1u);
     EXPECT_TRUE(daemon->Active());

@@ -18,6 +18,7 @@
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
+#include "tools/common/capi_reach.h"
 #include "tools/kvdaemon/console_window.h"
 
 namespace {
@@ -46,8 +47,9 @@ The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20r
 (scripts/sim-demo writes one). Data files, logs and the trace go to
 $XDG_DATA_HOME/Korvane 2/, settings to $XDG_CONFIG_HOME/Korvane 2/.
 
-Exit status: 0 stopped cleanly (data and settings saved), 1 the start failed (the reason
-is printed), 2 another kvdaemon runs and took the switches, 3 wrong arguments.
+Exit status: 0 stopped cleanly (data and settings saved), or another telephone runs and
+took the switches (start result 2); 1 the start failed (the reason is printed); 2 wrong
+arguments.
 )";
 
 struct Arguments {
@@ -87,8 +89,10 @@ int run(const Arguments& arguments, int signalFd) {
     const int result = daemon.Start(command.MultiInstance != 0, 0, &command);
     loop.processMessages();  // the posted notices of the start
     if (result == kDaemonHandedOver) {
-        std::printf("kvdaemon: another Korvane telephone runs; it took this command line (2)\n");
-        return 2;
+        std::printf(
+            "kvdaemon: start result 2: another Korvane telephone runs; it took this command "
+            "line\n");
+        return 0;
     }
     if (result != kDaemonStarted) {
         std::fprintf(
@@ -132,8 +136,9 @@ int main(int argc, char** argv) {
         if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
             arguments.commandLine += (arguments.commandLine.empty() ? "" : " ") + word;
         } else {
-            std::cerr << "kvdaemon: '" << word << "' is no switch (see kvdaemon --help)\n";
-            return 3;
+            std::cerr << "kvdaemon: unknown option or no switch: '" << word
+                      << "' (see kvdaemon --help)\n";
+            return 2;
         }
     }
     const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
@@ -143,7 +148,7 @@ int main(int argc, char** argv) {
         return code;
     } catch (const EConvertError& error) {
         std::cerr << "kvdaemon: " << error.what() << " (see kvdaemon --help)\n";
-        return 3;
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "kvdaemon: " << error.what() << "\n";
         return 1;

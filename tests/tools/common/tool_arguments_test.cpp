@@ -10,7 +10,7 @@ namespace {
 
 TEST(ToolArguments, HelpAndUnknownOptionsAreAlikeInEveryTool) {
     for (const char* tool : {"isdnsim", "kvaudio", "kvcall", "kvcapi", "kvcapiprobe", "kvcsv",
-                             "kvdb", "kvlang", "kvlinkd", "kvnum", "kvreg"}) {
+                             "kvdaemon", "kvdb", "kvlang", "kvlinkd", "kvnum", "kvreg"}) {
         const std::string path = std::string(KORVANE_BIN_DIR) + "/" + tool;
         const auto help = korvane::testing::runCommand(path + " --help 2>&1 </dev/null");
         EXPECT_EQ(help.status, 0) << tool << ": " << help.text;
