@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "capi/basic.h"
+#include "capi/capi_instance.h"
 #include "platform/msg/message_loop.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -26,10 +27,6 @@ script = answer; echo
 class BenchPhone : public TCapiBasic {
   public:
     BenchPhone() { ListenEnabled = false; }
-    ~BenchPhone() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
     void DoTrace(const std::string&) override {}
     void DoDataReceived(TCapiLine&, const std::uint8_t*, std::size_t length) override {
         received += length;
@@ -66,7 +63,7 @@ void hangUp(BenchPhone& phone, platform::MessageLoop& loop, std::uint32_t line) 
 void BM_CallSetup(benchmark::State& state) {
     isdnsim::test::SimProcess sim(kNetwork, true);
     platform::MessageLoop loop;
-    BenchPhone phone;
+    TCapiInstance<BenchPhone> phone;
     phone.Register(2, 7, 2048);
     const std::uint32_t line = phone.GetCallLine(1);
     for (auto _ : state) {
@@ -82,7 +79,7 @@ BENCHMARK(BM_CallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ConnectedCallCpu(benchmark::State& state) {
     isdnsim::test::SimProcess sim(kNetwork, false);
     platform::MessageLoop loop;
-    BenchPhone phone;
+    TCapiInstance<BenchPhone> phone;
     phone.Register(2, 7, 2048);
     const std::uint32_t line = phone.GetCallLine(1);
     dialAndConnect(phone, loop, line);

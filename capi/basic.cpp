@@ -58,11 +58,6 @@ TCapiBasic::TCapiBasic(TComponent* owner, Clock& clock) : TCapiDispatch(owner, c
     SetDefaultController(1);
 }
 
-TCapiBasic::~TCapiBasic() {
-    Destroying();
-    ReleaseSubsystem();
-}
-
 // --- status, errors, context ----------------------------------------------------------------
 
 void TCapiBasic::SetContext(std::uint32_t line, const std::string& name) {

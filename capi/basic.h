@@ -59,7 +59,6 @@ class TCapiBasic : public TCapiDispatch {
     static constexpr int kMaxControllers = 10;
 
     explicit TCapiBasic(TComponent* owner = nullptr, Clock& clock = steadyClock());
-    ~TCapiBasic() override;
 
     // (line, data, length) of received B3 data, on the window thread.
     using TSyncDataReceiveEvent =
@@ -155,6 +154,8 @@ class TCapiBasic : public TCapiDispatch {
     bool LineUsesExternal(std::uint32_t line) const;
 
   protected:
+    ~TCapiBasic() override = default;
+
     // Opens the wait slot of `kind`; an open one of that kind is finished first.
     void OpenWaitSlot(TCapiLine& line, std::uint32_t kind, std::uint32_t tag);
     void FinishWaitSlot(TCapiLine& line, std::uint32_t kind, bool failed);

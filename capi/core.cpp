@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 #include "capi/coding/capi_trace_text.h"
 #include "capi/info_texts.h"
@@ -66,6 +67,8 @@ std::string timeStamp() {
 TCapiCore::TCapiCore(TComponent* owner, Clock& clock) : TComponentEx(owner), clock_(clock) {}
 
 TCapiCore::~TCapiCore() {
+    // TCapiInstance has released the application already; this only unloads what a
+    // failed construction may have left.
     Destroying();
     ReleaseSubsystem();
 }
@@ -131,6 +134,10 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
                        maxBDataLen <= 2048;
     if (registered_) {
         return true;
+    }
+    if (dynamic_cast<const TCapiInstanceMark*>(this) == nullptr) {
+        // Its threads would outlive the layers' destructors.
+        throw std::logic_error("a CAPI object must be made as TCapiInstance<...>");
     }
     if (!valid) {
         SetErrorCode(kCapiStatusInvalidParameter);

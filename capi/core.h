@@ -114,11 +114,17 @@ struct CapiConnectResponseParams {
     CapiAdditionalInfo AdditionalInfo;
 };
 
+// Marks the most-derived class that releases the application before the layers go
+// (TCapiInstance, capi/capi_instance.h).
+class TCapiInstanceMark {
+  protected:
+    ~TCapiInstanceMark() = default;
+};
+
 class TCapiCore : public TComponentEx {
   public:
     // Time-outs and the timer thread's waits go through `clock`, which must outlive the core.
     explicit TCapiCore(TComponent* owner = nullptr, Clock& clock = steadyClock());
-    ~TCapiCore() override;
 
     Clock& clock() const { return clock_; }
 
@@ -311,6 +317,10 @@ class TCapiCore : public TComponentEx {
     TCapiTimerThread* TimerThread() const { return timerThread_.get(); }
 
   protected:
+    // Made and destroyed only as a TCapiInstance (capi/capi_instance.h), which releases the
+    // application before any layer's destructor runs.
+    ~TCapiCore() override;
+
     // Set when a release has begun: a CAPI thread's entry into the window thread returns
     // at once from then on, so a release never waits for a thread that waits for it.
     std::stop_token ShutdownToken() const { return shutdown_.get_token(); }

@@ -33,8 +33,6 @@ TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner,
 }
 
 TCapiDispatch::~TCapiDispatch() {
-    Destroying();
-    ReleaseSubsystem();
     helper_.reset();
 }
 

@@ -68,7 +68,6 @@ class TCapiDispatch : public TCapiCore {
     // Creates the helper target on the calling thread's message loop (the window thread),
     // which must exist and outlive the dispatcher.
     explicit TCapiDispatch(TComponent* owner = nullptr, Clock& clock = steadyClock());
-    ~TCapiDispatch() override;
 
     using TSyncStateChangeEvent = std::function<void(TCapiLine& line, std::uint8_t state)>;
     TSyncStateChangeEvent OnSyncStateChange;
@@ -163,6 +162,7 @@ class TCapiDispatch : public TCapiCore {
     void SetManufacturerTrace(bool value) { manufacturerTrace_ = value; }
 
   protected:
+    ~TCapiDispatch() override;
     void ShutdownBegun() override;
 
     // How a received message finds its line.

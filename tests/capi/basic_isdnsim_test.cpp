@@ -6,6 +6,7 @@
 #include <map>
 
 #include "capi/basic.h"
+#include "capi/capi_instance.h"
 #include "tests/capi/engine_fixture.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -58,10 +59,6 @@ std::string pattern(std::size_t size, unsigned seed) {
 class Phone : public TCapiBasic {
   public:
     using TCapiBasic::TCapiBasic;
-    ~Phone() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
 
     std::map<std::uint32_t, std::vector<int>> states;  // by line, consecutive repeats folded
     std::map<std::uint32_t, std::uint32_t> endReason;  // by line, seen as the line went to 1
@@ -166,7 +163,7 @@ class BasicCallTest : public ::testing::Test {
     platform::MessageLoop loop;
     std::string audio_ = pattern(4000, 7);
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    Phone phone;
+    TCapiInstance<Phone> phone;
     std::uint32_t line1 = 0;
     std::uint32_t line2 = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "capi/capi_instance.h"
 #include "tests/capi/engine_fixture.h"
 
 namespace korvane::test {
@@ -14,10 +15,6 @@ namespace {
 class TracingBasic : public TCapiBasic {
   public:
     using TCapiBasic::TCapiBasic;
-    ~TracingBasic() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
     void DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) override {
@@ -60,7 +57,7 @@ class BasicTest : public ::testing::Test {
 
     platform::MessageLoop loop;
     FakeCapi fake;
-    TracingBasic capi;
+    TCapiInstance<TracingBasic> capi;
     std::uint32_t line = 0;
 };
 

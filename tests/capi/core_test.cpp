@@ -2,6 +2,7 @@
 // stand-in CAPI library.
 #include <gtest/gtest.h>
 
+#include "capi/basic.h"
 #include "tests/capi/engine_fixture.h"
 
 namespace korvane::test {
@@ -153,6 +154,30 @@ TEST_F(CoreTest, ARecordThatCannotBeEncodedIsReportedAsAnIllegalMessage) {
     CapiFillHeader(record, capi.ApplID(), 0x99, kCapiReq, 1, 1);  // no such command
     EXPECT_EQ(capi.PutRecord(record), 0x1102);
     EXPECT_EQ(fake.sentCount(), 0u);
+}
+
+// A layer that notes, as its destructor runs, whether the application was still there.
+bool registeredWhenLayerWent = true;
+class NotingLayer : public TCapiBasic {
+  public:
+    using TCapiBasic::TCapiBasic;
+    ~NotingLayer() override { registeredWhenLayerWent = Registered() || TimerThread() != nullptr; }
+};
+
+TEST_F(CoreTest, TheThreadsStopBeforeAnyLayerIsDestroyed) {
+    FakeCapi fake;
+    {
+        TCapiInstance<NotingLayer> capi;
+        capi.ListenEnabled = false;
+        ASSERT_TRUE(capi.Register(1, 2, 2048));
+        ASSERT_NE(capi.TimerThread(), nullptr);
+    }
+    EXPECT_FALSE(registeredWhenLayerWent);
+
+    NotingLayer bare;
+    EXPECT_THROW(bare.Register(1, 2, 2048), std::logic_error)
+        << "an object whose layers would go while its threads run starts none";
+    EXPECT_FALSE(bare.Registered());
 }
 
 TEST_F(CoreTest, BuildersFillOnlyTheirFieldsAndComposeTheCompounds) {

@@ -154,10 +154,6 @@ namespace {
 class CountingDispatch : public TCapiDispatch {
   public:
     using TCapiDispatch::TCapiDispatch;
-    ~CountingDispatch() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
     std::string FormatRecordTrace(const TCapiMessageRecord& record,
                                   const std::string& separator) override {
         ++built;
@@ -169,7 +165,7 @@ class CountingDispatch : public TCapiDispatch {
 TEST(DispatchTraceTest, NoTraceTextIsBuiltWithoutATaker) {
     platform::MessageLoop loop;
     FakeCapi fake;
-    CountingDispatch capi;
+    TCapiInstance<CountingDispatch> capi;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
     const auto handleSome = [&] {
         for (std::uint16_t n = 1; n <= 3; ++n) {

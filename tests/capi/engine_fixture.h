@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/capi_instance.h"
 #include "capi/dispatch.h"
 #include "platform/msg/message_loop.h"
 
@@ -143,13 +144,9 @@ inline bool eventually(const std::function<bool()>& ready, int boundMs = 10000) 
 }
 
 // A dispatcher that notes each handler call as "<HANDLER> line <n> #<message number>".
-class RecordingDispatch : public TCapiDispatch {
+class RecordingDispatchLayer : public TCapiDispatch {
   public:
     using TCapiDispatch::TCapiDispatch;
-    ~RecordingDispatch() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
 
     std::vector<std::string> events;
     std::vector<std::string> trace;
@@ -193,5 +190,7 @@ class RecordingDispatch : public TCapiDispatch {
         }
     }
 };
+
+using RecordingDispatch = TCapiInstance<RecordingDispatchLayer>;
 
 }  // namespace korvane::test

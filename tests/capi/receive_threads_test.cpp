@@ -123,10 +123,6 @@ TEST_F(ReceiveTest, SendsAndReceivesNeverOverlapInTheLibrary) {
 class NestingPhone : public TCapiBasic {
   public:
     NestingPhone(FakeCapi& fake) : fake_(fake) {}
-    ~NestingPhone() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
     std::vector<std::string> events;
 
     void HandleInfoInd(TCapiLine& line, TCapiMessageRecord& r) override {
@@ -146,7 +142,7 @@ class NestingPhone : public TCapiBasic {
 };
 
 TEST_F(ReceiveTest, ARequestWaitedForInsideAHandlerKeepsArrivalOrder) {
-    NestingPhone capi(fake);
+    TCapiInstance<NestingPhone> capi(fake);
     capi.ListenEnabled = false;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
     fake.autoConfirm(1);
@@ -214,9 +210,9 @@ TEST(ReceiveFailureTest, AFailingLibraryIsRetriedAfterAPauseAndTracedOnce) {
 }
 
 // A core whose timer ticks are only counted.
-class TickCounter : public RecordingDispatch {
+class TickCounter : public RecordingDispatchLayer {
   public:
-    using RecordingDispatch::RecordingDispatch;
+    using RecordingDispatchLayer::RecordingDispatchLayer;
     void TimerTick() override { ++ticks; }
     std::atomic<int> ticks{0};
 };
@@ -224,7 +220,7 @@ class TickCounter : public RecordingDispatch {
 TEST(TimerThreadTest, FastTicksLastTwoSecondsThenSlowTicks) {
     platform::MessageLoop loop;
     ManualClock clock;
-    TickCounter core(nullptr, clock);
+    TCapiInstance<TickCounter> core(nullptr, clock);
     auto timer = TWin32Thread::Create<TCapiTimerThread>(false, core, clock);
     // The thread starts slow; the speed-up comes while it is in its first wait.
     ASSERT_TRUE(eventually([&] { return clock.waiters() == 1; }));

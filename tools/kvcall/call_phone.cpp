@@ -23,8 +23,6 @@ CallPhone::CallPhone() = default;
 
 CallPhone::~CallPhone() {
     finishRecording();
-    Destroying();
-    ReleaseSubsystem();
 }
 
 void CallPhone::SetPlayFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/file/file_open_error.h"
+#include "capi/capi_instance.h"
 #include "foundation/trace_switch.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
         tools::keepCapiLibraryDebugOutput();
     }
     platform::MessageLoop loop;
-    CallPhone phone;
+    TCapiInstance<CallPhone> phone;
     tools::applyLanguage(phone, o.language);
     phone.verbose = o.verbose;
     phone.acceptMsn = o.command == "dial" ? std::string() : o.msn;

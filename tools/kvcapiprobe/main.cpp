@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/capi_instance.h"
 #include "capi/dispatch.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
@@ -41,10 +42,6 @@ names where it is) it says what it tried and exits with code 1; wrong arguments 
 class Probe : public TCapiDispatch {
   public:
     using TCapiDispatch::TCapiDispatch;
-    ~Probe() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
     bool TraceWanted() const override { return echo; }
     void DoTrace(const std::string& text) override {
         if (!echo) {
@@ -121,7 +118,7 @@ int main(int argc, char** argv) {
         tools::keepCapiLibraryDebugOutput();
     }
     platform::MessageLoop loop;
-    Probe capi;
+    TCapiInstance<Probe> capi;
     tools::applyLanguage(capi, language);
     if (!capi.Register(2, 7, 2048)) {
         std::string text;
