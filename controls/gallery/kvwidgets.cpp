@@ -29,9 +29,23 @@ int main(int argc, char** argv) {
         "the real pointer enters that button (for example moved there by xdotool), then write "
         "the screenshots.");
     parser.addOption(pointer);
+    QCommandLineOption phoneBook(
+        "phonebook-size",
+        "Entries of the generated phone book the phone-book page lists (default 1000).", "entries",
+        "1000");
+    parser.addOption(phoneBook);
     parser.process(app);
+    bool sizeOk = false;
+    const int phoneBookSize = parser.value(phoneBook).toInt(&sizeOk);
+    if (!sizeOk || phoneBookSize < 0 || phoneBookSize > 10000000) {
+        std::fprintf(stderr,
+                     "kvwidgets: --phonebook-size wants a number of entries from 0 to "
+                     "10000000, not \"%s\"\n",
+                     parser.value(phoneBook).toLocal8Bit().constData());
+        return 2;
+    }
 
-    korvane::gallery::WidgetGallery gallery;
+    korvane::gallery::WidgetGallery gallery(nullptr, phoneBookSize);
     gallery.show();
     if (!parser.isSet(shots)) {
         return QApplication::exec();

@@ -23,6 +23,7 @@
 #include "controls/bkgnd_info.h"
 #include "controls/color_qt.h"
 #include "controls/gallery/glyphs.h"
+#include "controls/gallery/phone_book_page.h"
 #include "controls/image_page_control.h"
 #include "controls/led.h"
 #include "controls/taskbar_icon.h"
@@ -544,7 +545,8 @@ void addPage(QTabWidget* pages, QWidget* page, const char* name, const QString& 
 
 }  // namespace
 
-WidgetGallery::WidgetGallery(QWidget* parent) : QWidget(parent), pages_(new QTabWidget(this)) {
+WidgetGallery::WidgetGallery(QWidget* parent, int phoneBookSize)
+    : QWidget(parent), pages_(new QTabWidget(this)) {
     setWindowTitle(QString::fromUtf8("kvwidgets – Korvane Steuerelemente"));
     setObjectName("WidgetGallery");
     pages_->setObjectName("GalleryPages");
@@ -556,6 +558,7 @@ WidgetGallery::WidgetGallery(QWidget* parent) : QWidget(parent), pages_(new QTab
     addPage(pages_, trayPage(this), "tray", "Infobereich");
     addPage(pages_, schemesPage(), "schemes", "Farbschemata");
     addPage(pages_, themesPage(), "themes", "Stile");
+    addPage(pages_, new PhoneBookPage(phoneBookSize), "phonebook", "Telefonbuch");
     themeManager_ = std::make_unique<TThemeManager>(nullptr);
     themeManager_->SetOptions(kProgramThemeOptions);
     themeManager_->CollectForms(this);

@@ -16,7 +16,9 @@ namespace korvane::gallery {
 
 class WidgetGallery : public QWidget {
   public:
-    explicit WidgetGallery(QWidget* parent = nullptr);
+    // The phone-book page shows a generated book of `phoneBookSize` entries.
+    explicit WidgetGallery(QWidget* parent = nullptr, int phoneBookSize = kDefaultPhoneBookSize);
+    static constexpr int kDefaultPhoneBookSize = 1000;
     ~WidgetGallery() override;
 
     int PageCount() const { return pages_->count(); }

@@ -1,0 +1,110 @@
+// TJDbDFSListView: one table of the record store in a virtual list view. The view keeps its
+// own result set (the table's visible records, sorted, narrowed by a text filter and then by
+// the form's filter event) and asks the form for each visible cell as it paints, so that
+// lists of 100,000 records cost only what is on the screen. Any change of its table
+// rebuilds the result set; the selection follows the records by id.
+#pragma once
+
+#include <unordered_set>
+
+#include "controls/listviews/ext_list_view.h"
+#include "controls/listviews/jdb_frm_edit_record.h"
+#include "controls/listviews/jdb_view_support.h"
+#include "foundation/records/jrecord.h"
+
+namespace korvane {
+
+class TJDbDFSListView : public TCustomExtListView {
+  public:
+    explicit TJDbDFSListView(QWidget* parent = nullptr);
+
+    const std::string& JTableName() const { return binding_.JTableName(); }
+    void SetJTableName(std::string name);
+
+    // The parts of a cell, each asked only when painting needs it.
+    std::function<void(TJDbDFSListView&, int item, int subItem, TJRecord& record, QString& text)>
+        OnVMJDbGetItemText;
+    std::function<void(TJDbDFSListView&, int item, int subItem, TJRecord& record, int& image)>
+        OnVMJDbGetItemImage;
+    std::function<void(TJDbDFSListView&, int item, int subItem, TJRecord& record, int& param)>
+        OnVMJDbGetItemlParam;
+    std::function<void(TJDbDFSListView&, int item, int subItem, TJRecord& record, int& state)>
+        OnVMJDbGetItemState;
+    std::function<void(TJDbDFSListView&, int item, int subItem, TJRecord& record, int& indent)>
+        OnVMJDbGetItemIndent;
+    TDBColumnClickEvent OnDBColumnClick;
+    // Takes out of the list what the form does not want shown (set entries to nullptr or
+    // remove them).
+    std::function<void(TJDbDFSListView&, const TJRecordClass&, std::vector<TJRecord*>& list)>
+        OnJDbUserFilterResultSet;
+    std::function<void(TJDbDFSListView&)> OnUpdateButtonMenu;
+
+    TEditFormClass EditFormClass;
+    // While locked the view adds, edits and deletes nothing.
+    bool Locked() const { return locked_; }
+    void SetLocked(bool locked) { locked_ = locked; }
+    TJDbPopupEntries& Popup() { return popup_; }
+    void HookPopupMenu(QMenu* menu);
+    bool ActionEnabled(int index) const;
+
+    bool FindTable() const { return binding_.FindTable() != nullptr; }
+    TJTable* Table() const { return binding_.FindTable(); }
+    void Reload();
+    void SortByColumns(const std::string& columns, TJSortOrder direction);
+    const std::string& SortColumns() const { return sortColumns_; }
+    TJSortOrder SortDirection() const { return sortDirection_; }
+    // Stored; takes effect at the next Reload.
+    virtual void SetFilterText(const std::string& text);
+    const std::string& FilterText() const { return filterText_; }
+    // Selects and focuses the first record whose MatchPrefix accepts the text. False, with
+    // selection and focus left as they were, when none does.
+    bool LocateText(const std::string& text);
+
+    void AddRecord() { AddRecordFrom(nullptr); }
+    void AddRecordFrom(TJRecord* templateRecord);
+    // Refused (false) while locked, for none, for a transient record or one that cannot be
+    // located; else the editor runs and the record is posted on OK.
+    bool EditRecord(TJRecord* record);
+    bool DeleteRecord(TJRecord* record);
+    void EditSelected();
+    void DeleteSelected();
+
+    const std::vector<TJRecord*>& ResultSet() const { return resultSet_; }
+    void GetSelectedRecords(std::vector<TJRecord*>& list) const;
+    int SelectedRecordCount() const;
+    TJRecord* FirstSelectedRecord() const;
+    void SelectAll();
+    void ClearSelection();
+    void SelectItem(int index);
+    void FocusItem(int index);
+    void EnsureItemVisible(int index, bool partialOk);
+
+    bool SortByHeader(const std::string& key, TJSortOrder direction);
+    void SetColumnSortMark(int column, TJSortOrder direction);
+    void ColumnHeaderClick(int column) override;
+
+  protected:
+    virtual void DoUserFilterResultSet(const TJRecordClass& recordClass,
+                                       std::vector<TJRecord*>& list);
+    void VMGetItemInfo(int item, int subItem, TLVCellInfo& info) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::vector<std::int32_t> SelectedIds() const;
+    void RunOnSelected(bool (TJDbDFSListView::*action)(TJRecord*));
+    void RestoreSelection(const std::unordered_set<std::int32_t>& ids, std::int32_t focusedId);
+
+    TJDbTableBinding binding_;
+    std::vector<TJRecord*> resultSet_;
+    // The ids of resultSet_, row for row: the selection is read through them, so that it is
+    // found again even after the records behind the rows have gone.
+    std::vector<std::int32_t> resultIds_;
+    std::string filterText_;
+    std::string sortColumns_ = "-1";
+    TJSortOrder sortDirection_ = kSortUnset;
+    THeaderSortState headerSort_;
+    TJDbPopupEntries popup_;
+    bool locked_ = false;
+};
+
+}  // namespace korvane
