@@ -84,8 +84,11 @@ void ListViewSortByName(benchmark::State& state) {
 void ListViewFilterTyped(benchmark::State& state) {
     PhoneBookList list(state.range(0));
     list.view->SortByColumns("0", kSortAscending);
+    // The lists window reloads as each character is typed.
+    const char* const typed[] = {"m", "me", "mey"};
+    std::size_t step = 0;
     for (auto _ : state) {
-        list.view->SetFilterText("mei");
+        list.view->SetFilterText(typed[step++ % 3]);
         list.view->Reload();
     }
     state.counters["rows"] = list.view->ItemCount();

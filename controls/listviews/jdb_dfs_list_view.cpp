@@ -12,7 +12,8 @@ namespace korvane {
 
 TJDbDFSListView::TJDbDFSListView(QWidget* parent)
     : TCustomExtListView(parent),
-      binding_([this](TJTable&, TJRecord&) { Reload(); }, [this](TJTable&) { Reload(); }) {
+      binding_([this](TJTable&, TJRecord&) { TableNoticed(); },
+               [this](TJTable&) { TableNoticed(); }) {
     SetVirtualMode(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
@@ -42,6 +43,30 @@ std::vector<std::int32_t> TJDbDFSListView::SelectedIds() const {
     return ids;
 }
 
+void TJDbDFSListView::TableNoticed() {
+    snapshot_.valid = false;
+    Reload();
+}
+
+const std::vector<TJRecord*>& TJDbDFSListView::SortedRecords(TJTable& table) {
+    table.Select(kRecordNew | kRecordModified, kRecordDeleted, false);
+    if (snapshot_.valid && snapshot_.columns == sortColumns_ &&
+        snapshot_.direction == sortDirection_ && snapshot_.selected == table.ResultSet()) {
+        return snapshot_.sorted;
+    }
+    snapshot_.selected = table.ResultSet();
+    try {
+        table.Sort(sortColumns_, sortDirection_);
+    } catch (const std::invalid_argument&) {
+        // A column list that is no list of numbers leaves the records in table order.
+    }
+    snapshot_.sorted = table.ResultSet();
+    snapshot_.columns = sortColumns_;
+    snapshot_.direction = sortDirection_;
+    snapshot_.valid = true;
+    return snapshot_.sorted;
+}
+
 void TJDbDFSListView::Reload() {
     const std::vector<std::int32_t> selectedIds = SelectedIds();
     const int focusedRow = FocusedItem();
@@ -51,15 +76,9 @@ void TJDbDFSListView::Reload() {
             : kNoRecordId;
     std::vector<TJRecord*> shown;
     if (TJTable* table = Table()) {
-        table->Select(kRecordNew | kRecordModified, kRecordDeleted, false);
-        try {
-            table->Sort(sortColumns_, sortDirection_);
-        } catch (const std::invalid_argument&) {
-            // A column list that is no list of numbers leaves the records in table order.
-        }
+        const std::vector<TJRecord*>& sorted = SortedRecords(*table);
         // A copy: the form's filter works on it, never on the table's own result set.
-        shown = filterText_.empty() ? table->ResultSet()
-                                    : TextFiltered(table->ResultSet(), filterText_);
+        shown = filterText_.empty() ? sorted : TextFiltered(sorted, filterText_);
         DoUserFilterResultSet(table->RecordClass(), shown);
         shown.erase(std::remove(shown.begin(), shown.end(), nullptr), shown.end());
     }

@@ -94,7 +94,23 @@ class TJDbDFSListView : public TCustomExtListView {
     void RunOnSelected(bool (TJDbDFSListView::*action)(TJRecord*));
     void RestoreSelection(const std::unordered_set<std::int32_t>& ids, std::int32_t focusedId);
 
+    // The table's visible records in table order as last selected, and in the last sort's
+    // order: a reload that finds the same records (nothing changed; only the filter text did)
+    // takes the sorted list again instead of sorting 100,000 records once more. A notice of
+    // the table drops them.
+    struct SortedSnapshot {
+        bool valid = false;
+        std::string columns;
+        TJSortOrder direction = kSortUnset;
+        std::vector<TJRecord*> selected;
+        std::vector<TJRecord*> sorted;
+    };
+    // The visible records of the table, sorted.
+    const std::vector<TJRecord*>& SortedRecords(TJTable& table);
+    void TableNoticed();
+
     TJDbTableBinding binding_;
+    SortedSnapshot snapshot_;
     std::vector<TJRecord*> resultSet_;
     // The ids of resultSet_, row for row: the selection is read through them, so that it is
     // found again even after the records behind the rows have gone.
