@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -128,6 +129,14 @@ int run(const Options& options) {
     }
     if (!options.recordDir.empty()) {
         config.network.recordDir = options.recordDir;
+    }
+    // A recording folder that cannot take files is an error now, not a silent loss later.
+    if (const std::string& dir = config.network.recordDir;
+        !dir.empty() &&
+        (!std::filesystem::is_directory(dir) || ::access(dir.c_str(), W_OK | X_OK) != 0)) {
+        throw std::runtime_error("cannot write recordings into \"" + dir + "\": " +
+                                 (std::filesystem::exists(dir) ? "no permission to write there"
+                                                               : "the folder does not exist"));
     }
     std::unique_ptr<LogFile> logFile;
     std::ostream* logStream = nullptr;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
@@ -103,6 +104,22 @@ TEST_F(ControlSocket, APeerOfAnotherUserIsTurnedAway) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user switch, 11 no connection, 12 served";
     EXPECT_EQ(send("status").status, 0) << "the owner is still served";
+}
+
+// Files the simulator is told to write are checked when it starts.
+TEST(IsdnsimStart, FoldersAndFilesThatCannotBeWrittenAreErrorsAtOnce) {
+    const std::string folder = makeTempFolder();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--record-dir " + folder + "/missing", "cannot write recordings into"},
+        {"--log " + folder + "/missing/sim.log", "cannot write the log"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const auto r = runCommand(kIsdnsim + " --port 0 --stdin " + arguments + " </dev/null 2>&1");
+        EXPECT_EQ(r.status, 1) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find(words), std::string::npos) << arguments << ": " << r.text;
+        EXPECT_EQ(r.text.find("listening"), std::string::npos) << arguments << ": " << r.text;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A long session keeps a bounded list of ended calls.
