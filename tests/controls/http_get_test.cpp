@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "http_test_server.h"
 #include "platform/msg/message_loop.h"
@@ -37,7 +38,9 @@ class HttpGetTest : public ::testing::Test {
         // Requests to the local server never go through a proxy of the environment.
         ::setenv("no_proxy", "127.0.0.1", 1);
         get.emplace();
+        // Every event runs on the window thread (the test's), never on the worker.
         get->OnDoneString = [this](THTTPGet*, const std::string& text) {
+            EXPECT_EQ(std::this_thread::get_id(), windowThread);
             ++outcome.events;
             outcome.text = text;
         };
@@ -50,6 +53,7 @@ class HttpGetTest : public ::testing::Test {
             outcome.error = true;
         };
         get->OnProgress = [this](THTTPGetThread*, int total, int read) {
+            EXPECT_EQ(std::this_thread::get_id(), windowThread);
             outcome.progress.emplace_back(total, read);
         };
     }
@@ -61,11 +65,30 @@ class HttpGetTest : public ::testing::Test {
         }
     }
 
+    const std::thread::id windowThread = std::this_thread::get_id();
     platform::MessageLoop loop;
     HttpTestServer server;
     std::optional<THTTPGet> get;
     Outcome outcome;
 };
+
+// Run by CTest with $KORVANE_CURL_LIBRARY naming a missing file: the program goes on without
+// the HTTP library and every request ends in OnError.
+TEST(HttpGetWithoutLibrary, EveryRequestEndsInOnError) {
+    if (WinInetAvailable()) {
+        GTEST_SKIP() << "the HTTP library is loaded; CTest runs this with a missing one";
+    }
+    platform::MessageLoop loop;
+    THTTPGet get;
+    int errors = 0;
+    get.OnError = [&](THTTPGet*) { ++errors; };
+    get.OnDoneString = [](THTTPGet*, const std::string&) { ADD_FAILURE() << "no library"; };
+    get.URL = "http://127.0.0.1:9/version.txt";
+    get.WaitThread = true;
+    get.StartRequest();
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(get.LastSuccess());
+}
 
 TEST(HttpGetUrl, SplitsTheUrlAndAsksForTheRootWhenNoPathIsGiven) {
     struct Case {
