@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kStatusTextBase = 50100;
 constexpr std::uint16_t kFacilityHandset = 0;
+// Global options of a controller's profile.
+constexpr std::uint32_t kGlobalOptionExternalEquipment = 0x02;
+constexpr std::uint32_t kGlobalOptionHandset = 0x04;
 
 // The members of an additional-info struct held in wire form.
 CapiAdditionalInfo additionalInfoMembers(const CapiHeldStruct& held) {
@@ -129,13 +132,14 @@ TCapiLine* TCapiBasic::BeginOperation(std::uint32_t line, const char* context) {
 bool TCapiBasic::SupportsExternal(std::uint32_t controller) const {
     controller &= 0x7F;
     return controller >= 1 && controller <= GetControllerCount() &&
-           (ProfileData().Controllers[controller - 1].GlobalOptions & 0x02) != 0;
+           (ProfileData().Controllers[controller - 1].GlobalOptions &
+            kGlobalOptionExternalEquipment) != 0;
 }
 
 bool TCapiBasic::SupportsHandset(std::uint32_t controller) const {
     controller &= 0x7F;
     return controller >= 1 && controller <= GetControllerCount() &&
-           (ProfileData().Controllers[controller - 1].GlobalOptions & 0x04) != 0;
+           (ProfileData().Controllers[controller - 1].GlobalOptions & kGlobalOptionHandset) != 0;
 }
 
 std::uint32_t TCapiBasic::CallAddress(const TCapiLine& line, std::uint32_t address) const {

@@ -89,6 +89,7 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
     };
     // 0: nothing sent; in the clearing states 1, 7 and 10 that is success, in a state no
     // layer knows a state error.
+    constexpr std::uint8_t kUnknownState = kLineConferenceEnding + 7;  // no layer knows it
     const Case cases[] = {
         {kLineSetup, kCommandDisconnect},
         {kLineDConnected, kCommandDisconnect},
@@ -100,7 +101,7 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
         {kLineDisconnected, 0},
         {kLineDisconnectingB, 0},
         {kLineResumeRequested, 0},
-        {30, 0},  // no layer knows this state
+        {kUnknownState, 0},
     };
     int errorsReported = 0;
     capi.OnError = [&](TComponent*, std::int32_t) { ++errorsReported; };
@@ -113,7 +114,7 @@ TEST_F(BasicTest, HangUpSendsTheRightRequestForEachState) {
         l.State = c.state;
         const unsigned before = sentNow();
         const bool ok = capi.HangUp(line, 0);
-        if (c.command == 0 && c.state == 30) {
+        if (c.command == 0 && c.state == kUnknownState) {
             EXPECT_FALSE(ok) << int(c.state);
             EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState) << int(c.state);
             EXPECT_EQ(sentNow(), before) << int(c.state);
