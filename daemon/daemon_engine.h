@@ -21,10 +21,9 @@ class TDaemonEngine : public TCapiTop {
 
     explicit TDaemonEngine(TComponent* owner = nullptr, Clock& clock = steadyClock())
         : TCapiTop(owner, clock) {}
-    ~TDaemonEngine() override {
-        Destroying();
-        ReleaseSubsystem();
-    }
+    // Made as TCapiInstance<TDaemonEngine> (capi/capi_instance.h), which releases the
+    // application before this layer goes.
+    ~TDaemonEngine() override = default;
 
     void DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) override {
         TCapiTop::DoCharging(line, kind, value);

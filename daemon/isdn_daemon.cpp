@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "capi/capi_instance.h"
 #include "capi/info_texts.h"
 #include "daemon/links/ipc.h"
 #include "daemon/links/mailslot.h"
@@ -80,7 +81,7 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     mailslotReader_->SetInterval(kProviderMailslotInterval);
     mailslotReader_->SetMailSlotId(kProviderMailslot);
     mailslotReader_->OnLog = [this](const std::string& text) { TspNtTrace(text); };
-    engine_ = std::make_unique<TDaemonEngine>(this, clock_);
+    engine_ = std::make_unique<TCapiInstance<TDaemonEngine>>(this, clock_);
     engine_->OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
     engine_->OnSyncStateChange = [this](TCapiLine& line, std::uint8_t state) {
         CapiSyncStateChange(line, state);
