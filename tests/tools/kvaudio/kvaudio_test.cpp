@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,6 +184,20 @@ TEST_F(KvaudioTest, ACutShortWaveIsConvertedWithAWarning) {
     EXPECT_EQ(played.status, 0) << played.text;
     EXPECT_NE(played.text.find("warning"), std::string::npos) << played.text;
     EXPECT_EQ(fs::file_size(dir / "cut.raw"), 2000 + bytes.size() - 44);
+
+    // A recording cut off by a crash: both sizes still 0.
+    std::vector<std::uint8_t> unfinished = readFile(dir / "whole.wav");
+    std::fill(unfinished.begin() + 4, unfinished.begin() + 8, 0);
+    std::fill(unfinished.begin() + 40, unfinished.begin() + 44, 0);
+    std::ofstream(dir / "crash.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(unfinished.data()),
+               static_cast<std::streamsize>(unfinished.size()));
+    const Output rescued = run(kKvaudio + " wav2alaw " + (dir / "crash.wav").string() + " " +
+                               (dir / "crash.al").string());
+    EXPECT_EQ(rescued.status, 0) << rescued.text;
+    EXPECT_NE(rescued.text.find("was not finished (its sizes are 0"), std::string::npos)
+        << rescued.text;
+    EXPECT_EQ(fs::file_size(dir / "crash.al"), (unfinished.size() - 44) / 2);
 }
 
 // A sound system, mixer or sound input that cannot be used is reported, and the devices
