@@ -9,6 +9,7 @@
 #include "foundation/localize.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "tools/common/tool_language.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr const char* kUsage = R"(Usage: kvlang ID [--lang LANGUAGE] [INSERT...]
 Prints the text with the string id ID (0 to 65535), with up to three inserts for %1..%3.
 
 Options:
-  --lang LANGUAGE   Default (the program's own texts, German) or English (default Default)
+  --lang LANGUAGE   Default (the program's own texts, German; also de) or English (also
+                    en); without it the locale's: German for a German locale, else English
 
 Texts come from the string tables below the resource folder ($KORVANE_DATA_DIR/lang when
 set); a text missing from the chosen language comes from the program's own.
@@ -34,7 +36,10 @@ Exit status: 0 printed, 1 no text with that id, 2 error.
 
 int main(int argc, char** argv) {
     korvane::StartDebugFromArguments(argc, argv);
-    std::string language = "Default";
+    // The locale's language unless --lang names one; de and en stand for the list's names.
+    std::string language = korvane::tools::localeLanguage() == korvane::tools::ToolLanguage::German
+                               ? "Default"
+                               : "English";
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -47,6 +52,9 @@ int main(int argc, char** argv) {
                 fail("--lang needs a language (see kvlang --help)");
             }
             language = argv[++i];
+            if (const auto chosen = korvane::tools::parseLanguage(language)) {
+                language = *chosen == korvane::tools::ToolLanguage::German ? "Default" : "English";
+            }
         } else if (arg.size() > 1 && arg[0] == '-' && positional.empty()) {
             fail("unknown option " + std::string(arg) + " (see kvlang --help)");
         } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
@@ -38,6 +39,24 @@ TEST(Kvlang, PrintsEnglishTextsWithInserts) {
         if (c.want != nullptr) {
             EXPECT_EQ(out.text, c.want) << c.args;
         }
+    }
+}
+
+// Without --lang the locale decides; de and en name the two languages too.
+TEST(Kvlang, SpeaksTheLocalesLanguageUnlessTold) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"env LC_ALL= LC_MESSAGES= LANG=C", "Ready\n"},    {"env LC_ALL=de_DE.UTF-8", "Bereit\n"},
+        {"env LC_ALL=de_DE.UTF-8 X=--lang-en", "Ready\n"}, {"env LC_ALL=C X=--lang-de", "Bereit\n"},
+        {"env LC_ALL=C X=--lang-Default", "Bereit\n"},
+    };
+    for (const auto& [environment, want] : cases) {
+        const std::string setting = environment;
+        const auto at = setting.find(" X=--lang-");
+        const std::string option =
+            at == std::string::npos ? "" : " --lang " + setting.substr(at + 10);
+        const Output out = run(setting.substr(0, at) + " " + kKvlang + " 50000" + option);
+        EXPECT_EQ(out.status, 0) << setting;
+        EXPECT_EQ(out.text, want) << setting;
     }
 }
 
