@@ -266,6 +266,32 @@ TEST_F(HttpGetTest, ASecondStartWhileARequestRunsIsIgnored) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(HttpGetTest, AComponentDestroyedDuringARequestHearsNothingMore) {
+    server.on("/first", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.waitForGate();
+        c.respond(200, "OK", "too late");
+    });
+    server.on("/second", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, "OK", "second");
+    });
+    get->URL = server.url("/first");
+    get->StartRequest();
+    get.reset();  // aborts the request; its worker ends on its own
+    server.openGate();
+
+    // The server serves one connection at a time: the second request is answered only
+    // after the first one's connection has ended.
+    THTTPGet second;
+    std::string text;
+    second.OnDoneString = [&](THTTPGet*, const std::string& body) { text = body; };
+    second.URL = server.url("/second");
+    second.WaitThread = true;
+    second.StartRequest();
+    EXPECT_EQ(text, "second");
+    loop.processMessages();
+    EXPECT_EQ(outcome.events, 0);
+}
+
 TEST_F(HttpGetTest, WaitThreadReturnsAfterTheEventHasRun) {
     server.on("/v",
               [](const HttpTestRequest&, HttpTestConnection& c) { c.respond(200, "OK", "done"); });
