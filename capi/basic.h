@@ -156,6 +156,9 @@ class TCapiBasic : public TCapiDispatch {
   protected:
     ~TCapiBasic() override = default;
 
+    // The common frame of the call operations: checks the line number and clears the
+    // status. Returns nullptr (status 10 set) for an invalid line.
+    TCapiLine* BeginOperation(std::uint32_t line, const char* context);
     // Opens the wait slot of `kind`; an open one of that kind is finished first.
     void OpenWaitSlot(TCapiLine& line, std::uint32_t kind, std::uint32_t tag);
     void FinishWaitSlot(TCapiLine& line, std::uint32_t kind, bool failed);
@@ -165,9 +168,6 @@ class TCapiBasic : public TCapiDispatch {
     void AnnounceState(TCapiLine& line);
 
   private:
-    // The common frame of the call operations: checks the line number and clears the
-    // status. Returns nullptr (status 10 set) for an invalid line.
-    TCapiLine* BeginOperation(std::uint32_t line, const char* context);
     bool SupportsExternal(std::uint32_t controller) const;
     bool SupportsHandset(std::uint32_t controller) const;
     bool Write(std::uint32_t line, const std::uint8_t* data, std::size_t length,

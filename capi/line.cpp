@@ -118,6 +118,12 @@ void TCapiLine::ClearCallData() {
     HardRejectCall = false;
     KeepDChannel = false;
     ConnectIndNumber = 0;
+    TransferPartner = 0;
+    TransferPending = false;
+    ConferenceHeld = ConferenceActive = 0;
+    ToggleTarget = ToggleSource = 0;
+    AutoAnswerTarget = AutoAnswerSource = 0;
+    DTMFSendList.clear();
     FreeCapiStruct(DisconnectInfo);
     ChannelText.clear();
     MessageType = 0;

@@ -21,6 +21,14 @@ namespace korvane {
 
 class TComponent;
 
+// `TDtmfDirectSendInfo`: one digit waiting to be sent in band.
+struct TDtmfDirectSendInfo {
+    char Digit = 0;
+    std::uint16_t ToneDuration = 0;  // milliseconds
+    std::uint16_t GapDuration = 0;   // milliseconds of silence after the tone
+    std::uint32_t Tag = 0;           // handed back when the digit has been queued
+};
+
 // A send block: the data of one DATA_B3_REQ must stay valid until its DATA_B3_CONF.
 struct TCapiSendBlock {
     bool InUse = false;
@@ -276,6 +284,28 @@ class TCapiLine {
     TCapiUserUserData UserUser;
     std::uint32_t LinkedLine = 0;   // a later layer's data state 22: own number when linked
     std::uint32_t PartnerLine = 0;  // ... and the line it passes written data to
+
+    // Call data of the supplementary services, cleared with the call.
+    std::uint32_t TransferPartner = 0;  // the held line an explicit call transfer joins
+    bool TransferPending = false;       // the transfer goes once this line's B3 is down
+    std::uint32_t ConferenceHeld = 0;   // the conference pair, the same on both lines
+    std::uint32_t ConferenceActive = 0;
+    std::uint32_t ToggleTarget = 0;  // toggle: the held line to retrieve once this one is held
+    std::uint32_t ToggleSource = 0;
+    std::uint32_t AutoAnswerTarget = 0;  // hold and answer: the waiting call to accept
+    std::uint32_t AutoAnswerSource = 0;
+    std::vector<TDtmfDirectSendInfo> DTMFSendList;  // in-band digits still to send, oldest first
+    // The outgoing B3 data of the line (the answering machine's and the daemon's audio).
+    TDataQueue& SendQueue() { return B3DataQueue; }
+    // 1 while DTMF listening through the controller's facility is confirmed (option byte 0).
+    std::uint8_t ListenOption() const { return upperBytes_[0]; }
+    void SetListenOption(std::uint8_t value) { upperBytes_[0] = value; }
+
+    // Settings of the line's owner; they stay across calls.
+    bool InbandDTMFSend = false;    // send DTMF in band even where the controller has the facility
+    bool InbandDTMFListen = false;  // listen in band even where the controller has the facility
+    bool ForwardData = false;       // received B3 data goes to the line ForwardTarget
+    std::uint32_t ForwardTarget = 0;
 
     // Request-wait slots by request kind 0..4; they outlive the call data.
     std::array<TRequestWaitSlot, 5> WaitSlots{};

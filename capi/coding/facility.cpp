@@ -282,6 +282,26 @@ CapiHeldStruct BuildSupplSuspendResume(uint16_t function, std::string_view callI
     return request(function, parameter);
 }
 
+CapiHeldStruct BuildDtmfRequest(uint16_t function, uint16_t toneMs, uint16_t gapMs,
+                                std::string_view digits) {
+    TCapiWriteStruct digitStruct;
+    digitStruct.SetBytes(0, {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()});
+    CapiHeldStruct digitBytes;
+    digitStruct.GetData(digitBytes);
+    TCapiWriteStruct parameter;
+    parameter.SetWord(0, function);
+    parameter.SetWord(2, toneMs);
+    parameter.SetWord(4, gapMs);
+    const size_t end = 6 + parameter.SetStruct(6, digitBytes);
+    if (function != 3) {
+        const uint8_t characteristics[] = {0x02, 0x00, 0x00};
+        parameter.SetStruct(end, characteristics);
+    }
+    CapiHeldStruct out;
+    parameter.GetData(out);
+    return out;
+}
+
 CapiHeldStruct BuildSupplPlci(uint16_t function, uint32_t plci) {
     TCapiWriteStruct parameter;
     parameter.SetDWord(0, plci);

@@ -147,6 +147,12 @@ CapiHeldStruct BuildSupplCcbsCall(uint16_t ccbsReference, uint16_t cipValue,
                                   CapiStructRef bProtocol);
 CapiHeldStruct BuildSupplCcbsStatus(uint16_t status);
 
+// The FACILITY_REQ parameter of selector 1: function (1 start listen, 2 stop listen, 3 send),
+// tone and gap in milliseconds, the digits as a struct, and for listen a characteristics
+// struct holding the word 0.
+CapiHeldStruct BuildDtmfRequest(uint16_t function, uint16_t toneMs, uint16_t gapMs,
+                                std::string_view digits);
+
 // Advice of charge at the end of a call (ETS 300 182 AOC-E).
 struct TCapiAOCERecord {
     int64_t Units = 0;      // summed without overflow (saturated)

@@ -45,16 +45,6 @@ to = 5551
 script = play pattern.al; wait 100000
 )";
 
-std::string pattern(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<char>(x >> 16);
-    }
-    return bytes;
-}
-
 // A telephone that notes what its hooks see.
 class Phone : public TCapiBasic {
   public:
@@ -161,7 +151,7 @@ class BasicCallTest : public ::testing::Test {
     }
 
     platform::MessageLoop loop;
-    std::string audio_ = pattern(4000, 7);
+    std::string audio_ = bytePattern(4000, 7);
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
     TCapiInstance<Phone> phone;
     std::uint32_t line1 = 0;
@@ -322,7 +312,7 @@ TEST_F(BasicCallTest, TwoCallsOnTwoLinesAndAudioThroughTheEcho) {
     dial(line2, "104");
     waitState(line1, kLineConnected);
     waitState(line2, kLineConnected);
-    const std::string mine = pattern(3200, 3);
+    const std::string mine = bytePattern(3200, 3);
     std::size_t sent = 0;
     pumpUntil([&] {
         std::size_t written = 0;

@@ -132,6 +132,17 @@ inline TCapiMessageRecord decoded(const std::vector<std::uint8_t>& message) {
 TCapiMessageRecord decoded(std::vector<std::uint8_t>&&) = delete;
 
 // Waits (bounded) until `ready` holds; the bound only keeps a broken test from hanging.
+// Bytes that look like noise, the same for the same seed (audio a test sends and compares).
+inline std::string bytePattern(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
 inline bool eventually(const std::function<bool()>& ready, int boundMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!ready()) {

@@ -85,6 +85,11 @@ void Call::forget(Plci& plci) {
     plci.call = nullptr;
 }
 
+void Call::adopt(Plci& plci) {
+    owner_ = &plci;
+    plci.call = this;
+}
+
 std::string Call::status() const {
     char text[320];
     const Plci* line = owner_ ? owner_ : (offers_.empty() ? nullptr : offers_.front());

@@ -45,6 +45,8 @@ class Call {
     void lineData(const std::uint8_t* data, std::size_t size);
     void lineDtmf(const std::string& digits);
     void forget(Plci& plci);
+    // A resumed call: the PLCI becomes the call's line.
+    void adopt(Plci& plci);
 
     // The party's side (script steps and control commands).
     void runSteps(Script steps);

@@ -92,6 +92,8 @@ void setNetworkKey(NetworkConfig& net, const std::string& key, const std::string
         }
     } else if (key == "no-answer") {
         net.noAnswerMs = number(value, key);
+    } else if (key == "park-time") {
+        net.parkMs = number(value, key);
     } else if (key == "dtmf-tone") {
         net.dtmfToneMs = number(value, key);
     } else if (key == "dtmf-gap") {

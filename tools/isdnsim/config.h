@@ -23,6 +23,7 @@ struct NetworkConfig {
     unsigned dtmfGapMs = 100;
     std::string recordDir;              // what each party receives goes to call-ID.al here
     unsigned finishedCallsKept = 1000;  // "status" and "wait" know this many ended calls
+    unsigned parkMs = 180000;           // a parked call is cleared by the network after this
 };
 
 struct PartyConfig {

@@ -1,5 +1,6 @@
 #include "tools/isdnsim/control_commands.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "tools/isdnsim/call.h"
@@ -17,6 +18,9 @@ const char* const kHelp =
     "  status                        one line per application and per call\n"
     "  wait ID CONDITION [TIMEOUT]   reply once call ID is in a state (state=active, cleared),\n"
     "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
+    "  fail SERVICE conf=INFO|ind=INFO   the next request of a supplementary service fails:\n"
+    "                                its confirmation or its result carries INFO (services:\n"
+    "                                getss hold retrieve suspend resume ect 3pty-begin 3pty-end)\n"
     "  stop                          end the simulator\n";
 
 CommandReply textReply(std::string text) {
@@ -82,6 +86,9 @@ CommandReply ControlCommands::execute(const std::string& line) {
     }
     if (command == "wait") {
         return wait(words);
+    }
+    if (command == "fail") {
+        return fail(words);
     }
     if (command == "stop") {
         CommandReply reply = ok();
@@ -262,6 +269,37 @@ CommandReply ControlCommands::wait(const std::vector<std::string>& words) {
         return std::nullopt;
     };
     return reply;
+}
+
+CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
+    static const std::pair<const char*, std::uint16_t> kServices[] = {
+        {"getss", 0x0000},  {"hold", 0x0002}, {"retrieve", 0x0003},   {"suspend", 0x0004},
+        {"resume", 0x0005}, {"ect", 0x0006},  {"3pty-begin", 0x0007}, {"3pty-end", 0x0008}};
+    if (words.size() != 3) {
+        return error("usage: fail SERVICE conf=INFO|ind=INFO");
+    }
+    const auto service = std::find_if(std::begin(kServices), std::end(kServices),
+                                      [&](const auto& s) { return words[1] == s.first; });
+    if (service == std::end(kServices)) {
+        return error("unknown service \"" + words[1] + "\" (see help)");
+    }
+    std::string key;
+    std::string value;
+    if (!splitKey(words[2], key, value) || (key != "conf" && key != "ind")) {
+        return error("expected conf=INFO or ind=INFO, got \"" + words[2] + "\"");
+    }
+    unsigned info = 0;
+    try {
+        info = parseNumber(value, "info");
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    if (info == 0 || info > 0xFFFF) {
+        return error("the info must be 1..0xFFFF, got " + value);
+    }
+    const auto word = static_cast<std::uint16_t>(info);
+    network_.failSupplementary(service->second, key == "conf" ? word : 0, key == "ind" ? word : 0);
+    return ok();
 }
 
 }  // namespace isdnsim

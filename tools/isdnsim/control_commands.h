@@ -33,6 +33,7 @@ class ControlCommands {
     CommandReply party(const std::vector<std::string>& words);
     CommandReply status() const;
     CommandReply wait(const std::vector<std::string>& words);
+    CommandReply fail(const std::vector<std::string>& words);
 
     Network& network_;
 };

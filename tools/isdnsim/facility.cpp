@@ -91,6 +91,15 @@ std::optional<SupplementaryRequest> parseSupplementaryRequest(const std::string&
     return request;
 }
 
+std::string supplementaryIndication(std::uint16_t function, std::uint16_t info) {
+    return word(function) + asStruct(word(info));
+}
+
+std::string leadingStruct(const std::string& parameter) {
+    std::size_t pos = 0;
+    return structAt(parameter, pos).value_or(std::string());
+}
+
 std::string supplementaryConfirmation(std::uint16_t function, std::uint16_t info,
                                       const std::string& rest) {
     return word(function) + asStruct(word(info) + rest);

@@ -47,8 +47,13 @@ unsigned Application::ncciCount() const {
 }
 
 Network::Network(SimConfig config, TimerQueue& timers, SimLog& log)
-    : config_(std::move(config)), timers_(timers), log_(log), housekeeping_(timers) {
+    : config_(std::move(config)),
+      timers_(timers),
+      log_(log),
+      parkTimers_(timers),
+      housekeeping_(timers) {
     installBasicSupplementary();
+    installCallSupplementary();
 }
 
 Network::~Network() {
@@ -121,6 +126,9 @@ void Network::installSupplementary(std::uint16_t function, SupplementaryHandler 
 void Network::installBasicSupplementary() {
     installSupplementary(
         kSsGetSupportedServices, [this](Application&, const _cmsg& m, const std::string&) {
+            if (const std::uint16_t refused = takeFailure(kSsGetSupportedServices, true)) {
+                return supplementaryConfirmation(kSsGetSupportedServices, refused);
+            }
             const ControllerConfig* c = controller(m.adr.adrController & 0x7F);
             return supplementaryConfirmation(kSsGetSupportedServices, kSsInfoOk,
                                              dword(c ? c->supplementaryServices : 0));

@@ -89,6 +89,11 @@ class Network {
     SimConfig& config() { return config_; }
     const NetworkConfig& settings() const { return config_.network; }
     void installSupplementary(std::uint16_t function, SupplementaryHandler handler);
+    // The next request of a supplementary service fails: its confirmation carries
+    // `confInfo` when that is not 0, else its indication carries `indInfo`.
+    void failSupplementary(std::uint16_t function, std::uint16_t confInfo, std::uint16_t indInfo);
+    // Calls parked by suspend, by call identity.
+    const std::map<std::string, unsigned>& parkedCalls() const { return parked_; }
 
     // Used by calls.
     TimerQueue& timers() { return timers_; }
@@ -138,6 +143,17 @@ class Network {
     std::uint32_t allocatePlci(unsigned controller);
     std::uint16_t checkBProtocol(const ControllerConfig& c, const _cmsg& m) const;
     void installBasicSupplementary();
+    void installCallSupplementary();
+    // FACILITY_IND of selector 3 with a service's result, after the confirmation.
+    void supplementaryResult(Application& app, std::uint32_t address, std::uint16_t function,
+                             std::uint16_t info);
+    // The info a request gets from an injected failure (0: none), taken once.
+    std::uint16_t takeFailure(std::uint16_t function, bool confirmation);
+    std::string holdRetrieve(Application& app, const _cmsg& m, std::uint16_t function);
+    std::string suspend(Application& app, const _cmsg& m, const std::string& parameter);
+    std::string resume(Application& app, const _cmsg& m, const std::string& parameter);
+    // B3 down toward the application, the call stays (hold, suspend).
+    void releaseB3(Plci& plci);
 
     SimConfig config_;
     TimerQueue& timers_;
@@ -150,6 +166,9 @@ class Network {
     std::map<unsigned, CallSummary> history_;
     std::map<std::uint32_t, unsigned> plciUse_;  // PLCI -> number of applications holding it
     std::map<std::uint16_t, SupplementaryHandler> supplementary_;
+    std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> failures_;
+    std::map<std::string, unsigned> parked_;  // call identity -> call id
+    TimerGroup parkTimers_;
     TimerGroup housekeeping_;
 };
 

@@ -52,6 +52,7 @@ class Plci {
     unsigned unansweredIndications = 0;  // DATA_B3_IND without DATA_B3_RESP
     bool alerted = false;
     bool dtmfListen = false;
+    bool held = false;               // the call is on hold in the network
     bool disconnectAfterB3 = false;  // DISCONNECT_IND follows DISCONNECT_B3_RESP
     std::uint16_t disconnectReason = 0;
     std::int64_t lineFreeAt = 0;  // real time: when the last data block has been sent
