@@ -104,8 +104,14 @@ void TISDNDaemon::InitProduct() {
     settings_->SetSubKey("");
 }
 
+void TISDNDaemon::StopAtDestruction() {
+    if (active_ || phase_ != DaemonPhase::StopEnded) {
+        Stop();
+    }
+}
+
 TISDNDaemon::~TISDNDaemon() {
-    Stop();
+    StopAtDestruction();
     Destroying();
     callLog_.reset();
     settings_.reset();
@@ -517,8 +523,14 @@ void TISDNDaemon::StopTsp() {
 
 void TISDNDaemon::StartTspNt() {
     if (!tspNtStarted_ && TspOption) {
-        mailslotReader_->Start();
-        tspNtStarted_ = true;
+        // Only one program can read the provider's mailslot; a telephone started beside
+        // another (multiple instances) runs without it rather than not at all.
+        try {
+            mailslotReader_->Start();
+            tspNtStarted_ = true;
+        } catch (const EMailSlotError& error) {
+            ServiceError("TSPforNT", error.what());
+        }
     }
 }
 

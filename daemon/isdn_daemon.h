@@ -224,6 +224,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Reads the product texts, the channel's name and the provider's window classes, and
     // points the settings store at the registry root. Called by the most derived class.
     void InitProduct();
+    // Each layer's destructor: stops a daemon that is not stopped yet (Destroy runs Stop).
+    void StopAtDestruction();
     // Loads a table file guarded on its own: a missing file leaves the table empty; a file
     // that cannot be read leaves it empty, is renamed to "<name>.bad" and reported. False
     // when the file could not be read.

@@ -33,7 +33,7 @@ TISDNDaemonEx::TISDNDaemonEx(TComponent* owner, const Environment& environment)
       callPlanner_(namedTable<TJCallPlannerTable>(this, "KVCallPlanner")) {}
 
 TISDNDaemonEx::~TISDNDaemonEx() {
-    Stop();
+    StopAtDestruction();
 }
 
 int TISDNDaemonEx::Start(bool force, int delayMs, const TDaemonCommandOptions* command) {

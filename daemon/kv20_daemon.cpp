@@ -13,7 +13,7 @@ TISDNDmnKV20::TISDNDmnKV20(TComponent* owner, const Environment& environment)
 
 TISDNDmnKV20::~TISDNDmnKV20() {
     // Every layer is still whole here, so the stop saves the settings of all of them.
-    Stop();
+    StopAtDestruction();
 }
 
 TProductInfo TISDNDmnKV20::GetProductInfo() {

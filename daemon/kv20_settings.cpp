@@ -81,7 +81,7 @@ TISDNDmnKV20Settings::TISDNDmnKV20Settings(TComponent* owner, const Environment&
 }
 
 TISDNDmnKV20Settings::~TISDNDmnKV20Settings() {
-    Stop();
+    StopAtDestruction();
     if (g_settings == this) {
         g_settings = nullptr;
     }

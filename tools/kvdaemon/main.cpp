@@ -15,10 +15,12 @@
 
 #include "daemon/command_line.h"
 #include "daemon/kv20_daemon.h"
+#include "daemon/settings_values.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
 #include "tools/common/capi_reach.h"
+#include "tools/common/tool_language.h"
 #include "tools/kvdaemon/console_window.h"
 
 namespace {
@@ -81,6 +83,10 @@ int run(const Arguments& arguments, int signalFd) {
     }
     platform::MessageLoop loop;
     TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
+    // The program's own language setting, as the windowed program applies it at start.
+    if (ReadSettingText(daemon.SettingsStore(), "Windows\\Language", "Default") == "English") {
+        tools::applyLanguage(daemon, tools::ToolLanguage::English);
+    }
     kvdaemon::ConsoleWindow console(loop, daemon, stdout);
     console.onTerminate = [&loop] { loop.quit(0); };
     daemon.RegisterClientWindow(console.handle());
