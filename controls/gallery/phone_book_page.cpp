@@ -89,6 +89,9 @@ PhoneBookPage::PhoneBookPage(int entries, QWidget* parent)
         showCount();
     });
     list_->SortByHeader("0", kSortAscending);
+    // A chosen entry, as a user leaves the list.
+    list_->SetItemSelected(2, true);
+    list_->SetFocusedItem(2);
     showCount();
     layout->addWidget(filter);
     layout->addWidget(list_, 1);

@@ -26,8 +26,13 @@ class TEnhHeaderView : public QHeaderView {
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         const bool pressed = false;
-        view_.PaintHeaderSection(*painter, logicalIndex, rect, pressed,
-                                 [&] { QHeaderView::paintSection(painter, rect, logicalIndex); });
+        view_.PaintHeaderSection(*painter, logicalIndex, rect, pressed, [&] {
+            // The base leaves the painter clipped to nothing when it had no clip before.
+            painter->save();
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            painter->restore();
+            view_.PaintHeaderImageRightOfText(*painter, logicalIndex, rect);
+        });
     }
 
   private:
@@ -41,8 +46,20 @@ class TEnhItemDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        view_.PaintSubItem(*painter, option, index,
-                           [&] { QStyledItemDelegate::paint(painter, option, index); });
+        QStyleOptionViewItem cell(option);
+        // Without row selection only the caption shows the selection.
+        if (!view_.RowSelect() && index.column() > 0) {
+            cell.state &= ~QStyle::State_Selected;
+        }
+        view_.PaintSubItem(*painter, cell, index,
+                           [&] { QStyledItemDelegate::paint(painter, cell, index); });
+        if (view_.GridLines()) {
+            painter->save();
+            painter->setPen(cell.palette.color(QPalette::Mid));
+            painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+            painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
+            painter->restore();
+        }
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -72,7 +89,6 @@ TCustomEnhListView::TCustomEnhListView(QWidget* parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
@@ -452,6 +468,17 @@ void TCustomEnhListView::SetStyle(TLVStyle style) {
     doItemsLayout();
 }
 
+void TCustomEnhListView::SetRowSelect(bool value) {
+    rowSelect_ = value;
+    setAllColumnsShowFocus(value);
+    viewport()->update();
+}
+
+void TCustomEnhListView::SetGridLines(bool value) {
+    gridLines_ = value;
+    viewport()->update();
+}
+
 void TCustomEnhListView::SetNoColumnResize(bool value) {
     noColumnResize_ = value;
     ApplyColumnResizeModes();
@@ -559,6 +586,32 @@ void TCustomEnhListView::PaintHeaderSection(QPainter& painter, int index, QRect 
     }
     if (defaultDrawing) {
         defaultDraw();
+    }
+}
+
+void TCustomEnhListView::PaintHeaderImageRightOfText(QPainter& painter, int column,
+                                                     const QRect& rect) {
+    if (smallImages_ == nullptr || column < 0 || column >= ColumnCount()) {
+        return;
+    }
+    const TListColumn& format = model_->Column(column);
+    const QPixmap image = smallImages_->Image(format.ImageIndex);
+    if (format.ImageAlignment != ciaRightOfText || image.isNull()) {
+        return;
+    }
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    const int textWidth = QFontMetrics(header()->font()).horizontalAdvance(format.Caption);
+    int left = rect.left() + margin + textWidth + 4;
+    if (format.Alignment & Qt::AlignRight) {
+        left = rect.right() - margin - image.width();
+    } else if (format.Alignment & Qt::AlignHCenter) {
+        left = rect.center().x() + textWidth / 2 + 4;
+    }
+    const QRect place(left, rect.top() + (rect.height() - image.height()) / 2, image.width(),
+                      image.height());
+    // Only an image that fits inside the cell is drawn.
+    if (rect.contains(place)) {
+        painter.drawPixmap(place, image);
     }
 }
 

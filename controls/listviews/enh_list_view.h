@@ -133,6 +133,12 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     void SetViewStyle(TViewStyle style) { viewStyle_ = style; }
     void SetSmallImages(TImageList* images);
     TImageList* SmallImages() const { return smallImages_; }
+    // Whether a selected item shows the selection over the whole row or in its caption only,
+    // and whether the cells are ruled.
+    bool RowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool value);
+    bool GridLines() const { return gridLines_; }
+    void SetGridLines(bool value);
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool value) { hideSelection_ = value; }
 
@@ -171,6 +177,8 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
                             const std::function<void()>& defaultDraw);
     void PaintSubItem(QPainter& painter, const QStyleOptionViewItem& option,
                       const QModelIndex& index, const std::function<void()>& defaultDraw);
+    // A column image that stands right of the caption (the style draws the others left).
+    void PaintHeaderImageRightOfText(QPainter& painter, int column, const QRect& rect);
     // The height of an owner-drawn item: "Wy" in the view's font plus 1, or the images'.
     int ItemHeight();
 
@@ -220,6 +228,8 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     bool noColumnResize_ = false;
     bool columnSearch_ = false;
     bool hideSelection_ = true;
+    bool rowSelect_ = false;
+    bool gridLines_ = false;
     TViewStyle viewStyle_ = vsReport;
     QString searchText_;
     Millis lastSearchTime_ = 0;

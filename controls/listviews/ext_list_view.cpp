@@ -70,11 +70,8 @@ void TCustomExtListView::ApplyExtendedStyles() {
     Model().SetInfoTips(HasExtendedStyle(lvxInfoTip));
     setMouseTracking(HasExtendedStyle(lvxTrackSelect) || HasExtendedStyle(lvxUnderlineHot));
     header()->setSectionsMovable(HasExtendedStyle(lvxHeaderDragDrop));
-    setAllColumnsShowFocus(HasExtendedStyle(lvxFullRowSelect));
-    setStyleSheet(HasExtendedStyle(lvxGridLines)
-                      ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                                       "border-bottom: 1px solid palette(mid); }")
-                      : QString());
+    SetRowSelect(HasExtendedStyle(lvxFullRowSelect));
+    SetGridLines(HasExtendedStyle(lvxGridLines));
 }
 
 void TCustomExtListView::SetVirtualMode(bool on) {

@@ -193,8 +193,10 @@ QVariant TListViewModel::headerData(int section, Qt::Orientation orientation, in
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(column.Alignment | Qt::AlignVCenter);
         case Qt::DecorationRole:
+            // An image right of the caption is drawn by the view's header.
             if (smallImages_ != nullptr && column.ImageIndex >= 0 &&
-                column.ImageIndex < smallImages_->Count()) {
+                column.ImageIndex < smallImages_->Count() &&
+                column.ImageAlignment == ciaLeftOfText) {
                 return smallImages_->Icon(column.ImageIndex);
             }
             return {};

@@ -6,6 +6,10 @@
 
 #include <QComboBox>
 
+#include "audio/device/advanced_player.h"
+#include "platform/msg/message_loop.h"
+#include "platform/sound/virtual/virtual_backend.h"
+
 namespace korvane {
 namespace {
 
@@ -28,6 +32,31 @@ TEST(ComboHelpers, SelectsTheFirstEntryWithTheObjectAndReadsItBack) {
     EXPECT_TRUE(SelectItemByObject(combo, -1));
     EXPECT_TRUE(GetSelectedItemObject(combo, value));
     EXPECT_EQ(value, -1);
+}
+
+TEST(ComboHelpers, AudioDevicesFromTheDefaultDeviceOn) {
+    platform::MessageLoop loop;
+    platform::sound::VirtualWaveConfig config;
+    config.clock =
+        std::make_shared<platform::sound::VirtualClock>(platform::sound::VirtualPacing::Manual);
+    config.playback.push_back(
+        {"Lautsprecher", std::make_shared<platform::sound::MemorySink>(), nullptr});
+    config.playback.push_back(
+        {"Kopfhoerer", std::make_shared<platform::sound::MemorySink>(), nullptr});
+    TAdvancedPlayer player;
+    player.SetBackend(std::make_shared<platform::sound::VirtualWaveBackend>(std::move(config)));
+    QComboBox combo;
+    combo.addItem("alt", 9);
+    FillAudioDeviceList(player, combo);
+    ASSERT_EQ(combo.count(), 3);
+    std::string defaultName;
+    ASSERT_TRUE(player.GetDeviceName(-1, defaultName));
+    EXPECT_EQ(combo.itemText(0).toStdString(), defaultName);
+    EXPECT_EQ(combo.itemData(0).toInt(), -1);
+    EXPECT_EQ(combo.itemText(1), "Lautsprecher");
+    EXPECT_EQ(combo.itemData(1).toInt(), 0);
+    EXPECT_EQ(combo.itemText(2), "Kopfhoerer");
+    EXPECT_EQ(combo.itemData(2).toInt(), 1);
 }
 
 }  // namespace
