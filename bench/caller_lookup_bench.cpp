@@ -59,9 +59,7 @@ class LookupWorld {
         AppendSamples(voiceBox, 5, random, FindTableType("voicebox")->fillPlausible);
         AppendSamples(journal, kJournalEntries, random, FindTableType("journal")->fillPlausible);
         journalFile = (folder_ / "journal.dat").string();
-        // Opens the area list now, so that the table library's state exists before this
-        // object is complete and is therefore destroyed after it at exit.
-        telephony.DescribeNumber("0" + areaOf(0), 0);
+        telephony.DescribeNumber("0" + areaOf(0), 0);  // opens the area list
     }
     ~LookupWorld() {
         std::error_code ignored;
@@ -87,9 +85,15 @@ class LookupWorld {
     std::filesystem::path folder_;
 };
 
+// The worlds by phone-book size; main lets them go while the record store and the table
+// library they use still exist.
+std::map<std::int64_t, std::unique_ptr<LookupWorld>>& worlds() {
+    static std::map<std::int64_t, std::unique_ptr<LookupWorld>> byEntries;
+    return byEntries;
+}
+
 LookupWorld& world(std::int64_t entries) {
-    static std::map<std::int64_t, std::unique_ptr<LookupWorld>> worlds;
-    auto& slot = worlds[entries];
+    auto& slot = worlds()[entries];
     if (!slot) {
         slot = std::make_unique<LookupWorld>(entries);
     }
@@ -161,3 +165,14 @@ BENCHMARK(IncomingCallPath)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvane
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    korvane::worlds().clear();
+    benchmark::Shutdown();
+    return 0;
+}
