@@ -148,10 +148,11 @@ def measure(goal, runs):
         slowest = max(mine, key=mine.get)
         return min(theirs) / mine[slowest], slowest
     if goal.kind in ("growth", "flat"):
-        # Per family of sizes (the name without its last number), the largest size against
-        # the next smaller one: "growth" is the cost per item at the one over that at the
-        # other (1 for a linear operation, 10 for a quadratic one over a tenfold size);
-        # "flat" is the cost at the one over that at the other (1 for a constant cost).
+        # Per family of sizes (the name without its last number): "growth" is the cost per
+        # item at the largest size over that at the next smaller one (1 for a linear
+        # operation, 10 for a quadratic one over a tenfold size); "flat" is the cost at the
+        # largest size over that at the smallest (1 for a constant cost, the ratio of the
+        # sizes for a walk through every item).
         metric = goal.metric.partition(":")[2] or "real_time"
         families = {}
         for key, family_runs in found.items():
@@ -163,8 +164,10 @@ def measure(goal, runs):
         ratios = {}
         for (_, family), sized in families.items():
             if len(sized) >= 2:
-                (small, t_small), (large, t_large) = sorted(sized)[-2:]
                 per_item = goal.kind == "growth"
+                ordered = sorted(sized)
+                (small, t_small), (large, t_large) = (ordered[-2:] if per_item
+                                                      else (ordered[0], ordered[-1]))
                 ratios[family] = ((t_large / (large if per_item else 1)) /
                                   (t_small / (small if per_item else 1)))
         if not ratios:
