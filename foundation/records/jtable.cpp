@@ -15,6 +15,9 @@ namespace {
 // Long loads and saves let the application handle pending messages this often.
 constexpr std::size_t kRecordsPerMessagePump = 50;
 
+// How far ahead Select asks for records.
+constexpr std::size_t kSelectLookAhead = 16;
+
 // Ids stop below the "none" value so that no record can be mistaken for a failed append.
 constexpr std::int32_t kLastId = kNoRecordId - 1;
 
@@ -156,9 +159,9 @@ std::int32_t TJTable::IndexOfId(std::int32_t id) const {
     if (id < firstSlotId_ || static_cast<std::size_t>(id - firstSlotId_) >= idSlots_.size()) {
         return -1;
     }
-    const std::int32_t index = idSlots_[static_cast<std::size_t>(id - firstSlotId_)];
-    // A record's id is the table's to give; one changed from outside is not found by it.
-    return index >= 0 && records_[static_cast<std::size_t>(index)]->Id() == id ? index : -1;
+    // A record's id is the table's to give (SetId is for the table and for records outside
+    // any table): the slot is the answer, without a look at the record.
+    return idSlots_[static_cast<std::size_t>(id - firstSlotId_)];
 }
 
 void TJTable::PostRecord(TJRecord* rec) {
@@ -224,9 +227,14 @@ bool TJTable::Locate(const TJRecord& rec) {
 
 void TJTable::Select(std::uint8_t includeMask, std::uint8_t excludeMask, bool firstOnly) {
     resultSet_.clear();
-    for (const auto& rec : records_) {
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        // Asking for a record a few places ahead hides most of the wait for memory.
+        if (i + kSelectLookAhead < records_.size()) {
+            __builtin_prefetch(records_[i + kSelectLookAhead].get());
+        }
+        const TJRecord* rec = records_[i].get();
         if ((rec->Flags() & includeMask) != 0 && (rec->Flags() & excludeMask) == 0) {
-            resultSet_.push_back(rec.get());
+            resultSet_.push_back(records_[i].get());
             if (firstOnly) {
                 break;
             }

@@ -2,9 +2,29 @@
 
 namespace korvane {
 
+namespace {
+
+// A sorted result set visits its records in no particular memory order; asking for the
+// records a few places ahead hides most of the wait for memory.
+constexpr std::size_t kLookAhead = 8;
+constexpr std::size_t kPrefetchedBytes = 320;
+
+void prefetchAhead(const std::vector<TJRecord*>& records, std::size_t index) {
+    if (index + kLookAhead < records.size() && records[index + kLookAhead] != nullptr) {
+        const auto* bytes = reinterpret_cast<const char*>(records[index + kLookAhead]);
+        for (std::size_t offset = 0; offset < kPrefetchedBytes; offset += 64) {
+            __builtin_prefetch(bytes + offset);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<TJRecord*> TextFiltered(const std::vector<TJRecord*>& records, std::string_view text) {
     std::vector<TJRecord*> kept;
-    for (TJRecord* rec : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        prefetchAhead(records, i);
+        TJRecord* rec = records[i];
         if (rec != nullptr && rec->MatchText(text) != 0) {
             kept.push_back(rec);
         }
@@ -13,7 +33,9 @@ std::vector<TJRecord*> TextFiltered(const std::vector<TJRecord*>& records, std::
 }
 
 TJRecord* FirstPrefixMatch(const std::vector<TJRecord*>& records, std::string_view text) {
-    for (TJRecord* rec : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        prefetchAhead(records, i);
+        TJRecord* rec = records[i];
         if (rec != nullptr && rec->MatchPrefix(text) != 0) {
             return rec;
         }
