@@ -213,12 +213,13 @@ def main():
     for goal in goals:
         value, source = measure(goal, runs)
         unit = "" if goal.unit == "-" else f" {goal.unit}"
-        wanted = f"{goal.comparison} {number_text(goal.threshold)}{unit}"
+        wanted = ("(shown)" if goal.comparison == "-"
+                  else f"{goal.comparison} {number_text(goal.threshold)}{unit}")
         if value is None:
             rows.append((goal.id, wanted, "-", "not run", "", goal.description))
             continue
         if goal.comparison == "-":
-            rows.append((goal.id, "(shown)", f"{number_text(value)}{unit}", "-", source,
+            rows.append((goal.id, wanted, f"{number_text(value)}{unit}", "-", source,
                          goal.description))
             continue
         met = COMPARISONS[goal.comparison](value, goal.threshold)
