@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "capi/basic.h"
+#include "capi/enhanced.h"
 
 namespace korvane {
 
 // The top of the CAPI chain as far as it is built.
-using TCapiTop = TCapiBasic;
+using TCapiTop = TCapiEnhanced;
 
 class TDaemonEngine : public TCapiTop {
   public:
