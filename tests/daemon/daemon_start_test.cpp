@@ -180,9 +180,17 @@ TEST_F(DaemonStartTest, WithoutCapiTheStartFailsWithItsTextAndStopsWhatItStarted
     ::setenv("HOME", home.folder.path().c_str(), 1);
     StartDebug();
     auto daemon = makeDaemon();
+    daemon->SettingsStore().WriteValue("Errors2Disk", Variant(true));
     RecordingWindow window(loop);
     daemon->RegisterClientWindow(window.handle());
     EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
+    // The error log has the report on one line.
+    const std::string errorLog =
+        testing::TempFolder::read((home.dataFolder() / kErrorLogName).string());
+    EXPECT_NE(errorLog.find(";[Kernel] Korvane 2 konnte nicht gestartet werden:**Error in "
+                            "RegisterCapi(MaxCon=1"),
+              std::string::npos)
+        << errorLog;
     loop.processMessages();
     const auto errors = window.of(WM_DAEMON_ERROR);
     ASSERT_FALSE(errors.empty());
@@ -288,6 +296,9 @@ TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
         daemon->Options().MainWindowZoomFactor = 150;
         daemon->MaxCon = 2;
         daemon->Telephony().SetOwnMsn("5552");
+        // The recording switch and the answering machine keep their state.
+        daemon->Options().RecordingSwitch = true;
+        daemon->VoiceBoxEnabled = true;
         daemon->Stop();
         saved = dataFiles(home.dataFolder());
         daemon->SettingsStore().ExportKey(1, daemon->Product().RegistryRoot, exported);
@@ -308,6 +319,8 @@ TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
     EXPECT_EQ(daemon->Options().MainWindowZoomFactor, 150);
     EXPECT_EQ(daemon->MaxCon, 2);
     EXPECT_EQ(daemon->Telephony().OwnMsn(), "5552");
+    EXPECT_TRUE(daemon->Options().RecordingSwitch);
+    EXPECT_TRUE(daemon->VoiceBoxEnabled);
     daemon->Stop();
     EXPECT_EQ(dataFiles(home.dataFolder()), saved);
     std::vector<std::string> again;
