@@ -2,30 +2,32 @@
 
 #include <string_view>
 
+#include "tools/isdnsim/capi_message.h"
+
 namespace isdnsim {
 namespace {
 
 // Parameter layouts up to the last compound, for the messages that carry compounds:
 // d dword, w word, s struct, B B protocol, A additional info.
 std::string_view layoutOf(std::uint8_t command, std::uint8_t subcommand) {
-    if (subcommand == 0x80) {
+    if (subcommand == kReq) {
         switch (command) {
-            case 0x01:
-                return "dA";  // ALERT_REQ
-            case 0x02:
-                return "dwssssBsssA";  // CONNECT_REQ
-            case 0x04:
-                return "dA";  // DISCONNECT_REQ
-            case 0x08:
-                return "dsA";  // INFO_REQ
-            case 0x41:
-                return "dB";  // SELECT_B_PROTOCOL_REQ
+            case CAPI_ALERT:
+                return "dA";
+            case CAPI_CONNECT:
+                return "dwssssBsssA";
+            case CAPI_DISCONNECT:
+                return "dA";
+            case CAPI_INFO:
+                return "dsA";
+            case CAPI_SELECT_B_PROTOCOL:
+                return "dB";
             default:
                 return {};
         }
     }
-    if (subcommand == 0x83 && command == 0x02) {
-        return "dwBsssA";  // CONNECT_RESP
+    if (subcommand == kResp && command == CAPI_CONNECT) {
+        return "dwBsssA";
     }
     return {};
 }

@@ -155,7 +155,7 @@ int decode(const Bytes& bytes, tools::ToolLanguage language) {
     }
     // Only bytes we were given may be dumped as B3 data: those after the message.
     r.Data = nullptr;
-    if (r.Length < bytes.size() && r.Command == 0x86 &&
+    if (r.Length < bytes.size() && r.Command == kCommandDataB3 &&
         (r.Subcommand == kCapiReq || r.Subcommand == kCapiInd)) {
         r.Data = bytes.data() + r.Length;
         r.DataLength =
@@ -165,10 +165,11 @@ int decode(const Bytes& bytes, tools::ToolLanguage language) {
     CapiMessageTraceText(r, text, "\n");
     std::cout << cp1252ToUtf8(text);
     switch (r.Command) {
-        case 0x04:
-        case 0x84:
+        case kCommandDisconnect:
+        case kCommandDisconnectB3:
             if (r.Subcommand == kCapiInd) {
-                print("Reason: " + infoText(r.Command == 0x04 ? r.Reason : r.Reason_B3));
+                print("Reason: " +
+                      infoText(r.Command == kCommandDisconnect ? r.Reason : r.Reason_B3));
             }
             break;
         default:

@@ -91,6 +91,13 @@ FakeState& state() {
 }
 
 constexpr unsigned kIllegalApplication = 0x1101;
+// The commands and subcommands the stand-in looks at, as the library's header names them.
+constexpr unsigned char kDisconnect = 0x04;
+constexpr unsigned char kDataB3 = 0x86;
+constexpr unsigned char kReq = 0x80;
+constexpr unsigned char kConf = 0x81;
+constexpr unsigned char kInd = 0x82;
+constexpr unsigned char kResp = 0x83;
 constexpr unsigned kQueueEmpty = 0x1104;
 
 }  // namespace
@@ -262,7 +269,7 @@ unsigned capi20_put_message(unsigned applId, unsigned char* message) {
     s.fromApplication.emplace_back(message, message + length);
     const unsigned char command = message[4];
     const unsigned char subcommand = message[5];
-    if (command == 0x86 && subcommand == 0x83) {
+    if (command == kDataB3 && subcommand == kResp) {
         const unsigned handle = word(message, 12);
         if (handle < s.buffers.size() && s.buffers[handle].used) {
             s.buffers[handle].used = false;
@@ -270,11 +277,11 @@ unsigned capi20_put_message(unsigned applId, unsigned char* message) {
             ++s.staleResponses;  // the buffer was recycled or never handed out
         }
     }
-    if (s.autoConfirm && subcommand == 0x80) {
+    if (s.autoConfirm && subcommand == kReq) {
         std::vector<unsigned char> conf(message, message + 14);
         conf[0] = 14;
         conf[1] = 0;
-        conf[5] = 0x81;
+        conf[5] = kConf;
         conf[12] = conf[13] = 0;  // Info
         s.toApplication.push_back({std::move(conf), {}});
         lock.unlock();
@@ -301,7 +308,7 @@ unsigned capi20_get_message(unsigned applId, unsigned char** message) {
     const std::vector<unsigned char> data = std::move(s.toApplication.front().data);
     s.toApplication.pop_front();
     unsigned char* m = s.current.data();
-    if (m[4] == 0x86 && m[5] == 0x82 && s.current.size() >= 30) {
+    if (m[4] == kDataB3 && m[5] == kInd && s.current.size() >= 30) {
         for (std::size_t i = 0; i < s.buffers.size(); ++i) {
             auto& buffer = s.buffers[i];
             if (!buffer.used) {
@@ -318,7 +325,7 @@ unsigned capi20_get_message(unsigned applId, unsigned char** message) {
             }
         }
     }
-    if (m[4] == 0x04 && m[5] == 0x82) {
+    if (m[4] == kDisconnect && m[5] == kInd) {
         // The library takes back every buffer of the call's B3 connections at once.
         const std::uint32_t plci = dword(m, 8) & 0xFFFF;
         for (auto& buffer : s.buffers) {
