@@ -75,6 +75,7 @@ inline constexpr std::int32_t TSPERR_CLIENT_BUSY = 12;
 inline constexpr std::int32_t TSPERR_SYSTEM_GENERAL = 20;
 inline constexpr std::int32_t TSPERR_SYSTEM_CREATEWND = 21;
 inline constexpr std::int32_t TSPERR_SYSTEM_REGISTERCLASS = 22;
+inline constexpr std::int32_t TSPERR_TAPI_NOMEMORY = 23;  // TAPI gave no handle for a new call
 
 // The trace name of a function code; empty for codes outside 1..13.
 inline std::string TspFunctionName(std::uint32_t function) {

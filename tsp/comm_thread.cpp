@@ -1,0 +1,96 @@
+#include "tsp/comm_thread.h"
+
+#include <chrono>
+#include <stop_token>
+#include <system_error>
+
+#include "tsp/trace.h"
+
+namespace korvane::tsp {
+
+bool CommThread::start(Init init, Done done) {
+    stop();
+    auto state = std::make_shared<State>();
+    try {
+        thread_ = std::thread([state, init = std::move(init), done = std::move(done)] {
+            bool ready = false;
+            {
+                platform::MessageLoop loop;
+                ready = init(loop);
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->loop = ready ? &loop : nullptr;
+                    state->ready = ready;
+                    state->started = true;
+                }
+                state->changed.notify_all();
+                if (ready) {
+                    loop.run();
+                    done();
+                    std::lock_guard lock(state->mutex);
+                    state->loop = nullptr;
+                }
+            }
+            std::lock_guard lock(state->mutex);
+            state->ended = true;
+            state->changed.notify_all();
+        });
+    } catch (const std::system_error& e) {
+        TraceLine(std::string("the comm thread could not be started: ") + e.what());
+        return false;
+    }
+    state_ = state;
+    bool ready = false;
+    {
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_for(lock, std::chrono::milliseconds(kCommWaitMs),
+                                [&] { return state->started; });
+        ready = state->ready;
+    }
+    if (!ready) {
+        stop();
+    }
+    return ready;
+}
+
+void CommThread::stop() {
+    if (!state_) {
+        return;
+    }
+    bool ended = false;
+    {
+        std::unique_lock lock(state_->mutex);
+        if (state_->loop != nullptr) {
+            state_->loop->quit();
+        }
+        ended = state_->changed.wait_for(lock, std::chrono::milliseconds(kCommWaitMs),
+                                         [&] { return state_->ended; });
+    }
+    if (ended) {
+        thread_.join();
+    } else {
+        TraceLine("the comm thread did not end in time; it is left to end on its own");
+        thread_.detach();
+    }
+    state_.reset();
+}
+
+platform::SendResult sendToServer(platform::TargetHandle target, std::uint32_t msg,
+                                  platform::WParam wParam, platform::LParam lParam) {
+    std::stop_source giveUp;
+    std::jthread watchdog([&giveUp](std::stop_token done) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        if (!never.wait_for(lock, done, std::chrono::milliseconds(kCommWaitMs),
+                            [] { return false; }) &&
+            !done.stop_requested()) {
+            giveUp.request_stop();
+        }
+    });
+    const auto result = platform::sendMessage(target, msg, wParam, lParam, giveUp.get_token());
+    watchdog.request_stop();
+    return result;
+}
+
+}  // namespace korvane::tsp
