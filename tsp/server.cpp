@@ -109,8 +109,8 @@ platform::LResult TspServer::windowProcedure(const platform::Message& message) {
         return TSPInterface_OnCommand(message.wParam, *command);
     }
     if (message.Msg == WM_TSPCALLSTATE) {
-        // A state of a call that has given way to another is dropped.
-        if (current_ != nullptr &&
+        // A state of a call that has gone idle or given way to another is dropped.
+        if (current_ != nullptr && !current_->idleReported &&
             current_->callGeneration == static_cast<std::uint32_t>(message.lParam)) {
             TSPInterface_SetCallState(false, static_cast<DWORD>(message.wParam), 0);
         } else {
