@@ -236,7 +236,9 @@ std::int32_t TTspClient::OnTransmit(const std::string& sender, std::uint32_t dwD
                 if (OnMakeCallSpecial) {
                     OnMakeCallSpecial(message.szText, result);
                 }
-            } else if (!callActive_) {
+            } else if (callActive_) {
+                result = TSPERR_CLIENT_BUSY;  // the program has a provider call already
+            } else {
                 if (OnMakeCall) {
                     OnMakeCall(message.szText, result);
                 }

@@ -182,8 +182,8 @@ TEST_F(TspClientTest, TheServerConnectsAndAsksForACall) {
     EXPECT_FALSE(client.CallActive());
     EXPECT_EQ(transmit(TSP_LINEMAKECALL, 0, "0301234"), TSPERR_NOERROR);
     EXPECT_TRUE(client.CallActive());
-    // A second request while a call is active is answered with 11 without the handler.
-    EXPECT_EQ(transmit(TSP_LINEMAKECALL, 0, "999"), TSPERR_CLIENT_UNAVAIL);
+    // A second request while a call is active is answered busy without the handler.
+    EXPECT_EQ(transmit(TSP_LINEMAKECALL, 0, "999"), TSPERR_CLIENT_BUSY);
     EXPECT_EQ(calls, (std::vector<std::string>{"0301234", "0301234"}));
 
     std::string dropped;
