@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Writes the seed files of the link fuzz targets (remote_command, command_record, tsp_message,
-# mailslot_message, line_status_record, ipc_packet): the records as the program and its peers
+# mailslot_message, line_status_record, ipc_packet, tsp_server_record, tsp_provider_list): the records as the program and its peers
 # exchange them.  Run: python3 fuzz/corpus/make_link_seeds.py
 import os, struct
 
@@ -52,6 +52,29 @@ put('tsp_message', 'make_call', copy_data(b'KorvaneTSPServer', 3, 0, b'0301234')
 put('tsp_message', 'drop_request', copy_data(b'KorvaneTSPServer', 4, 2623747, b'x'))
 put('tsp_message', 'set_state', copy_data(b'', 6, 256, b''))
 put('tsp_message', 'wrong_magic', copy_data(b'KorvaneTSPServer', 1, 0, b'', 2974))
+
+# What the program sends to the provider's server window.
+put('tsp_server_record', 'connect', copy_data(b'KorvaneTSPClient', 1, 0, b''))
+put('tsp_server_record', 'disconnect', copy_data(b'KorvaneTSPClient', 2, 0, b''))
+put('tsp_server_record', 'set_state', copy_data(b'KorvaneTSPClient', 6, 256, b''))
+put('tsp_server_record', 'get_state', copy_data(b'KorvaneTSPClient', 7, 0, b''))
+put('tsp_server_record', 'incoming_call', copy_data(b'KorvaneTSPClient', 11, 0, b'0301234'))
+put('tsp_server_record', 'incoming_long', copy_data(b'KorvaneTSPClient', 11, 0, b'5' * 128))
+put('tsp_server_record', 'short', copy_data(b'KorvaneTSPClient', 6, 256, b'')[:60])
+
+# Provider lists that the telephony service hands the provider's installation check.
+def provider_list(names, total_slack=0):
+    entries = b''
+    texts = b''
+    offset = 24 + 12 * len(names)
+    for i, name in enumerate(names):
+        entries += struct.pack('<III', i + 1, len(name) + 1, offset + len(texts))
+        texts += name + b'\0'
+    size = 24 + len(entries) + len(texts)
+    return struct.pack('<IIIIII', size + total_slack, size, size, len(names), len(entries), 24) + entries + texts
+put('tsp_provider_list', 'empty', provider_list([]))
+put('tsp_provider_list', 'two', provider_list([b'unimdm.tsp', b'C:\\WINDOWS\\KORVINT.TSP']))
+put('tsp_provider_list', 'bad_offset', struct.pack('<IIIIII', 40, 40, 40, 3, 36, 4000) + bytes(16))
 
 # Mailslot messages.
 put('mailslot_message', 'ping', struct.pack('<HH', 0, 0))
