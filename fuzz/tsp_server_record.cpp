@@ -24,22 +24,35 @@ void event(HTAPILINE, HTAPICALL, DWORD message, DWORD_PTR, DWORD_PTR param2, DWO
     }
 }
 
+// A runtime folder of this run, removed after everything in it has gone.
+struct RuntimeFolder {
+    RuntimeFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+            ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        }
+    }
+    ~RuntimeFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
 struct Setup {
     Setup() {
-        std::string folder =
-            (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
-        ::mkdtemp(folder.data());
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         server.TSPInterface_Init(loop);
         line.lpfnEventProc = event;
         TSPCommand record{TSP_SETTSPDATA, 0, "", &line};
         server.TSPInterface_OnCommand(TSP_MAGIC, record);
     }
+    RuntimeFolder folder;
     platform::MessageLoop loop;
     TSPLineData line;
     TspServer server{TspVariant::TwoWay(),
-                     LinkNames{"unused", "FuzzServer" + std::to_string(::getpid()), "FuzzClient",
-                               "/nonexistent/korvitsp.ini"}};
+                     LinkNames{"unused", "FuzzServer", "FuzzClient", "/nonexistent/korvitsp.ini"}};
 };
 
 }  // namespace
