@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/localipc/copy_data.h"
+#include "tsp/dial_string.h"
 #include "tsp/server.h"
 
 using namespace korvane;
