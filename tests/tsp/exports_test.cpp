@@ -57,7 +57,7 @@ TEST(ProviderLibraries, ExportTheProviderFunctionsAndTheirVariantsAnswers) {
         {"libkorvi20.so", "korvi20.tsp", 0x00020001},
     };
     for (const auto& v : variants) {
-        ProviderLibrary library(std::string(KORVANE_BIN_DIR) + "/" + v.library);
+        ProviderLibrary library(std::string(KORVANE_BIN_DIR) + "/../lib/" + v.library);
         for (const char* name : kExports) {
             EXPECT_NE(library.symbol(name), nullptr) << v.library << " " << name;
         }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/text.h"
+#include "foundation/trace_switch.h"
 #include "tsp/dial_string.h"
 #include "tsp/host/installed_providers.h"
 #include "tsp/host/provider_library.h"
@@ -43,7 +44,7 @@ Options:
   --variant one-way|two-way  which provider: libkorvint.so (mailslot to the program, the
                              default) or libkorvi20.so (copy-data link, call states back,
                              starts the program from korvitsp.ini); both are looked for
-                             beside tapihost
+                             beside tapihost and in ../lib
   --provider PATH            a provider library by path instead
   --hold MS                  how long a call is kept before it is dropped when no
                              DISCONNECTED or IDLE state ends it first (default 3000)
@@ -146,6 +147,20 @@ std::optional<LONG> awaitCompletion(DRV_REQUESTID request) {
     return result;
 }
 
+// The provider library beside tapihost, or in the library folder next to its folder.
+std::string defaultProvider(bool twoWay) {
+    const std::string name = twoWay ? "libkorvi20.so" : "libkorvint.so";
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto folder = error ? std::filesystem::path(".") : self.parent_path();
+    for (const auto& candidate : {folder / name, folder.parent_path() / "lib" / name}) {
+        if (std::filesystem::exists(candidate, error)) {
+            return candidate.string();
+        }
+    }
+    return (folder / name).string();
+}
+
 Options parseArguments(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -196,10 +211,7 @@ Options parseArguments(int argc, char** argv) {
         throw UsageError{"call needs the NUMBER to call"};
     }
     if (options.provider.empty()) {
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        const auto folder = error ? std::filesystem::path(".") : self.parent_path();
-        options.provider = (folder / (options.twoWay ? "libkorvi20.so" : "libkorvint.so")).string();
+        options.provider = defaultProvider(options.twoWay);
     }
     return options;
 }
@@ -320,6 +332,7 @@ extern "C" __attribute__((visibility("default"))) LONG lineGetProviderList(DWORD
 }
 
 int main(int argc, char** argv) {
+    StartDebugFromArguments(argc, argv);
     Options options;
     try {
         options = parseArguments(argc, argv);
