@@ -13,23 +13,26 @@ bool CommThread::start(Init init, Done done) {
     auto state = std::make_shared<State>();
     try {
         thread_ = std::thread([state, init = std::move(init), done = std::move(done)] {
-            bool ready = false;
             {
                 platform::MessageLoop loop;
-                ready = init(loop);
+                const bool ready = init(loop);
+                bool run = false;
                 {
                     std::lock_guard lock(state->mutex);
-                    state->loop = ready ? &loop : nullptr;
-                    state->ready = ready;
+                    run = ready && !state->cancelled;
+                    state->loop = run ? &loop : nullptr;
+                    state->ready = run;
                     state->started = true;
                 }
                 state->changed.notify_all();
-                if (ready) {
+                if (run) {
                     loop.run();
-                    done();
-                    std::lock_guard lock(state->mutex);
-                    state->loop = nullptr;
                 }
+                if (ready) {
+                    done();
+                }
+                std::lock_guard lock(state->mutex);
+                state->loop = nullptr;
             }
             std::lock_guard lock(state->mutex);
             state->ended = true;
@@ -53,13 +56,14 @@ bool CommThread::start(Init init, Done done) {
     return ready;
 }
 
-void CommThread::stop() {
+bool CommThread::stop() {
     if (!state_) {
-        return;
+        return true;
     }
     bool ended = false;
     {
         std::unique_lock lock(state_->mutex);
+        state_->cancelled = true;
         if (state_->loop != nullptr) {
             state_->loop->quit();
         }
@@ -73,6 +77,7 @@ void CommThread::stop() {
         thread_.detach();
     }
     state_.reset();
+    return ended;
 }
 
 platform::SendResult sendToServer(platform::TargetHandle target, std::uint32_t msg,

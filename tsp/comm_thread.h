@@ -31,8 +31,9 @@ class CommThread {
     // False when the thread could not be made, `init` failed or did not answer in time;
     // the thread is then stopped again.
     bool start(Init init, Done done);
-    // Ends the thread's loop (running `done` on it) and waits at most kCommWaitMs.
-    void stop();
+    // Ends the thread's loop (running `done` on it) and waits at most kCommWaitMs; false when
+    // the thread is still running then (it is left to end on its own).
+    bool stop();
 
   private:
     struct State {
@@ -42,6 +43,7 @@ class CommThread {
         bool started = false;
         bool ready = false;
         bool ended = false;
+        bool cancelled = false;  // stop() came before the loop ran
     };
     std::shared_ptr<State> state_;
     std::thread thread_;

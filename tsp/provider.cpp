@@ -171,7 +171,11 @@ LONG TspProvider::lineClose(HDRVLINE hdLine) {
     if (line == nullptr) {
         return LINEERR_INVALLINEHANDLE;
     }
-    commThread_.stop();
+    if (!commThread_.stop()) {
+        // The comm thread may still use the record: it stays with the thread.
+        static_cast<void>(line_.release());
+        return kSuccess;
+    }
     line_.reset();
     return kSuccess;
 }
