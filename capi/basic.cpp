@@ -516,7 +516,7 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
         }
     } else if (state == kLineSetup || state == kLineDConnected || state == kLineDisconnecting ||
                state == kLineSuspending || state == kLineSuspended ||
-               (state >= kLineResuming && state <= kLineInConference)) {
+               (state >= kLineResuming && state <= kLineConferenceEnding)) {
         if (!QueryMode) {
             line->SetB3Initiative(true);
             line->SetHangUpFlag(true);

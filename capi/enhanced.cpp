@@ -79,6 +79,10 @@ std::string SupplServiceErrorName(std::uint16_t info) {
 
 TCapiEnhanced::TCapiEnhanced(TComponent* owner, Clock& clock)
     : TCapiBasic(owner, clock), mwiJournal_(std::make_unique<TClassifiedMWIJournal>()) {
+    bindMWIJournal();
+}
+
+void TCapiEnhanced::bindMWIJournal() {
     mwiJournal_->OnChange = [this](TClassifiedMWIJournal* sender, int index) {
         MWIJournalChange(sender, index);
     };
@@ -689,6 +693,9 @@ void TCapiEnhanced::DoSupplServiceConfError(TCapiLine&, std::uint16_t function,
 bool TCapiEnhanced::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBDataBlocks,
                              std::uint32_t maxBDataLen) {
     const bool result = TCapiBasic::Register(maxLogicalConnection, maxBDataBlocks, maxBDataLen);
+    // A release unbinds the journal's change event (its clearing reports nothing); a new
+    // registration reports changes again.
+    bindMWIJournal();
     for (std::uint32_t n = 1; result && n <= LineCount(); ++n) {
         TCapiLine& line = GetLine(n);
         line.RemoveBChannelSink(forwardSink_);
@@ -823,10 +830,6 @@ std::string TCapiEnhanced::GetRequestKindName(std::uint32_t kind) {
         default:
             return TCapiBasic::GetRequestKindName(kind);
     }
-}
-
-void TCapiEnhanced::GetErrorText(std::int32_t code, std::string& text) {
-    TCapiBasic::GetErrorText(code, text);
 }
 
 std::string TCapiEnhanced::ForwardingTypeText(std::uint32_t type) const {

@@ -78,7 +78,7 @@ class TCapiEnhanced : public TCapiBasic {
     // The longest digit text one facility request carries.
     static constexpr std::size_t kMaxDtmfDigits = 999;
     // How long a facility request waits for its confirmation before its record is freed.
-    static constexpr std::uint32_t kFacilityTimeoutMs = 10000;
+    static constexpr std::uint32_t kFacilityTimeoutMs = 5000;
 
     explicit TCapiEnhanced(TComponent* owner = nullptr, Clock& clock = steadyClock());
 
@@ -135,7 +135,6 @@ class TCapiEnhanced : public TCapiBasic {
     std::string GetRequestKindName(std::uint32_t kind) override;
     bool Write(std::uint32_t line, const std::uint8_t* data, std::size_t length,
                std::size_t& written) override;
-    void GetErrorText(std::int32_t code, std::string& text) override;
 
     // --- operations ---
     bool Hold(std::uint32_t line);
@@ -182,6 +181,7 @@ class TCapiEnhanced : public TCapiBasic {
         std::string Digits;
         std::uint32_t Tag = 0;
     };
+    void bindMWIJournal();
     bool isAllowed(TCapiLine& line, std::uint32_t kind, TLineStateSet defaultSet);
     static bool earlyB3Clean(const TCapiLine& line);
     bool controllerHas(const TCapiLine& line, TSupplService service) const;

@@ -13,26 +13,13 @@
 #include <vector>
 
 #include "audio/codec/alaw.h"
+#include "tests/capi/outside_tools.h"
 
 namespace korvane {
 namespace {
 
-bool haveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
+using test::haveTool;
+using test::runCommand;
 
 class TempDir {
   public:
@@ -52,7 +39,7 @@ std::vector<std::int16_t> soxTone(const TempDir& dir, const std::string& synth, 
     const std::string out = dir.file("tone.raw");
     const std::string command = "sox -n -r 8000 -e signed -b 16 -c 1 -t raw " + out + " synth " +
                                 std::to_string(seconds) + " " + synth + " channels 1 2>&1";
-    run(command);
+    runCommand(command);
     std::ifstream in(out, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::int16_t> samples(bytes.size() / 2);
@@ -91,9 +78,9 @@ TEST(DtmfTonesTest, AllSixteenCharactersDecodeWithMultimon) {
                static_cast<std::streamsize>(line.size()));
     // The B channel's A-law is bit-reversed: sox -X reads it so.
     const std::string decoded =
-        run("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + dir.file("tones.al") +
-            " -t raw -r 22050 -e signed -b 16 -c 1 " + dir.file("tones.raw") + " 2>&1 && " +
-            "multimon-ng -q -t raw -a DTMF " + dir.file("tones.raw") + " 2>/dev/null");
+        runCommand("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + dir.file("tones.al") +
+                   " -t raw -r 22050 -e signed -b 16 -c 1 " + dir.file("tones.raw") + " 2>&1 && " +
+                   "multimon-ng -q -t raw -a DTMF " + dir.file("tones.raw") + " 2>/dev/null");
     std::string heard;
     for (std::size_t at = decoded.find("DTMF: "); at != std::string::npos;
          at = decoded.find("DTMF: ", at + 1)) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "capi/capi_instance.h"
 #include "capi/enhanced.h"
 #include "tests/capi/engine_fixture.h"
+#include "tests/capi/outside_tools.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -33,6 +35,15 @@ options = internal
 script = answer; echo
 [party 101]
 script = answer; wait 100000
+[party 110]
+script = answer; tone 400
+[party 111]
+script = answer; tone 1000
+
+[caller waiting]
+from = 5550199
+to = 5551
+script = wait 100000
 )";
 
 class Phone : public TCapiEnhanced {
@@ -46,6 +57,7 @@ class Phone : public TCapiEnhanced {
     std::string dtmfReceived;
     std::string received;
     int queueEmpty = 0;
+    std::vector<int> mwiChanges;
 
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override {
@@ -75,6 +87,7 @@ class Phone : public TCapiEnhanced {
         dtmfReceived += digits;
     }
     void DoSendQueueEmpty(TCapiLine&) override { ++queueEmpty; }
+    void DoMWIJournalChanged(int index) override { mwiChanges.push_back(index); }
     void DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) override {
         received.append(reinterpret_cast<const char*>(data), length);
         TCapiEnhanced::DoDataReceived(line, data, length);
@@ -95,13 +108,16 @@ class EnhancedTest : public ::testing::Test {
         sim_.reset();
     }
 
-    void pumpUntil(const std::function<bool()>& ready, const std::string& what = "") {
-        ASSERT_TRUE(eventually([&] {
-            loop.waitAndProcess(10);
-            return ready();
-        })) << what
-            << " states of line " << line1 << ": " << statesText(line1) << "; line " << line2
-            << ": " << statesText(line2);
+    void pumpUntil(const std::function<bool()>& ready, const std::string& what = "",
+                   int boundMs = 10000) {
+        ASSERT_TRUE(eventually(
+            [&] {
+                loop.waitAndProcess(10);
+                return ready();
+            },
+            boundMs))
+            << what << " states of line " << line1 << ": " << statesText(line1) << "; line "
+            << line2 << ": " << statesText(line2);
     }
     std::string statesText(std::uint32_t line) {
         std::string text;
@@ -138,6 +154,21 @@ class EnhancedTest : public ::testing::Test {
         });
         pumpUntil([&] { return phone.received.find(mine.substr(800, 32)) != std::string::npos; },
                   "echo of what was written;");
+    }
+
+    // Line 1 holds a call to `first`, line 2 is connected to `second`.
+    void heldAndActive(const std::string& first, const std::string& second) {
+        connect(line1, first);
+        ASSERT_TRUE(phone.Hold(line1)) << phone.ErrorCode();
+        waitState(line1, kLineHeld);
+        connect(line2, second);
+        phone.states.clear();
+        phone.finished.clear();
+    }
+    void pumpFor(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            loop.waitAndProcess(10);
+        }
     }
 
     platform::MessageLoop loop;
@@ -355,6 +386,278 @@ TEST_F(EnhancedTest, InBandDigitsGoThroughTheQueueOncePerDigit) {
     pumpUntil([&] { return phone.dtmfSent.size() == 3 && phone.queueEmpty > 0; });
     EXPECT_EQ(phone.dtmfSent, (std::vector<std::string>{"1 tag 3", "2 tag 3", "# tag 3"}));
     EXPECT_NE(sim_->ok("wait 1 rx=4800").find("ok"), std::string::npos);
+}
+
+TEST_F(EnhancedTest, ToggleHoldsTheActiveCallAndRetrievesTheOther) {
+    start();
+    heldAndActive("100", "101");
+    // The held line named first: the roles come from the states.
+    ASSERT_TRUE(phone.Makeln(line1, line2)) << phone.ErrorCode();
+    waitState(line1, kLineConnected);
+    waitState(line2, kLineHeld);
+    EXPECT_EQ(phone.states[line2], (std::vector<int>{kLineHolding, kLineHeld}));
+    EXPECT_EQ(phone.GetLine(line2).ToggleTarget, 0u);
+    expectEcho(line1, 6);
+    ASSERT_TRUE(phone.Makeln(line1, line2));
+    waitState(line2, kLineConnected);
+    waitState(line1, kLineHeld);
+}
+
+TEST_F(EnhancedTest, HoldAndAnswerTakesTheWaitingCall) {
+    start();
+    connect(line1, "100");
+    sim_->ok("call waiting");
+    pumpUntil([&] { return phone.GetLine(line2).IsIncomingCall(); }, "waiting call;");
+    ASSERT_TRUE(phone.AutoHoldAndAnswerCall(line2, line1)) << phone.ErrorCode();
+    waitState(line2, kLineConnected);
+    EXPECT_EQ(phone.GetLineState(line1), kLineHeld);
+    EXPECT_EQ(phone.GetLine(line1).AutoAnswerTarget, 0u);
+}
+
+TEST_F(EnhancedTest, AFailedHoldLeavesTheWaitingCallUnanswered) {
+    start();
+    connect(line1, "100");
+    sim_->ok("call waiting");
+    pumpUntil([&] { return phone.GetLine(line2).IsIncomingCall(); }, "waiting call;");
+    sim_->ok("fail hold ind=0x3603");
+    ASSERT_TRUE(phone.AutoHoldAndAnswerCall(line1, line2));
+    waitState(line1, kLineConnected);
+    pumpFor(20);
+    EXPECT_TRUE(phone.GetLine(line2).IsIncomingCall()) << "the waiting call is not answered";
+    EXPECT_EQ(phone.GetLine(line1).AutoAnswerTarget, 0u);
+    EXPECT_EQ(phone.GetLine(line1).AutoAnswerSource, 0u);
+}
+
+TEST_F(EnhancedTest, TransferJoinsTheCallsAndClearsThemHere) {
+    start();
+    heldAndActive("110", "111");
+    ASSERT_TRUE(phone.ExplicitCallTransfer(line1, line2)) << phone.ErrorCode();
+    pumpUntil([&] {
+        return phone.GetLineState(line1) == kLineIdle && phone.GetLineState(line2) == kLineIdle;
+    });
+    const auto has = [](const std::vector<int>& states, int state) {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
+    EXPECT_TRUE(has(phone.states[line2], kLineTransferring)) << statesText(line2);
+    EXPECT_TRUE(has(phone.states[line2], kLineTransferred)) << statesText(line2);
+    EXPECT_TRUE(has(phone.states[line1], kLineTransferred)) << statesText(line1);
+    // The two parties now hear each other in the network.
+    EXPECT_NE(sim_->ok("wait 1 rx=1600").find("ok"), std::string::npos);
+    EXPECT_NE(sim_->ok("wait 2 rx=1600").find("ok"), std::string::npos);
+}
+
+// Each row: a service, the failure provoked, and the states the lines end in.
+TEST_F(EnhancedTest, NegativeConfirmationsAndIndicationsFollowTheTables) {
+    start();
+    struct Case {
+        const char* fail;
+        const char* operation;
+        int line1State;  // the held line
+        int line2State;  // the active line
+    };
+    const Case cases[] = {
+        {"fail retrieve conf=0x3010", "retrieve", kLineIdle, kLineIdle},
+        {"fail retrieve ind=0x3603", "retrieve", kLineIdle, kLineIdle},
+        {"fail suspend conf=0x3010", "suspend", kLineIdle, kLineIdle},
+        {"fail suspend ind=0x3603", "suspend", kLineConnected, kLineIdle},
+        {"fail ect conf=0x3010", "ect", kLineHeld, kLineIdle},
+        {"fail ect ind=0x3603", "ect", kLineHeld, kLineConnected},
+        {"fail 3pty-begin conf=0x3010", "3pty", kLineIdle, kLineIdle},
+        {"fail 3pty-begin ind=0x3603", "3pty", kLineHeld, kLineConnected},
+        {"fail 3pty-end conf=0x3010", "3pty-end", kLineIdle, kLineIdle},
+        {"fail 3pty-end ind=0x3603", "3pty-end", kLineIdle, kLineIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        const std::string op = c.operation;
+        if (op == "retrieve") {
+            connect(line1, "100");
+            ASSERT_TRUE(phone.Hold(line1));
+            waitState(line1, kLineHeld);
+        } else if (op == "suspend") {
+            connect(line1, "100");
+        } else {
+            heldAndActive("100", "101");
+        }
+        if (op == "3pty-end") {
+            ASSERT_TRUE(phone.Begin3PTY(line2, line1));
+            waitState(line1, kLineInConference);
+            waitState(line2, kLineInConference);
+        }
+        sim_->ok(c.fail);
+        bool sent = false;
+        if (op == "retrieve") {
+            sent = phone.Retrieve(line1);
+        } else if (op == "suspend") {
+            sent = phone.Suspend(line1, "p");
+        } else if (op == "ect") {
+            sent = phone.ExplicitCallTransfer(line2, line1);
+        } else if (op == "3pty") {
+            sent = phone.Begin3PTY(line2, line1);
+        } else {
+            sent = phone.End3PTY(line2);
+        }
+        ASSERT_TRUE(sent) << phone.ErrorCode();
+        pumpUntil(
+            [&] {
+                return phone.GetLineState(line1) == c.line1State &&
+                       phone.GetLineState(line2) == c.line2State;
+            },
+            std::string(c.fail) + ";");
+        pumpFor(10);
+        EXPECT_EQ(phone.GetLineState(line1), c.line1State);
+        EXPECT_EQ(phone.GetLineState(line2), c.line2State);
+        // The conference pair is gone from both lines whatever the outcome.
+        EXPECT_EQ(phone.GetLine(line1).ConferenceActive + phone.GetLine(line1).ConferenceHeld +
+                      phone.GetLine(line2).ConferenceActive + phone.GetLine(line2).ConferenceHeld,
+                  0u);
+        for (std::uint32_t line : {line1, line2}) {
+            if (phone.GetLineState(line) != kLineIdle) {
+                phone.HangUp(line, 0);
+            }
+        }
+        pumpUntil([&] {
+            return phone.GetLineState(line1) == kLineIdle && phone.GetLineState(line2) == kLineIdle;
+        });
+    }
+    EXPECT_TRUE(
+        phone.traced("Error in Facility IND (Retrieve): Supplementary service failure "
+                     "(notAvailable)"));
+}
+
+TEST_F(EnhancedTest, MessageWaitingIndicationsReachTheJournal) {
+    start();
+    EXPECT_EQ(sim_->ok("mwi 1 count=3 status=0 user=5551 controlling=5550100 to=5551"),
+              "ok sent 1");
+    pumpUntil([&] { return phone.MWIJournal().Count() == 1; });
+    const TMWIJournalRecord& entry = phone.MWIJournal().Get(0);
+    EXPECT_EQ(entry.MessageCount, 3u);
+    EXPECT_EQ(entry.FirstNumber.Digits, "5551");
+    EXPECT_EQ(entry.SecondNumber.Digits, "5550100");
+    EXPECT_EQ(phone.mwiChanges, std::vector<int>{0});
+
+    // A release clears the journal quietly; after a new registration changes are reported.
+    phone.Release();
+    EXPECT_EQ(phone.MWIJournal().Count(), 0);
+    EXPECT_EQ(phone.mwiChanges, std::vector<int>{0});
+    start();
+    EXPECT_EQ(sim_->ok("mwi 1 count=1 status=0 user=5551 controlling=5550100 to=5551"),
+              "ok sent 1");
+    pumpUntil([&] { return phone.mwiChanges.size() == 2; });
+}
+
+// The energy of the recording in a band around each frequency, measured by sox.
+double bandLevel(const std::string& file, int hz) {
+    const std::string out =
+        runCommand("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + file + " -n sinc " +
+                   std::to_string(hz - 60) + "-" + std::to_string(hz + 60) + " stat 2>&1");
+    const auto at = out.find("RMS     amplitude:");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + 18));
+}
+
+TEST_F(EnhancedTest, InAConferenceEachPartyHearsTheOtherTwo) {
+    if (!haveTool("sox")) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps)";
+    }
+    start();
+    heldAndActive("110", "111");  // 400 Hz held on line 1, 1000 Hz active on line 2
+    ASSERT_TRUE(phone.Begin3PTY(line1, line2)) << phone.ErrorCode();
+    waitState(line1, kLineInConference);
+    waitState(line2, kLineInConference);
+    EXPECT_EQ(phone.GetLine(line1).ConferenceActive, line2);
+    EXPECT_EQ(phone.GetLine(line1).ConferenceHeld, line1);
+    EXPECT_EQ(phone.GetLineStateText(line1), "Konferenz");
+    phone.received.clear();
+    // This side speaks 1800 Hz, as fast as the line takes it, for 2 seconds of audio.
+    const std::string tone = runCommand(
+        "sox -n -r 8000 -e a-law -b 8 -c 1 -X -t raw - synth 2 "
+        "sine 1800 vol 0.5 2>/dev/null");
+    ASSERT_EQ(tone.size(), 16000u);
+    std::size_t sent = 0;
+    const auto began = std::chrono::steady_clock::now();
+    pumpUntil(
+        [&] {
+            // Paced near real time, so the network's mixer always has something of ours.
+            const auto due =
+                static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - began)
+                                                 .count() *
+                                             8 +
+                                         800);
+            const std::size_t want = std::min(due, tone.size());
+            if (want > sent) {
+                std::size_t written = 0;
+                phone.Write(line2, reinterpret_cast<const std::uint8_t*>(tone.data()) + sent,
+                            want - sent, written);
+                sent += written;
+            }
+            return sent == tone.size() && phone.received.size() >= 12000;
+        },
+        "conference audio;");
+    ASSERT_TRUE(phone.End3PTY(line1));
+    waitState(line2, kLineConnected);
+    waitState(line1, kLineHeld);
+    EXPECT_EQ(phone.GetLine(line1).ConferenceActive, 0u);
+    EXPECT_EQ(phone.GetLine(line2).ConferenceHeld, 0u);
+    const std::string mine = sim_->folder() + "/heard-here.al";
+    isdnsim::test::writeFileAt(mine, phone.received);
+    phone.HangUp(line1, 0);
+    phone.HangUp(line2, 0);
+    pumpUntil([&] {
+        return phone.GetLineState(line1) == kLineIdle && phone.GetLineState(line2) == kLineIdle;
+    });
+    sim_->ok("wait 1 state=cleared");
+    sim_->ok("wait 2 state=cleared");
+    struct Heard {
+        std::string file;
+        int hears1, hears2, silent;
+    };
+    const Heard heard[] = {{sim_->folder() + "/call-1.al", 1800, 1000, 400},
+                           {sim_->folder() + "/call-2.al", 1800, 400, 1000},
+                           {mine, 400, 1000, 1800}};
+    for (const Heard& h : heard) {
+        const double quiet = bandLevel(h.file, h.silent);
+        EXPECT_GT(bandLevel(h.file, h.hears1), 5 * quiet) << h.file << " hears " << h.hears1;
+        EXPECT_GT(bandLevel(h.file, h.hears2), 5 * quiet) << h.file << " hears " << h.hears2;
+    }
+}
+
+TEST_F(EnhancedTest, InBandDigitsAreDecodedFromWhatThePartyHeard) {
+    if (!haveTool("sox") || !haveTool("multimon-ng")) {
+        GTEST_SKIP() << "sox or multimon-ng is not installed (scripts/install-deps)";
+    }
+    start();
+    connect(line1, "101");
+    phone.GetLine(line1).InbandDTMFSend = true;
+    ASSERT_TRUE(phone.SendDTMF(line1, "159#", 100, 100, 0));
+    pumpUntil([&] { return phone.dtmfSent.size() == 4 && phone.queueEmpty > 0; });
+    EXPECT_NE(sim_->ok("wait 1 rx=6400").find("ok"), std::string::npos);
+    phone.HangUp(line1, 0);
+    waitState(line1, kLineIdle);
+    sim_->ok("wait 1 state=cleared");
+    const std::string file = sim_->folder() + "/call-1.al";
+    const std::string decoded =
+        runCommand("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + file +
+                   " -t raw -r 22050 -e signed -b 16 -c 1 " + file + ".raw 2>&1 && " +
+                   "multimon-ng -q -t raw -a DTMF " + file + ".raw 2>/dev/null");
+    std::string digits;
+    for (std::size_t at = decoded.find("DTMF: "); at != std::string::npos;
+         at = decoded.find("DTMF: ", at + 1)) {
+        digits += decoded[at + 6];
+    }
+    EXPECT_EQ(digits, "159#") << decoded;
+}
+
+TEST_F(EnhancedTest, ADtmfRequestWithoutItsConfirmationIsFreedAtItsTimeOut) {
+    start();
+    connect(line1, "101");
+    sim_->ok("fail dtmf conf=0x2001");
+    ASSERT_TRUE(phone.SendDTMF(line1, "5", 100, 100, 0));
+    pumpFor(20);
+    EXPECT_EQ(phone.PendingDtmfRequests(), 1u) << "a refused request waits for its time-out";
+    EXPECT_TRUE(phone.dtmfSent.empty());
+    pumpUntil([&] { return phone.PendingDtmfRequests() == 0; }, "request time-out;",
+              TCapiEnhanced::kFacilityTimeoutMs + 10000);
 }
 
 }  // namespace

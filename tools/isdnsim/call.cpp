@@ -255,6 +255,41 @@ void Call::b3Down() {
 }
 
 void Call::lineData(const std::uint8_t* data, std::size_t size) {
+    if (lineTap_) {
+        lineTap_(data, size);
+        return;
+    }
+    hear(data, size);
+}
+
+void Call::bridge(std::function<void(const std::uint8_t*, std::size_t)> lineTap) {
+    bridged_ = true;
+    lineTap_ = std::move(lineTap);
+    serviceMedia();
+}
+
+void Call::unbridge() {
+    bridged_ = false;
+    lineTap_ = nullptr;
+    serviceMedia();
+}
+
+Bytes Call::speak(std::size_t size) {
+    Bytes block;
+    if (phase_ == CallPhase::Cleared) {
+        return Bytes(size, kLineSilence);
+    }
+    consume(block, size);
+    block.resize(size, kLineSilence);
+    dtmfMarksReached();
+    if (source_ != nullptr && source_->finished() && sourceBlocks_) {
+        stopSource();
+        resume();
+    }
+    return block;
+}
+
+void Call::hear(const std::uint8_t* data, std::size_t size) {
     received_ += size;
     if (record_) {
         record_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -499,6 +534,13 @@ void Call::dtmfMarksReached() {
 
 void Call::serviceMedia() {
     if (phase_ == CallPhase::Cleared) {
+        return;
+    }
+    if (bridged_) {
+        // The network's bridge paces the party now.
+        timers_.cancel(tickTimer_);
+        tickTimer_ = 0;
+        pacing_ = false;
         return;
     }
     const bool open = phase_ == CallPhase::Active || inband_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,16 @@ class Call {
     // A resumed call: the PLCI becomes the call's line.
     void adopt(Plci& plci);
 
+    // A call joined with others in the network (a conference, a transfer): its own pacing
+    // stops, the network takes its party's audio with `speak` and gives it what it hears with
+    // `hear`; what the line sends goes to `lineTap` (when set) instead of the party.
+    void bridge(std::function<void(const std::uint8_t*, std::size_t)> lineTap);
+    void unbridge();
+    bool bridged() const { return bridged_; }
+    Bytes speak(std::size_t size);
+    void hear(const std::uint8_t* data, std::size_t size);
+    void sendBlock(Plci& line, Bytes block);
+
     // The party's side (script steps and control commands).
     void runSteps(Script steps);
     void clear(unsigned cause);
@@ -79,7 +90,6 @@ class Call {
     void tick();
     std::size_t blockSize() const;
     void consume(Bytes& block, std::size_t want);
-    void sendBlock(Plci& line, Bytes block);
     void dtmfMarksReached();
     void info(std::uint16_t number, const std::string& element);
     void finish(unsigned cause);
@@ -114,6 +124,9 @@ class Call {
     bool pacing_ = false;
     std::int64_t paceStart_ = 0;
     std::uint64_t paceBlocks_ = 0;
+
+    bool bridged_ = false;
+    std::function<void(const std::uint8_t*, std::size_t)> lineTap_;
 
     std::size_t received_ = 0;
     std::size_t sent_ = 0;

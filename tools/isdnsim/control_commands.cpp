@@ -1,9 +1,11 @@
 #include "tools/isdnsim/control_commands.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "tools/isdnsim/call.h"
+#include "tools/isdnsim/facility.h"
 
 namespace isdnsim {
 namespace {
@@ -20,7 +22,12 @@ const char* const kHelp =
     "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
     "  fail SERVICE conf=INFO|ind=INFO   the next request of a supplementary service fails:\n"
     "                                its confirmation or its result carries INFO (services:\n"
-    "                                getss hold retrieve suspend resume ect 3pty-begin 3pty-end)\n"
+    "                                getss hold retrieve suspend resume ect 3pty-begin 3pty-end;\n"
+    "                                dtmf conf=INFO refuses the next DTMF request with a CAPI "
+    "info)\n"
+    "  mwi CONTROLLER [key=value...] a message-waiting indication to the applications that\n"
+    "                                listen for it: count=N status=0|1 service=N user=NUMBER\n"
+    "                                controlling=NUMBER to=NUMBER time=YYYYMMDDhhmmss\n"
     "  stop                          end the simulator\n";
 
 CommandReply textReply(std::string text) {
@@ -89,6 +96,9 @@ CommandReply ControlCommands::execute(const std::string& line) {
     }
     if (command == "fail") {
         return fail(words);
+    }
+    if (command == "mwi") {
+        return mwi(words);
     }
     if (command == "stop") {
         CommandReply reply = ok();
@@ -273,8 +283,9 @@ CommandReply ControlCommands::wait(const std::vector<std::string>& words) {
 
 CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     static const std::pair<const char*, std::uint16_t> kServices[] = {
-        {"getss", 0x0000},  {"hold", 0x0002}, {"retrieve", 0x0003},   {"suspend", 0x0004},
-        {"resume", 0x0005}, {"ect", 0x0006},  {"3pty-begin", 0x0007}, {"3pty-end", 0x0008}};
+        {"getss", 0x0000},      {"hold", 0x0002},     {"retrieve", 0x0003},
+        {"suspend", 0x0004},    {"resume", 0x0005},   {"ect", 0x0006},
+        {"3pty-begin", 0x0007}, {"3pty-end", 0x0008}, {"dtmf", kDtmfFailureKey}};
     if (words.size() != 3) {
         return error("usage: fail SERVICE conf=INFO|ind=INFO");
     }
@@ -300,6 +311,71 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     const auto word = static_cast<std::uint16_t>(info);
     network_.failSupplementary(service->second, key == "conf" ? word : 0, key == "ind" ? word : 0);
     return ok();
+}
+
+namespace {
+
+std::string le16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string le32(std::uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+std::string lengthPrefixed(const std::string& contents) {
+    return static_cast<char>(contents.size()) + contents;
+}
+
+}  // namespace
+
+CommandReply ControlCommands::mwi(const std::vector<std::string>& words) {
+    if (words.size() < 2) {
+        return error(
+            "usage: mwi CONTROLLER [count=N] [status=0|1] [service=N] [user=NUMBER] "
+            "[controlling=NUMBER] [to=NUMBER] [time=YYYYMMDDhhmmss]");
+    }
+    std::map<std::string, std::string> keys;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        std::string key;
+        std::string value;
+        if (!splitKey(words[i], key, value)) {
+            return error("expected key=value, got \"" + words[i] + "\"");
+        }
+        keys[key] = value;
+    }
+    unsigned controller = 0;
+    std::uint32_t count = 0xFFFFFFFF;
+    unsigned status = 0xFFFF;
+    unsigned service = 0xFFFF;
+    try {
+        controller = parseNumber(words[1], "controller");
+        if (keys.count("count")) {
+            count = parseNumber(keys["count"], "count");
+        }
+        if (keys.count("status")) {
+            status = parseNumber(keys["status"], "status");
+        }
+        if (keys.count("service")) {
+            service = parseNumber(keys["service"], "service");
+        }
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    if (network_.controller(controller) == nullptr) {
+        return error("no controller " + words[1] + " in the configuration");
+    }
+    // Facility party numbers: public, type and plan unknown/ISDN, presentation allowed.
+    const auto party = [&](const char* key) {
+        return keys.count(key) ? lengthPrefixed(std::string("\x01\x01\x00", 3) + keys[key])
+                               : std::string(1, '\0');
+    };
+    const std::string called = keys.count("to")
+                                   ? lengthPrefixed(std::string(1, '\x81') + keys["to"])
+                                   : std::string(1, '\0');
+    const std::string parameter = le16(service) + le32(count) + le16(status) + le16(1) +
+                                  party("user") + party("controlling") +
+                                  lengthPrefixed(keys.count("time") ? keys["time"] : "") + called;
+    const unsigned sent = network_.sendMwi(controller, parameter);
+    return ok("ok sent " + std::to_string(sent));
 }
 
 }  // namespace isdnsim

@@ -34,6 +34,7 @@ class ControlCommands {
     CommandReply status() const;
     CommandReply wait(const std::vector<std::string>& words);
     CommandReply fail(const std::vector<std::string>& words);
+    CommandReply mwi(const std::vector<std::string>& words);
 
     Network& network_;
 };

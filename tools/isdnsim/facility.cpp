@@ -91,6 +91,10 @@ std::optional<SupplementaryRequest> parseSupplementaryRequest(const std::string&
     return request;
 }
 
+std::string supplementaryParameter(std::uint16_t function, const std::string& contents) {
+    return word(function) + asStruct(contents);
+}
+
 std::string supplementaryIndication(std::uint16_t function, std::uint16_t info) {
     return word(function) + asStruct(word(info));
 }

@@ -19,6 +19,8 @@ inline constexpr std::uint16_t kDtmfSend = 3;
 inline constexpr std::uint16_t kDtmfOk = 0;
 inline constexpr std::uint16_t kDtmfIncorrectDigit = 1;
 inline constexpr std::uint16_t kDtmfUnknownRequest = 2;
+// The key under which a DTMF request's refusal is provoked (no supplementary function has it).
+inline constexpr std::uint16_t kDtmfFailureKey = 0xF001;
 
 struct DtmfRequest {
     std::uint16_t function = 0;
@@ -55,6 +57,8 @@ struct SupplementaryRequest {
 std::optional<SupplementaryRequest> parseSupplementaryRequest(const std::string& parameter,
                                                               std::string& error);
 // The confirmation parameter: the function, then a struct of the service info and `rest`.
+// A notification's indication parameter: the function, then a struct of `contents`.
+std::string supplementaryParameter(std::uint16_t function, const std::string& contents);
 // The indication parameter of a service's result: the function, then a struct of the info.
 std::string supplementaryIndication(std::uint16_t function, std::uint16_t info);
 // The contents of the struct at the start of `parameter` (the call identity of suspend and

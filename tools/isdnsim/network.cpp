@@ -51,9 +51,11 @@ Network::Network(SimConfig config, TimerQueue& timers, SimLog& log)
       timers_(timers),
       log_(log),
       parkTimers_(timers),
+      bridgeTimers_(timers),
       housekeeping_(timers) {
     installBasicSupplementary();
     installCallSupplementary();
+    installTransferAndConference();
 }
 
 Network::~Network() {
@@ -695,6 +697,10 @@ void Network::onFacility(Application& app, const _cmsg& m) {
 }
 
 void Network::onDtmfFacility(Application& app, Plci& plci, const _cmsg& m) {
+    if (const std::uint16_t refused = takeFailure(kDtmfFailureKey, true)) {
+        confirm(app, m, refused);  // a CAPI info: the request itself is refused
+        return;
+    }
     std::string error;
     const auto request = parseDtmfRequest(structContents(m.FacilityRequestParameter), error);
     if (!request) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tools/isdnsim/capi_message.h"
@@ -92,6 +93,10 @@ class Network {
     // The next request of a supplementary service fails: its confirmation carries
     // `confInfo` when that is not 0, else its indication carries `indInfo`.
     void failSupplementary(std::uint16_t function, std::uint16_t confInfo, std::uint16_t indInfo);
+    // A message-waiting indication (notification 0x8014) to every application that listens
+    // for MWI notifications on the controller. `parameter` is the notification's own struct
+    // contents.
+    unsigned sendMwi(unsigned controller, const std::string& parameter);
     // Calls parked by suspend, by call identity.
     const std::map<std::string, unsigned>& parkedCalls() const { return parked_; }
 
@@ -144,6 +149,7 @@ class Network {
     std::uint16_t checkBProtocol(const ControllerConfig& c, const _cmsg& m) const;
     void installBasicSupplementary();
     void installCallSupplementary();
+    void installTransferAndConference();
     // FACILITY_IND of selector 3 with a service's result, after the confirmation.
     void supplementaryResult(Application& app, std::uint32_t address, std::uint16_t function,
                              std::uint16_t info);
@@ -152,8 +158,34 @@ class Network {
     std::string holdRetrieve(Application& app, const _cmsg& m, std::uint16_t function);
     std::string suspend(Application& app, const _cmsg& m, const std::string& parameter);
     std::string resume(Application& app, const _cmsg& m, const std::string& parameter);
+    // An injected failure of the request: its confirmation (refused) or a failed result sent;
+    // nothing when the request goes on, its success result already sent.
+    std::optional<std::string> answerOrFail(Application& app, std::uint32_t address,
+                                            std::uint16_t function);
+    // After the confirmation: the PLCI is released toward the application, the call stays.
+    void releaseCallLater(Application& app, std::uint32_t address);
     // B3 down toward the application, the call stays (hold, suspend).
     void releaseB3(Plci& plci);
+    std::string transfer(Application& app, const _cmsg& m, const std::string& parameter);
+    std::string conference(Application& app, const _cmsg& m, const std::string& parameter,
+                           std::uint16_t function);
+
+    // Two calls joined in the network: in a conference with the application's line (which
+    // hears both parties, and both hear it), or with each other after a transfer.
+    struct Bridge {
+        unsigned first = 0;   // the call whose line carries the conference's B channel
+        unsigned second = 0;  // the held call brought in
+        bool conference = false;
+        AppId app = 0;
+        std::uint32_t line = 0;  // the PLCI of the conference's B channel
+        Bytes fromLine;          // what the application sent, not yet mixed
+        std::int64_t start = 0;
+        std::uint64_t blocks = 0;
+    };
+    void startBridge(Call& first, Call& second, bool conference, Application* app,
+                     std::uint32_t line);
+    void bridgeTick(unsigned key);
+    void endBridge(unsigned key);
 
     SimConfig config_;
     TimerQueue& timers_;
@@ -169,6 +201,8 @@ class Network {
     std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> failures_;
     std::map<std::string, unsigned> parked_;  // call identity -> call id
     TimerGroup parkTimers_;
+    std::map<unsigned, Bridge> bridges_;  // by the first call's id
+    TimerGroup bridgeTimers_;
     TimerGroup housekeeping_;
 };
 
