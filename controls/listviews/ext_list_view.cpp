@@ -70,6 +70,7 @@ void TCustomExtListView::ApplyExtendedStyles() {
     Model().SetInfoTips(HasExtendedStyle(lvxInfoTip));
     setMouseTracking(HasExtendedStyle(lvxTrackSelect) || HasExtendedStyle(lvxUnderlineHot));
     header()->setSectionsMovable(HasExtendedStyle(lvxHeaderDragDrop));
+    Model().SetSubItemImages(HasExtendedStyle(lvxSubItemImages));
     SetRowSelect(HasExtendedStyle(lvxFullRowSelect));
     SetGridLines(HasExtendedStyle(lvxGridLines));
 }
@@ -147,6 +148,26 @@ void TCustomExtListView::SetCheckState(int item, bool checked) {
     entry.Checked = checked;
     Model().ItemChanged(item);
     ItemChecked(item, checked);
+}
+
+int TCustomExtListView::GetSubItemImage(int item, int subItem) const {
+    if (item < 0 || item >= ItemCount() || VirtualMode() || subItem < 0) {
+        return -1;
+    }
+    return Model().Item(item).Image(subItem + 1);
+}
+
+void TCustomExtListView::SetSubItemImage(int item, int subItem, int image) {
+    if (item < 0 || item >= ItemCount() || VirtualMode() || subItem < 0 ||
+        subItem + 1 >= ColumnCount()) {
+        return;
+    }
+    std::vector<int>& images = Model().Item(item).SubItemImages;
+    if (images.size() <= static_cast<std::size_t>(subItem)) {
+        images.resize(static_cast<std::size_t>(subItem) + 1, -1);
+    }
+    images[static_cast<std::size_t>(subItem)] = image;
+    Model().ItemChanged(item);
 }
 
 void TCustomExtListView::ItemChecked(int item, bool checked) {

@@ -55,6 +55,10 @@ class TCustomExtListView : public TCustomEnhListView {
     bool GetCheckState(int item) const;
     void SetCheckState(int item, bool checked);
 
+    // --- Sub-item images (item mode; shown with lvxSubItemImages). -1 for none.
+    int GetSubItemImage(int item, int subItem) const;
+    void SetSubItemImage(int item, int subItem, int image);
+
     // --- Events.
     std::function<void(TCustomExtListView&, int item, bool checked)> OnItemChecked;
     std::function<void(TCustomExtListView&)> OnItemActivate;

@@ -90,14 +90,20 @@ void TJDBListView::Reload() {
         for (const TJRecord* record : table->ResultSet()) {
             ids.push_back(record->Id());
         }
-        reloading_ = true;
+        // One reset of the model for the whole list instead of one insertion per record.
+        std::vector<TListItem> items;
+        items.reserve(ids.size());
         for (const std::int32_t id : ids) {
             if (TJRecord* record = table->FindById(id)) {
-                const int item = ShowRecordItem(id);
-                ShowEntry(item, *record);
+                TListItem item;
+                item.RowInfo = TDBRowInfoClass{id};
+                if (OnShowEntry) {
+                    OnShowEntry(*this, item, *record);
+                }
+                items.push_back(std::move(item));
             }
         }
-        reloading_ = false;
+        Model().SetItems(std::move(items));
     }
     SortByColumns(sortColumns_, sortDirection_);
     if (!selected.empty() || focused != kNoRecordId) {
@@ -149,11 +155,9 @@ int TJDBListView::ShowRecordItem(std::int32_t id) {
     TListItem item;
     item.RowInfo = TDBRowInfoClass{id};
     const int index = Model().AddItem(std::move(item));
-    if (!reloading_) {
-        SelectOnly(index);
-        if (TJRecord* record = table->FindById(id)) {
-            ShowEntry(index, *record);
-        }
+    SelectOnly(index);
+    if (TJRecord* record = table->FindById(id)) {
+        ShowEntry(index, *record);
     }
     return index;
 }

@@ -64,7 +64,6 @@ class TJDBListView : public TCustomEnhListView {
     TJSortOrder sortDirection_ = kSortUnset;
     THeaderSortState headerSort_;
     TJDbPopupEntries popup_;
-    bool reloading_ = false;
 };
 
 }  // namespace korvane

@@ -13,6 +13,14 @@ QString TListItem::Text(int column) const {
     return column - 1 < SubItems.size() ? SubItems.at(column - 1) : QString();
 }
 
+int TListItem::Image(int column) const {
+    if (column <= 0) {
+        return ImageIndex;
+    }
+    const auto sub = static_cast<std::size_t>(column - 1);
+    return sub < SubItemImages.size() ? SubItemImages[sub] : -1;
+}
+
 TListViewModel::TListViewModel(TListCellSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source) {}
 
@@ -64,6 +72,20 @@ void TListViewModel::ClearItems() {
     items_.clear();
     virtualCount_ = 0;
     endResetModel();
+}
+
+void TListViewModel::SetItems(std::vector<TListItem> items) {
+    beginResetModel();
+    items_ = std::move(items);
+    virtualCount_ = 0;
+    endResetModel();
+}
+
+void TListViewModel::SetSubItemImages(bool on) {
+    subItemImages_ = on;
+    if (ItemCount() > 0 && ColumnCount() > 0) {
+        emit dataChanged(index(0, 0), index(ItemCount() - 1, ColumnCount() - 1));
+    }
 }
 
 void TListViewModel::ItemChanged(int index) {
@@ -118,7 +140,8 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
         TLVVMMaskItems mask = 0;
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             mask = lvifText;
-        } else if (role == Qt::DecorationRole && smallImages_ != nullptr) {
+        } else if (role == Qt::DecorationRole && smallImages_ != nullptr &&
+                   (column == 0 || subItemImages_)) {
             mask = lvifImage;
         } else if (wantsCheck) {
             mask = lvifState;
@@ -146,8 +169,9 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
             return infoTips_ ? QVariant(source_.CellTip(row, column, item.Text(column)))
                              : QVariant();
         case Qt::DecorationRole:
-            if (column == 0 && smallImages_ != nullptr && item.ImageIndex >= 0) {
-                return smallImages_->Icon(item.ImageIndex);
+            if (smallImages_ != nullptr && (column == 0 || subItemImages_) &&
+                item.Image(column) >= 0) {
+                return smallImages_->Icon(item.Image(column));
             }
             return {};
         case Qt::CheckStateRole:

@@ -21,6 +21,8 @@ struct TListItem {
     QString Caption;
     QStringList SubItems;
     int ImageIndex = -1;
+    // Images of the sub-items (index 0 the first sub-item); -1 or missing for none.
+    std::vector<int> SubItemImages;
     bool Checked = false;
     // The record a data-bound row shows, and its place in the last sort.
     std::optional<TDBRowInfoClass> RowInfo;
@@ -28,6 +30,8 @@ struct TListItem {
 
     // The caption for column 0, else sub-item column-1 (empty past the last).
     QString Text(int column) const;
+    // The image of column 0 or of sub-item column-1; -1 for none.
+    int Image(int column) const;
 };
 
 struct TListColumn {
@@ -85,6 +89,8 @@ class TListViewModel : public QAbstractTableModel {
     void InsertItem(int index, TListItem item);
     void DeleteItem(int index);
     void ClearItems();
+    // Replaces every item at once.
+    void SetItems(std::vector<TListItem> items);
     // Shows an item's texts afresh after they were changed in place.
     void ItemChanged(int index);
     // Reorders the items by a "less" that must be a strict weak order; ties keep their order.
@@ -102,6 +108,9 @@ class TListViewModel : public QAbstractTableModel {
     void SetCheckBoxes(bool on);
     bool CheckBoxes() const { return checkBoxes_; }
     void SetInfoTips(bool on) { infoTips_ = on; }
+    // Whether sub-items show their images too.
+    void SetSubItemImages(bool on);
+    bool SubItemImages() const { return subItemImages_; }
     void SetImages(const TImageList* small) { smallImages_ = small; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -119,6 +128,7 @@ class TListViewModel : public QAbstractTableModel {
     int virtualCount_ = 0;
     bool checkBoxes_ = false;
     bool infoTips_ = true;
+    bool subItemImages_ = false;
     const TImageList* smallImages_ = nullptr;
 };
 

@@ -156,6 +156,22 @@ TEST_F(PaintFixture, AHeaderImageStandsRightOfItsCaption) {
     EXPECT_FALSE(view.Model().headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
 }
 
+TEST_F(PaintFixture, SubItemImagesShowOnlyWithTheirStyle) {
+    TImageList images;
+    QPixmap square(8, 8);
+    square.fill(Qt::magenta);
+    images.Add(square);
+    view.SetSmallImages(&images);
+    view.SetSubItemImage(1, 0, 0);
+    view.SetSubItemImage(1, 5, 0);  // no such column: nothing
+    EXPECT_EQ(view.GetSubItemImage(1, 0), 0);
+    EXPECT_EQ(view.GetSubItemImage(2, 0), -1);
+    const QModelIndex cell = view.Model().index(1, 1);
+    EXPECT_TRUE(view.Model().data(cell, Qt::DecorationRole).isNull());
+    view.SetExtendedStyles(lvxSubItemImages);
+    EXPECT_FALSE(view.Model().data(cell, Qt::DecorationRole).isNull());
+}
+
 TEST_F(PaintFixture, HotTrackingSelectsWhatTheHandlerAllows) {
     view.SetExtendedStyles(lvxTrackSelect);
     std::vector<int> hovered;
