@@ -30,6 +30,12 @@ QImage render(QWidget& w) {
     return image;
 }
 
+QPixmap magentaSquare() {
+    QPixmap square(8, 8);
+    square.fill(Qt::magenta);
+    return square;
+}
+
 // A small view with two columns and three rows, shown so that it paints.
 class PaintFixture : public ::testing::Test {
   protected:
@@ -134,9 +140,7 @@ TEST_F(PaintFixture, SortArrowsFollowTheSortedColumnAndDirection) {
 
 TEST_F(PaintFixture, AHeaderImageStandsRightOfItsCaption) {
     TImageList images;
-    QPixmap square(8, 8);
-    square.fill(Qt::magenta);
-    images.Add(square);
+    images.Add(magentaSquare());
     view.SetSmallImages(&images);
     view.ColumnFormat(0).ImageIndex = 0;
     view.ColumnFormatChanged(0);
@@ -158,9 +162,7 @@ TEST_F(PaintFixture, AHeaderImageStandsRightOfItsCaption) {
 
 TEST_F(PaintFixture, SubItemImagesShowOnlyWithTheirStyle) {
     TImageList images;
-    QPixmap square(8, 8);
-    square.fill(Qt::magenta);
-    images.Add(square);
+    images.Add(magentaSquare());
     view.SetSmallImages(&images);
     view.SetSubItemImage(1, 0, 0);
     view.SetSubItemImage(1, 5, 0);  // no such column: nothing
