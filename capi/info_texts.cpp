@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "capi/coding/capi_message.h"
 #include "capi/q931_texts.h"
 #include "foundation/format.h"
 #include "foundation/text.h"
@@ -213,35 +214,35 @@ std::string GetInfoTextEnglish(uint16_t value) {
 
 std::string Decode_Command(uint8_t command) {
     switch (command) {
-        case 0x01:
+        case kCommandAlert:
             return "ALERT";
-        case 0x02:
+        case kCommandConnect:
             return "CONNECT";
-        case 0x03:
+        case kCommandConnectActive:
             return "CONNECT_ACTIVE";
-        case 0x04:
+        case kCommandDisconnect:
             return "DISCONNECT";
-        case 0x05:
+        case kCommandListen:
             return "LISTEN";
-        case 0x08:
+        case kCommandInfo:
             return "INFO";
-        case 0x41:
+        case kCommandSelectBProtocol:
             return "SELECT_B_PROTOCOL";
-        case 0x80:
+        case kCommandFacility:
             return "FACILITY";
-        case 0x82:
+        case kCommandConnectB3:
             return "CONNECT_B3";
-        case 0x83:
+        case kCommandConnectB3Active:
             return "CONNECT_B3_ACTIVE";
-        case 0x84:
+        case kCommandDisconnectB3:
             return "DISCONNECT_B3";
-        case 0x86:
+        case kCommandDataB3:
             return "DATA_B3";
-        case 0x87:
+        case kCommandResetB3:
             return "RESET_B3";
-        case 0x88:
+        case kCommandConnectB3T90Active:
             return "CONNECT_B3_T90_ACTIVE";
-        case 0xFF:
+        case kCommandManufacturer:
             return "MANUFACTURER";
         default:
             return "Error: Command undefined in function Decode_Command";
@@ -250,13 +251,13 @@ std::string Decode_Command(uint8_t command) {
 
 std::string Decode_Sub(uint8_t subcommand) {
     switch (subcommand) {
-        case 0x80:
+        case kCapiReq:
             return "REQ";
-        case 0x81:
+        case kCapiConf:
             return "CONF";
-        case 0x82:
+        case kCapiInd:
             return "IND";
-        case 0x83:
+        case kCapiResp:
             return "RESP";
         default:
             return "Error: Subcommand undefined in function Decode_Sub";
