@@ -25,23 +25,19 @@ void event(HTAPILINE, HTAPICALL, DWORD message, DWORD_PTR, DWORD_PTR param2, DWO
     }
 }
 
-// A runtime folder of this run, removed after everything in it has gone.
-struct RuntimeFolder {
-    RuntimeFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-            ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-        }
-    }
-    ~RuntimeFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
+// A runtime folder of this run, removed at exit.
+std::filesystem::path& runtimeFolder() {
+    static std::filesystem::path path;
+    return path;
+}
 
+void removeRuntimeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(runtimeFolder(), ignored);
+}
+
+// The server with its loop and line. It is made once and never destroyed: the message loop's
+// process-wide parts may end before it at exit.
 struct Setup {
     Setup() {
         server.TSPInterface_Init(loop);
@@ -49,7 +45,6 @@ struct Setup {
         TSPCommand record{TSP_SETTSPDATA, 0, "", &line};
         server.TSPInterface_OnCommand(TSP_MAGIC, record);
     }
-    RuntimeFolder folder;
     platform::MessageLoop loop;
     TSPLineData line;
     TspServer server{TspVariant::TwoWay(),
@@ -59,7 +54,16 @@ struct Setup {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Setup setup;
+    static Setup& setup = []() -> Setup& {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            runtimeFolder() = pattern;
+            ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+            std::atexit(removeRuntimeFolder);
+        }
+        return *new Setup;
+    }();
     platform::CopyDataRequest request;
     std::string error;
     if (!platform::decodeCopyDataRequest({data, size}, request, error)) {
