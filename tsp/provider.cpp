@@ -210,7 +210,9 @@ LONG TspProvider::lineMakeCall(DRV_REQUESTID requestId, HDRVLINE hdLine, HTAPICA
     line->htCall = htCall;
     line->bDropping = 0;
     line->dwOrigin = LINECALLORIGIN_OUTBOUND;
-    line->dwMediaMode = params != nullptr ? params->dwMediaMode : LINEMEDIAMODE_INTERACTIVEVOICE;
+    // The line carries voice only, whatever the call parameters hold (often 0 or unset).
+    static_cast<void>(params);
+    line->dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
     line->dwCallState = 0;
     line->idleReported = false;
     line->hdCall = line->callHandle();

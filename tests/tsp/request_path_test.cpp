@@ -88,6 +88,21 @@ TEST_F(OneWayRequests, AMakeCallWritesTheFilteredNumberThenCompletesAndReportsTh
     EXPECT_EQ(line().dwPendingRequestID, 0u);
 }
 
+TEST_F(OneWayRequests, ACallIsVoiceWhateverItsParametersSay) {
+    startProgram();
+    open();
+    for (const DWORD asked : {0u, LINEMEDIAMODE_INTERACTIVEVOICE, 0x10u}) {
+        LINECALLPARAMS params{sizeof params, 1, 0, 0, asked};
+        recorder_.clear();
+        EXPECT_EQ(provider_.lineMakeCall(1, line_, testing::tapiCall(), &call_, u"1", &params), 1);
+        ASSERT_TRUE(recorder_.awaitStates(2));
+        for (const auto& e : recorder_.events()) {
+            EXPECT_EQ(e.param3, LINEMEDIAMODE_INTERACTIVEVOICE) << asked;
+        }
+        provider_.lineCloseCall(call_);
+    }
+}
+
 TEST_F(OneWayRequests, NumbersAreFilteredFirstAndRefusedWhenTooLongNeverCut) {
     startProgram();
     open();
