@@ -217,3 +217,31 @@ TEST_F(OneWayRequests, ARequestThatCannotReachTheServerFailsOnceAndIsUndone) {
 
 }  // namespace
 }  // namespace korvane::tsp
+
+namespace korvane::tsp {
+namespace {
+
+using namespace tapi;
+using testing::TapiRecorder;
+
+// Another process holds the server window's name: the open fails and leaves nothing behind.
+TEST(LineOpen, AServerWindowThatCannotBeMadeFailsTheOpen) {
+    testing::RuntimeFolder folder;
+    platform::MessageLoop loop;
+    platform::CopyDataWindow other("TestHeldServer", loop,
+                                   [](const platform::CopyDataRequest&) { return 1; });
+    TspProvider provider(TspVariant::TwoWay(), LinkNames{"unused", "TestHeldServer", "TestNoClient",
+                                                         folder.path() / "k.ini"});
+    TapiRecorder recorder;
+    DWORD options = 0;
+    provider.providerInit(TapiRecorder::completion, &options);
+    HDRVLINE line = nullptr;
+    EXPECT_EQ(provider.lineOpen(0, testing::tapiLine(), &line, TapiRecorder::event),
+              LINEERR_OPERATIONFAILED);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(provider.openLine(), nullptr);
+    EXPECT_EQ(provider.server().GetServerWindow(), 0u);
+}
+
+}  // namespace
+}  // namespace korvane::tsp
