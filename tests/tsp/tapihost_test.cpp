@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,7 +130,12 @@ TEST_F(TapiHost, TheTwoWayProviderReportsTheProgramsStatesAndDropsTheCall) {
     };
     EXPECT_EQ(events, want);
     EXPECT_EQ(host.wait(), 0);
-    EXPECT_TRUE(program->waitForLine("tsp drop-call 0221/123-456").has_value());
+    // The drop may reach the program while it still reports DISCONNECTED, so its line may
+    // come before that report's result.
+    const auto& passed = program->seen();
+    const bool droppedEarly =
+        std::find(passed.begin(), passed.end(), "tsp drop-call 0221/123-456") != passed.end();
+    EXPECT_TRUE(droppedEarly || program->waitForLine("tsp drop-call 0221/123-456").has_value());
 }
 
 TEST_F(TapiHost, WithNoProgramRunningTheTwoWayProviderStartsTheOneInTheIniFile) {
