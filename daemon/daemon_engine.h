@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "capi/enhanced.h"
+#include "capi/phone.h"
 
 namespace korvane {
 
-// The top of the CAPI chain as far as it is built.
-using TCapiTop = TCapiEnhanced;
+// The top of the CAPI chain that the engine defines.
+using TCapiTop = TCapiPhone;
 
 class TDaemonEngine : public TCapiTop {
   public:

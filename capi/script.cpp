@@ -1,0 +1,7 @@
+#include "capi/script.h"
+
+namespace korvane {
+
+TCapiScript::TCapiScript(TComponent* owner, Clock& clock) : TCapiAB(owner, clock) {}
+
+}  // namespace korvane

@@ -1,0 +1,7 @@
+#include "capi/uus.h"
+
+namespace korvane {
+
+TCapiUUS::TCapiUUS(TComponent* owner, Clock& clock) : TCapiNJoyKeyHandset(owner, clock) {}
+
+}  // namespace korvane
