@@ -443,6 +443,10 @@ void TCapiEnhanced::HandleDisconnectB3Ind(TCapiLine& line, TCapiMessageRecord& r
         line.SetB3Initiative(false);  // the call itself stays up
     }
     TCapiBasic::HandleDisconnectB3Ind(line, r);
+    if (line.State == kLineHeld && line.HangUpFlag()) {
+        // Hung up while the hold was on its way: the held call goes now.
+        HangUp(line.LineNumber, 0);
+    }
     if (transfer && line.TransferPending) {
         sendTransfer(line);
     }

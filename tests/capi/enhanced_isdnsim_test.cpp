@@ -228,6 +228,15 @@ TEST_F(EnhancedTest, HoldAndRetrieveBringTheCallBack) {
     expectEcho(line1, 3);
 }
 
+TEST_F(EnhancedTest, ACallHungUpWhileItsHoldIsOnTheWayIsCleared) {
+    start();
+    connect(line1, "100");
+    ASSERT_TRUE(phone.Hold(line1));
+    ASSERT_TRUE(phone.HangUp(line1, 0));
+    waitState(line1, kLineIdle);
+    EXPECT_NE(sim_->ok("wait 1 state=cleared").find("ok"), std::string::npos);
+}
+
 TEST_F(EnhancedTest, FailedHoldConfirmationHangsUpAndFailedIndicationReconnects) {
     start();
     connect(line1, "100");

@@ -14,6 +14,7 @@
 #include "tools/common/output_file.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvcall/call_phone.h"
+#include "tools/kvcall/service_steps.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ const char* const kUsage = R"(Usage:
   kvcall answer [--msn MSN] [--after SECONDS] [--play FILE.wav] [--record OUT.wav]
                 [--seconds N] [--wait SECONDS]
   kvcall reject [--msn MSN] [--cause N] [--wait SECONDS]
+  kvcall steps "STEP; STEP; ..." [--msn MSN]
 
 Places, answers or rejects one call through the CAPI 2.0 library and prints each line
-state and what the network reports (cause, display, charges). Exits with 0 when the call
+state and what the network reports (cause, display, charges); "steps" tries the
+supplementary services one step after the other (see the steps below). Exits with 0 when the call
 went as asked, 1 otherwise (also when the record file cannot be written or no CAPI is
 reached), 2 for wrong arguments.
 
@@ -52,6 +55,7 @@ reached), 2 for wrong arguments.
 struct Options {
     std::string command;
     std::string number;
+    std::vector<kvcall::ServiceStep> steps;
     std::string msn;
     std::string play;
     std::string record;
@@ -89,7 +93,7 @@ int parse(int argc, char** argv, Options& o) {
         return 2;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
+        std::cout << kUsage << "\n" << kvcall::kServiceStepsHelp;
         return args.empty() ? 2 : -1;
     }
     o.command = args[0];
@@ -106,8 +110,21 @@ int parse(int argc, char** argv, Options& o) {
             return 2;
         }
         i = 2;
+    } else if (o.command == "steps") {
+        if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
+            std::cerr << "kvcall: steps needs the list of steps (see --help)\n";
+            return 2;
+        }
+        try {
+            o.steps = kvcall::parseServiceSteps(args[1]);
+        } catch (const std::invalid_argument& error) {
+            std::cerr << "kvcall: " << error.what() << " (see --help)\n";
+            return 2;
+        }
+        i = 2;
     } else if (o.command != "answer" && o.command != "reject") {
-        std::cerr << "kvcall: unknown command '" << o.command << "' (dial, answer, reject)\n";
+        std::cerr << "kvcall: unknown command '" << o.command
+                  << "' (dial, answer, reject, steps)\n";
         return 2;
     }
     for (; i < args.size(); ++i) {
@@ -117,7 +134,7 @@ int parse(int argc, char** argv, Options& o) {
         if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "\n" << kvcall::kServiceStepsHelp;
             return -1;
         } else if (!isValuedOption(a)) {
             std::cerr << "kvcall: unknown option '" << a << "' (see --help)\n";
@@ -257,6 +274,39 @@ int reject(platform::MessageLoop& loop, CallPhone& phone, const Options& o) {
     return phone.ended ? 0 : 1;
 }
 
+// Registers the phone with `connections` logical connections; says why when that fails.
+bool registerPhone(TCapiBasic& phone, std::uint32_t connections, const Options& o) {
+    if (phone.Register(connections, 7, 2048)) {
+        return true;
+    }
+    std::string why;
+    phone.GetErrorText(phone.ErrorCode(), why);
+    const bool unreachable = phone.ErrorCode() == kCapiStatusNotInstalled ||
+                             phone.ErrorCode() == kCapiStatusRegisterFailed;
+    std::cerr << tools::capiFailureMessage("kvcall", kvcall::terminalText(why), unreachable,
+                                           o.language);
+    return false;
+}
+
+// Registers a phone for the steps and runs them.
+int runSteps(platform::MessageLoop& loop, const Options& o) {
+    TCapiInstance<kvcall::ServicePhone> phone;
+    tools::applyLanguage(phone, o.language);
+    phone.verbose = o.verbose;
+    phone.ownNumber = o.msn;
+    if (!registerPhone(phone, 3, o)) {
+        return 1;
+    }
+    int result = 1;
+    try {
+        result = kvcall::runServiceSteps(loop, phone, o.steps);
+    } catch (const std::exception& error) {
+        std::cerr << "kvcall: " << error.what() << "\n";
+    }
+    phone.Release();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +326,9 @@ int main(int argc, char** argv) {
         tools::keepCapiLibraryDebugOutput();
     }
     platform::MessageLoop loop;
+    if (o.command == "steps") {
+        return runSteps(loop, o);
+    }
     TCapiInstance<CallPhone> phone;
     tools::applyLanguage(phone, o.language);
     phone.verbose = o.verbose;
@@ -292,13 +345,7 @@ int main(int argc, char** argv) {
         phone.SetRecordFile(o.record);
     }
     // One logical connection is all one call needs; listening starts with registration.
-    if (!phone.Register(2, 7, 2048)) {
-        std::string why;
-        phone.GetErrorText(phone.ErrorCode(), why);
-        const bool unreachable = phone.ErrorCode() == kCapiStatusNotInstalled ||
-                                 phone.ErrorCode() == kCapiStatusRegisterFailed;
-        std::cerr << tools::capiFailureMessage("kvcall", kvcall::terminalText(why), unreachable,
-                                               o.language);
+    if (!registerPhone(phone, 2, o)) {
         return 1;
     }
     int result = 1;

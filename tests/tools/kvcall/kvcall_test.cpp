@@ -20,12 +20,17 @@ const char* const kNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
-options = internal dtmf
+options = internal dtmf supplementary-services
+services = hold tp ect 3pty mwi
 
 [party 100]
 script = alert; answer; echo
 [party 102]
 script = busy
+[party 110]
+script = answer; tone 400
+[party 111]
+script = answer; wait 100000
 [party 107]
 script = alert; answer; display "Willkommen"; charge 4; wait 100000
 
@@ -208,6 +213,11 @@ TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
         {"dial 100 --msn", "--msn needs a value"},
         {"dial 100 --lang xx", "\"xx\" is not a language"},
         {"dial 100 --lang", "--lang needs a value"},
+        {"steps", "steps needs the list of steps"},
+        {"steps 'dial 100; fly'", "unknown step \"fly\""},
+        {"steps 'park'", "the step \"park\" needs its argument"},
+        {"steps 'hold 3'", "the step \"hold\" takes no argument"},
+        {"steps 'wait 0'", "is not 0.1 to 3600 seconds"},
     };
     for (const auto& [arguments, words] : cases) {
         const Result r = run(arguments);
@@ -240,6 +250,40 @@ TEST(KvCallNoCapiTest, SaysThatNoCapiWasReachedAndHowToStartTheSimulator) {
     r = run("dial 100 --verbose", "HOME=" + home + " LC_ALL=C");
     EXPECT_NE(r.output.find("CapiDebug"), std::string::npos) << "--verbose shows the library's";
     std::filesystem::remove_all(home);
+}
+
+// Every service from the command line against the simulator, in one step list.
+TEST_F(KvCallTest, StepsTryEveryServiceAgainstTheSimulator) {
+    const Result r =
+        run("steps 'dial 110; hold; retrieve; dtmf 12#; dtmf-inband 4; park p1; unpark p1; "
+            "hold; dial 111; toggle; conference; wait 0.2; end-conference; transfer; mwi' "
+            "--lang en");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* expected :
+         {"step: hold", "state 14 On hold", "state 15 Retrieving...", "line 2: DTMF sent 12#",
+          "line 2: DTMF sent 4", "state 9 Parked", "state 12 Resumed", "state 22 Conference",
+          "state 18 Transferred", "no message-waiting indications"}) {
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+    }
+    EXPECT_NE(sim->ok("wait 1 digits=12#").find("ok"), std::string::npos);
+}
+
+TEST_F(KvCallTest, AStepThatIsRefusedNamesWhyAndEndsWith1) {
+    const Result r = run("steps 'dial 111; retrieve' --lang en");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("this step needs a held call"), std::string::npos) << r.output;
+    const Result hold = run("steps 'hold' --lang en");
+    EXPECT_EQ(hold.status, 1) << hold.output;
+    EXPECT_NE(hold.output.find("needs a current call"), std::string::npos) << hold.output;
+}
+
+TEST(KvCallUsageTest, StepsAreListedInTheHelp) {
+    const Result help = run("--help");
+    for (const char* step : {"dial NUMBER", "hold", "retrieve", "toggle", "park ID", "unpark ID",
+                             "conference", "end-conference", "transfer", "answer-waiting",
+                             "dtmf DIGITS", "dtmf-inband DIGITS", "listen-dtmf", "mwi"}) {
+        EXPECT_NE(help.output.find("  " + std::string(step)), std::string::npos) << step;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// kvcall steps: the supplementary services tried from the command line, one step after the
+// other (dial, hold, retrieve, park, unpark, conference, transfer, toggle, answer a waiting
+// call while holding the active one, DTMF through the facility or in band, message waiting).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capi/enhanced.h"
+#include "platform/msg/message_loop.h"
+
+namespace kvcall {
+
+// One step: its name and its argument (may be empty).
+struct ServiceStep {
+    std::string name;
+    std::string argument;
+};
+
+// The steps of "STEP; STEP; ...". Throws std::invalid_argument naming a step that is not
+// known or lacks (or has a needless) argument.
+std::vector<ServiceStep> parseServiceSteps(const std::string& text);
+
+// The lines of --help that list the steps.
+extern const char* const kServiceStepsHelp;
+
+// A telephone for the steps: it prints every call line's state, DTMF and message waiting.
+class ServicePhone : public korvane::TCapiEnhanced {
+  public:
+    std::string ownNumber;
+    bool verbose = false;
+    bool printStates = false;  // set once the lines are up
+
+    // An incoming call waiting to be answered (0: none).
+    std::uint32_t waitingLine = 0;
+    std::vector<std::string> digitsSent;
+    bool queueEmptied = false;
+
+    void DoSyncStateChange(korvane::TCapiLine& line, std::uint8_t state) override;
+    void DoCanAcceptCall(korvane::TCapiLine& line, bool& accept) override;
+    void DoDTMFReceived(std::uint32_t line, const std::string& digits) override;
+    void DoDTMFSent(std::uint32_t line, const std::string& digits, std::uint32_t tag) override;
+    void DoSendQueueEmpty(korvane::TCapiLine& line) override;
+    void DoMWIJournalChanged(int index) override;
+    void DoTrace(const std::string& text) override;
+    bool TraceWanted() const override { return verbose; }
+    // Prints the message-waiting journal.
+    void PrintMWI();
+
+  private:
+    std::map<std::uint32_t, int> printedState_;  // by line; a state announced again is not shown
+};
+
+// Runs the steps; returns the exit code (0 when every step did what it asked).
+int runServiceSteps(korvane::platform::MessageLoop& loop, ServicePhone& phone,
+                    const std::vector<ServiceStep>& steps);
+
+}  // namespace kvcall
