@@ -61,6 +61,12 @@ function(korvane_fuzz name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer Threads::Threads)
+    # scripts/fuzz builds only this aggregate, so the fuzz build compiles what the targets
+    # link and not the windows, tools and tests.
+    if(NOT TARGET fuzz_targets)
+        add_custom_target(fuzz_targets)
+    endif()
+    add_dependencies(fuzz_targets ${name})
 endfunction()
 
 # korvane_add_child_folders(): add_subdirectory() for every child folder that has a
