@@ -125,6 +125,20 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
         }
         out.data = body.data() + length;
     }
+    if (command == CAPI_MANUFACTURER) {
+        // Vendors give the bytes after the manufacturer id forms of their own: only the
+        // header and the id are read here, the rest stays with the raw message.
+        if (length < 16) {
+            error = "MANUFACTURER message of " + std::to_string(length) + " bytes (needs 16)";
+            return DecodeResult::BadCoding;
+        }
+        std::memcpy(scratch_.data(), body.data(), length);
+        capi_cmsg_header(&out.cmsg, readLe16(body.data() + 2), command, subcommand,
+                         readLe16(body.data() + 6), readLe32(body.data() + 8));
+        out.cmsg.ManuID = readLe32(body.data() + 12);
+        out.wire = scratch_.data();
+        return DecodeResult::Ok;
+    }
     if (!completeCompounds(body.data(), length, completed_, error)) {
         return DecodeResult::BadCoding;
     }

@@ -145,6 +145,21 @@ void setControllerKey(ControllerConfig& c, const std::string& key, const std::st
         c.b2Protocols = number(value, key);
     } else if (key == "b3") {
         c.b3Protocols = number(value, key);
+    } else if (key == "device") {
+        if (!parseDeviceKind(value, c.device)) {
+            throw ConfigError("device: \"" + value +
+                              "\" is none of none, external, berkom, eicon, billion, isdn-company");
+        }
+        // The device's own manufacturer text and external-equipment flag; a later
+        // "manufacturer" or "options" line still changes them.
+        if (c.device != DeviceKind::None && c.device != DeviceKind::External) {
+            c.manufacturer = deviceManufacturer(c.device);
+        }
+        if (deviceHasExternalEquipment(c.device)) {
+            c.globalOptions |= kOptionExternal;
+        } else {
+            c.globalOptions &= ~kOptionExternal;
+        }
     } else if (key == "services") {
         c.supplementaryServices = maskOf(value, key, kServiceBits);
     } else {

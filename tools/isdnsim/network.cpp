@@ -5,6 +5,7 @@
 
 #include "tools/isdnsim/audio_source.h"
 #include "tools/isdnsim/call.h"
+#include "tools/isdnsim/external_device.h"
 #include "tools/isdnsim/facility.h"
 #include "tools/isdnsim/info_elements.h"
 
@@ -253,8 +254,7 @@ void Network::handleRequest(Application& app, const ReceivedMessage& message) {
             onFacility(app, m);
             return;
         case CAPI_MANUFACTURER:
-            log_.event("app " + std::to_string(app.id) + ": MANUFACTURER_REQ for manufacturer " +
-                       hex(m.ManuID, 8) + " is not supported; no answer");
+            onManufacturer(app, message);
             return;
         default:
             break;
@@ -684,6 +684,9 @@ void Network::onFacility(Application& app, const _cmsg& m) {
             onDtmfFacility(app, *plci, m);
             return;
         }
+        case kSelectorBerkom:
+            onBerkomFacility(app, *c, m);
+            return;
         case kSelectorSupplementary:
             if ((c->globalOptions & kOptionSupplementary) == 0) {
                 confirm(app, m, kInfoFacilityNotSupported);
@@ -694,6 +697,53 @@ void Network::onFacility(Application& app, const _cmsg& m) {
         default:
             confirm(app, m, kInfoFacilityNotSupported);
     }
+}
+
+void Network::onBerkomFacility(Application& app, const ControllerConfig& c, const _cmsg& m) {
+    if (c.device != DeviceKind::Berkom) {
+        confirm(app, m, kInfoFacilityNotSupported);
+        return;
+    }
+    const std::string text = describeBerkomRequest(structContents(m.FacilityRequestParameter));
+    if (text.empty()) {
+        log_.event("app " + std::to_string(app.id) + ": Berkom request of the wrong size");
+        confirm(app, m, kInfoIllegalCoding);
+        return;
+    }
+    log_.event("app " + std::to_string(app.id) + ": " + text + " to " +
+               hex(m.adr.adrController, 8));
+    confirm(app, m, 0);
+}
+
+void Network::onManufacturer(Application& app, const ReceivedMessage& message) {
+    const _cmsg& m = message.cmsg;
+    const ControllerConfig* c = controller(m.adr.adrController & 0x7F);
+    const std::size_t length = readLe16(message.wire);
+    const std::uint8_t* data = message.wire + 16;
+    const std::size_t dataLength = length - 16;
+    std::string text;
+    Bytes confData;
+    if (c != nullptr && m.ManuID == kManufacturerDiva && c->device == DeviceKind::Eicon) {
+        text = describeDivaRequest(data, dataLength);
+        // The request number and info 0, as the DIVA confirms a request it took.
+        confData = {dataLength >= 2 ? data[0] : std::uint8_t{0},
+                    dataLength >= 2 ? data[1] : std::uint8_t{0}, 0, 0};
+    } else if (c != nullptr && m.ManuID == kManufacturerBillion &&
+               (c->device == DeviceKind::Billion || c->device == DeviceKind::IsdnCompany)) {
+        text = describeBillionRequest(data, dataLength);
+        confData = {0, 0};
+    }
+    if (text.empty()) {
+        log_.event("app " + std::to_string(app.id) + ": MANUFACTURER_REQ for manufacturer " +
+                   hex(m.ManuID, 8) + " is not supported; no answer");
+        return;
+    }
+    log_.event("app " + std::to_string(app.id) + ": " + text + " to " +
+               hex(m.adr.adrController, 8));
+    const Bytes conf = manufacturerConfirmation(app.applId, m.Messagenumber, m.adr.adrController,
+                                                m.ManuID, confData);
+    log_.message('>', app.id, conf.data());
+    app.link.deliver(conf);
 }
 
 void Network::onDtmfFacility(Application& app, Plci& plci, const _cmsg& m) {

@@ -136,6 +136,11 @@ class Network {
     void onSelectBProtocol(Application& app, Plci& plci, const _cmsg& m);
     void onFacility(Application& app, const _cmsg& m);
     void onDtmfFacility(Application& app, Plci& plci, const _cmsg& m);
+    // Selector 4: the requests of a Berkom adapter, logged decoded and confirmed.
+    void onBerkomFacility(Application& app, const ControllerConfig& c, const _cmsg& m);
+    // MANUFACTURER_REQ of a DIVA or Billion device, logged decoded and confirmed; others
+    // stay unanswered.
+    void onManufacturer(Application& app, const ReceivedMessage& message);
     void onSupplementaryFacility(Application& app, const _cmsg& m);
     void onConnectB3(Application& app, Plci& plci, const _cmsg& m);
     void onConnectB3Response(Plci& plci, const _cmsg& m);

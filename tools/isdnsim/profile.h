@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/isdnsim/external_device.h"
 #include "tools/isdnsim/frame.h"
 
 namespace isdnsim {
@@ -31,6 +32,8 @@ struct ControllerConfig {
     std::vector<std::string> msns;
     // Supported supplementary services (FACILITY selector 3, "get supported services").
     std::uint32_t supplementaryServices = 0;
+    // Telephone audio equipment the controller stands for ("device =").
+    DeviceKind device = DeviceKind::None;
 };
 
 // The 64-byte CAPI profile of a controller; the first word is the number of controllers.

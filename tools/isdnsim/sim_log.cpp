@@ -32,6 +32,19 @@ void SimLog::message(char direction, unsigned app, const std::uint8_t* message) 
     if (!data_ && message[4] == CAPI_DATA_B3) {
         return;
     }
+    if (message[4] == CAPI_MANUFACTURER) {
+        // The library's text would read the vendor's bytes as the standard parameters.
+        const std::size_t length = readLe16(message);
+        std::string bytes;
+        char hexByte[4];
+        for (std::size_t i = 0; i < length; ++i) {
+            std::snprintf(hexByte, sizeof hexByte, " %02X", message[i]);
+            bytes += hexByte;
+        }
+        line(std::string(1, direction) + " app " + std::to_string(app) + " " +
+             messageName(message[4], message[5]) + ":" + bytes);
+        return;
+    }
     line(std::string(1, direction) + " app " + std::to_string(app) + " " +
          describeMessage(message));
 }
