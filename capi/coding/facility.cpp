@@ -109,22 +109,6 @@ CapiHeldStruct request(uint16_t function, TCapiWriteStruct& parameter) {
     return out;
 }
 
-CapiHeldStruct facilityNumber(const TCapiPartyNumber& number) {
-    CapiHeldStruct s;
-    if (!number.Digits.empty()) {
-        EncodeFacilityPartyNumber(s, 1, number);
-    }
-    return s;
-}
-
-CapiHeldStruct subaddressStruct(const TCapiSubaddress& subaddress) {
-    CapiHeldStruct s;
-    if (!subaddress.Subaddress.empty()) {
-        EncodeCalledSubaddress(s, subaddress);
-    }
-    return s;
-}
-
 // Appends the structs to the writer from offset on.
 void appendStructs(TCapiWriteStruct& w, size_t offset,
                    std::initializer_list<CapiStructRef> structs) {
@@ -134,6 +118,22 @@ void appendStructs(TCapiWriteStruct& w, size_t offset,
 }
 
 }  // namespace
+
+CapiHeldStruct SupplFacilityNumber(const TCapiPartyNumber& number, uint8_t kind) {
+    CapiHeldStruct s;
+    if (!number.Digits.empty()) {
+        EncodeFacilityPartyNumber(s, kind, number);
+    }
+    return s;
+}
+
+CapiHeldStruct SupplSubaddress(const TCapiSubaddress& subaddress) {
+    CapiHeldStruct s;
+    if (!subaddress.Subaddress.empty()) {
+        EncodeCalledSubaddress(s, subaddress);
+    }
+    return s;
+}
 
 void ParseFacilityIndication(CapiStructRef parameter, TCapiSupplServiceRecord& record) {
     record = TCapiSupplServiceRecord{};
@@ -317,8 +317,8 @@ CapiHeldStruct BuildSupplCFActivate(uint32_t handle, uint16_t procedure, uint16_
     parameter.SetWord(4, procedure);
     parameter.SetWord(6, basicService);
     appendStructs(parameter, 8,
-                  {facilityNumber(servedUser), facilityNumber(forwardedTo),
-                   subaddressStruct(forwardedToSubaddress)});
+                  {SupplFacilityNumber(servedUser), SupplFacilityNumber(forwardedTo),
+                   SupplSubaddress(forwardedToSubaddress)});
     return request(kSupplCFActivate, parameter);
 }
 
@@ -328,7 +328,7 @@ CapiHeldStruct BuildSupplCFRequest(uint16_t function, uint32_t handle, uint16_t 
     parameter.SetDWord(0, handle);
     parameter.SetWord(4, procedure);
     parameter.SetWord(6, basicService);
-    appendStructs(parameter, 8, {facilityNumber(servedUser)});
+    appendStructs(parameter, 8, {SupplFacilityNumber(servedUser)});
     return request(function, parameter);
 }
 
@@ -338,7 +338,7 @@ CapiHeldStruct BuildSupplCallDeflection(bool presentationAllowed,
     TCapiWriteStruct parameter;
     parameter.SetWord(0, presentationAllowed ? 1 : 0);
     appendStructs(parameter, 2,
-                  {facilityNumber(deflectedTo), subaddressStruct(deflectedToSubaddress)});
+                  {SupplFacilityNumber(deflectedTo), SupplSubaddress(deflectedToSubaddress)});
     return request(kSupplCallDeflection, parameter);
 }
 

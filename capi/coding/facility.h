@@ -124,6 +124,12 @@ uint16_t FacilityConfWord(CapiStructRef parameter);
 // The data of a struct as text (the digits of a DTMF FACILITY_IND).
 std::string CapiStructText(CapiStructRef parameter);
 
+// The number and subaddress structs of supplementary-service parameters: a number in the
+// facility party-number form of the kind given, a subaddress in the called form; an empty
+// number or subaddress gives an empty struct.
+CapiHeldStruct SupplFacilityNumber(const TCapiPartyNumber& number, uint8_t kind = 1);
+CapiHeldStruct SupplSubaddress(const TCapiSubaddress& subaddress);
+
 // FACILITY_REQ parameters of selector 3: the function word and the function's parameter
 // struct. Numbers are coded in the facility party-number form as public numbers; an empty
 // number or subaddress is sent as an empty struct.

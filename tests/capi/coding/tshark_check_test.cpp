@@ -15,6 +15,7 @@
 
 #include "capi/coding/ber.h"
 #include "capi/coding/capi_number.h"
+#include "capi/coding/diversion.h"
 #include "capi/coding/facility.h"
 #include "capi/coding/q931.h"
 
@@ -319,6 +320,104 @@ TEST(TsharkCheck, EtsiComponentsDecodeAsWiresharkReadsThem) {
     ASSERT_TRUE(DecodeX209PartyNumber(&arg->Child(0), number, sub));
     EXPECT_EQ(frames[4].at("isdn-sup.publicTypeOfNumber"), std::to_string(number.TypeOfNumber));
     EXPECT_EQ(frames[4].at("isdn-sup.publicNumberDigits"), number.Digits);
+}
+
+// A FACILITY message holding a whole information element (identifier and length included).
+Bytes facilityMessage(const Bytes& element) {
+    Bytes m = {0x08, 0x01, 0x81, 0x62};
+    m.insert(m.end(), element.begin(), element.end());
+    return m;
+}
+
+// The Facility element inside a diversion encoder's struct.
+Bytes encodedElement(const CapiHeldStruct& encoded) {
+    TCapiReadStruct s;
+    EXPECT_TRUE(s.Parse(encoded));
+    return Bytes(s.Data().begin(), s.Data().end());
+}
+
+Bytes requestParameter(const CapiHeldStruct& request) {
+    TCapiReadStruct outer;
+    TCapiReadStruct inner;
+    EXPECT_TRUE(outer.Parse(request) && outer.GetStruct(2, inner));
+    return Bytes(inner.Whole().begin(), inner.Whole().end());
+}
+
+TEST(TsharkCheck, DiversionRequestsDecodeAsWiresharkReadsThem) {
+    if (!haveTshark()) {
+        GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
+                        "scripts/install-deps)";
+    }
+    auto party = [](std::string digits, uint8_t type) {
+        TCapiPartyNumber n;
+        n.TypeOfNumber = type;
+        n.NumberingPlan = 1;
+        n.Digits = std::move(digits);
+        return n;
+    };
+    // A long deflected-to number: its lengths pass 127 octets and take the long form.
+    Bytes longNumber = {0x01, 0x21, 0x00};
+    longNumber.insert(longNumber.end(), 130, '7');
+    Bytes longDeflection = {0x00, 0x00, static_cast<uint8_t>(longNumber.size())};
+    longDeflection.insert(longDeflection.end(), longNumber.begin(), longNumber.end());
+    longDeflection.push_back(0x00);
+    longDeflection.insert(longDeflection.begin(), static_cast<uint8_t>(longDeflection.size()));
+
+    struct Case {
+        CapiHeldStruct Element;
+        long InvokeId;
+        long Operation;
+        long Procedure;     // -1: not in the operation
+        long BasicService;  // -1: not in the operation
+        std::string PublicDigits;
+        std::string PublicTypes;
+        bool AllNumbers;
+    };
+    const Case cases[] = {
+        {EncodeActivationDiversion(requestParameter(
+             BuildSupplCFActivate(0x12, 0, 1, party("301", 4), party("08912345", 2), {}))),
+         0x12, 7, 0, 1, "08912345,301", "2,4", false},
+        {EncodeActivationDiversion(
+             requestParameter(BuildSupplCFActivate(0x1234, 2, 0, {}, party("0897", 1), {}))),
+         0x1234, 7, 2, 0, "0897", "1", true},
+        {EncodeDeactivationDiversion(requestParameter(
+             BuildSupplCFRequest(kSupplCFDeactivate, 0x80, 1, 1, party("302", 4)))),
+         0x80, 8, 1, 1, "302", "4", false},
+        {EncodeInterrogationDiversion(requestParameter(
+             BuildSupplCFRequest(kSupplCFInterrogateParameters, 0x80000007, 2, 0, {}))),
+         7, 11, 2, 0, "", "", true},
+        {EncodeCallDeflection(requestParameter(BuildSupplCallDeflection(true, party("555", 2), {})),
+                              0x7FFFFF00),
+         0x7FFFFF00, 13, -1, -1, "555", "2", false},
+        {EncodeCallDeflection(longDeflection, 3), 3, 13, -1, -1, std::string(130, '7'), "2", false},
+    };
+    std::vector<Bytes> messages;
+    for (const Case& c : cases) {
+        messages.push_back(facilityMessage(encodedElement(c.Element)));
+    }
+    const std::vector<std::string> fields = {"q932.ros.present",
+                                             "q932.ros.local",
+                                             "isdn-sup.procedure",
+                                             "isdn-sup.basicService",
+                                             "isdn-sup.publicNumberDigits",
+                                             "isdn-sup.publicTypeOfNumber",
+                                             "isdn-sup.allNumbers_element",
+                                             "_ws.malformed"};
+    const auto frames = dissect(messages, fields);
+    ASSERT_EQ(frames.size(), messages.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto& t = frames[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(number(t.at("q932.ros.present")), c.InvokeId);
+        EXPECT_EQ(number(t.at("q932.ros.local")), c.Operation);
+        EXPECT_EQ(number(t.at("isdn-sup.procedure")), c.Procedure);
+        EXPECT_EQ(number(t.at("isdn-sup.basicService")), c.BasicService);
+        EXPECT_EQ(t.at("isdn-sup.publicNumberDigits"), c.PublicDigits);
+        EXPECT_EQ(t.at("isdn-sup.publicTypeOfNumber"), c.PublicTypes);
+        EXPECT_EQ(!t.at("isdn-sup.allNumbers_element").empty(), c.AllNumbers);
+        EXPECT_TRUE(t.at("_ws.malformed").empty()) << "tshark finds the element malformed";
+    }
 }
 
 }  // namespace
