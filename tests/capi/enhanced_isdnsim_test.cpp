@@ -165,6 +165,15 @@ class EnhancedTest : public ::testing::Test {
         phone.states.clear();
         phone.finished.clear();
     }
+    // Clears call 1 on line 1 and compares what its party received with `audio`.
+    void hangUpAndExpectRecorded(const std::string& audio) {
+        ASSERT_TRUE(phone.HangUp(line1, 0));
+        waitState(line1, kLineIdle);
+        sim_->ok("wait 1 state=cleared");
+        const std::string recorded = sim_->readFile("call-1.al");
+        EXPECT_EQ(recorded.size(), audio.size());
+        EXPECT_TRUE(recorded == audio) << "the network received the queued audio in order";
+    }
     void pumpFor(int rounds) {
         for (int i = 0; i < rounds; ++i) {
             loop.waitAndProcess(10);
@@ -208,6 +217,13 @@ TEST_F(EnhancedTest, ARefusedServicesQueryLeavesNothingSupported) {
     EXPECT_EQ(phone.SupplServices(1).SupportedServices, 0u);
     EXPECT_EQ(phone.SupplServices(1).Flags, (std::array<bool, 11>{}));
     EXPECT_TRUE(phone.traced("  Hold / Retrieve supported: no"));
+}
+
+TEST_F(EnhancedTest, ARefusedListenLeavesNoNotificationMask) {
+    sim_->ok("fail listen conf=0x3010");
+    start();
+    EXPECT_EQ(phone.SupplServices(1).SupportedServices, 0x30Fu);
+    EXPECT_EQ(phone.SupplServices(1).ListenMask, 0u);
 }
 
 TEST_F(EnhancedTest, HoldAndRetrieveBringTheCallBack) {
@@ -338,6 +354,14 @@ TEST_F(EnhancedTest, AParkedCallIsResumedOnAnotherLine) {
     EXPECT_EQ(phone.finished.back(), "fnResume line " + std::to_string(line2) + " ok");
     expectEcho(line2, 5);
 
+    // A refused resume: the line goes back to idle at once.
+    phone.finished.clear();
+    sim_->ok("fail resume conf=0x3010");
+    ASSERT_TRUE(phone.Resume(line3, "park1"));
+    waitState(line3, kLineIdle);
+    EXPECT_TRUE(phone.finished.empty());
+    EXPECT_TRUE(phone.traced("Error in Facility CONF (Resume): Request not allowed in this state"));
+
     // An identity the network does not know: the line goes back to idle.
     ASSERT_TRUE(phone.Resume(line3, "nothing"));
     waitState(line3, kLineIdle);
@@ -379,12 +403,28 @@ TEST_F(EnhancedTest, QueuedAudioReachesTheNetworkCompleteAndInOrder) {
         loop.waitAndProcess(10);
     }
     EXPECT_EQ(phone.queueEmpty, 1);
-    ASSERT_TRUE(phone.HangUp(line1, 0));
-    waitState(line1, kLineIdle);
-    sim_->ok("wait 1 state=cleared");
-    const std::string recorded = sim_->readFile("call-1.al");
-    EXPECT_EQ(recorded.size(), audio.size());
-    EXPECT_TRUE(recorded == audio) << "the network received the queued audio in order";
+    hangUpAndExpectRecorded(audio);
+}
+
+// The simulator takes the B channel at its real pace (8 bytes a millisecond): the timer
+// must keep the line fed from the queue for the ten seconds.
+class EnhancedRealTimeTest : public EnhancedTest {
+  protected:
+    void SetUp() override { sim_ = std::make_unique<isdnsim::test::SimProcess>(kNetwork, false); }
+};
+
+TEST_F(EnhancedRealTimeTest, QueuedAudioLeavesAtTheLinesPaceCompleteAndInOrder) {
+    start();
+    connect(line1, "101");
+    const std::string audio = bytePattern(80000, 10);
+    TDataQueue& queue = phone.GetLine(line1).SendQueue();
+    queue.SetCapacity(100000);
+    queue.SetMaxUnreadData(100000);
+    phone.QueueSendData(line1, reinterpret_cast<const std::uint8_t*>(audio.data()), audio.size());
+    pumpUntil([&] { return phone.queueEmpty > 0; }, "queue drained;", 30000);
+    EXPECT_NE(sim_->ok("wait 1 rx=80000", 30000).find("ok"), std::string::npos);
+    EXPECT_EQ(phone.queueEmpty, 1);
+    hangUpAndExpectRecorded(audio);
 }
 
 TEST_F(EnhancedTest, InBandDigitsGoThroughTheQueueOncePerDigit) {

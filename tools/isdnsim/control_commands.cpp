@@ -22,7 +22,8 @@ const char* const kHelp =
     "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
     "  fail SERVICE conf=INFO|ind=INFO   the next request of a supplementary service fails:\n"
     "                                its confirmation or its result carries INFO (services:\n"
-    "                                getss hold retrieve suspend resume ect 3pty-begin 3pty-end;\n"
+    "                                getss listen hold retrieve suspend resume ect 3pty-begin\n"
+    "                                3pty-end;\n"
     "                                dtmf conf=INFO refuses the next DTMF request with a CAPI "
     "info)\n"
     "  mwi CONTROLLER [key=value...] a message-waiting indication to the applications that\n"
@@ -283,9 +284,9 @@ CommandReply ControlCommands::wait(const std::vector<std::string>& words) {
 
 CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     static const std::pair<const char*, std::uint16_t> kServices[] = {
-        {"getss", 0x0000},      {"hold", 0x0002},     {"retrieve", 0x0003},
-        {"suspend", 0x0004},    {"resume", 0x0005},   {"ect", 0x0006},
-        {"3pty-begin", 0x0007}, {"3pty-end", 0x0008}, {"dtmf", kDtmfFailureKey}};
+        {"getss", 0x0000},    {"listen", 0x0001},       {"hold", 0x0002}, {"retrieve", 0x0003},
+        {"suspend", 0x0004},  {"resume", 0x0005},       {"ect", 0x0006},  {"3pty-begin", 0x0007},
+        {"3pty-end", 0x0008}, {"dtmf", kDtmfFailureKey}};
     if (words.size() != 3) {
         return error("usage: fail SERVICE conf=INFO|ind=INFO");
     }

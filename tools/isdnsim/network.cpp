@@ -136,7 +136,10 @@ void Network::installBasicSupplementary() {
             return supplementaryConfirmation(kSsGetSupportedServices, kSsInfoOk,
                                              dword(c ? c->supplementaryServices : 0));
         });
-    installSupplementary(kSsListen, [](Application& app, const _cmsg&, const std::string& p) {
+    installSupplementary(kSsListen, [this](Application& app, const _cmsg&, const std::string& p) {
+        if (const std::uint16_t refused = takeFailure(kSsListen, true)) {
+            return supplementaryConfirmation(kSsListen, refused);
+        }
         app.supplementaryNotifications =
             p.size() >= 4 ? readLe32(reinterpret_cast<const std::uint8_t*>(p.data())) : 0;
         return supplementaryConfirmation(kSsListen, kSsInfoOk);
