@@ -71,6 +71,13 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
         NotifyTspState();
         result = 1;
     };
+    tspClient_->OnMakeCall = [this](const std::string& text, std::int32_t& result) {
+        TspMakeCall(text, result);
+    };
+    tspClient_->OnMakeCallSpecial = tspClient_->OnMakeCall;
+    tspClient_->OnDropCallSpecial = [this](const std::string&, std::int32_t& result) {
+        TspHangUpAll(result);
+    };
     tspClient_->OnError = [this](const std::string& operation, std::int32_t code) {
         TspTrace(formatText("%s: %d", operation.c_str(), code));
     };
@@ -81,6 +88,9 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     mailslotReader_->SetInterval(kProviderMailslotInterval);
     mailslotReader_->SetMailSlotId(kProviderMailslot);
     mailslotReader_->OnLog = [this](const std::string& text) { TspNtTrace(text); };
+    mailslotReader_->OnMailSlotMessage = [this](const std::uint8_t* data, std::uint32_t size) {
+        TspNtMessage(data, size);
+    };
     engine_ = std::make_unique<TCapiInstance<TDaemonEngine>>(this, clock_);
     engine_->OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
     engine_->OnSyncStateChange = [this](TCapiLine& line, std::uint8_t state) {
@@ -621,22 +631,6 @@ void TISDNDaemon::Tick(std::uint32_t uptime) {
 
 // --- engine events ------------------------------------------------------------------------------
 
-void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t) {
-    if (line.LineNumber == 0 || line.LineNumber > kLineCount) {
-        return;
-    }
-    if (TDaemonLineData* data = lineData_[line.LineNumber].get()) {
-        data->UpdateText();
-        if (line.State == kLineSetup && !data->Resolved && !data->ResolveCallerName(true) &&
-            helper_) {
-            // Nothing found quickly: the full lookup follows through the helper window.
-            platform::postMessage(helper_->handle(), WM_DAEMON_RESOLVECALLER,
-                                  reinterpret_cast<platform::WParam>(this), line.LineNumber);
-        }
-    }
-    NotifyLineChanged(line.LineNumber);
-}
-
 void TISDNDaemon::CapiCharging(TCapiLine& line) {
     if (line.LineNumber == 0 || line.LineNumber > kLineCount) {
         return;
@@ -705,24 +699,6 @@ bool TISDNDaemon::EnglishLanguage() {
 }
 
 // --- commands ---------------------------------------------------------------------------------
-
-void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
-    const TDaemonCommandOptions command = original;
-    if (command.SwitchH != 0 && capiStarted_) {
-        for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
-            if (engine_->GetLine(line).LineType == kLineCall &&
-                engine_->GetLineState(line) != kLineIdle) {
-                engine_->HangUp(line, 0);
-            }
-        }
-    }
-    if (command.SwitchX != 0) {
-        NotifyClients(true, WM_DAEMON_REQUESTTERMINATE, 0, 0);
-    }
-    if (command.SwitchW != 0) {
-        NotifyClients(true, WM_DAEMON_SHOWMAINWINDOW, 0, 0);
-    }
-}
 
 void TISDNDaemon::IpcData(const std::uint8_t* data, std::uint32_t size, std::int32_t& result) {
     result = 0;

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,7 @@
 #include "daemon/command_options.h"
 #include "daemon/daemon_engine.h"
 #include "daemon/daemon_messages.h"
+#include "daemon/journal_line.h"
 #include "daemon/line_data.h"
 #include "daemon/professional_options.h"
 #include "foundation/component.h"
@@ -154,6 +156,28 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     virtual void ExecuteCommand(const TDaemonCommandOptions& command);
     // The single-instance channel's data: a full hand-over record runs its command.
     void IpcData(const std::uint8_t* data, std::uint32_t size, std::int32_t& result);
+    // Hangs up every line that is not idle.
+    void HangUpAll();
+
+    // --- provider links ---
+    // A make-call request of the copy-data link: the digits of `text` are dialled on the
+    // first free telephone line; result 1, or 12 when no line is free.
+    void TspMakeCall(const std::string& text, std::int32_t& result);
+    // A hang-up-all request: a command record with only switch H; result 1.
+    void TspHangUpAll(std::int32_t& result);
+    // A record of the provider's mailslot: 16-bit command, 16-bit parameter, then a text.
+    void TspNtMessage(const std::uint8_t* data, std::uint32_t size);
+
+    // A wave file a command asked to play on the line it dialled, once that call connects.
+    struct PostDialFile {
+        std::uint32_t Line = 0;
+        bool Done = false;
+        bool Armed = false;
+        std::string FileName;
+    };
+    const PostDialFile& PendingPostDialFile() const { return postDialFile_; }
+    // Called when a command changed the external device's volumes.
+    std::function<void()> OnDeviceVolumesChanged;
 
     // --- state ---
     bool Active() const { return active_; }
@@ -243,8 +267,22 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool CompletionPending = false;
     void TspMakeCallComplete();
 
+    // The engine's line events (call set-up, connection, end) on telephone lines: caller
+    // names, the rules for incoming calls, the command's file once connected, and the
+    // journal at the end of a call.
+    void CapiSyncStateChange(TCapiLine& line, std::uint8_t event);
+    // The rules applied to an incoming call that the accept rules take: this layer the INI
+    // auto-answer; a layer with the deflection table deflects first.
+    virtual void IncomingCallRules(TCapiLine& line);
+    // Writes the journal entry and the journal line of a call that has ended.
+    void JournalCall(const TCapiLine& line, TDaemonLineData& data);
+    // What the journal's text lines need from the lookup and the language.
+    TJournalTextContext JournalTextContext() const;
+    // Where every line event goes once the daemon has handled it (the sound handler).
+    std::function<void(std::uint32_t audioSlot, TCapiLine& line, std::uint8_t event)> OnLineEvent;
+
   private:
-    void CapiSyncStateChange(TCapiLine& line, std::uint8_t state);
+    void DialForProvider(std::uint32_t& line, const std::string& number);
     void RemoteControlTrace(const std::string& text);
     void WriteError(const std::string& line, const std::string& service, const std::string& text,
                     bool asTrace);
@@ -290,6 +328,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::unique_ptr<TEZRegistry> settings_;
     std::unique_ptr<TTspClient> tspClient_;
     std::uint32_t tspLine_ = 0;
+    PostDialFile postDialFile_;
     std::unique_ptr<TMailSlotWriter> mailslotWriter_;
     std::unique_ptr<TMailSlotReader> mailslotReader_;
     std::unique_ptr<TDaemonEngine> engine_;

@@ -1,0 +1,142 @@
+// What the daemon does when a telephone line changes: caller names, the rules for incoming
+// calls, a command's file once the dialled call is connected, and the journal entry and
+// journal line of every finished call.
+#include <algorithm>
+
+#include "capi/info_texts.h"
+#include "daemon/isdn_daemon.h"
+#include "daemon/journal_line.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/format.h"
+#include "foundation/records/call_log_records.h"
+
+namespace korvane {
+
+namespace {
+
+// The engine's line events.
+constexpr std::uint8_t kEventCallEnded = 1;
+constexpr std::uint8_t kEventSetup = 2;
+constexpr std::uint8_t kEventDConnected = 3;
+constexpr std::uint8_t kEventConnected = 5;
+
+constexpr std::size_t kPartyDigits = 25;
+
+}  // namespace
+
+void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
+    const std::uint32_t number = line.LineNumber;
+    TDaemonLineData* data = LineData(number);
+    if (data != nullptr && line.LineType == kLineCall) {
+        data->UpdateText();
+        switch (event) {
+            case kEventSetup:
+                data->JournalId = kNoJournalId;
+                if (line.IsIncomingCall()) {
+                    if (!data->Resolved && !data->ResolveCallerName(true) && helper_) {
+                        // Nothing found quickly: the full lookup follows through the helper
+                        // window.
+                        platform::postMessage(helper_->handle(), WM_DAEMON_RESOLVECALLER,
+                                              reinterpret_cast<platform::WParam>(this), number);
+                    }
+                    if (telephony_->AcceptsCall(line.CalledNumber, line.CallingNumber)) {
+                        IncomingCallRules(line);
+                    }
+                } else {
+                    data->ResolveCallerName(true);
+                }
+                break;
+            case kEventDConnected:
+                data->ResolveCallerName(true);
+                break;
+            case kEventConnected:
+                data->ResolveCallerName(true);
+                if (postDialFile_.Armed && !postDialFile_.Done && postDialFile_.Line == number) {
+                    postDialFile_.Done = true;
+                    if (!engine_->SendFile(number, postDialFile_.FileName)) {
+                        CapiError(
+                            formatText("Die Datei '%s' kann auf Leitung %u nicht "
+                                       "abgespielt werden.",
+                                       postDialFile_.FileName.c_str(), number));
+                    }
+                }
+                break;
+            case kEventCallEnded:
+                JournalCall(line, *data);
+                break;
+            default:
+                break;
+        }
+        if (OnLineEvent) {
+            OnLineEvent(data->AudioSlot, line, event);
+        }
+        data->NotifyAllChanged(false);
+    }
+    NotifyLineChanged(number);
+}
+
+void TISDNDaemon::IncomingCallRules(TCapiLine& line) {
+    if (!options_.IniAutoAnswerActive()) {
+        return;
+    }
+    for (const std::string& msn : {options_.IniAutoAnswerMsn1(), options_.IniAutoAnswerMsn2(),
+                                   options_.IniAutoAnswerMsn3()}) {
+        if (!msn.empty() && telephony_->NumberMatches(line.CalledNumber, msn) == 0) {
+            engine_->AnswerCall(line.LineNumber, 0, 0);
+            return;
+        }
+    }
+}
+
+void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
+    const bool incoming = line.Outgoing == 0;
+    TCapiPartyNumber remote;
+    if (incoming) {
+        remote = line.CallingNumber;
+    } else {
+        remote.Digits = data.DialledText.substr(0, kPartyDigits);
+    }
+    // Tick counts wrap after 49 days: differences in 32 bits stay right across the wrap.
+    const std::uint32_t now = TickCount();
+    const std::int32_t total = static_cast<std::int32_t>((now - line.SetupTick) / 1000);
+    std::int32_t connected = 0;
+    if (line.ConnectTick != 0) {
+        connected =
+            std::max<std::int32_t>(static_cast<std::int32_t>((now - line.ConnectTick) / 1000), 1);
+    }
+    if (!options_.Journal) {
+        return;
+    }
+    if (incoming ? !telephony_->AcceptsCall(line.CalledNumber, line.CallingNumber)
+                 : remote.Digits.empty()) {
+        return;
+    }
+    const std::int32_t id =
+        callLog_->AddCall(line.CalledNumber, remote, line.SetupTime, TJDeflectionInfo{},
+                          static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect)),
+                          data.CallerName, data.ExtraNameText, line.Outgoing, connected,
+                          std::max(total, 0), line.ChargeUnits * telephony_->Charge().ToDouble(),
+                          data.RecordingFileName, data.RecordingKind == 1);
+    if (id == kNoRecordId) {
+        return;
+    }
+    data.JournalId = static_cast<std::uint32_t>(id);
+    const auto& record = static_cast<const TJISDNCallLogData&>(callLog_->CurrentRecord());
+    options_.WriteJournalLine(CallLogJournalLine(record, JournalTextContext()), record.Time);
+}
+
+TJournalTextContext TISDNDaemon::JournalTextContext() const {
+    TJournalTextContext context;
+    context.NumberText = [this](const TCapiPartyNumber& n) { return telephony_->NumberToText(n); };
+    context.ReasonText = [this](std::uint16_t reason) {
+        if (reason == 0) {
+            return std::string();
+        }
+        return EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
+    };
+    context.DeflectedFormat =
+        EnglishTexts() ? "Call deflected --> %1." : "Anruf weitergeleitet --> %1.";
+    return context;
+}
+
+}  // namespace korvane

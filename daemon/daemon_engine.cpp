@@ -1,0 +1,144 @@
+#include "daemon/daemon_engine.h"
+
+#include <exception>
+#include <vector>
+
+#include "audio/file/wave_as_alaw_stream.h"
+#include "daemon/isdn_daemon.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/number_records.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t kPartyDigits = 25;
+constexpr std::int32_t kRecentCallCount = 8;
+// Typed-in numbers are dialled with the outside-line prefix, the dial prefix and letters as
+// keypad digits.
+constexpr std::uint32_t kDialFlags =
+    kTranslateOutsideLine | kTranslateDialPrefix | kTranslateLetters;
+constexpr std::uint8_t kPlanIsdn = 1;
+
+std::string partyDigits(std::string text) {
+    if (text.size() > kPartyDigits) {
+        text.resize(kPartyDigits);
+    }
+    return text;
+}
+
+}  // namespace
+
+TDaemonCapi::TDaemonCapi(TISDNDaemon* daemon, Clock& clock)
+    : TCapiTop(daemon, clock), daemon_(daemon) {}
+
+void TDaemonCapi::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) {
+    TCapiTop::DoCharging(line, kind, value);
+    if (OnCharging) {
+        OnCharging(line, kind, value);
+    }
+}
+
+void TDaemonCapi::DoCanAcceptCall(TCapiLine& line, bool& accept) {
+    if (daemon_ != nullptr) {
+        accept = daemon_->Telephony().AcceptsCall(line.CalledNumber, line.CallingNumber);
+    }
+}
+
+std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& number,
+                                     std::uint8_t mode) {
+    if (daemon_ == nullptr) {
+        return kDialFailed;
+    }
+    const TDbFileTelephony& lookup = daemon_->Telephony();
+    TCapiPartyNumber calling;
+    if (lookup.Clir()) {
+        calling.Presentation = kPresentationRestricted;
+    }
+    if (lookup.SubscriberNumber()) {
+        calling.TypeOfNumber = kNumberSubscriber;
+        calling.NumberingPlan = kPlanIsdn;
+    }
+    calling.Digits = partyDigits(lookup.TranslateNumber(lookup.OwnMsn(), kDialFlags));
+
+    bool overlap = false;
+    bool dtmf = false;
+    if (IsValidLine(line)) {
+        const std::uint8_t state = GetLineState(line);
+        const bool earlyB3 = GetLineCallKind(line) == kEarlyB3Active;
+        overlap = state == kLineSetup || (state == kLineConnected && earlyB3);
+        dtmf = !overlap && (state == kLineDConnected || state == kLineConnected);
+    }
+    const std::uint32_t flags =
+        overlap || dtmf ? (kDialFlags & ~std::uint32_t{3}) : (kDialFlags | mode);
+    const std::string digits = lookup.TranslateNumber(number, flags);
+
+    bool done = false;
+    if (overlap) {
+        done = LineDial(line, digits);
+    } else if (dtmf) {
+        done = SendDTMF(line, digits, static_cast<std::uint16_t>(daemon_->DtmfToneDuration),
+                        static_cast<std::uint16_t>(daemon_->DtmfGapDuration), 0);
+    } else {
+        TCapiPartyNumber called;
+        called.NumberingPlan = kPlanIsdn;
+        called.Digits = partyDigits(digits);
+        done = PlaceCall(line, called, calling);
+    }
+
+    if (TDaemonLineData* data = IsValidLine(line) ? daemon_->LineData(line) : nullptr) {
+        data->ClearTimedText();
+        if (done) {
+            if (!number.empty()) {
+                lookup.RecentCalls().AddRecent(number, kRecentCallCount);
+            }
+            data->OwnNumberText = lookup.TranslateNumber(lookup.OwnMsn(), kDialFlags);
+            if (!overlap && !dtmf) {
+                data->DialledText = lookup.TranslateNumber(number, kDialFlags | 3);
+                data->PlainNumberText = lookup.TranslateNumber(number, kDialFlags);
+                data->DescribedNumber = lookup.DescribeNumber(number, kDialFlags | 2);
+                data->ResolveCallerName(true);
+            }
+            data->IsChanged = true;
+        }
+        data->NotifyAllChanged(false);
+    }
+    return done ? kDialDone : kDialFailed;
+}
+
+bool TDaemonCapi::PlaceCall(std::uint32_t& line, const TCapiPartyNumber& called,
+                            const TCapiPartyNumber& calling) {
+    if (!IsValidLine(line) || GetLine(line).IsBusy()) {
+        line = FindFreeLineOfType(kLineCall);
+    }
+    if (line == 0) {
+        return false;
+    }
+    TCapiLine& record = GetLine(line);
+    record.CalledNumber = called;
+    record.CallingNumber = calling;
+    return MakeCall(line, 0);
+}
+
+bool TDaemonCapi::SendFile(std::uint32_t line, const std::string& fileName) {
+    if (!IsValidLine(line)) {
+        return false;
+    }
+    std::vector<std::uint8_t> alaw;
+    try {
+        TWaveAsAlawStream stream(fileName);
+        std::uint8_t block[4096];
+        int done = 0;
+        do {
+            stream.Read(block, static_cast<int>(sizeof block), done);
+            alaw.insert(alaw.end(), block, block + done);
+        } while (done > 0);
+    } catch (const std::exception& error) {
+        Trace(std::string("SendFile: ") + error.what());
+        return false;
+    }
+    QueueSendData(line, alaw.data(), alaw.size());
+    return true;
+}
+
+}  // namespace korvane

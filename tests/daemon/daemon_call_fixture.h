@@ -1,0 +1,119 @@
+// The whole daemon against the simulated network, for the tests of what it does with
+// calls: a network with parties that answer, are busy or only ring, two callers, and helpers
+// that read the simulator's calls and wait for line states.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/daemon/daemon_fixture.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+
+using testing::pumpUntil;
+
+inline const char* const kCallNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[party 201]
+script = busy
+
+[party 202]
+script = alert; wait 100000
+
+[party *]
+script = answer; wait 100000
+
+[caller door]
+from = 5550100
+to = 5551
+script = wait 100000
+
+[caller stranger]
+from = 5550199
+to = 5552
+script = wait 100000
+)";
+
+class DaemonCallTest : public ::testing::Test {
+  public:
+    void start() {
+        sim = std::make_unique<isdnsim::test::SimProcess>(kCallNetwork);
+        daemon->RegisterClientWindow(window.handle());
+        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+        loop.processMessages();
+        window.seen.clear();
+    }
+    void TearDown() override {
+        if (daemon->Active()) {
+            daemon->Stop();
+        }
+    }
+    // The simulator's call lines ("call ID out ... state=...").
+    std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (const auto& line : sim->command("status")) {
+            if (line.rfind("call ", 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    bool simCallWith(const std::string& part) {
+        for (const auto& call : calls()) {
+            if (call.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::uint32_t busyLine() {
+        TDaemonEngine& engine = daemon->Engine();
+        for (std::uint32_t line = 1; line <= engine.LineCount(); ++line) {
+            if (engine.GetLine(line).LineType == kLineCall &&
+                engine.GetLineState(line) != kLineIdle) {
+                return line;
+            }
+        }
+        return 0;
+    }
+    bool lineReaches(std::uint32_t line, std::uint8_t state) {
+        return pumpUntil(
+            loop, [&] { return daemon->Engine().GetLineState(line) == state; }, 10000);
+    }
+    // Dials `number` by command and waits until the call is connected.
+    std::uint32_t connectedCall(const std::string& number) {
+        TDaemonCommandOptions dial;
+        dial.NumberGiven = 1;
+        dial.Number = number;
+        daemon->ExecuteCommand(dial);
+        EXPECT_TRUE(pumpUntil(
+            loop, [&] { return busyLine() != 0; }, 10000));
+        const std::uint32_t line = busyLine();
+        EXPECT_NE(line, 0u);
+        EXPECT_TRUE(lineReaches(line, kLineConnected));
+        return line;
+    }
+    void execute(std::uint8_t TDaemonCommandOptions::*flag,
+                 std::uint8_t TDaemonCommandOptions::*second) {
+        TDaemonCommandOptions command;
+        command.*flag = 1;
+        command.*second = 1;
+        daemon->ExecuteCommand(command);
+        loop.processMessages();
+    }
+
+    DaemonHome home;
+    platform::MessageLoop loop;
+    std::unique_ptr<isdnsim::test::SimProcess> sim;
+    std::unique_ptr<TISDNDmnKV20> daemon = std::make_unique<TISDNDmnKV20>(
+        nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+    RecordingWindow window{loop};
+};
+
+}  // namespace korvane::test

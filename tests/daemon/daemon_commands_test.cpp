@@ -1,0 +1,154 @@
+// Command records and the provider links' requests carried out by the whole daemon against
+// the simulated network: dialling, answering, hanging up, DTMF on connected lines, the
+// order in which the switches stop one another, and the records of both provider links.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "daemon/lookup/db_file_telephony.h"
+#include "tests/daemon/daemon_call_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+using DaemonCommandTest = DaemonCallTest;
+
+TEST_F(DaemonCommandTest, ANumberIsDialledAndTheDtmfSwitchSendsOnConnectedLines) {
+    start();
+    const std::uint32_t line = connectedCall("100");
+    EXPECT_TRUE(simCallWith("remote=100 ")) << calls().front();
+    EXPECT_EQ(daemon->Telephony().RecentCalls().RecordCount(), 1u);
+
+    TDaemonCommandOptions dtmf;
+    dtmf.TransferGiven = 1;
+    dtmf.TransferTarget = "123#";
+    daemon->ExecuteCommand(dtmf);
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return simCallWith("digits=123#"); }, 10000));
+    EXPECT_EQ(daemon->Engine().GetLineState(line), kLineConnected);
+}
+
+TEST_F(DaemonCommandTest, TerminateStopsHangUpAndHangUpStopsDialling) {
+    start();
+    const std::uint32_t line = connectedCall("100");
+
+    // X with H: the windows are asked to end the program; the call stays.
+    execute(&TDaemonCommandOptions::SwitchX, &TDaemonCommandOptions::SwitchH);
+    EXPECT_EQ(window.of(WM_DAEMON_REQUESTTERMINATE).size(), 1u);
+    EXPECT_EQ(daemon->Engine().GetLineState(line), kLineConnected);
+
+    // H with N: the call is hung up and nothing is dialled.
+    TDaemonCommandOptions hangUp;
+    hangUp.SwitchH = 1;
+    hangUp.NumberGiven = 1;
+    hangUp.Number = "101";
+    daemon->ExecuteCommand(hangUp);
+    EXPECT_TRUE(lineReaches(line, kLineIdle));
+    EXPECT_FALSE(simCallWith("remote=101 "));
+    EXPECT_EQ(busyLine(), 0u);
+}
+
+TEST_F(DaemonCommandTest, TheAnswerSwitchAnswersAnIncomingCall) {
+    start();
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    execute(&TDaemonCommandOptions::SwitchA, &TDaemonCommandOptions::SwitchW);
+    EXPECT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_EQ(window.of(WM_DAEMON_SHOWMAINWINDOW).size(), 1u);
+}
+
+TEST_F(DaemonCommandTest, CallForwardingIsRefusedVisiblyWhileTheEngineCannotDoIt) {
+    start();
+    TDaemonCommandOptions forward;
+    forward.CfActivate = 1;
+    forward.CfText1 = "5551";
+    forward.CfText2 = "100";
+    daemon->ExecuteCommand(forward);
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().text2.find("CFA"), std::string::npos) << errors.front().text2;
+}
+
+TEST_F(DaemonCommandTest, DivaVolumesGoIntoTheOptionsAndAreAppliedAgain) {
+    int applied = 0;
+    daemon->OnDeviceVolumesChanged = [&] { ++applied; };
+    TDaemonCommandOptions volumes;
+    volumes.MicGainGiven = 1;
+    volumes.MicGain = 7;
+    daemon->ExecuteCommand(volumes);
+    const auto& v = daemon->Options().DeviceVolumes;
+    EXPECT_EQ(v[6], 7);
+    EXPECT_EQ(v[8], 7);
+    EXPECT_EQ(v[5], 3);  // the speaker's values stay
+    EXPECT_EQ(applied, 1);
+    daemon->ExecuteCommand(TDaemonCommandOptions{});
+    EXPECT_EQ(applied, 1);
+}
+
+TEST_F(DaemonCommandTest, TheCopyDataLinkDialsOnlyTheDigitsOfItsText) {
+    std::int32_t result = 0;
+    daemon->TspMakeCall("100", result);
+    EXPECT_EQ(result, 12);  // no engine, no free line
+
+    start();
+    daemon->TspMakeCall("+49 (30) 123-45", result);
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return simCallWith("remote=493012345 "); }, 10000))
+        << (calls().empty() ? "no call" : calls().front());
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    EXPECT_TRUE(lineReaches(line, kLineConnected));
+
+    daemon->TspHangUpAll(result);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(lineReaches(line, kLineIdle));
+}
+
+std::vector<std::uint8_t> mailslotRecord(std::uint16_t command, const std::string& text,
+                                         bool terminated) {
+    std::vector<std::uint8_t> record{static_cast<std::uint8_t>(command),
+                                     static_cast<std::uint8_t>(command >> 8), 0, 0};
+    record.insert(record.end(), text.begin(), text.end());
+    if (terminated) {
+        record.push_back(0);
+    }
+    return record;
+}
+
+TEST_F(DaemonCommandTest, TheMailslotRecordsDialHangUpAndReportWithinTheirBounds) {
+    start();
+    const auto shortRecord = mailslotRecord(2, "", false);
+    daemon->TspNtMessage(shortRecord.data(), 3);
+    loop.processMessages();
+    EXPECT_EQ(busyLine(), 0u);
+
+    // A text without its terminator ends with the record; what follows it is not read.
+    auto dial = mailslotRecord(2, "100", false);
+    dial.push_back('9');
+    daemon->TspNtMessage(dial.data(), static_cast<std::uint32_t>(dial.size() - 1));
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    EXPECT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_TRUE(simCallWith("remote=100 ")) << calls().front();
+    EXPECT_FALSE(window.of(WM_DAEMON_ACTIVESTATE).empty());
+
+    const auto state = mailslotRecord(4, "", true);
+    daemon->TspNtMessage(state.data(), static_cast<std::uint32_t>(state.size()));
+    const auto hangUp = mailslotRecord(3, "", true);
+    daemon->TspNtMessage(hangUp.data(), static_cast<std::uint32_t>(hangUp.size()));
+    EXPECT_TRUE(lineReaches(line, kLineIdle));
+    loop.processMessages();
+    const auto tspStates = window.of(WM_DAEMON_TSPSTATE);
+    ASSERT_FALSE(tspStates.empty());
+    EXPECT_EQ(tspStates.back().wParam, 1u);
+    EXPECT_EQ(tspStates.back().lParam, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test

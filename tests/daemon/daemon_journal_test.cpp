@@ -1,0 +1,166 @@
+// Every finished call leaves one journal entry and one "kv_journal.txt" line with the
+// call's class, parties and durations; a call the accept rules refuse leaves neither.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/number_records.h"
+#include "tests/daemon/daemon_call_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class DaemonJournalTest : public DaemonCallTest {
+  public:
+    void startWithJournalFile() {
+        start();
+        daemon->Options().JournalToDisk = true;
+    }
+    std::vector<std::string> journalLines() {
+        const std::string text = testing::TempFolder::read(
+            (std::filesystem::path(daemon->Options().LogFolder) / "kv_journal.txt").string());
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find("\r\n", start);
+            lines.push_back(text.substr(start, end - start));
+            start = end == std::string::npos ? text.size() : end + 2;
+        }
+        return lines;
+    }
+    // The simulator's id of its newest call.
+    std::string newestCallId() {
+        const auto all = calls();
+        if (all.empty()) {
+            return "0";
+        }
+        const std::string& last = all.back();
+        return last.substr(5, last.find(' ', 5) - 5);
+    }
+    void dial(const std::string& number) {
+        TDaemonCommandOptions command;
+        command.NumberGiven = 1;
+        command.Number = number;
+        daemon->ExecuteCommand(command);
+    }
+    void hangUpAll() {
+        TDaemonCommandOptions command;
+        command.SwitchH = 1;
+        daemon->ExecuteCommand(command);
+    }
+    bool allIdle() {
+        return pumpUntil(
+            loop, [&] { return busyLine() == 0; }, 10000);
+    }
+};
+
+struct Outcome {
+    const char* name;
+    std::function<void(DaemonJournalTest&)> call;
+    char callClass;
+    const char* party2;
+    bool connected;
+};
+
+TEST_F(DaemonJournalTest, EachFinishedCallLeavesOneEntryAndOneLine) {
+    startWithJournalFile();
+    const Outcome outcomes[] = {
+        {"outgoing answered",
+         [](DaemonJournalTest& t) {
+             const std::uint32_t line = t.connectedCall("200");
+             ASSERT_NE(line, 0u);
+             t.hangUpAll();
+         },
+         'A', "200", true},
+        {"outgoing busy", [](DaemonJournalTest& t) { t.dial("201"); }, 'a', "201", false},
+        {"incoming answered",
+         [](DaemonJournalTest& t) {
+             t.sim->ok("call door");
+             ASSERT_TRUE(pumpUntil(
+                 t.loop, [&] { return t.busyLine() != 0; }, 10000));
+             const std::uint32_t line = t.busyLine();
+             TDaemonCommandOptions answer;
+             answer.SwitchA = 1;
+             t.daemon->ExecuteCommand(answer);
+             ASSERT_TRUE(t.lineReaches(line, kLineConnected));
+             t.sim->ok("hangup " + t.newestCallId());
+         },
+         'B', "5550100", true},
+        {"incoming missed",
+         [](DaemonJournalTest& t) {
+             t.sim->ok("call door");
+             ASSERT_TRUE(pumpUntil(
+                 t.loop, [&] { return t.busyLine() != 0; }, 10000));
+             t.sim->ok("hangup " + t.newestCallId());
+         },
+         'b', "5550100", false},
+    };
+    std::size_t entries = 0;
+    for (const auto& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name);
+        outcome.call(*this);
+        ++entries;
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return daemon->CallLog().RecordCount() >= entries; }, 10000));
+        ASSERT_TRUE(allIdle());
+        loop.processMessages();
+        ASSERT_EQ(daemon->CallLog().RecordCount(), entries);
+        const auto& entry =
+            static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
+        EXPECT_EQ(entry.CallClass(), outcome.callClass);
+        EXPECT_EQ(entry.Party2.Digits, outcome.party2);
+        EXPECT_EQ(entry.Duration >= 1, outcome.connected) << entry.Duration;
+        EXPECT_GE(entry.RunTimeValue, 0);
+        const auto lines = journalLines();
+        ASSERT_EQ(lines.size(), entries);
+        EXPECT_NE(lines.back().find(std::string(";") + outcome.callClass + ";"), std::string::npos)
+            << lines.back();
+        EXPECT_NE(lines.back().find(outcome.party2), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(DaemonJournalTest, ARefusedCallerLeavesNoEntryAndNoLine) {
+    startWithJournalFile();
+    daemon->Telephony().RejectList().AddRecent("05550199", 10);
+    TCapiPartyNumber caller;
+    caller.TypeOfNumber = 2;
+    caller.Digits = "5550199";
+    ASSERT_FALSE(daemon->Telephony().AcceptsCall(TCapiPartyNumber{}, caller));
+    sim->ok("call stranger");
+    const std::string id = newestCallId();
+    pumpUntil(
+        loop, [] { return false; }, 500);
+    sim->command("hangup " + id);
+    ASSERT_TRUE(allIdle());
+    loop.processMessages();
+    ASSERT_EQ(daemon->CallLog().RecordCount(), 0u)
+        << static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord()).Party2.Digits;
+    EXPECT_TRUE(journalLines().empty());
+}
+
+TEST_F(DaemonJournalTest, TheIniAutoAnswerAnswersAcceptedCallsToItsNumbersOnly) {
+    start();
+    const std::string ini = home.folder.write(
+        "korvane.ini", "[AutoAnswer]\r\nActive=1\r\nAutoAnswerMSN1=\r\nAutoAnswerMSN2=5551\r\n");
+    daemon->Options().IniFile = ini;
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    EXPECT_TRUE(lineReaches(busyLine(), kLineConnected));
+    hangUpAll();
+    ASSERT_TRUE(allIdle());
+
+    // A call to the other number rings on.
+    sim->ok("call stranger");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    pumpUntil(
+        loop, [] { return false; }, 300);
+    EXPECT_EQ(daemon->Engine().GetLineState(line), kLineSetup);
+}
+
+}  // namespace
+}  // namespace korvane::test
