@@ -143,6 +143,14 @@ inline std::string bytePattern(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// Gives a line the numbers of an outgoing call from the simulator's MSN 5551.
+inline void setCallNumbers(TCapiLine& line, const std::string& called) {
+    line.CalledNumber.Digits = called;
+    line.CalledNumber.NumberingPlan = 1;
+    line.CallingNumber.Digits = "5551";
+    line.CallingNumber.NumberingPlan = 1;
+}
+
 inline bool eventually(const std::function<bool()>& ready, int boundMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!ready()) {

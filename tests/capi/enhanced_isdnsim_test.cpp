@@ -131,11 +131,7 @@ class EnhancedTest : public ::testing::Test {
                   "waiting for state " + std::to_string(state) + ";");
     }
     void connect(std::uint32_t line, const std::string& number) {
-        TCapiLine& l = phone.GetLine(line);
-        l.CalledNumber.Digits = number;
-        l.CalledNumber.NumberingPlan = 1;
-        l.CallingNumber.Digits = "5551";
-        l.CallingNumber.NumberingPlan = 1;
+        setCallNumbers(phone.GetLine(line), number);
         ASSERT_TRUE(phone.MakeCall(line, 1)) << phone.ErrorCode();
         waitState(line, kLineConnected);
         phone.states[line].clear();

@@ -397,6 +397,8 @@ void Call::execute(const ScriptStep& step) {
         }
         setSource(std::make_unique<BytesSource>(dtmfTones(digits, tone, gap), false), true);
         dtmfMarks_ = std::move(marks);
+    } else if (v == "uus") {
+        info(kInfoUserUser, userUserElement(step.args[0]));
     } else if (v == "display") {
         info(kInfoDisplay, displayElement(step.args[0]));
     } else if (v == "charge") {

@@ -85,6 +85,10 @@ std::string displayElement(const std::string& text) {
     return text;
 }
 
+std::string userUserElement(const std::string& text) {
+    return '\x04' + text;
+}
+
 std::string dateTimeElement(int year, int month, int day, int hour, int minute, int second) {
     return {static_cast<char>(year % 100), static_cast<char>(month),  static_cast<char>(day),
             static_cast<char>(hour),       static_cast<char>(minute), static_cast<char>(second)};

@@ -19,6 +19,7 @@ inline constexpr std::uint16_t kInfoChannelId = 0x0018;
 inline constexpr std::uint16_t kInfoFacilityElement = 0x001C;
 inline constexpr std::uint16_t kInfoProgressElement = 0x001E;
 inline constexpr std::uint16_t kInfoDisplay = 0x0028;
+inline constexpr std::uint16_t kInfoUserUser = 0x007E;
 inline constexpr std::uint16_t kInfoDateTime = 0x0029;
 inline constexpr std::uint16_t kInfoCalledNumber = 0x0070;
 inline constexpr std::uint16_t kInfoChargeUnits = 0x4000;
@@ -49,6 +50,8 @@ inline std::uint16_t causeReason(unsigned cause) {
 std::string causeElement(unsigned cause, unsigned location);
 std::string progressElement(unsigned description, unsigned location);
 std::string displayElement(const std::string& text);
+// User-user information: protocol discriminator 4 (IA5 characters), then the text.
+std::string userUserElement(const std::string& text);
 std::string dateTimeElement(int year, int month, int day, int hour, int minute, int second);
 std::string chargeUnitsElement(std::uint32_t units);
 std::string channelIdElement(unsigned bChannel);

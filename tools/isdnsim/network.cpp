@@ -12,6 +12,23 @@
 namespace isdnsim {
 namespace {
 
+std::string printableUserUser(const std::string& data) {
+    // The protocol discriminator in hex, then the characters, a byte outside ASCII as \xNN.
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X \"", static_cast<unsigned char>(data[0]));
+    std::string out = text;
+    for (std::size_t i = 1; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(text, sizeof text, "\\x%02X", c);
+            out += text;
+        }
+    }
+    return out + '"';
+}
+
 // CAPI info values of confirmations.
 constexpr std::uint16_t kInfoWrongState = 0x2001;
 constexpr std::uint16_t kInfoIllegalAddress = 0x2002;
@@ -497,6 +514,12 @@ void Network::onInfo(Application& app, Plci& plci, const _cmsg& m) {
     const std::string digits = calledDigits(structContents(m.CalledPartyNumber));
     if (plci.call != nullptr && !digits.empty()) {
         plci.call->dialDigits(digits);
+    }
+    const std::string userUser =
+        m.AdditionalInfo == CAPI_COMPOSE ? structContents(m.Useruserdata) : std::string();
+    if (!userUser.empty()) {
+        log_.event("app " + std::to_string(app.id) + ": user-user information on " +
+                   plci.describe() + ": " + printableUserUser(userUser));
     }
     if (m.AdditionalInfo == CAPI_COMPOSE && !structContents(m.Facilitydataarray).empty()) {
         // Facility information elements (supplementary services) are taken and logged; the

@@ -22,7 +22,7 @@ const std::map<std::string, VerbShape>& verbs() {
         {"wait", {1, 1}},       {"busy", {0, 0}},     {"reject", {1, 1}},   {"hangup", {0, 1}},
         {"disconnect", {0, 1}}, {"echo", {0, 0}},     {"silence", {0, 1}},  {"play", {1, 1}},
         {"loop", {1, 1}},       {"tone", {1, 2}},     {"dtmf", {1, 3}},     {"display", {1, 1}},
-        {"charge", {1, 1}},     {"datetime", {0, 0}},
+        {"charge", {1, 1}},     {"datetime", {0, 0}}, {"uus", {1, 1}},
     };
     return table;
 }
