@@ -7,6 +7,7 @@
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/sound_handler.h"
 #include "foundation/format.h"
 #include "foundation/records/call_log_records.h"
 
@@ -67,8 +68,8 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
             default:
                 break;
         }
-        if (OnLineEvent) {
-            OnLineEvent(data->AudioSlot, line, event);
+        if (sound_ && data->AudioSlot != 0) {
+            sound_->LineEvent(data->AudioSlot, number, event);
         }
         data->NotifyAllChanged(false);
     }

@@ -13,6 +13,7 @@
 #include "daemon/links/remote_transmitter.h"
 #include "daemon/links/tsp_client.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
@@ -128,6 +129,7 @@ TISDNDaemon::~TISDNDaemon() {
     tspClient_.reset();
     mailslotWriter_.reset();
     mailslotReader_.reset();
+    sound_.reset();
     engine_.reset();
     if (ipc_) {
         ipc_->OnIPCData = nullptr;
@@ -504,9 +506,27 @@ void TISDNDaemon::StartAudio() {
                 lineData_[line]->AudioSlot = ++slot;
             }
         }
+        StartSoundHandler();
     }
     NotifySoundLine();
     NotifyAudioDevices();
+}
+
+void TISDNDaemon::StartSoundHandler() {
+    sound_ = std::make_unique<TKVSoundHandler>(this, *engine_, clock_);
+    sound_->SoundDir = SoundDir;
+    sound_->ExternalDevice = engine_->ExternalDeviceMode;
+    sound_->OnSoundLine = [this](std::uint32_t activeLine, bool) {
+        soundActiveLine_ = activeLine;
+        NotifySoundLine();
+    };
+    for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
+        const TDaemonLineData* data = lineData_[line].get();
+        if (data != nullptr && data->AudioSlot >= 1 &&
+            data->AudioSlot <= TKVSoundHandler::kSoundLines) {
+            sound_->BindLine(data->AudioSlot, line);
+        }
+    }
 }
 
 void TISDNDaemon::StopAudio() {
@@ -514,6 +534,7 @@ void TISDNDaemon::StopAudio() {
         return;
     }
     audioStarted_ = false;
+    sound_.reset();
     NotifySoundLine();
     NotifyAudioDevices();
 }
@@ -614,6 +635,9 @@ void TISDNDaemon::Idle() {
         uptime_ = now / 1000 - startSecond_;
         Tick(uptime_);
         lastTick_ = now;
+    }
+    if (sound_) {
+        sound_->Poll();
     }
     IdleHook();
 }

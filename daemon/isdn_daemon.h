@@ -52,6 +52,7 @@ class TMailSlotWriter;
 class TTspClient;
 class TUpdateThread;
 class TJTable;
+class TKVSoundHandler;
 namespace platform {
 class Registry;
 }
@@ -196,6 +197,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
 
     TISDNDaemonProfessionalOptions& Options() { return options_; }
     TDaemonEngine& Engine() const { return *engine_; }
+    // The sound card's handler while audio is started, else null.
+    TKVSoundHandler* SoundHandler() const { return sound_.get(); }
     TDbFileTelephony& Telephony() const { return *telephony_; }
     TJISDNCallLogTable& CallLog() const { return *callLog_; }
     TEZRegistry& SettingsStore() const { return *settings_; }
@@ -278,10 +281,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void JournalCall(const TCapiLine& line, TDaemonLineData& data);
     // What the journal's text lines need from the lookup and the language.
     TJournalTextContext JournalTextContext() const;
-    // Where every line event goes once the daemon has handled it (the sound handler).
-    std::function<void(std::uint32_t audioSlot, TCapiLine& line, std::uint8_t event)> OnLineEvent;
 
   private:
+    void StartSoundHandler();
     void DialForProvider(std::uint32_t& line, const std::string& number);
     void RemoteControlTrace(const std::string& text);
     void WriteError(const std::string& line, const std::string& service, const std::string& text,
@@ -329,6 +331,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::unique_ptr<TTspClient> tspClient_;
     std::uint32_t tspLine_ = 0;
     PostDialFile postDialFile_;
+    std::unique_ptr<TKVSoundHandler> sound_;
     std::unique_ptr<TMailSlotWriter> mailslotWriter_;
     std::unique_ptr<TMailSlotReader> mailslotReader_;
     std::unique_ptr<TDaemonEngine> engine_;

@@ -1,0 +1,364 @@
+#include "daemon/sound_handler.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "audio/codec/alaw.h"
+#include "daemon/daemon_engine.h"
+#include "foundation/format.h"
+
+namespace korvane {
+
+namespace {
+
+// A call ended with these reasons plays the busy tone.
+constexpr std::uint32_t kBusyReasons[] = {0x3421, 0x34A1};
+// Line events.
+constexpr std::uint8_t kEventReset = 0;
+constexpr std::uint8_t kEventEnded = 1;
+constexpr std::uint8_t kEventSetup = 2;
+constexpr std::uint8_t kEventConnected = 5;
+constexpr std::uint8_t kEventDisconnectingB = 7;
+constexpr std::uint8_t kEventHeld = 14;
+constexpr std::uint8_t kEventConference = 22;
+constexpr std::uint8_t kEventConferenceEnded = 23;
+
+constexpr int kToneIoBuffer = 8192;
+constexpr int kToneBuffers = 10;
+// The nice value while the card is open: voice must not wait for other work.
+constexpr int kHighPriority = -10;
+
+constexpr WaveFormatEx kTelephonyFormat = PcmWaveFormat(8000, 16, 1);
+
+TWaveDeviceSettings liveSettings() {
+    TWaveDeviceSettings s;
+    s.Player = {-1, 8, 320};  // 20 ms blocks
+    s.Recorder = {-1, 8, 320};
+    return s;
+}
+
+}  // namespace
+
+TKVSoundHandler::TKVSoundHandler(TComponent* owner, TDaemonCapi& engine, Clock& clock)
+    : TComponentEx(owner), engine_(engine), wave_(this, clock), waveParameters_(liveSettings()) {
+    wave_.OnDataRecorded = [this](const std::uint8_t* data, int size) { DataRecorded(data, size); };
+    wave_.OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
+}
+
+TKVSoundHandler::~TKVSoundHandler() {
+    for (std::uint32_t line = 1; line <= kSoundLines; ++line) {
+        BindLine(line, 0);
+    }
+    wave_.OnDataRecorded = nullptr;
+    wave_.Close();
+}
+
+bool TKVSoundHandler::BindLine(std::uint32_t line, std::uint32_t capiLine) {
+    if (!ValidLine(line) || (capiLine != 0 && !engine_.IsValidLine(capiLine))) {
+        return false;
+    }
+    Line& record = lines_[line];
+    if (record.CapiLine != 0 && engine_.IsValidLine(record.CapiLine)) {
+        engine_.GetLine(record.CapiLine).RemoveBChannelSink(*this);
+    }
+    record.CapiLine = capiLine;
+    if (capiLine != 0) {
+        engine_.GetLine(capiLine).AddBChannelSink(*this);
+    }
+    return true;
+}
+
+std::uint32_t TKVSoundHandler::CapiLineOf(std::uint32_t line) const {
+    return ValidLine(line) ? lines_[line].CapiLine : 0;
+}
+
+std::uint8_t TKVSoundHandler::LineState(std::uint32_t line) const {
+    return ValidLine(line) ? lines_[line].State : kSoundNothing;
+}
+
+std::uint8_t TKVSoundHandler::ToneMode(std::uint32_t line) const {
+    return ValidLine(line) && lines_[line].ToneRecord ? lines_[line].ToneRecord->Mode : 0;
+}
+
+TKVSoundHandler::Line* TKVSoundHandler::ActiveRecord() {
+    return ValidLine(activeLine_) ? &lines_[activeLine_] : nullptr;
+}
+
+void TKVSoundHandler::LineEvent(std::uint32_t line, std::uint32_t capiLine, std::uint8_t code) {
+    if (code == kEventReset) {
+        routingBlocked_ = false;
+    }
+    if (!ValidLine(line) || !engine_.IsValidLine(capiLine)) {
+        UpdateRouting();
+        return;
+    }
+    const TCapiLine& call = engine_.GetLine(capiLine);
+    switch (code) {
+        case kEventEnded: {
+            StopTone(line);
+            ClearLive(line);
+            const std::uint32_t reason = call.GetReason(kReasonDisconnect);
+            for (const std::uint32_t busy : kBusyReasons) {
+                if (reason == busy) {
+                    PlayTone(line, kToneBusy);
+                }
+            }
+            break;
+        }
+        case kEventSetup:
+            ClearLive(line);
+            StopTone(line);
+            if (call.IsIncomingCall()) {
+                if (RingInWav) {
+                    PlayTone(line, kToneRingIn);
+                }
+            } else if (call.CalledNumber.Digits.empty()) {
+                // Overlap dialling with no digits yet: the dial tone until they come.
+                PlayTone(line, kToneDial);
+            }
+            break;
+        case kEventConnected:
+            StopTone(line);
+            SetLive(line);
+            break;
+        case kEventDisconnectingB:
+        case kEventHeld:
+            StopTone(line);
+            ClearLive(line);
+            break;
+        case kEventConference:
+            if (line != activeLine_) {
+                SetLive(line);
+            }
+            break;
+        case kEventConferenceEnded:
+            if (line != activeLine_) {
+                ClearLive(line);
+            }
+            break;
+        default:
+            break;
+    }
+    UpdateRouting();
+}
+
+void TKVSoundHandler::SetActiveLine(std::uint32_t line) {
+    if (ValidLine(line) && line != activeLine_) {
+        activeLine_ = line;
+        UpdateRouting();
+        FeedTone(line);
+    } else if (OnSoundLine) {
+        OnSoundLine(activeLine_, wave_.Active());
+    }
+}
+
+void TKVSoundHandler::ResetAll() {
+    for (std::uint32_t line = 1; line <= kSoundLines; ++line) {
+        StopTone(line);
+        ClearLive(line);
+    }
+    SetActiveLine(1);
+    UpdateRouting();
+}
+
+bool TKVSoundHandler::PlayTone(std::uint32_t line, std::uint8_t mode) {
+    if (!ValidLine(line) || mode < kToneDial || mode > kToneRingIn || ExternalDevice) {
+        return false;
+    }
+    Line& record = lines_[line];
+    if (record.ToneRecord && record.ToneRecord->Mode == mode) {
+        return true;
+    }
+    ClearLive(line);
+    StopTone(line);
+    if (ToneFiles[mode].empty()) {
+        return false;
+    }
+    auto tone = std::make_unique<Tone>();
+    tone->Mode = mode;
+    tone->Loop = ToneLoops[mode];
+    try {
+        tone->Stream.OpenRead((std::filesystem::path(SoundDir) / ToneFiles[mode]).string(),
+                              kToneIoBuffer);
+        tone->State = 1;
+    } catch (const std::exception& error) {
+        Trace(formatText("Tone %u: %s", mode, error.what()));
+        return false;
+    }
+    record.ToneRecord = std::move(tone);
+    record.State = kSoundTone;
+    if (line == activeLine_) {
+        UpdateRouting();
+    }
+    FeedTone(line);
+    return true;
+}
+
+void TKVSoundHandler::StopTone(std::uint32_t line) {
+    if (!ValidLine(line)) {
+        return;
+    }
+    Line& record = lines_[line];
+    if (record.State == kSoundTone) {
+        record.State = kSoundNothing;
+    }
+    record.ToneRecord.reset();
+}
+
+void TKVSoundHandler::SetLive(std::uint32_t line) {
+    if (ValidLine(line)) {
+        lines_[line].State = kSoundLive;
+    }
+}
+
+void TKVSoundHandler::ClearLive(std::uint32_t line) {
+    if (ValidLine(line) && lines_[line].State == kSoundLive) {
+        lines_[line].State = kSoundNothing;
+    }
+}
+
+bool TKVSoundHandler::FeedTone(std::uint32_t line) {
+    if (line != activeLine_ || !ValidLine(line)) {
+        return false;
+    }
+    Line& record = lines_[line];
+    if (record.State != kSoundTone || !record.ToneRecord || record.ToneRecord->State == 0) {
+        return false;
+    }
+    Tone& tone = *record.ToneRecord;
+    TAdvancedWavePlayer& player = wave_.Player();
+    if (tone.State == 2) {
+        if (player.BuffersPending() == 0) {
+            StopTone(line);
+            UpdateRouting();
+        }
+        return false;
+    }
+    if (!player.IsOpen()) {
+        return false;
+    }
+    const int free = std::max(player.BufferCount() - player.BuffersPending(), 1);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(free * player.BufferSize()));
+    std::size_t filled = 0;
+    while (filled < data.size() && tone.State == 1) {
+        int read = 0;
+        tone.Stream.Read(data.data() + filled, static_cast<int>(data.size() - filled), read);
+        filled += static_cast<std::size_t>(std::max(read, 0));
+        if (filled < data.size() || tone.Stream.Eof()) {
+            if (tone.Loop && (read > 0 || filled > 0)) {
+                tone.Stream.Seek(0, SEEK_SET);
+            } else {
+                tone.State = 2;
+            }
+        }
+        if (read <= 0 && filled == 0) {
+            break;
+        }
+    }
+    bool played = false;
+    if (filled > 0) {
+        int done = 0;
+        wave_.Play(data.data(), static_cast<int>(filled), done);
+        played = true;
+    }
+    return played;
+}
+
+void TKVSoundHandler::OpenWave(const WaveFormatEx& format, const TWaveDeviceSettings& settings) {
+    wave_.Close();
+    wave_.SetFormat(format);
+    wave_.SetDeviceSettings(settings);
+    wave_.Open();
+}
+
+void TKVSoundHandler::UpdateRouting() {
+    Line* active = ActiveRecord();
+    std::uint8_t mode = active != nullptr ? active->State : kSoundNothing;
+    if (mode == kSoundTone && (active == nullptr || !active->ToneRecord)) {
+        mode = kSoundNothing;
+    }
+    if (routingBlocked_ || ExternalDevice) {
+        mode = kSoundNothing;
+    }
+    if (mode == kSoundNothing) {
+        wave_.Close();
+    } else if (mode == kSoundLive) {
+        if (!wave_.Active() || !SameWaveDeviceSettings(wave_.Settings(), waveParameters_) ||
+            !SameWaveFormat(wave_.Format(), kTelephonyFormat)) {
+            OpenWave(kTelephonyFormat, waveParameters_);
+        }
+    } else {
+        const WaveFormatEx& format = active->ToneRecord->Stream.Format();
+        if (!wave_.Active() || !wave_.Settings().IsFirstDeviceOnly() ||
+            !SameWaveFormat(wave_.Format(), format)) {
+            TWaveDeviceSettings settings;
+            settings.RecorderFirst = 0;
+            settings.FirstDeviceOnly = 1;
+            settings.Player = {-1, kToneBuffers, kToneIoBuffer};
+            OpenWave(format, settings);
+        }
+    }
+    const bool open = wave_.Active();
+    if (open != highPriority_) {
+        highPriority_ = open;
+        if (::setpriority(PRIO_PROCESS, 0, open ? kHighPriority : 0) != 0) {
+            // Without the right to raise the priority the voice runs at the normal one.
+            Trace(formatText("setpriority: %s", std::strerror(errno)));
+        }
+    }
+    if (OnSoundLine) {
+        OnSoundLine(activeLine_, open);
+    }
+}
+
+bool TKVSoundHandler::Poll() {
+    return FeedTone(activeLine_);
+}
+
+void TKVSoundHandler::SetWaveParameters(const TWaveDeviceSettings& settings) {
+    waveParameters_ = settings;
+    if (const Line* active = ActiveRecord(); active != nullptr && active->State == kSoundLive) {
+        wave_.SetDeviceSettings(settings);
+    }
+}
+
+void TKVSoundHandler::BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) {
+    const Line* active = ActiveRecord();
+    if (active == nullptr || active->State != kSoundLive || active->CapiLine != line.LineNumber ||
+        !wave_.Active() || ExternalDevice || data.empty()) {
+        return;
+    }
+    std::vector<std::int16_t> pcm(data.size());
+    AlawToPcm(data.data(), static_cast<int>(data.size()), pcm.data());
+    int done = 0;
+    wave_.Play(reinterpret_cast<const std::uint8_t*>(pcm.data()),
+               static_cast<int>(pcm.size() * sizeof(std::int16_t)), done);
+}
+
+void TKVSoundHandler::DataRecorded(const std::uint8_t* data, int size) {
+    const Line* active = ActiveRecord();
+    if (active == nullptr || active->State != kSoundLive || size < 2 ||
+        !engine_.IsValidLine(active->CapiLine)) {
+        return;
+    }
+    std::vector<std::uint8_t> alaw(static_cast<std::size_t>(size / 2), kAlawSilence);
+    if (!MuteToLine) {
+        std::vector<std::int16_t> pcm(alaw.size());
+        std::memcpy(pcm.data(), data, pcm.size() * sizeof(std::int16_t));
+        PcmToAlaw(pcm.data(), size, alaw.data());
+    }
+    engine_.QueueSendData(active->CapiLine, alaw.data(), alaw.size());
+}
+
+void TKVSoundHandler::DoError(TComponent* sender, std::int32_t code) {
+    routingBlocked_ = true;
+    TComponentEx::DoError(sender, code);
+}
+
+}  // namespace korvane

@@ -1,0 +1,117 @@
+// TKVSoundHandler: the PC's sound card for the telephone lines. Three sound lines (1..3)
+// are bound to CAPI lines; the active one owns the sound card. For it the handler bridges
+// the call's voice live (B-channel A-law to 16-bit PCM on the card and back), or plays a
+// tone file (dial tone, ring-back, busy, incoming ring), or leaves the card closed. With an
+// external audio device the card is never opened.
+//
+// Everything runs on the main thread: the engine hands received voice to the B-channel
+// sink there, the recorder delivers on the main loop, and the daemon's timer polls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "audio/device/advanced_wave.h"
+#include "audio/file/wave_stream.h"
+#include "capi/b_channel_sink.h"
+#include "foundation/component.h"
+
+namespace korvane {
+
+class TDaemonCapi;
+
+// Tone modes.
+inline constexpr std::uint8_t kToneDial = 1;
+inline constexpr std::uint8_t kToneRingBack = 2;
+inline constexpr std::uint8_t kToneBusy = 3;
+inline constexpr std::uint8_t kToneRingIn = 4;
+
+// Sound-line states.
+inline constexpr std::uint8_t kSoundNothing = 0;
+inline constexpr std::uint8_t kSoundLive = 1;
+inline constexpr std::uint8_t kSoundTone = 2;
+
+class TKVSoundHandler : public TComponentEx, public TBChannelSink {
+  public:
+    static constexpr std::uint32_t kSoundLines = 3;
+    // (active line, sound card open): told at the end of every routing change.
+    using TSoundLineEvent = std::function<void(std::uint32_t activeLine, bool cardOpen)>;
+
+    TKVSoundHandler(TComponent* owner, TDaemonCapi& engine, Clock& clock = steadyClock());
+    ~TKVSoundHandler() override;
+
+    // Binds sound line 1..3 to a CAPI line (0 unbinds); other sound lines are refused.
+    bool BindLine(std::uint32_t line, std::uint32_t capiLine);
+    std::uint32_t CapiLineOf(std::uint32_t line) const;
+
+    // A line event of the engine (codes 0..23) for sound line `line`.
+    void LineEvent(std::uint32_t line, std::uint32_t capiLine, std::uint8_t code);
+    void SetActiveLine(std::uint32_t line);
+    void ResetAll();
+    // True when the tone is playing.
+    bool PlayTone(std::uint32_t line, std::uint8_t mode);
+    void StopTone(std::uint32_t line);
+    void SetLive(std::uint32_t line);
+    void ClearLive(std::uint32_t line);
+    // True when tone data were played.
+    bool FeedTone(std::uint32_t line);
+    void UpdateRouting();
+    // From the daemon's timer; true when something was done.
+    bool Poll();
+    void SetWaveParameters(const TWaveDeviceSettings& settings);
+
+    std::uint32_t ActiveLine() const { return activeLine_; }
+    std::uint8_t LineState(std::uint32_t line) const;
+    std::uint8_t ToneMode(std::uint32_t line) const;
+    bool CardOpen() const { return wave_.Active(); }
+    TAdvancedWave& Wave() { return wave_; }
+
+    // The line's voice to the card (the engine's B-channel sink).
+    void BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) override;
+    // The card's voice to the line (PCM from the recorder).
+    void DataRecorded(const std::uint8_t* data, int size);
+
+    void DoError(TComponent* sender, std::int32_t code) override;
+
+    // Tone files by mode 1..4, relative to SoundDir.
+    std::array<std::string, 5> ToneFiles{"", "dialtone.wav", "ringout.wav", "busy.wav",
+                                         "ringin.wav"};
+    std::array<bool, 5> ToneLoops{false, true, true, false, true};
+    std::string SoundDir;
+    bool RingInWav = true;
+    // The voice runs through an external device: the card stays closed.
+    bool ExternalDevice = false;
+    // Sends silence to the line instead of what the card records.
+    bool MuteToLine = false;
+    TSoundLineEvent OnSoundLine;
+
+  private:
+    struct Tone {
+        TWaveStream Stream;
+        bool Loop = false;
+        std::uint8_t State = 0;  // 0 not open, 1 playing, 2 file finished
+        std::uint8_t Mode = 0;
+    };
+    struct Line {
+        std::uint32_t CapiLine = 0;
+        std::uint8_t State = kSoundNothing;
+        std::unique_ptr<Tone> ToneRecord;
+    };
+    static bool ValidLine(std::uint32_t line) { return line >= 1 && line <= kSoundLines; }
+    Line* ActiveRecord();
+    void OpenWave(const WaveFormatEx& format, const TWaveDeviceSettings& settings);
+
+    TDaemonCapi& engine_;
+    TAdvancedWave wave_;
+    TWaveDeviceSettings waveParameters_;
+    std::array<Line, kSoundLines + 1> lines_;
+    std::uint32_t activeLine_ = 1;
+    bool routingBlocked_ = false;
+    bool highPriority_ = false;
+};
+
+}  // namespace korvane

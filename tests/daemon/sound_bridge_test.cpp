@@ -1,0 +1,191 @@
+// The sound card on a telephone line, end to end: the simulated network calls in, the ring
+// tone file reaches the virtual speaker, the answered call carries the party's 440 Hz tone
+// to the virtual speaker and the virtual microphone's 1 kHz tone to the party, and a muted
+// line carries A-law silence.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "audio/codec/alaw.h"
+#include "daemon/sound_handler.h"
+#include "tests/daemon/daemon_call_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kRingingNetwork = R"(
+[network]
+record-dir = rec
+
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[caller door]
+from = 5550100
+to = 5551
+script = tone 440
+)";
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// 8 kHz mono 16-bit PCM as a wave file.
+std::string waveFile(const std::vector<std::int16_t>& samples) {
+    auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::string data(reinterpret_cast<const char*>(samples.data()), bytes);
+    return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
+           u32(16000) + u16(2) + u16(16) + "data" + u32(bytes) + data;
+}
+
+std::vector<std::int16_t> sine(double hz, int count, double amplitude) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        out[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * i / 8000.0));
+    }
+    return out;
+}
+
+struct Measure {
+    double hz = 0;
+    double rms = 0;
+};
+
+// Frequency by zero crossings and the level, over 8 kHz samples.
+Measure measure(const std::vector<std::int16_t>& samples) {
+    Measure m;
+    if (samples.size() < 2) {
+        return m;
+    }
+    int crossings = 0;
+    double sum = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) {
+            ++crossings;
+        }
+        sum += double(samples[i]) * samples[i];
+    }
+    m.hz = crossings / 2.0 / (double(samples.size()) / 8000.0);
+    m.rms = std::sqrt(sum / double(samples.size()));
+    return m;
+}
+
+std::vector<std::int16_t> pcmTail(const std::string& bytes, std::size_t samples) {
+    const std::size_t have = bytes.size() / 2;
+    const std::size_t take = std::min(have, samples);
+    std::vector<std::int16_t> out(take);
+    std::memcpy(out.data(), bytes.data() + (have - take) * 2, take * 2);
+    return out;
+}
+
+class SoundBridgeTest : public DaemonCallTest {
+  public:
+    SoundBridgeTest() {
+        ::setenv("KORVANE_SOUND_SINK", speaker.c_str(), 1);
+        ::setenv("KORVANE_SOUND_SOURCE", "tone:1000", 1);
+    }
+    ~SoundBridgeTest() override {
+        ::unsetenv("KORVANE_SOUND_SINK");
+        ::unsetenv("KORVANE_SOUND_SOURCE");
+    }
+    std::string speaker = (home.folder.path() / "speaker.raw").string();
+};
+
+TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    daemon->RegisterClientWindow(window.handle());
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    TKVSoundHandler* sound = daemon->SoundHandler();
+    ASSERT_NE(sound, nullptr);
+    const auto ring = sine(425, 4000, 8000);
+    sound->SoundDir = home.folder.path().string();
+    home.folder.write("ringin.wav", waveFile(ring));
+
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    const std::uint32_t slot = daemon->LineData(line)->AudioSlot;
+    EXPECT_EQ(sound->ToneMode(slot), kToneRingIn);
+    // The ring file reaches the speaker as it is.
+    const std::string ringStart(reinterpret_cast<const char*>(ring.data()), 800);
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return readAll(speaker).find(ringStart) != std::string::npos; }, 10000))
+        << readAll(speaker).size();
+
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_EQ(sound->LineState(slot), kSoundLive);
+    EXPECT_TRUE(sound->CardOpen());
+    const std::size_t ringBytes = readAll(speaker).size();
+
+    // A second and a half of conversation.
+    pumpUntil(
+        loop, [] { return false; }, 1500);
+    const std::string heard = readAll(speaker);
+    ASSERT_GT(heard.size(), ringBytes + 8000);
+    const Measure atSpeaker = measure(pcmTail(heard, 4000));
+    EXPECT_NEAR(atSpeaker.hz, 440, 20);
+    EXPECT_GT(atSpeaker.rms, 1000);
+
+    const std::string status = calls().front();
+    const std::string recording = status.substr(status.find("record=") + 7);
+    const std::string party = readAll(recording);
+    ASSERT_GT(party.size(), 4000u) << calls().front();
+    std::vector<std::int16_t> said;
+    for (std::size_t i = party.size() - 4000; i < party.size(); ++i) {
+        said.push_back(AlawToPcmSample(static_cast<std::uint8_t>(party[i])));
+    }
+    const Measure atParty = measure(said);
+    EXPECT_NEAR(atParty.hz, 1000, 30);
+    EXPECT_GT(atParty.rms, 1000);
+
+    // Muted, the line carries A-law silence.
+    sound->MuteToLine = true;
+    const std::size_t before = readAll(recording).size();
+    pumpUntil(
+        loop, [] { return false; }, 1000);
+    const std::string muted = readAll(recording);
+    ASSERT_GT(muted.size(), before + 1600);
+    const std::string last = muted.substr(muted.size() - 800);
+    EXPECT_EQ(last, std::string(800, static_cast<char>(kAlawSilence)));
+
+    daemon->Stop();
+}
+
+TEST_F(SoundBridgeTest, SoundLinesOutsideOneToThreeAreRefused) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    for (std::uint32_t line : {0u, 4u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(sound.BindLine(line, 1)) << line;
+        EXPECT_FALSE(sound.PlayTone(line, kToneRingIn)) << line;
+        EXPECT_EQ(sound.CapiLineOf(line), 0u);
+        sound.SetLive(line);
+        EXPECT_EQ(sound.LineState(line), kSoundNothing);
+    }
+    // A tone file that is missing plays nothing and leaves the card closed.
+    sound.SoundDir = home.folder.path().string();
+    EXPECT_FALSE(sound.PlayTone(1, kToneBusy));
+    EXPECT_FALSE(sound.CardOpen());
+    daemon->Stop();
+}
+
+}  // namespace
+}  // namespace korvane::test
