@@ -1,0 +1,365 @@
+#include "app/frm_korvane.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+#include "app/web_links.h"
+#include "controls/qt_text.h"
+#include "daemon/command_line.h"
+#include "daemon/daemon_messages.h"
+#include "daemon/line_data.h"
+#include "daemon/links/remote_transmitter.h"
+#include "daemon/settings_values.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::uint32_t kIdBase = 43000;
+constexpr const char* kMonitorSlot = "Korvane\\Monitor1";
+
+// The tray's two icons: a telephone, and the same with a red mark for new messages.
+QPixmap trayImage(bool newMessages) {
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x20, 0x50, 0x90));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(3, 8, 26, 18, 5, 5);
+    p.setBrush(Qt::white);
+    p.drawRect(9, 13, 14, 8);
+    if (newMessages) {
+        p.setBrush(QColor(0xD0, 0x20, 0x20));
+        p.drawEllipse(20, 0, 12, 12);
+    }
+    return image;
+}
+
+std::string resultText(int result) {
+    switch (result) {
+        case kDaemonStarted:
+            return "OK";
+        case kDaemonFailed:
+            return "Allgemeiner Fehler";
+        case kDaemonHandedOver:
+            return "Multiple Instance";
+        default:
+            return "Unknown " + std::to_string(result);
+    }
+}
+
+}  // namespace
+
+TfrmKorvane::TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
+                         Options options)
+    : loop_(loop),
+      daemon_(daemon),
+      localize_(localize),
+      options_(std::move(options)),
+      target_(
+          loop, [this](const platform::Message& m) { return handle(m); }, "TfrmKorvane") {
+    setObjectName("TfrmKorvane");
+    record_.Kind = 1;
+    monitorSlot_ = std::make_unique<TMailSlotWriter>(nullptr);
+    monitorSlot_->SetMailSlotId(kMonitorSlot);
+}
+
+TfrmKorvane::~TfrmKorvane() {
+    DebugWrite("KVMainD:Beg");
+    daemon_.Stop();
+    DebugWrite("KVMainD:SDok");
+    main_.reset();
+    target_.unregister();
+    if (taskbarIcon_) {
+        taskbarIcon_->Remove();
+    }
+    DebugWrite("KVMainD:End");
+}
+
+void TfrmKorvane::step() {
+    if (splash_) {
+        splash_->Step();
+    }
+}
+
+int TfrmKorvane::FormCreate() {
+    DebugWrite("KVMainS:startup");
+    TISDNDaemonCommandLine parser;
+    int result = kDaemonFailed;
+    try {
+        parser.Options().ShowSplash =
+            ReadSettingBool(daemon_.SettingsStore(), "Windows\\ShowSplashScreen", true) ? 1 : 0;
+        progress_ = 10;
+        localize_.SetLanguage(
+            ReadSettingText(daemon_.SettingsStore(), "Windows\\Language", "Default"));
+        daemon_.SetResModule(localize_.GetResModule());
+        DebugWrite("KVMain:beg");
+        progress_ = 20;
+        buildTrayMenu();
+        target_.registerWithLanguage(localize_);
+        DebugWrite("KVMain:Rc");
+        progress_ = 30;
+        target_.registerWithDaemon(daemon_);
+        DebugWrite("KVMain:SDbeg");
+        progress_ = 40;
+        parser.Parse(options_.commandLine);
+        progress_ = 50;
+        if (parser.Options().ShowSplash != 0 && options_.showWindows) {
+            splash_ =
+                std::make_unique<TfrmSplash>(daemon_.Product(), localize_.GetResModule(), true);
+            step();
+            splash_->show();
+            QApplication::processEvents();
+        }
+        step();
+        progress_ = 60;
+        const TDaemonCommandOptions& command = parser.Options();
+        result = daemon_.Start(command.MultiInstance != 0, 0, &command);
+        progress_ = 70;
+        step();
+        progress_ = 100;
+        if (daemon_.Active()) {
+            DebugWrite("Main:SDok");
+            progress_ = 120;
+            main_ = std::make_unique<TfrmMain>(loop_, daemon_, localize_);
+            main_->OnQuit = [this] { endProgram(); };
+            progress_ = 121;
+            step();
+            progress_ = 122;
+            main_->SlotLines[0] = daemon_.Engine().GetCallLine(1);
+            progress_ = 123;
+            main_->SlotLines[1] = daemon_.Engine().GetCallLine(2);
+            progress_ = 124;
+            DebugWrite("KVMain:ActKV");
+            main_->SelectLineSlot(1, true);
+            progress_ = 125;
+            step();
+            DebugWrite("KVMain:UD");
+            startupDone_ = true;
+            loop_.processMessages();
+            const bool minimized =
+                command.SwitchM != 0 ||
+                ReadSettingBool(daemon_.SettingsStore(), "Windows\\StartMinimized", false);
+            monitorActive_ = ReadSettingBool(daemon_.SettingsStore(), "MonitorActive", false);
+            progress_ = 130;
+            if (!minimized && options_.showWindows) {
+                main_->show();
+            }
+            step();
+            DebugWrite("Main:TBIcon");
+            progress_ = 140;
+            if (options_.showWindows) {
+                taskbarIcon_->SetIcon(0, "Korvane");
+            }
+        } else {
+            DebugWrite("Main:SDfail (" + resultText(result) + ")");
+            QTimer::singleShot(0, this, [this] { endProgram(); });
+        }
+        DebugWrite("KVMain:SDend");
+        if (splash_) {
+            splash_->Fill();
+            splash_.reset();
+        }
+        DebugWrite("KVMain:End");
+    } catch (const std::exception& error) {
+        startupDone_ = true;
+        const std::string text =
+            "Korvane 2 - Init Error in line #" + std::to_string(progress_) + ":\n\r" + error.what();
+        DebugWrite("EXCEPTION TRACED: " + text);
+        if (options_.showWindows) {
+            QMessageBox::critical(nullptr, "Korvane", toQString(text));
+        }
+        splash_.reset();
+        QTimer::singleShot(0, this, [this] { endProgram(); });
+        return kDaemonFailed;
+    }
+    startupDone_ = true;
+    return result;
+}
+
+void TfrmKorvane::buildTrayMenu() {
+    icons_ = std::make_unique<TImageList>();
+    icons_->Add(trayImage(false));
+    icons_->Add(trayImage(true));
+    popupMenu_ = std::make_unique<QMenu>();
+    popupMenu_->setObjectName("PopupMenuTaskbar");
+    QAction* restoreItem = popupMenu_->addAction(QString());
+    restoreItem->setObjectName("miTBRestoreApp");
+    QFont bold = restoreItem->font();
+    bold.setBold(true);
+    restoreItem->setFont(bold);
+    connect(restoreItem, &QAction::triggered, this, [this] { restore(); });
+    // The windows these items open are not built yet.
+    for (const char* name : {"miTBTelefonbuch", "miTBJournal", "miAnrufbeantworter", "miTBAws",
+                             "miTBCD", "miTBMWI", "miTBCallPlanner"}) {
+        QAction* item = popupMenu_->addAction(QString());
+        item->setObjectName(name);
+        item->setEnabled(false);
+    }
+    popupMenu_->addSeparator();
+    QAction* clip = popupMenu_->addAction(QString());
+    clip->setObjectName("miNumberFromClipboard");
+    connect(clip, &QAction::triggered, this, [this] {
+        restore();
+        if (main_ && main_->OnNumberFromClipboard) {
+            main_->OnNumberFromClipboard();
+        }
+    });
+    popupMenu_->addSeparator();
+    QAction* quit = popupMenu_->addAction(QString());
+    quit->setObjectName("miTBQuit");
+    connect(quit, &QAction::triggered, this, [this] {
+        if (main_) {
+            main_->QuitRequested = true;
+            main_->close();
+        } else {
+            endProgram();
+        }
+    });
+    taskbarIcon_ = std::make_unique<TTaskbarIcon>();
+    taskbarIcon_->SetIcons(icons_.get());
+    taskbarIcon_->SetPopupMenu(popupMenu_.get());
+}
+
+void TfrmKorvane::applyCaptions() {
+    const std::pair<const char*, std::uint32_t> items[] = {
+        {"miTBRestoreApp", 43001},  {"miTBTelefonbuch", 43002},
+        {"miTBJournal", 43003},     {"miTBAws", 43004},
+        {"miTBCD", 43005},          {"miTBMWI", 43006},
+        {"miTBCallPlanner", 43007}, {"miNumberFromClipboard", 43008},
+        {"miTBQuit", 43009},        {"miAnrufbeantworter", 43010}};
+    for (const auto& [name, id] : items) {
+        if (auto* item = popupMenu_->findChild<QAction*>(name)) {
+            item->setText(toQString(TComponentEx::ModuleResText(localize_.GetResModule(), id)));
+        }
+    }
+}
+
+void TfrmKorvane::restore() {
+    if (main_) {
+        main_->showNormal();
+        main_->raise();
+        main_->activateWindow();
+    }
+}
+
+void TfrmKorvane::endProgram() {
+    endRequested_ = true;
+    // A modal dialog or the start-up still runs: the request is carried out once it ends.
+    if (!startupDone_ || QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(100, this, [this] { endProgram(); });
+        return;
+    }
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    if (OnEnd) {
+        OnEnd();
+    } else {
+        QApplication::quit();
+    }
+}
+
+void TfrmKorvane::lineData(std::uint32_t line, std::uint32_t kind) {
+    if ((kind != 1 && kind != 2 && kind != 32) || !daemon_.CapiStarted() || !main_) {
+        return;
+    }
+    const int slot = main_->SlotOfLine(line);
+    TDaemonLineData* data = daemon_.LineData(line);
+    if (slot == 0 || data == nullptr || data->CallStateCode == -1) {
+        return;
+    }
+    record_.Line = static_cast<std::uint32_t>(slot);
+    record_.CallState = data->CallStateCode;
+    record_.CallStateText = data->StateText;
+    record_.ShortText2 = data->StatusText1;
+    record_.ShortText3 = data->StatusText2;
+    record_.MsnNumber = data->OwnNumberText;
+    record_.MsnName = data->MsnName;
+    record_.LongText3 = data->StatusText3;
+    record_.PartyNumber = data->PlainNumberText;
+    record_.LongText5 = data->StatusText4;
+    record_.PartyName = data->CallerName;
+    statusChanged_ = true;
+    daemon_.RemoteControl().SendLineState(record_);
+}
+
+platform::LResult TfrmKorvane::handle(const platform::Message& message) {
+    switch (message.Msg) {
+        case WM_LANGUAGECHANGED: {
+            applyCaptions();
+            const bool english = localize_.GetLanguage() == "English";
+            daemon_.Engine().SetEnglishTexts(english);
+            SetOnlineLanguage(english);
+            return 0;
+        }
+        case WM_DAEMON_TICK:
+            if (statusChanged_) {
+                if (monitorActive_) {
+                    try {
+                        const auto bytes = record_.encode();
+                        monitorSlot_->WriteMessage(TMailSlotWriter::kDomain, {},
+                                                   static_cast<std::uint32_t>(bytes.size()),
+                                                   bytes.data());
+                        DebugWrite("*status-information successfully broadcasted");
+                    } catch (const std::exception& error) {
+                        DebugWrite(std::string("*error broadcasting status-information: ") +
+                                   error.what());
+                    }
+                }
+                statusChanged_ = false;
+            }
+            return 0;
+        case WM_DAEMON_ACTIVESTATE:
+            record_.Active = message.wParam != 0 ? 1 : 0;
+            statusChanged_ = true;
+            return 0;
+        case WM_DAEMON_LINEDATA:
+            lineData(static_cast<std::uint32_t>(message.wParam),
+                     static_cast<std::uint32_t>(message.lParam));
+            return 0;
+        case WM_DAEMON_PROGRESS:
+            if (splash_) {
+                splash_->Progress->setValue(splash_->Progress->value());
+            }
+            return 0;
+        case WM_DAEMON_ERROR: {
+            const auto* service = reinterpret_cast<const char*>(message.wParam);
+            const auto* text = reinterpret_cast<const char*>(message.lParam);
+            const std::string body = text != nullptr ? text : "";
+            DebugWrite("Capi:DP:" + body);
+            if (options_.showWindows) {
+                QMessageBox::warning(main_.get(), toQString(service != nullptr ? service : ""),
+                                     toQString(body));
+            }
+            return 0;
+        }
+        case WM_DAEMON_TRACE: {
+            const auto* service = reinterpret_cast<const char*>(message.wParam);
+            const auto* text = reinterpret_cast<const char*>(message.lParam);
+            const std::string name = service != nullptr ? service : "";
+            const std::string body = text != nullptr ? text : "";
+            DebugWrite(name == "CAPI" ? body : name + ">" + body);
+            return 0;
+        }
+        case WM_DAEMON_REQUESTTERMINATE:
+            DebugWrite("REQTERM");
+            if (main_) {
+                main_->QuitWithoutConfirm = true;
+            }
+            endProgram();
+            return 0;
+        case WM_DAEMON_SHOWMAINWINDOW:
+            restore();
+            return 0;
+        default:
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace korvane

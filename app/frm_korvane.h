@@ -1,0 +1,74 @@
+// TfrmKorvane: the hidden main form. It runs the program's start-up (splash, daemon start,
+// the telephone window, the tray icon), relays the daemon's errors and traces, keeps the
+// monitor's line-status record, and ends the program when asked. It is never shown.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "app/frm_main.h"
+#include "app/frm_splash.h"
+#include "controls/image_list.h"
+#include "controls/taskbar_icon.h"
+#include "controls/window_target.h"
+#include "daemon/isdn_daemon.h"
+#include "daemon/links/line_status_record.h"
+#include "daemon/links/mailslot.h"
+
+namespace korvane {
+
+class TfrmKorvane : public QObject {
+  public:
+    struct Options {
+        std::string commandLine;  // the program's switches
+        bool showWindows = true;  // false in tests that drive the forms themselves
+    };
+    TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
+                Options options);
+    ~TfrmKorvane() override;
+
+    // Runs the start-up; the daemon's start result (0 started, 1 failed, 2 handed over).
+    int FormCreate();
+
+    TfrmMain* MainForm() const { return main_.get(); }
+    TTaskbarIcon* TaskbarIcon() const { return taskbarIcon_.get(); }
+    QMenu* PopupMenuTaskbar() const { return popupMenu_.get(); }
+    bool StartupDone() const { return startupDone_; }
+    // The stage the start-up reached (reported by a start-up exception).
+    int Progress() const { return progress_; }
+    // Called once the program is to end (the application's loop quits).
+    std::function<void()> OnEnd;
+
+  private:
+    platform::LResult handle(const platform::Message& message);
+    void buildTrayMenu();
+    void applyCaptions();
+    void restore();
+    // Ends the program once no modal loop runs; a request during one waits for its end.
+    void endProgram();
+    void step();
+    void lineData(std::uint32_t line, std::uint32_t kind);
+
+    platform::MessageLoop& loop_;
+    TISDNDaemon& daemon_;
+    TLocalize& localize_;
+    Options options_;
+    std::unique_ptr<TImageList> icons_;
+    std::unique_ptr<QMenu> popupMenu_;
+    std::unique_ptr<TTaskbarIcon> taskbarIcon_;
+    std::unique_ptr<TfrmSplash> splash_;
+    std::unique_ptr<TfrmMain> main_;
+    TLineStatusRecord record_{};
+    std::unique_ptr<TMailSlotWriter> monitorSlot_;
+    bool monitorActive_ = false;
+    bool statusChanged_ = false;
+    bool startupDone_ = false;
+    bool endRequested_ = false;
+    bool ended_ = false;
+    int progress_ = 0;
+    WindowTarget target_;
+};
+
+}  // namespace korvane

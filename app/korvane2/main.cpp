@@ -1,0 +1,96 @@
+// korvane2: the windowed telephone. It creates the daemon, the language object and the
+// hidden main form, which starts everything else; the core's message loop runs inside Qt's.
+#include <QApplication>
+#include <QGuiApplication>
+#include <iostream>
+
+#include "app/frm_korvane.h"
+#include "controls/message_bridge.h"
+#include "daemon/kv20_daemon.h"
+#include "foundation/localize.h"
+#include "foundation/trace.h"
+#include "foundation/trace_switch.h"
+
+namespace {
+
+const char* const kUsage = R"(Usage: korvane2 [-D] [SWITCH...]
+
+Starts the Korvane telephone with its windows: a splash screen while the call daemon
+starts, then the telephone window and an icon in the tray.
+
+SWITCH are the program's own command-line switches ("-" or "/"), for example
+  -N<number>        dial the number        -H        hang up every call
+  -X                end the running telephone        -W  show the main window
+  -M                start minimised        -Q        no splash screen
+  -~multi           start even when another telephone runs
+A second korvane2 hands its switches to the running one and ends.
+
+  -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
+            data folder
+  --help    this text
+
+Without an ISDN controller start the simulated network first (scripts/run does).
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvane;
+    StartDebugFromArguments(argc, argv);
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (word.size() < 2 || (word[0] != '-' && word[0] != '/') || word.rfind("--", 0) == 0) {
+            std::cerr << "korvane2: unknown option or no switch: '" << word
+                      << "' (see korvane2 --help)\n";
+            return 2;
+        }
+        commandLine += (commandLine.empty() ? "" : " ") + word;
+    }
+    QApplication application(argc, argv);
+    application.setApplicationName("Korvane");
+    application.setQuitOnLastWindowClosed(false);
+    try {
+        platform::MessageLoop loop;
+        QtMessageBridge bridge(loop);
+        bridge.setErrorHandler([](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                DebugWrite(std::string("EXCEPTION TRACED: ") + e.what());
+            } catch (...) {
+                DebugWrite("EXCEPTION TRACED: unknown exception");
+            }
+        });
+        TLocalize localize;
+        std::vector<std::string> languages{kEnglishLanguageLine};
+        localize.SetLanguageList(&languages);
+        SetGlobalLocalize(&localize);
+        DebugWrite("App:Init");
+        int result = 0;
+        {
+            TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
+            TfrmKorvane hidden(loop, daemon, localize, {commandLine, true});
+            result = hidden.FormCreate();
+            DebugWrite("App:Main");
+            if (result == kDaemonStarted) {
+                application.exec();
+            } else if (result == kDaemonHandedOver) {
+                std::cout << "korvane2: another Korvane telephone runs; it took this command "
+                             "line\n";
+            } else {
+                std::cerr << "korvane2: the telephone could not be started; without an ISDN "
+                             "controller start the simulator first (scripts/run does)\n";
+            }
+        }
+        SetGlobalLocalize(nullptr);
+        return result == kDaemonFailed ? 1 : 0;
+    } catch (const std::exception& error) {
+        std::cerr << "korvane2: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,74 @@
+#include "app/web_links.h"
+
+#include <QProcess>
+
+namespace korvane {
+namespace {
+
+constexpr const char* kServer = "https://www.korvane.example";
+constexpr const char* kMail = "info@korvane.example";
+bool onlineEnglish = false;  // the pages' language follows the program's language switch
+
+bool openPage(const char* pathFormat) {
+    return ShellOpen(OnlinePageUrl(pathFormat));
+}
+
+}  // namespace
+
+void SetOnlineLanguage(bool english) {
+    onlineEnglish = english;
+}
+
+QString OnlinePageUrl(const char* pathFormat) {
+    return QString(kServer) + QString(pathFormat).replace("%s", onlineEnglish ? "en" : "de");
+}
+
+QString HomepageUrl() {
+    return OnlinePageUrl("/online/%s/homepage.htm");
+}
+QString MailAddress() {
+    return kMail;
+}
+
+bool ShellOpen(const QString& target) {
+    return QProcess::startDetached("xdg-open", {target});
+}
+
+bool OpenDocument(const QString& path) {
+    return ShellOpen(path);
+}
+bool OpenMailLink() {
+    return ShellOpen(QString("mailto:") + kMail);
+}
+bool OpenHomepage() {
+    return openPage("/online/%s/homepage.htm");
+}
+bool OpenNewsPage() {
+    return openPage("/online/%s/news.htm");
+}
+bool OpenProgramInfoPage() {
+    return openPage("/online/%s/proginfo.htm");
+}
+bool OpenReferencesPage() {
+    return openPage("/online/%s/references.htm");
+}
+bool OpenDspCardPage() {
+    return openPage("/online/%s/eicondivact.htm");
+}
+bool OpenProductsPage() {
+    return openPage("/online/%s/products.htm");
+}
+bool OpenSupportPage() {
+    return openPage("/online/%s/support.htm");
+}
+bool OpenCallCenterPage() {
+    return openPage("/online/%s/callcenter.htm");
+}
+bool OpenDownload() {
+    return openPage("/online/%s/korvane21.zip");
+}
+QString HistoryFileUrl() {
+    return OnlinePageUrl("/online/%s/history.txt");
+}
+
+}  // namespace korvane

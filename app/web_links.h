@@ -1,0 +1,31 @@
+// The maker's web pages, a mail link and local documents, opened in the user's browser or
+// mail program with xdg-open (an argument vector, never a shell line). The pages exist in
+// German and English; SetOnlineLanguage chooses.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace korvane {
+
+void SetOnlineLanguage(bool english);
+// The address of a page path with "%s" standing for the language code ("de" or "en").
+QString OnlinePageUrl(const char* pathFormat);
+QString HomepageUrl();
+QString MailAddress();
+// Starts xdg-open with `target`; false when it could not be started.
+bool ShellOpen(const QString& target);
+bool OpenDocument(const QString& path);
+bool OpenMailLink();
+bool OpenHomepage();
+bool OpenNewsPage();
+bool OpenProgramInfoPage();
+bool OpenReferencesPage();
+bool OpenDspCardPage();
+bool OpenProductsPage();
+bool OpenSupportPage();
+bool OpenCallCenterPage();
+bool OpenDownload();
+QString HistoryFileUrl();
+
+}  // namespace korvane

@@ -1,0 +1,300 @@
+// The telephone window against the daemon and the simulated network, on Qt's offscreen
+// platform: dialling from the keypad and from the number box, an incoming call with the
+// caller's name from the phone book, the call-control buttons, which buttons are enabled
+// in each line state, the language switch, the display modes' sizes and the start-up of
+// the hidden form.
+#include "app/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <chrono>
+#include <map>
+
+#include "app/frm_korvane.h"
+#include "app/web_links.h"
+#include "controls/message_bridge.h"
+#include "controls/qt_text.h"
+#include "daemon/line_data.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/ez_registry.h"
+#include "foundation/records/phone_book_records.h"
+#include "tests/daemon/daemon_fixture.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold ect 3pty
+
+[party 100]
+name = Echo
+script = alert; wait 300; answer; echo
+
+[party 200]
+name = Slow
+script = alert; wait 100000
+
+[caller anna]
+from = 030123
+to = 5551
+cip = 16
+script = wait 100000
+)";
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() {
+        std::vector<std::string> languages{kEnglishLanguageLine};
+        localize.SetLanguageList(&languages);
+    }
+    ~MainWindowTest() override {
+        hidden.reset();
+        daemon.reset();
+    }
+
+    // Starts the daemon through the hidden form, with no window shown.
+    void start() {
+        daemon = std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        // Two B channels: both line panels get a line.
+        daemon->SettingsStore().WriteValue("CapiMaxCon", Variant(std::int32_t{2}));
+        daemon->MaxCon = 2;
+        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
+                                               TfrmKorvane::Options{"-Q", false});
+        ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
+        ASSERT_NE(hidden->MainForm(), nullptr);
+        window = hidden->MainForm();
+        window->show();
+    }
+    bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            QApplication::processEvents();
+            loop.waitAndProcess(10);
+        }
+        return true;
+    }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    std::uint8_t state() const {
+        return daemon->Engine().GetLineState(window->GetActiveLineEntry());
+    }
+    void click(const char* name) {
+        QPushButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    std::string simOk(const std::string& command) { return sim.ok(command); }
+    // True when the simulator's status line of a call holds `text`.
+    bool simSays(const std::string& call, const std::string& text) {
+        for (const std::string& line : sim.command("status")) {
+            if (line.rfind(call, 0) == 0 && line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    isdnsim::test::SimProcess sim{kNetwork};
+    DaemonHome home;
+    platform::MessageLoop loop;
+    QtMessageBridge bridge{loop};
+    TLocalize localize;
+    std::unique_ptr<TISDNDmnKV20> daemon;
+    std::unique_ptr<TfrmKorvane> hidden;
+    TfrmMain* window = nullptr;
+};
+
+TEST_F(MainWindowTest, DialsFromTheKeypadHoldsRetrievesAndHangsUp) {
+    start();
+    for (const char* key : {"BtnKey1", "BtnKey0", "BtnKey0"}) {
+        click(key);
+    }
+    EXPECT_EQ(window->NumberBox()->currentText(), "100");
+    click("BtnDial");
+    simOk("wait 1 state=active 8000");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; }));
+    EXPECT_TRUE(button("BtnHangUp")->isEnabled());
+    EXPECT_FALSE(button("BtnDial")->isEnabled());
+
+    click("BtnHold");
+    ASSERT_TRUE(pump([&] { return state() == kLineHeld; })) << int(state());
+    EXPECT_TRUE(button("BtnRetrieve")->isEnabled());
+    click("BtnRetrieve");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+    EXPECT_TRUE(simSays("call 1 out", "state=cleared"));
+    EXPECT_TRUE(button("BtnDial")->isEnabled());
+}
+
+TEST_F(MainWindowTest, EnterInTheNumberBoxDials) {
+    start();
+    window->NumberBox()->setEditText("200");
+    window->NumberBox()->lineEdit()->setFocus();
+    QTest::keyClick(window->NumberBox()->lineEdit(), Qt::Key_Return);
+    simOk("wait 1 state=alerting 8000");
+    ASSERT_TRUE(pump([&] { return state() != kLineIdle; }));
+    EXPECT_TRUE(button("BtnHangUp")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AnIncomingCallShowsTheCallerFromThePhoneBookAndIsAccepted) {
+    start();
+    auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
+    entry.SetName("Anna Berg");
+    entry.SetNumber("0030123");
+    daemon->Telephony().PhoneBook().PostCurrent();
+
+    simOk("call anna");
+    ASSERT_TRUE(pump([&] { return button("BtnAccept")->isVisible(); }));
+    EXPECT_TRUE(button("BtnAccept")->isEnabled());
+    EXPECT_TRUE(button("BtnReject")->isEnabled());
+    EXPECT_FALSE(button("BtnDial")->isVisible());
+    ASSERT_TRUE(pump([&] { return window->LabDispTln->text().contains("Anna Berg"); }))
+        << fromQString(window->LabDispTln->text());
+
+    click("BtnAccept");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+    EXPECT_TRUE(simSays("call 1 in", "state=active"));
+    EXPECT_TRUE(button("BtnHangUp")->isVisible());
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+}
+
+// Which call-control buttons are enabled in each line state.
+TEST_F(MainWindowTest, ButtonsAreEnabledExactlyWhenTheEngineAllowsTheOperation) {
+    start();
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+        std::function<bool()> reached;
+        std::map<std::string, bool> enabled;
+    };
+    const std::vector<std::string> names{"BtnDial",     "BtnHangUp",    "BtnHold",
+                                         "BtnRetrieve", "BtnBegin3PTY", "BtnECT"};
+    const std::vector<Case> cases{
+        {"idle",
+         [] {},
+         [&] { return state() == kLineIdle; },
+         {{"BtnDial", true},
+          {"BtnHangUp", false},
+          {"BtnHold", false},
+          {"BtnRetrieve", false},
+          {"BtnBegin3PTY", false},
+          {"BtnECT", false}}},
+        {"connected",
+         [&] {
+             window->NumberBox()->setEditText("100");
+             window->ExecuteCommand(cmdDial);
+         },
+         [&] { return state() == kLineConnected; },
+         {{"BtnDial", false},
+          {"BtnHangUp", true},
+          {"BtnHold", true},
+          {"BtnRetrieve", false},
+          {"BtnBegin3PTY", false},
+          {"BtnECT", false}}},
+        {"held",
+         [&] { window->ExecuteCommand(cmdHold); },
+         [&] { return state() == kLineHeld; },
+         {{"BtnDial", false},
+          {"BtnHangUp", true},
+          {"BtnHold", false},
+          {"BtnRetrieve", true},
+          {"BtnBegin3PTY", false},
+          {"BtnECT", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        ASSERT_TRUE(pump(c.reached)) << int(state());
+        pump([] { return false; }, 200);  // the display follows the last notices
+        for (const std::string& name : names) {
+            EXPECT_EQ(button(name.c_str())->isEnabled(), c.enabled.at(name)) << name;
+        }
+    }
+    // Incoming on the idle second line: accept and reject are offered there.
+    window->SelectLineSlot(2, false);
+    simOk("call anna");
+    ASSERT_TRUE(pump([&] {
+        return daemon->Engine().GetLineState(window->SlotLines[1]) == kLineSetup ||
+               daemon->Engine().GetLineState(window->SlotLines[0]) == kLineSetup;
+    }));
+}
+
+TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryControl) {
+    start();
+    std::map<std::string, QString> german;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        german[b->objectName().toStdString()] = b->text();
+    }
+    EXPECT_EQ(button("BtnDial")->text(), "Wählen");
+    localize.SetLanguage("English");
+    EXPECT_EQ(button("BtnDial")->text(), "Dial");
+    EXPECT_EQ(button("BtnHold")->text(), "Hold");
+    EXPECT_EQ(window->findChild<QMenu*>("miTelefon")->title(), "&Telephone");
+    EXPECT_EQ(hidden->PopupMenuTaskbar()->findChild<QAction*>("miTBQuit")->text(), "Quit");
+    EXPECT_TRUE(OnlinePageUrl("/online/%s/support.htm").endsWith("/online/en/support.htm"));
+    int changed = 0;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        changed += b->text() != german[b->objectName().toStdString()] ? 1 : 0;
+    }
+    EXPECT_GE(changed, 15);  // every worded button; digits and symbols stay
+    localize.SetLanguage("Default");
+    EXPECT_EQ(button("BtnDial")->text(), "Wählen");
+    EXPECT_TRUE(OnlinePageUrl("/online/%s/support.htm").endsWith("/online/de/support.htm"));
+}
+
+TEST_F(MainWindowTest, DisplayModesGiveTheirClientSizes) {
+    start();
+    const std::vector<std::tuple<int, int, QSize>> modes{
+        {0, 0, {216, 336}}, {3, 0, {216, 336}}, {2, 2, {414, 336}}, {5, 5, {508, 336}},
+        {6, 6, {602, 336}}, {4, 4, {216, 214}}, {1, 1, {316, 336}}};
+    for (const auto& [asked, shown, size] : modes) {
+        SCOPED_TRACE(asked);
+        window->SetDisplayMode(asked);
+        EXPECT_EQ(window->DisplayMode, shown);
+        EXPECT_EQ(window->centralWidget()->size(), size);
+        EXPECT_EQ(button("BtnHold")->isVisibleTo(window), shown == 1 || shown == 2 || shown >= 5);
+        EXPECT_EQ(button("BtnKey5")->isVisibleTo(window), shown != 1 && shown != 4);
+        EXPECT_EQ(button("BtnKw11")->isVisibleTo(window), shown >= 5);
+    }
+}
+
+TEST_F(MainWindowTest, AnOutOfRangeLinePanelSelectsPanelOne) {
+    start();
+    window->SelectLineSlot(2, false);
+    EXPECT_EQ(window->SelectedSlot, 2);
+    window->SelectLineSlot(7, false);
+    EXPECT_EQ(window->SelectedSlot, 1);
+    EXPECT_EQ(window->GetActiveLineEntry(), window->SlotLines[0]);
+}
+
+TEST_F(MainWindowTest, TheStartupTracesItsStagesAndFillsBothLinePanels) {
+    StartDebug();
+    start();
+    EXPECT_NE(window->SlotLines[0], 0u);
+    EXPECT_NE(window->SlotLines[1], 0u);
+    EXPECT_TRUE(hidden->StartupDone());
+    EXPECT_TRUE(inOrder(traceLines(), {"KVMain:beg", "KVMain:Rc", "KVMain:SDbeg", "Main:SDok",
+                                       "Main:Beg", "Main:End", "KVMain:ActKV", "KVMain:UD",
+                                       "Main:TBIcon", "KVMain:SDend", "KVMain:End"}));
+    StopDebug();
+}
+
+}  // namespace
+}  // namespace korvane::test

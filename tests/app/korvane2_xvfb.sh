@@ -1,0 +1,85 @@
+#!/bin/sh
+# korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
+# into the window and presses Enter, the simulator must see the call; a screenshot is taken
+# at each step (idle, dialling, connected, held, idle again). Skips where xvfb-run or
+# xdotool is missing.
+# Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
+set -eu
+korvane2=$1
+isdnsim=$2
+grab=$3
+folder=$4
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
+    echo "SKIPPED: xvfb-run or xdotool is missing (Debian packages xvfb, xdotool)"
+    exit 0
+fi
+rm -rf "$folder"
+mkdir -p "$folder"
+home=$(mktemp -d)
+trap 'kill $simpid 2>/dev/null || true; rm -rf "$home"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../controls/lsan_desktop.supp"
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+export XDG_RUNTIME_DIR="$home/run" KORVANE_SOUND=virtual
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cat >"$home/sim.conf" <<CONF
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold ect 3pty
+
+[party 100]
+name = Echo
+script = alert; wait 2500; answer; echo
+CONF
+"$isdnsim" --port 0 --config "$home/sim.conf" --fast --log "$folder/isdnsim.log" \
+    --control "$home/sim.ctl" >"$home/sim.out" 2>&1 &
+simpid=$!
+tries=0
+until grep -q "isdnsim listening" "$home/sim.out" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || { echo "the simulator did not start"; cat "$home/sim.out"; exit 1; }
+    sleep 0.1
+done
+port=$(sed -n 's/.*isdnsim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$home/sim.out")
+echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
+sim() { "$isdnsim" --control "$home/sim.ctl" --send "$1"; }
+
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
+    set -eu
+    korvane2=$1; grab=$2; folder=$3; isdnsim=$4; ctl=$5
+    sim() { "$isdnsim" --control "$ctl" --send "$1"; }
+    shot() { sleep 0.7; "$grab" "$folder/$1.png"; echo "screenshot $1"; }
+    "$korvane2" -Q >"$folder/korvane2.log" 2>&1 &
+    pid=$!
+    window=$(xdotool search --sync --onlyvisible --name "Korvane" | head -1)
+    xdotool windowmove "$window" 40 40
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key --window "$window" alt+2   # the extended layout shows hold and retrieve
+    shot idle
+    xdotool type --window "$window" --delay 60 100
+    xdotool key --window "$window" Return
+    sim "wait 1 state=alerting 5000"
+    shot dialling
+    sim "wait 1 state=active 8000"
+    shot connected
+    eval $(xdotool getwindowgeometry --shell "$window")
+    bar=$((HEIGHT - 336))
+    xdotool mousemove --window "$window" 260 $((bar + 160 + 2 * 24 + 11)) click 1  # BtnHold
+    shot held
+    xdotool mousemove --window "$window" 260 $((bar + 160 + 3 * 24 + 11)) click 1  # BtnRetrieve
+    sleep 0.5
+    xdotool key --window "$window" Escape
+    sim "wait 1 state=cleared 5000"
+    shot idle-again
+    sim status >"$folder/status.txt"
+    xdotool key --window "$window" ctrl+q 2>/dev/null || true
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl"
+grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
+for step in idle dialling connected held idle-again; do
+    file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
+done
+echo "screenshots in $folder"
