@@ -24,8 +24,8 @@ inline constexpr uint8_t kQ952CallDeflection = 13;
 inline constexpr uint8_t kQ956AOCEChargingUnit = 36;
 
 // Functions the decoder reports besides those of the CAPI path (facility.h).
-inline constexpr int32_t kDiversionActivationNotification = 0x8006;
-inline constexpr int32_t kDiversionDeactivationNotification = 0x8007;
+inline constexpr int32_t kDiversionActivationNotification = kSupplCFActivateNotification;
+inline constexpr int32_t kDiversionDeactivationNotification = kSupplCFDeactivateNotification;
 inline constexpr int32_t kDiversionChargingUnits = 0x1001;
 
 // Supplementary-service info of a ROSE return error (plus the error value) and of a reject

@@ -176,6 +176,21 @@ void ParseFacilityIndication(CapiStructRef parameter, TCapiSupplServiceRecord& r
                 c.dword(r.Handle);
             }
             break;
+        case kSupplCFActivateNotification:
+        case kSupplCFDeactivateNotification: {
+            // One entry: procedure, basic service, served user and, for an activation, the
+            // forwarded-to number and subaddress.
+            TCapiInterrogateEntry& entry = r.InterrogateEntries[0];
+            if (c.word(entry.Procedure) && c.word(entry.BasicService)) {
+                DecodeFacilityPartyNumber(c.next(), entry.ServedUserNumber);
+                if (r.Function == kSupplCFActivateNotification) {
+                    DecodeCalledPartyNumber(c.next(), entry.ForwardedToNumber);
+                    DecodeCalledSubaddress(c.next(), entry.ForwardedToSubaddress);
+                }
+                r.InterrogateCount = 1;
+            }
+            break;
+        }
         case kSupplCCBSRequest:
             c.word(r.CcbsReason);
             c.dword(r.CcbsHandle);

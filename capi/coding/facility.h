@@ -42,6 +42,8 @@ enum : uint16_t {
     kSupplMWIActivate = 0x0013,
     kSupplMWIDeactivate = 0x0014,
     kSupplCCNRRequest = 0x0015,
+    kSupplCFActivateNotification = 0x8006,
+    kSupplCFDeactivateNotification = 0x8007,
     kSupplCCBSEraseCallLinkageID = 0x800D,
     kSupplCCBSStatus = 0x800E,
     kSupplCCBSRemoteUserFree = 0x800F,
@@ -84,6 +86,16 @@ struct TCapiMWIIndication {
     bool operator==(const TCapiMWIIndication&) const = default;
 };
 
+// How a forwarding request was answered when the answer came as a ROSE component (a Facility
+// element) or not at all: kind 0 result, 1 error, 2 reject, 3 time-out; the error or problem
+// code and the reject's problem type (0 general, 1 invoke, 2 return result, 3 return error).
+struct TSupplExtendedResult {
+    bool Present = false;
+    uint8_t Kind = 0;
+    uint16_t Code = 0;
+    uint8_t ProblemType = 0;
+};
+
 // One FACILITY_IND of selector 3, flattened. Fields a function does not carry stay 0.
 struct TCapiSupplServiceRecord {
     uint16_t Function = 0;
@@ -103,6 +115,7 @@ struct TCapiSupplServiceRecord {
     TCapiPartyNumber FacilityPty;  // facility form
     TCapiSubaddress FacilityPtySub;
     TCapiMWIIndication MWI;
+    TSupplExtendedResult Extended;  // answers to forwarding requests only
 };
 
 // The FACILITY_CONF parameter of selector 3.

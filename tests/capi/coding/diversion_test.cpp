@@ -8,9 +8,15 @@
 
 #include "capi/coding/capi_number.h"
 #include "capi/coding/facility.h"
+#include "tests/capi/coding/ber_bytes.h"
 
 namespace korvane {
 namespace {
+
+using test::cat;
+using test::kPublic0897;
+using test::kPublic301;
+using test::tlv;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -54,24 +60,6 @@ TCapiPartyNumber publicNumber(std::string digits, uint8_t type = 2) {
 
 Bytes interrogate(uint32_t handle, const TCapiPartyNumber& served) {
     return parameterOf(BuildSupplCFRequest(kSupplCFInterrogateParameters, handle, 0, 1, served));
-}
-
-// Written by hand in the ETS 300 207-1 layout.
-const Bytes kPublic301 = {0xA1, 0x08, 0x0A, 0x01, 0x04, 0x12, 0x03, '3', '0', '1'};
-const Bytes kPublic0897 = {0xA1, 0x09, 0x0A, 0x01, 0x02, 0x12, 0x04, '0', '8', '9', '7'};
-
-Bytes tlv(uint8_t tag, const Bytes& contents) {
-    Bytes out = {tag, static_cast<uint8_t>(contents.size())};
-    out.insert(out.end(), contents.begin(), contents.end());
-    return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
 }
 
 TEST(DiversionEncoder, InvokeIdIsTheHandleInTheShortestTwosComplementForm) {
