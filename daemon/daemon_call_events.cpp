@@ -89,6 +89,10 @@ void TISDNDaemon::IncomingCallRules(TCapiLine& line) {
     }
 }
 
+const TJVoiceBoxData* TISDNDaemon::VoiceBoxProfileFor(const TCapiLine&) {
+    return nullptr;
+}
+
 void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
     const bool incoming = line.Outgoing == 0;
     TCapiPartyNumber remote;

@@ -6,6 +6,9 @@
 #include "audio/file/wave_as_alaw_stream.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/recording_names.h"
+#include "daemon/script_params.h"
+#include "foundation/format.h"
 #include "foundation/records/number_records.h"
 
 namespace korvane {
@@ -139,6 +142,47 @@ bool TDaemonCapi::SendFile(std::uint32_t line, const std::string& fileName) {
     }
     QueueSendData(line, alaw.data(), alaw.size());
     return true;
+}
+
+std::string TDaemonCapi::BuildRecordingFileName(std::uint32_t line, std::uint8_t kind, bool mp3) {
+    TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line) : nullptr;
+    if (data == nullptr || !IsValidLine(line)) {
+        return {};
+    }
+    const TISDNDaemonProfessionalOptions& options = daemon_->Options();
+    TRecordingNameParts parts;
+    parts.Convention = options.NamingConvention;
+    parts.AddPrefix = options.NamePrefix;
+    parts.Kind = kind;
+    parts.Mp3 = mp3;
+    parts.OwnNumber = data->OwnNumberText;
+    parts.Number = data->PlainNumberText;
+    parts.Name = data->CallerName;
+    parts.Start = GetLine(line).SetupTime;
+    data->RecordingKind = kind;
+    data->RecordingFileName = korvane::BuildRecordingFileName(daemon_->MessageDir, parts);
+    return data->RecordingFileName;
+}
+
+bool TDaemonCapi::GetScriptParams(std::uint32_t line, bool& found, std::string& params) {
+    found = false;
+    if (daemon_ == nullptr || !IsValidLine(line)) {
+        return false;
+    }
+    const TJVoiceBoxData* profile = daemon_->VoiceBoxProfileFor(GetLine(line));
+    if (profile == nullptr) {
+        return false;
+    }
+    params = ScriptParamsText(*profile, BuildRecordingFileName(line, 1, false));
+    found = true;
+    return true;
+}
+
+bool TDaemonCapi::CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
+                                 const TCapiSubaddress&, bool) {
+    Trace(formatText("[#%u] call deflection to %s: not supported by this engine", line,
+                     number.Digits.c_str()));
+    return false;
 }
 
 }  // namespace korvane

@@ -51,6 +51,18 @@ class TDaemonCapi : public TCapiTop {
     // the error traced) when the file cannot be read or converted or the line is not valid.
     bool SendFile(std::uint32_t line, const std::string& fileName);
 
+    // The file a recording of the line goes into (kind 0 recording, 1 voice box), by the
+    // naming convention of the options, in the message folder; also kept in the line data.
+    // Empty when no name can be made.
+    std::string BuildRecordingFileName(std::uint32_t line, std::uint8_t kind, bool mp3);
+    // The parameter text of the voice-box profile that answers the call on the line; false
+    // (params unchanged) when no active profile matches.
+    bool GetScriptParams(std::uint32_t line, bool& found, std::string& params);
+    // Deflects a call in set-up. Refused (false, traced) until the engine has its
+    // forwarding layer.
+    bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
+                        const TCapiSubaddress& subaddress, bool presentationAllowed);
+
     // External-device mode: the voice runs through a device other than the sound card.
     bool ExternalDeviceMode = false;
 

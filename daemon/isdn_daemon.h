@@ -53,6 +53,7 @@ class TTspClient;
 class TUpdateThread;
 class TJTable;
 class TKVSoundHandler;
+class TJVoiceBoxData;
 namespace platform {
 class Registry;
 }
@@ -197,6 +198,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
 
     TISDNDaemonProfessionalOptions& Options() { return options_; }
     TDaemonEngine& Engine() const { return *engine_; }
+    // The voice-box profile that answers this call now; none in this layer.
+    virtual const TJVoiceBoxData* VoiceBoxProfileFor(const TCapiLine& line);
     // The sound card's handler while audio is started, else null.
     TKVSoundHandler* SoundHandler() const { return sound_.get(); }
     TDbFileTelephony& Telephony() const { return *telephony_; }

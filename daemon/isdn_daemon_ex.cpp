@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/format.h"
 #include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_forwarding_records.h"
 #include "foundation/records/call_planner_records.h"
@@ -108,6 +110,28 @@ void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {
     profile.MaxRecordTime = 120;
     profile.AnnouncementOnly = 0;
     profile.StartRecordingWithAnnouncement = 0;
+}
+
+void TISDNDaemonEx::IncomingCallRules(TCapiLine& line) {
+    const std::int32_t id = Telephony().FindDeflectionRule(*callDeflection_, line.CalledNumber,
+                                                           static_cast<std::uint8_t>(line.CIPValue),
+                                                           line.CallingNumber);
+    if (const auto* rule =
+            static_cast<const TJCallDeflectionData*>(callDeflection_->FindById(id))) {
+        if (!Engine().CallDeflection(line.LineNumber, rule->Target, rule->Subaddress,
+                                     rule->PresentationAllowed != 0)) {
+            CapiError(formatText("Der Anruf auf Leitung %u kann nicht nach %s umgeleitet werden.",
+                                 line.LineNumber, rule->Target.Digits.c_str()));
+        }
+    }
+    TISDNDaemon::IncomingCallRules(line);
+}
+
+const TJVoiceBoxData* TISDNDaemonEx::VoiceBoxProfileFor(const TCapiLine& line) {
+    const std::int32_t id = Telephony().FindVoiceBoxProfile(
+        *voiceBox_, line.CalledNumber, static_cast<std::uint8_t>(line.CIPValue),
+        line.CallingNumber);
+    return static_cast<const TJVoiceBoxData*>(voiceBox_->FindById(id));
 }
 
 }  // namespace korvane

@@ -32,6 +32,11 @@ class TISDNDaemonEx : public TISDNDaemon {
     void Stop() override;
     void OpenDatabase() override;
     void CloseDatabase() override;
+    // The first call-deflection rule that matches the call asks the engine to deflect it;
+    // then the rules of the layer below.
+    void IncomingCallRules(TCapiLine& line) override;
+    // The first active voice-box profile whose rule matches the call now.
+    const TJVoiceBoxData* VoiceBoxProfileFor(const TCapiLine& line) override;
 
     // A profile that answers every call after 4 seconds with the shipped announcement and
     // records up to 120 seconds.

@@ -7,6 +7,7 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/number_records.h"
+#include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -160,6 +161,55 @@ TEST_F(DaemonJournalTest, TheIniAutoAnswerAnswersAcceptedCallsToItsNumbersOnly) 
     pumpUntil(
         loop, [] { return false; }, 300);
     EXPECT_EQ(daemon->Engine().GetLineState(line), kLineSetup);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST_F(DaemonJournalTest, AnActiveVoiceBoxProfileGivesItsParametersAndASanitisedRecordingName) {
+    start();
+    auto& table = daemon->VoiceBoxTable();
+    table.Clear();
+    auto& profile = static_cast<TJVoiceBoxData&>(*table.Append());
+    daemon->SetVoiceBoxDefaults(profile);
+    profile.Active = 255;
+    profile.Name = "Nachts \"zu\"";
+    profile.Msns = "5551";
+    profile.WeekDays.fill(1);
+    table.PostCurrent();
+    daemon->Options().NamingConvention = 1;
+    daemon->Options().NamePrefix = true;
+
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    daemon->LineData(line)->CallerName = "../T\xFCr\r\n";
+    bool found = false;
+    std::string params = "unchanged";
+    ASSERT_TRUE(daemon->Engine().GetScriptParams(line, found, params));
+    EXPECT_TRUE(found);
+    const auto items = SplitCommaText(params);
+    ASSERT_EQ(items.size(), 10u) << params;
+    EXPECT_EQ(items[0], "ScriptDescription=Nachts \"zu\"");
+    const std::string recording = items[5].substr(std::string("RecordingFile=").size());
+    EXPECT_EQ(std::filesystem::path(recording).parent_path(),
+              std::filesystem::path(daemon->MessageDir));
+    const std::string name = std::filesystem::path(recording).filename().string();
+    EXPECT_EQ(name.rfind("VM - ", 0), 0u) << name;
+    EXPECT_NE(name.find("T\xFCr"), std::string::npos) << name;
+    EXPECT_EQ(name.find_first_of("/\r\n"), std::string::npos) << name;
+    EXPECT_EQ(daemon->LineData(line)->RecordingKind, 1);
+
+    // A call no profile answers gets no parameters.
+    table.Clear();
+    params = "unchanged";
+    EXPECT_FALSE(daemon->Engine().GetScriptParams(line, found, params));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(params, "unchanged");
 }
 
 }  // namespace
