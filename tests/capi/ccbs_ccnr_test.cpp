@@ -1,0 +1,248 @@
+// CCBS and CCNR: the journal's rules, and the layer against the stand-in CAPI library (the
+// network's indications handed in as decoded records): offer, activation, the recall put on
+// an idle line and answered, deactivation and erasure.
+#include "capi/ccbs_ccnr.h"
+
+#include <gtest/gtest.h>
+
+#include "capi/capi_instance.h"
+#include "tests/capi/engine_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+TEST(CCBSCCNRJournal, IdsWrapAndSearchesMatchTheLow16BitsButNeverTheUnknownValue) {
+    TCCBSCCNRJournal journal(nullptr);
+    for (int i = 1; i < 65534; ++i) {
+        journal.NextId();
+    }
+    EXPECT_EQ(journal.NextId(), 65534);
+    EXPECT_EQ(journal.NextId(), 0) << "the id counter wraps after 65534";
+
+    TCCBSCCNRRecord& record = journal.AddRecord();
+    record.CallLinkageId = 0x10042;
+    EXPECT_EQ(journal.FindByLinkage(0x42), &record);
+    EXPECT_EQ(journal.FindById(record.Id), &record);
+    // Reference is not known yet (0xFFFFFF): a reference of 0xFFFF is not it.
+    EXPECT_EQ(journal.FindByReference(0xFFFF), nullptr);
+    EXPECT_EQ(journal.FindByReference(kCCBSUnknown), nullptr);
+    EXPECT_EQ(TCCBSCCNRJournal::StateName(ccsRequestErased), "ccsRequestErased");
+    EXPECT_EQ(TCCBSCCNRJournal::RecallStateName(cccallInitFailed), "cccallInitFailed");
+}
+
+TEST(CCBSCCNRJournal, EndingStatesRemoveTheRecordAndEndItsRecall) {
+    std::vector<std::pair<std::uint32_t, int>> lineStates;
+    TCCBSCCNRJournal journal(
+        [&](std::uint32_t line, std::uint8_t state) { lineStates.emplace_back(line, state); });
+    std::vector<int> changes;
+    journal.OnChange = [&](TCCBSCCNRJournal&, int index) { changes.push_back(index); };
+    for (std::uint8_t state :
+         {ccsIdle, ccsError, ccsRequestFailed, ccsRequestDeactivated, ccsRequestErased}) {
+        journal.AddRecord();
+        TCCBSCCNRRecord& record = journal.AddRecord();
+        record.Line = 5;
+        journal.SetRecallState(record, cccallRemoteUserFree);
+        journal.SetState(record, state);
+        EXPECT_EQ(journal.Count(), 1) << int(state);
+        EXPECT_EQ(changes.back(), -1) << int(state);
+        journal.Clear();
+    }
+    // Only deactivation and erasure end the recall call on its line.
+    const std::vector<std::pair<std::uint32_t, int>> expected = {{5, 2}, {5, 2}, {5, 2}, {5, 2},
+                                                                 {5, 1}, {5, 2}, {5, 1}};
+    EXPECT_EQ(lineStates, expected);
+    TCCBSCCNRRecord& kept = journal.AddRecord();
+    journal.SetState(kept, ccsActive);
+    EXPECT_EQ(changes.back(), 0);
+}
+
+class TracingCCBS : public TCapiCCBSCCNR {
+  public:
+    using TCapiCCBSCCNR::TCapiCCBSCCNR;
+    bool TraceWanted() const override { return true; }
+    void DoTrace(const std::string& text) override { traces.push_back(text); }
+    void DoCCBSCCNRJournalChanged(int index) override { changes.push_back(index); }
+    std::vector<std::string> traces;
+    std::vector<int> changes;
+};
+
+class CCBSCCNRTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        capi.ListenEnabled = false;
+        capi.SupplServicesAtStart = false;
+        ASSERT_TRUE(capi.Register(2, 7, 2048));
+        controllerLine = capi.GetControllerLine(1);
+        callLine = capi.GetCallLine(1);
+        ASSERT_NE(callLine, 0u);
+        // The controller supports every service.
+        TCapiFacilityConfRecord conf;
+        conf.SupportedServices = 0x7FF;
+        TCapiMessageRecord r;
+        r.Address = 1;
+        capi.HandleSupplServiceConf(capi.GetLine(controllerLine), conf, r);
+        for (std::uint32_t n = 1; n <= capi.LineCount(); ++n) {
+            capi.GetLine(n).Controller = 1;
+        }
+        fake.autoConfirm(1);
+    }
+    void indicate(const TCapiSupplServiceRecord& s, std::uint32_t line = 0) {
+        TCapiMessageRecord r;
+        r.Address = 1;
+        r.Messagenumber = 77;
+        capi.HandleSupplServiceInd(capi.GetLine(line ? line : callLine), s, r);
+    }
+    TCapiSupplServiceRecord record(std::uint16_t function) {
+        TCapiSupplServiceRecord s;
+        s.Function = function;
+        return s;
+    }
+    // The supplementary-service functions of the FACILITY_REQs sent since `from`.
+    std::vector<std::uint16_t> sentFunctions(unsigned from) {
+        std::vector<std::uint16_t> functions;
+        for (unsigned i = from; i < fake.sentCount(); ++i) {
+            const auto message = fake.sent(i);
+            const TCapiMessageRecord r = decoded(message);
+            if (r.Command == kCommandFacility && r.Subcommand == kCapiReq) {
+                TCapiReadStruct p;
+                std::uint16_t function = 0;
+                if (p.Parse(r.FacilityRequestParameter) && p.GetWord(0, function)) {
+                    functions.push_back(function);
+                }
+            }
+        }
+        return functions;
+    }
+    // An offer after a busy call, activated and confirmed active with reference 7.
+    TCCBSCCNRRecord& activeRecord(std::uint16_t function = kSupplCCBSInfoRetain) {
+        TCapiSupplServiceRecord offer = record(function);
+        offer.CallLinkageID = 0x42;
+        indicate(offer);
+        EXPECT_TRUE(capi.ActivateCCBSCCNR(callLine, 0x42));
+        TCCBSCCNRRecord* r = capi.Journal().FindByLinkage(0x42);
+        EXPECT_NE(r, nullptr);
+        TCapiSupplServiceRecord result =
+            record(function == kSupplCCBSInfoRetain ? kSupplCCBSRequest : kSupplCCNRRequest);
+        result.CcbsHandle = r->Id;
+        result.CcbsReference = 7;
+        result.RecallMode = 0;
+        indicate(result);
+        EXPECT_EQ(r->State, ccsActive);
+        return *r;
+    }
+
+    platform::MessageLoop loop;
+    FakeCapi fake;
+    TCapiInstance<TracingCCBS> capi;
+    std::uint32_t controllerLine = 0;
+    std::uint32_t callLine = 0;
+};
+
+TEST_F(CCBSCCNRTest, OfferActivateAndDeactivate) {
+    const unsigned before = fake.sentCount();
+    TCCBSCCNRRecord& r = activeRecord();
+    EXPECT_EQ(r.Kind, 0);
+    EXPECT_EQ(r.Reference, 7u);
+    EXPECT_EQ(sentFunctions(before), (std::vector<std::uint16_t>{kSupplCCBSRequest}));
+    EXPECT_FALSE(capi.ActivateCCBSCCNR(callLine, 0x42)) << "an active record is not requested";
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidSupplState);
+    EXPECT_FALSE(capi.ActivateCCBSCCNR(callLine, 0x43)) << "no record with that linkage id";
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidSupplState);
+
+    const std::uint16_t id = r.Id;
+    ASSERT_TRUE(capi.DeactivateCCBSCCNR(callLine, 7));
+    EXPECT_EQ(r.State, ccsRequestDeactivating);
+    TCapiSupplServiceRecord result = record(kSupplCCBSDeactivate);
+    result.CcbsHandle = id;
+    indicate(result);
+    EXPECT_EQ(capi.Journal().Count(), 0);
+    EXPECT_EQ(capi.changes.back(), -1);
+    EXPECT_EQ(sentFunctions(before),
+              (std::vector<std::uint16_t>{kSupplCCBSRequest, kSupplCCBSDeactivate}));
+}
+
+TEST_F(CCBSCCNRTest, ARefusedRequestRemovesTheRecord) {
+    TCapiSupplServiceRecord offer = record(kSupplCCNRInfoRetain);
+    offer.CallLinkageID = 5;
+    indicate(offer);
+    ASSERT_EQ(capi.Journal().Count(), 1);
+    EXPECT_EQ(capi.Journal().GetRecord(0)->Kind, 1);
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.ActivateCCBSCCNR(callLine, 5));
+    EXPECT_EQ(sentFunctions(before), (std::vector<std::uint16_t>{kSupplCCNRRequest}));
+    TCapiSupplServiceRecord result = record(kSupplCCNRRequest);
+    result.CcbsHandle = capi.Journal().GetRecord(0)->Id;
+    result.CcbsReason = 1;
+    indicate(result);
+    EXPECT_EQ(capi.Journal().Count(), 0);
+    EXPECT_EQ(capi.changes.back(), -1);
+}
+
+TEST_F(CCBSCCNRTest, TheRecallIsPutOnAnIdleLineAndAnswered) {
+    TCCBSCCNRRecord& r = activeRecord();
+    TCapiSupplServiceRecord free = record(kSupplCCBSRemoteUserFree);
+    free.CcbsReference = 7;
+    free.CIPValue = 1;
+    free.FacilityPty.Digits = "0897";
+    indicate(free, controllerLine);
+    const std::uint32_t recall = r.Line;
+    ASSERT_NE(recall, 0u);
+    EXPECT_EQ(r.RecallState, cccallRemoteUserFree);
+    EXPECT_EQ(r.RecallLine(), recall);
+    EXPECT_TRUE(capi.RecallFlag(recall));
+    EXPECT_EQ(capi.GetLine(recall).State, kLineSetup);
+    EXPECT_EQ(capi.GetLine(recall).CallingNumber.Digits, "0897");
+
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.AnswerCall(recall, 0, 0));
+    EXPECT_EQ(sentFunctions(before), (std::vector<std::uint16_t>{kSupplCCBSCall}));
+    EXPECT_EQ(r.RecallState, cccallCallInit);
+
+    // A line that returns to idle is no recall line any more.
+    capi.SetLineState(recall, kLineIdle);
+    EXPECT_FALSE(capi.RecallFlag(recall));
+}
+
+TEST_F(CCBSCCNRTest, RejectingTheRecallDeactivatesAndErasureEndsTheRecord) {
+    TCCBSCCNRRecord& r = activeRecord();
+    TCapiSupplServiceRecord free = record(kSupplCCBSRemoteUserFree);
+    free.CcbsReference = 7;
+    free.CIPValue = 1;
+    indicate(free, controllerLine);
+    const std::uint32_t recall = r.Line;
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.AnswerCall(recall, 1, 0));
+    EXPECT_EQ(sentFunctions(before), (std::vector<std::uint16_t>{kSupplCCBSDeactivate}));
+
+    TCapiSupplServiceRecord erase = record(kSupplCCBSErase);
+    erase.CcbsReference = 7;
+    indicate(erase, controllerLine);
+    EXPECT_EQ(capi.Journal().Count(), 0);
+    EXPECT_EQ(capi.GetLine(recall).State, kLineIdle) << "the recall call ends with its record";
+    EXPECT_FALSE(capi.RecallFlag(recall));
+}
+
+TEST_F(CCBSCCNRTest, AStatusForARecordNotYetActiveAnswersZero) {
+    TCapiSupplServiceRecord offer = record(kSupplCCBSInfoRetain);
+    offer.CallLinkageID = 9;
+    indicate(offer);
+    const unsigned before = fake.sentCount();
+    TCapiSupplServiceRecord status = record(kSupplCCBSStatus);
+    status.RecallMode = 1;
+    status.CcbsReference = 3;
+    status.CIPValue = 1;
+    indicate(status, controllerLine);
+    ASSERT_EQ(fake.sentCount(), before + 1);
+    const auto message = fake.sent(before);
+    const TCapiMessageRecord response = decoded(message);
+    EXPECT_EQ(response.Command, kCommandFacility);
+    EXPECT_EQ(response.Subcommand, kCapiResp);
+    // Function 0x800E and the status word 0.
+    const std::vector<std::uint8_t> expected = {0x05, 0x0E, 0x80, 0x02, 0x00, 0x00};
+    EXPECT_EQ(std::vector<std::uint8_t>(response.FacilityResponseParameters.begin(),
+                                        response.FacilityResponseParameters.end()),
+              expected);
+}
+
+}  // namespace
+}  // namespace korvane::test
