@@ -6,6 +6,8 @@
 #include "capi/info_texts.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
+#include "daemon/links/line_status_record.h"
+#include "daemon/links/remote_transmitter.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
@@ -72,8 +74,29 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
             sound_->LineEvent(data->AudioSlot, number, event);
         }
         data->NotifyAllChanged(false);
+        SendLineState(*data);
     }
     NotifyLineChanged(number);
+}
+
+void TISDNDaemon::SendLineState(const TDaemonLineData& data) {
+    if (!remote_->EnableBroadcast()) {
+        return;
+    }
+    TLineStatusRecord record;
+    record.Active = active_ ? 1 : 0;
+    record.Line = data.Line();
+    record.CallState = data.CallStateCode;
+    record.CallStateText = data.StateText;
+    record.ShortText2 = data.StatusText1;
+    record.ShortText3 = data.StatusText2;
+    record.MsnNumber = data.OwnNumberText;
+    record.MsnName = data.MsnName;
+    record.LongText3 = data.StatusText3;
+    record.PartyNumber = data.DialledText;
+    record.LongText5 = data.StatusText4;
+    record.PartyName = data.CallerName;
+    remote_->SendLineState(record);
 }
 
 void TISDNDaemon::IncomingCallRules(TCapiLine& line) {

@@ -286,6 +286,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     TJournalTextContext JournalTextContext() const;
 
   private:
+    // The line's state to the line-state monitors, while the remote control broadcasts.
+    void SendLineState(const TDaemonLineData& data);
     void StartSoundHandler();
     void DialForProvider(std::uint32_t& line, const std::string& number);
     void RemoteControlTrace(const std::string& text);
