@@ -12,8 +12,8 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
-#include "tests/support/temp_folder.h"
 #include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/user_folders.h"
 
 namespace {
 
@@ -33,25 +33,14 @@ script = wait 100000
 
 class KvDaemonTest : public ::testing::Test {
   protected:
-    KvDaemonTest() {
-        std::filesystem::create_directories(folder.path() / "run");
-        std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
-    }
-    std::vector<std::string> environment() const {
-        return {"XDG_DATA_HOME=" + folder.file("data"),
-                "XDG_CONFIG_HOME=" + folder.file("config"),
-                "XDG_RUNTIME_DIR=" + folder.file("run"),
-                "KORVANE_SOUND=virtual",
-                "HOME=" + sim.folder(),
-                "LANG=C"};
-    }
+    std::vector<std::string> environment() const { return folder.environment(); }
     std::unique_ptr<ChildProcess> start(std::vector<std::string> switches = {}) {
         switches.insert(switches.begin(), std::string(KORVANE_BIN_DIR) + "/kvdaemon");
         return std::make_unique<ChildProcess>(switches, environment());
     }
 
     isdnsim::test::SimProcess sim{kNetwork};
-    korvane::testing::TempFolder folder;
+    korvane::testing::UserFolders folder{sim.folder()};
 };
 
 TEST_F(KvDaemonTest, PrintsTheMessagesOfACallAndStopsOnSigint) {

@@ -1,0 +1,215 @@
+// tapihost with each provider against the running telephone (kvdaemon) and the ISDN
+// simulator: a call placed by the host is dialled by the telephone on ISDN, the two-way
+// provider reports the telephone's call states back in order and drops the call, and with no
+// telephone running the two-way provider starts the one whose command line the telephone
+// wrote into "korvitsp.ini" when it saved its settings.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "tests/support/child_process.h"
+#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/user_folders.h"
+
+namespace {
+
+using korvane::testing::ChildProcess;
+
+const std::string kBin = KORVANE_BIN_DIR;
+
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[party 0221123456]
+script = alert; answer; wait 100000
+)";
+
+class TapiHostWithDaemon : public ::testing::Test {
+  protected:
+    std::vector<std::string> environment() const { return folder.environment(); }
+    std::unique_ptr<ChildProcess> startDaemon() {
+        auto daemon = std::make_unique<ChildProcess>(std::vector<std::string>{kBin + "/kvdaemon"},
+                                                     environment());
+        EXPECT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+        return daemon;
+    }
+    static void stopDaemon(ChildProcess& daemon) {
+        ::kill(daemon.pid(), SIGTERM);
+        EXPECT_TRUE(daemon.waitForLine("kvdaemon: stopped", 30000));
+        EXPECT_EQ(daemon.wait(), 0);
+    }
+    std::unique_ptr<ChildProcess> startHost(const std::string& variant, const std::string& number,
+                                            const std::string& hold = "20000") {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{kBin + "/tapihost", "--variant", variant, "call", number,
+                                     "--hold", hold},
+            environment());
+    }
+    // The simulator's line of the first outgoing call, once it has one (empty after 30 s).
+    std::string outgoingCall() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& line : sim.command("status")) {
+                if (line.rfind("call ", 0) == 0 && line.find(" out ") != std::string::npos) {
+                    return line;
+                }
+            }
+            ::usleep(50000);
+        }
+        return {};
+    }
+    // The host's event, completion and drop lines, in order, up to its end.
+    static std::vector<std::string> reports(ChildProcess& host) {
+        EXPECT_TRUE(host.waitForLine("closed", 30000).has_value());
+        std::vector<std::string> lines;
+        for (const auto& line : host.seen()) {
+            if (line.rfind("event", 0) == 0 || line.rfind("completion", 0) == 0 ||
+                line.rfind("drop", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    // The call states among the host's lines, in order, a repeated state once.
+    static std::vector<std::string> callStates(const std::vector<std::string>& lines) {
+        const std::string prefix = "event LINE_CALLSTATE state=";
+        std::vector<std::string> states;
+        for (const auto& line : lines) {
+            if (line.rfind(prefix, 0) == 0) {
+                const auto state =
+                    line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+                if (states.empty() || states.back() != state) {
+                    states.push_back(state);
+                }
+            }
+        }
+        return states;
+    }
+    // The completion and drop lines, in order.
+    static std::vector<std::string> ends(const std::vector<std::string>& lines) {
+        std::vector<std::string> result;
+        for (const auto& line : lines) {
+            if (line.rfind("event", 0) != 0) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+    // Turns on the setting that reports a provider's call as connected before it is handed
+    // over, in the settings a stopped telephone saved.
+    void reportProviderCallsConnected() {
+        korvane::platform::Registry registry(
+            korvane::platform::RegistryFiles::inFolder(folder.path() / "config" / "Korvane 2"));
+        bool found = false;
+        const auto result =
+            registry.update(korvane::platform::RegRoot::CurrentUser,
+                            [&](korvane::platform::RegKeyNode& root, bool& changed) {
+                                found = setEverywhere(root, "TspSetConnectedState");
+                                changed = found;
+                                return korvane::platform::kRegSuccess;
+                            });
+        ASSERT_EQ(result, korvane::platform::kRegSuccess);
+        ASSERT_TRUE(found) << "the saved settings hold TspSetConnectedState";
+    }
+    static bool setEverywhere(korvane::platform::RegKeyNode& key, const std::string& name) {
+        bool found = false;
+        if (auto* value = key.findValue(name)) {
+            value->data = {1, 0, 0, 0};
+            found = true;
+        }
+        for (auto& subkey : key.subkeys) {
+            found = setEverywhere(subkey, name) || found;
+        }
+        return found;
+    }
+
+    isdnsim::test::SimProcess sim{kNetwork};
+    korvane::testing::UserFolders folder{sim.folder()};
+};
+
+TEST_F(TapiHostWithDaemon, TheOneWayProvidersCallIsDialledOnIsdn) {
+    auto daemon = startDaemon();
+    auto host = startHost("one-way", "(0221) 123-456");
+    const std::string call = outgoingCall();
+    EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
+    const std::vector<std::string> want = {
+        "completion request=1 result=0",
+        "event LINE_CALLSTATE state=CONNECTED mode=0 media=0x4",
+        "event LINE_CALLSTATE state=DISCONNECTED mode=0 media=0x4",
+        "event LINE_CALLSTATE state=IDLE mode=0 media=0x4",
+        "completion request=2 result=0",
+        "drop result=0",
+    };
+    EXPECT_EQ(reports(*host), want);
+    EXPECT_EQ(host->wait(), 0);
+    stopDaemon(*daemon);
+}
+
+// The telephone keeps the ISDN call and hands the TAPI call back at once: DISCONNECTED and
+// IDLE. The host drops the call at DISCONNECTED, and the provider answers the drop with IDLE
+// as well, so the telephone's IDLE and the drop's may come in either order. With the setting
+// on, the TAPI call is reported connected first.
+TEST_F(TapiHostWithDaemon, TheTwoWayProviderReportsTheTelephonesStatesAndDropsTheCall) {
+    auto daemon = startDaemon();
+    auto host = startHost("two-way", "0221/123-456");
+    const std::string call = outgoingCall();
+    EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
+    auto lines = reports(*host);
+    EXPECT_EQ(callStates(lines), (std::vector<std::string>{"DISCONNECTED", "IDLE"}));
+    EXPECT_EQ(ends(lines),
+              (std::vector<std::string>{"completion request=1 result=0",
+                                        "completion request=2 result=0", "drop result=0"}));
+    EXPECT_EQ(host->wait(), 0);
+    stopDaemon(*daemon);
+
+    reportProviderCallsConnected();
+    daemon = startDaemon();
+    host = startHost("two-way", "0221/123-456");
+    lines = reports(*host);
+    EXPECT_EQ(callStates(lines), (std::vector<std::string>{"CONNECTED", "DISCONNECTED", "IDLE"}));
+    EXPECT_EQ(ends(lines).back(), "drop result=0");
+    EXPECT_EQ(host->wait(), 0);
+    stopDaemon(*daemon);
+}
+
+TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTheIniFile) {
+    // A first run saves the settings, and with them the telephone's own command line.
+    stopDaemon(*startDaemon());
+    const auto ini = folder.path() / "config" / "Korvane 2" / "korvitsp.ini";
+    std::ifstream in(ini);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("TSPClientApp=" + kBin + "/kvdaemon -m -q"), std::string::npos)
+        << ini << ":\n"
+        << text.str();
+
+    // The provider starts the telephone and does not wait for it: the first call finds no
+    // telephone yet, or the one just started when it came up within the open's wait.
+    auto first = startHost("two-way", "0221/123-456", "0");
+    ASSERT_TRUE(first->waitForLine("kvdaemon: started (0)", 30000))
+        << "the started telephone writes into the host's output";
+    first->wait();
+    // The telephone started by the provider dials the next call on ISDN.
+    auto second = startHost("two-way", "0221/123-456", "0");
+    EXPECT_EQ(second->wait(), 0);
+    const std::string call = outgoingCall();
+    EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
+    // A second start hands -X to the started telephone, which ends.
+    ChildProcess end({kBin + "/kvdaemon", "-X"}, environment());
+    EXPECT_EQ(end.wait(), 0);
+    EXPECT_TRUE(first->waitForLine("kvdaemon: stopped", 30000));
+}
+
+}  // namespace
