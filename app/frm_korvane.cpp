@@ -204,8 +204,8 @@ void TfrmKorvane::buildTrayMenu() {
     clip->setObjectName("miNumberFromClipboard");
     connect(clip, &QAction::triggered, this, [this] {
         restore();
-        if (main_ && main_->OnNumberFromClipboard) {
-            main_->OnNumberFromClipboard();
+        if (main_) {
+            main_->NumberFromClipboard();
         }
     });
     popupMenu_->addSeparator();
@@ -292,7 +292,12 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
     switch (message.Msg) {
         case WM_LANGUAGECHANGED: {
             applyCaptions();
+            if (splash_) {
+                splash_->ApplyCaptions(localize_.GetResModule());
+            }
             const bool english = localize_.GetLanguage() == "English";
+            // The daemon and its engine speak the new language too (state texts, errors).
+            daemon_.SetResModule(localize_.GetResModule());
             daemon_.Engine().SetEnglishTexts(english);
             SetOnlineLanguage(english);
             return 0;
@@ -324,7 +329,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             return 0;
         case WM_DAEMON_PROGRESS:
             if (splash_) {
-                splash_->Progress->setValue(splash_->Progress->value());
+                splash_->ShowProgress(static_cast<int>(message.wParam));
             }
             return 0;
         case WM_DAEMON_ERROR: {

@@ -11,10 +11,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "app/frm_clipboard_number.h"
+#include "app/frm_splash.h"
 #include "controls/qt_text.h"
 #include "daemon/daemon_messages.h"
 #include "daemon/line_data.h"
 #include "daemon/settings_values.h"
+#include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "foundation/trace.h"
 
@@ -65,6 +68,7 @@ const QString kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*"
 TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
                    QWidget* parent)
     : QMainWindow(parent),
+      loop_(loop),
       daemon_(daemon),
       localize_(localize),
       target_(
@@ -149,11 +153,11 @@ void TfrmMain::buildControls() {
         return l;
     };
     LabLine = label("LabLine", {6, 4, 188, 14});
-    LabStatus = label("LabStatus", {6, 20, 44, 16});
-    PanelState = label("PanelState", {52, 20, 142, 16}, true);
-    LabDuration = label("LabDuration", {6, 38, 44, 16});
-    PanelDauer = label("PanelDauer", {52, 38, 70, 16});
-    PanelCharges = label("PanelCharges", {124, 38, 70, 16});
+    LabStatus = label("LabStatus", {6, 20, 56, 16});
+    PanelState = label("PanelState", {62, 20, 132, 16}, true);
+    LabDuration = label("LabDuration", {6, 38, 56, 16});
+    PanelDauer = label("PanelDauer", {62, 38, 64, 16});
+    PanelCharges = label("PanelCharges", {128, 38, 66, 16});
     LabDispTln = label("LabDispTln", {6, 58, 188, 20}, true);
     LabCalledId = label("LabCalledId", {6, 80, 188, 28});
     LabCalledId->setWordWrap(true);
@@ -243,11 +247,7 @@ void TfrmMain::buildMenus() {
     addAction(phone, "miInReject", cmdReject);
     miRedial = addAction(phone, "miRedial", cmdRedial, QKeySequence("Ctrl+R"));
     QAction* clip = addAction(phone, "miNumberFromClipboard", 0, QKeySequence("Shift+Ctrl+V"));
-    connect(clip, &QAction::triggered, this, [this] {
-        if (OnNumberFromClipboard) {
-            OnNumberFromClipboard();
-        }
-    });
+    connect(clip, &QAction::triggered, this, [this] { NumberFromClipboard(); });
     phone->addSeparator();
     addAction(phone, "miRueckfrage", cmdEnquiry, QKeySequence("Ctrl+E"));
     addAction(phone, "miHold", cmdHold);
@@ -321,10 +321,16 @@ void TfrmMain::buildMenus() {
     help->setObjectName("miHilfe");
     QAction* about = addAction(help, "miAbout", 0);
     connect(about, &QAction::triggered, this, [this] {
-        if (OnAbout) {
-            OnAbout();
-        }
+        TfrmSplash box(daemon_.Product(), localize_.GetResModule(), false, this);
+        box.exec();
     });
+}
+
+void TfrmMain::NumberFromClipboard() {
+    TfrmClipboardNumber dialog(loop_, localize_, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        JCBNr->setEditText(dialog.NumberText);
+    }
 }
 
 // --- texts ---------------------------------------------------------------------------------
@@ -434,6 +440,9 @@ void TfrmMain::SelectLineSlot(int slot, bool toggleCalls) {
     SelectedSlot = slot;
     miShowLine1->setChecked(slot == 1);
     miShowLine2->setChecked(slot == 2);
+    if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
+        sound->SetActiveLine(static_cast<std::uint32_t>(slot));  // the sound card follows
+    }
     if (ConnectionView == 2 && ListBoxConnections->currentRow() != slot - 1) {
         ListBoxConnections->setCurrentRow(slot - 1);
     }
@@ -499,30 +508,15 @@ void TfrmMain::dialDigit(std::uint32_t line, const std::string& digit) {
 }
 
 void TfrmMain::dial() {
-    TDaemonEngine& engine = daemon_.Engine();
     const std::string number = fromQString(JCBNr->currentText().trimmed());
     std::uint32_t line = GetActiveLineEntry();
-    if (number.empty() || !engine.IsValidLine(line)) {
+    if (number.empty()) {
         return;
     }
-    const std::uint8_t state = engine.GetLineState(line);
-    if (state == kLineSetup) {
-        engine.LineDial(line, number);
-        return;
-    }
-    if (state == kLineConnected) {
-        engine.SendDTMF(line, number, 100, 40, 0);
-        return;
-    }
-    if (state != kLineIdle) {
-        return;
-    }
-    TCapiLine& record = engine.GetLine(line);
-    record.CalledNumber.Digits = number;
-    record.CalledNumber.NumberingPlan = 1;
-    record.CallingNumber.Digits = ReadSettingText(daemon_.SettingsStore(), "Numbers\\OwnMsn", "");
-    record.CallingNumber.NumberingPlan = 1;
-    if (engine.MakeCall(line, 0) && JCBNr->findText(JCBNr->currentText()) < 0) {
+    // In set-up the number goes out as further digits, when connected as DTMF, otherwise a
+    // new call starts from the own number; the daemon may choose another free line.
+    const bool idle = daemon_.Engine().GetLineState(line) == kLineIdle;
+    if (daemon_.Engine().Dial(line, number) && idle && JCBNr->findText(JCBNr->currentText()) < 0) {
         JCBNr->insertItem(0, JCBNr->currentText());  // the recent numbers of this session
     }
 }
@@ -779,6 +773,10 @@ void TfrmMain::SetDisplayMode(int mode) {
     BtnKeyClear->setVisible(!simple);
     QRect dial = kDialPlace, reject = kRejectPlace;
     int height = kDesignHeight;
+    const int rowTop = mode == 1 ? 212 : kRowTop;
+    for (QPushButton* b : {BtnKeyR, BtnMSNExtended, BtnKeyClear}) {
+        b->move(b->x(), rowTop);
+    }
     if (simple || mode == 1) {
         // The two call buttons side by side under the number box.
         dial = {kDisplay.left(), 164, 96, 40};

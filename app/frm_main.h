@@ -87,8 +87,8 @@ class TfrmMain : public QMainWindow {
     bool QuitWithoutConfirm = false;
     // Asks the hidden form to end the program once the window has closed for good.
     std::function<void()> OnQuit;
-    std::function<void()> OnAbout;
-    std::function<void()> OnNumberFromClipboard;
+    // Shows the clipboard-number dialog; on OK its text becomes the number.
+    void NumberFromClipboard();
 
     // Localized text of this window's block.
     QString Text(std::uint32_t id) const;
@@ -115,6 +115,7 @@ class TfrmMain : public QMainWindow {
     // Runs `ask` with the engine's query mode on; the mode is cleared whatever happens.
     bool possible(const std::function<bool()>& ask) const;
 
+    platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
     TLocalize& localize_;
     std::array<QPushButton*, kCommandCount> commandButtons_{};

@@ -1,83 +1,125 @@
 #include "app/frm_splash.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "app/web_links.h"
 #include "controls/qt_text.h"
 #include "daemon/isdn_daemon.h"
+#include "korvane_version.h"
 
 namespace korvane {
 namespace {
-constexpr int kSteps = 12;  // the steps of the hidden form's start-up
+
+constexpr int kSteps = 8;
+constexpr std::uint32_t kTitle = 47801, kHomepage = 47802, kMail = 47803, kClose = 47807,
+                        kStages = 47809;
+
+QLabel* addLabel(QWidget* form, QVBoxLayout* layout, const char* name, int points, bool bold) {
+    auto* label = new QLabel(form);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setPointSize(points);
+    f.setBold(bold);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+    return label;
 }
+
+}  // namespace
 
 TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startupMode,
                        QWidget* parent)
     : QDialog(parent, startupMode ? Qt::SplashScreen | Qt::FramelessWindowHint : Qt::Dialog),
-      texts_(std::move(texts)) {
+      texts_(std::move(texts)),
+      product_(toQString(product.Product)) {
     setObjectName("TfrmSplash");
-    setWindowTitle(text(47800));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
-    auto add = [&](const char* name, const QString& value, int points, bool bold) {
-        auto* label = new QLabel(value, this);
-        label->setObjectName(name);
-        QFont f = label->font();
-        f.setPointSize(points);
-        f.setBold(bold);
-        label->setFont(f);
-        label->setAlignment(Qt::AlignHCenter);
-        layout->addWidget(label);
-        return label;
-    };
-    LabProduct = add("LabProduct", toQString(product.Product.empty() ? "Korvane" : product.Product),
-                     18, true);
-    LabVersion = add("LabVersion", text(47801, product.Version), 9, false);
-    LabCopyright = add("LabCopyright", toQString(product.Copyright), 8, false);
-    if (startupMode) {
-        LabService = add("LabService", text(47804), 8, false);
-        Progress = new QProgressBar(this);
-        Progress->setObjectName("Progress");
-        Progress->setRange(0, kSteps);
-        Progress->setTextVisible(false);
-        layout->addWidget(Progress);
-    } else {
-        LabHomepage =
-            add("LabHomepage", QString("<a href=\"home\">%1</a>").arg(HomepageUrl()), 8, false);
-        connect(LabHomepage, &QLabel::linkActivated, this, [] { OpenHomepage(); });
-        LabMail = add("LabMail", QString("<a href=\"mail\">%1</a>").arg(MailAddress()), 8, false);
-        connect(LabMail, &QLabel::linkActivated, this, [] { OpenMailLink(); });
-        BtnClose = new QPushButton(text(47802), this);
-        BtnClose->setObjectName("BtnClose");
-        connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
-        layout->addWidget(BtnClose, 0, Qt::AlignHCenter);
-        Progress = new QProgressBar(this);  // kept for Position(); never shown
-        Progress->hide();
+    LabTitleVorn = addLabel(this, layout, "LabTitleVorn", 18, true);
+    LabVersion = addLabel(this, layout, "LabVersion", 9, false);
+    LabCopyright = addLabel(this, layout, "LabCopyright", 8, false);
+    LabStartupStepText = addLabel(this, layout, "LabStartupStepText", 8, false);
+    LabStartupStepText->setTextFormat(Qt::PlainText);
+    LoadProgress = new QProgressBar(this);
+    LoadProgress->setObjectName("LoadProgress");
+    LoadProgress->setRange(0, kSteps);
+    LoadProgress->setTextVisible(false);
+    layout->addWidget(LoadProgress);
+    LabHomepage = addLabel(this, layout, "LabHomepage", 8, false);
+    connect(LabHomepage, &QLabel::linkActivated, this, [] { OpenHomepage(); });
+    LabEMail = addLabel(this, layout, "LabEMail", 8, false);
+    connect(LabEMail, &QLabel::linkActivated, this, [] { OpenMailLink(); });
+    BtnOK = new QPushButton(this);
+    BtnOK->setObjectName("BtnOK");
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(BtnOK, 0, Qt::AlignHCenter);
+    // The stage line and progress only while starting; the close button and links only in
+    // the About box.
+    LabStartupStepText->setVisible(startupMode);
+    LoadProgress->setVisible(startupMode);
+    for (QWidget* w : std::initializer_list<QWidget*>{LabHomepage, LabEMail, BtnOK}) {
+        w->setVisible(!startupMode);
     }
-    setMinimumWidth(340);
+    LabTitleVorn->setText(product_.isEmpty() ? QString(KORVANE_PRODUCT_NAME) : product_);
+    LabCopyright->setText(toQString(product.Copyright));
+    LabVersion->setText(QString("Version %1 (%2.%3 Rel. %4 Build %5)")
+                            .arg(toQString(product.Version))
+                            .arg(KORVANE_VERSION_MAJOR)
+                            .arg(KORVANE_VERSION_MINOR)
+                            .arg(KORVANE_VERSION_RELEASE)
+                            .arg(KORVANE_VERSION_BUILD));
+    setMinimumWidth(360);
+    ApplyCaptions(texts_);
 }
 
-QString TfrmSplash::text(std::uint32_t id, const std::string& insert) const {
-    return toQString(TComponentEx::ModuleResText(texts_, id, insert));
+QString TfrmSplash::text(std::uint32_t id) const {
+    return toQString(TComponentEx::ModuleResText(texts_, id));
+}
+
+void TfrmSplash::ApplyCaptions(ResModule texts) {
+    texts_ = std::move(texts);
+    setWindowTitle(text(kTitle));
+    LabHomepage->setText(QString("<a href=\"home\">%1</a>").arg(text(kHomepage).toHtmlEscaped()));
+    LabEMail->setText(QString("<a href=\"mail\">%1</a>").arg(text(kMail).toHtmlEscaped()));
+    BtnOK->setText(text(kClose));
+    // Eight comma-separated quoted items.
+    StageTexts.clear();
+    const QRegularExpression item("\"([^\"]*)\"");
+    for (auto it = item.globalMatch(text(kStages)); it.hasNext();) {
+        StageTexts << it.next().captured(1);
+    }
 }
 
 void TfrmSplash::Step() {
-    Progress->setValue(std::min(Progress->value() + 1, Progress->maximum()));
+    LoadProgress->setValue(std::min(LoadProgress->value() + 1, LoadProgress->maximum()));
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmSplash::Fill() {
-    Progress->setValue(Progress->maximum());
+    LoadProgress->setValue(LoadProgress->maximum());
     repaint();
 }
 
-void TfrmSplash::ShowService(const std::string& service) {
-    if (LabService != nullptr) {
-        LabService->setText(text(47803, service));
-        repaint();
+void TfrmSplash::ShowProgress(int percent) {
+    if (StageTexts.size() < kSteps) {
+        LabStartupStepText->clear();
+        LabStartupStepText->repaint();
+        return;
     }
+    QString stage;
+    if (percent >= 10 && percent <= 70 && percent % 10 == 0) {
+        stage = StageTexts.at(percent / 10);
+    } else if (percent == 99) {
+        stage = product_;
+    }
+    if (!stage.isEmpty()) {
+        LabStartupStepText->setText(StageTexts.at(0) + " " + stage);
+    }
+    LabStartupStepText->repaint();
 }
 
 }  // namespace korvane

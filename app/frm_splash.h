@@ -1,11 +1,13 @@
-// TfrmSplash: the start-up screen with its progress bar and the service being started, and
-// the About box (product, version, copyright, a close button and two links).
+// TfrmSplash: the start-up screen with its progress bar and the stage the daemon is
+// starting, and the About box (product, version, copyright, a close button and the links
+// to the maker's home page and mail address).
 #pragma once
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 
 #include "foundation/string_table.h"
 
@@ -21,22 +23,25 @@ class TfrmSplash : public QDialog {
     // Start-up mode: advances the progress bar by one step and repaints at once.
     void Step();
     void Fill();
-    // The service the daemon is starting now ("Starte CAPI ...").
-    void ShowService(const std::string& service);
-    int Position() const { return Progress->value(); }
+    // The daemon's start-up progress (10..70 name a stage, 99 the product).
+    void ShowProgress(int percent);
+    // Re-reads the captions and the stage texts.
+    void ApplyCaptions(ResModule texts);
 
-    QLabel* LabProduct = nullptr;
+    QLabel* LabTitleVorn = nullptr;
     QLabel* LabVersion = nullptr;
     QLabel* LabCopyright = nullptr;
-    QLabel* LabService = nullptr;
-    QProgressBar* Progress = nullptr;
-    QPushButton* BtnClose = nullptr;
+    QLabel* LabStartupStepText = nullptr;
+    QProgressBar* LoadProgress = nullptr;
+    QPushButton* BtnOK = nullptr;
     QLabel* LabHomepage = nullptr;
-    QLabel* LabMail = nullptr;
+    QLabel* LabEMail = nullptr;
+    QStringList StageTexts;
 
   private:
-    QString text(std::uint32_t id, const std::string& insert = {}) const;
+    QString text(std::uint32_t id) const;
     ResModule texts_;
+    QString product_;
 };
 
 }  // namespace korvane

@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
 #include <map>
 
+#include "app/frm_clipboard_number.h"
 #include "app/frm_korvane.h"
 #include "app/web_links.h"
 #include "controls/message_bridge.h"
@@ -90,6 +93,15 @@ class MainWindowTest : public ::testing::Test {
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     std::uint8_t state() const {
         return daemon->Engine().GetLineState(window->GetActiveLineEntry());
+    }
+    std::uint8_t stateOf(int slot) const {
+        return daemon->Engine().GetLineState(window->SlotLines.at(slot - 1));
+    }
+    void dialAndWait(const char* number) {
+        window->NumberBox()->setEditText(number);
+        click("BtnDial");
+        ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+        pump([] { return false; }, 200);  // the display follows the last notices
     }
     void click(const char* name) {
         QPushButton* b = button(name);
@@ -236,6 +248,57 @@ TEST_F(MainWindowTest, ButtonsAreEnabledExactlyWhenTheEngineAllowsTheOperation) 
     }));
 }
 
+TEST_F(MainWindowTest, EnquiryHoldsTheCallAndTransferJoinsTheTwoCalls) {
+    start();
+    dialAndWait("100");
+    EXPECT_FALSE(button("BtnECT")->isEnabled());
+    click("BtnKeyR");
+    ASSERT_TRUE(pump([&] { return stateOf(1) == kLineHeld; })) << int(stateOf(1));
+    EXPECT_EQ(window->SelectedSlot, 2);
+    EXPECT_EQ(window->PanelState->text(), "Bitte Nr. wählen");
+    dialAndWait("100");
+    EXPECT_EQ(window->SelectedSlot, 2);
+    ASSERT_TRUE(pump([&] { return button("BtnECT")->isEnabled(); }));
+    EXPECT_TRUE(button("BtnBegin3PTY")->isEnabled());
+    click("BtnECT");
+    ASSERT_TRUE(pump([&] { return stateOf(1) == kLineIdle && stateOf(2) == kLineIdle; }))
+        << int(stateOf(1)) << " " << int(stateOf(2));
+}
+
+TEST_F(MainWindowTest, AConferenceOfTheTwoLinesIsBegunAndEnded) {
+    start();
+    dialAndWait("100");
+    click("BtnKeyR");
+    ASSERT_TRUE(pump([&] { return stateOf(1) == kLineHeld; }));
+    dialAndWait("100");
+    ASSERT_TRUE(pump([&] { return button("BtnBegin3PTY")->isEnabled(); }));
+    click("BtnBegin3PTY");
+    ASSERT_TRUE(pump([&] { return button("BtnEnd3Pty")->isEnabled(); }));
+    EXPECT_FALSE(button("BtnBegin3PTY")->isEnabled());
+    click("BtnEnd3Pty");
+    ASSERT_TRUE(pump([&] { return !button("BtnEnd3Pty")->isEnabled(); }));
+}
+
+TEST_F(MainWindowTest, AnEndRequestDuringAModalDialogWaitsForItsEnd) {
+    start();
+    int ends = 0;
+    hidden->OnEnd = [&] { ++ends; };
+    QDialog dialog(window);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    TDaemonCommandOptions quit;
+    quit.SwitchX = 1;  // "-X": the running telephone is asked to end
+    daemon->ExecuteCommand(quit);
+    pump([] { return false; }, 500);
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(window->QuitWithoutConfirm);
+    dialog.close();
+    ASSERT_TRUE(pump([&] { return ends == 1; }));
+    pump([] { return false; }, 300);
+    EXPECT_EQ(ends, 1);
+}
+
 TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryControl) {
     start();
     std::map<std::string, QString> german;
@@ -275,6 +338,41 @@ TEST_F(MainWindowTest, DisplayModesGiveTheirClientSizes) {
     }
 }
 
+// Pictures of every form for a look by eye: the window in each display mode and language,
+// with a call, the About box, the splash screen and the clipboard dialog.
+TEST_F(MainWindowTest, WritesScreenshotsOfEveryForm) {
+    start();
+    const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    auto save = [&](QWidget& widget, const std::string& name) {
+        const QString file = QString::fromStdString((folder / (name + ".png")).string());
+        EXPECT_TRUE(widget.grab().save(file, "PNG")) << name;
+    };
+    for (int mode : {0, 1, 2, 4, 5, 6}) {
+        window->SetDisplayMode(mode);
+        save(*window, "main-mode" + std::to_string(mode));
+    }
+    window->SetDisplayMode(2);
+    localize.SetLanguage("English");
+    dialAndWait("100");
+    save(*window, "main-english-connected");
+    window->SetConnectionView(2);
+    save(*window, "main-connection-list");
+    localize.SetLanguage("Default");
+    TfrmSplash about(daemon->Product(), localize.GetResModule(), false, window);
+    about.adjustSize();
+    save(about, "about");
+    TfrmSplash splash(daemon->Product(), localize.GetResModule(), true);
+    splash.ShowProgress(60);
+    splash.Step();
+    splash.adjustSize();
+    save(splash, "splash");
+    QGuiApplication::clipboard()->setText("Tel. 030 1234-56");
+    TfrmClipboardNumber clip(loop, localize, window);
+    clip.show();
+    save(clip, "clipboard-number");
+}
+
 TEST_F(MainWindowTest, AnOutOfRangeLinePanelSelectsPanelOne) {
     start();
     window->SelectLineSlot(2, false);
@@ -294,6 +392,69 @@ TEST_F(MainWindowTest, TheStartupTracesItsStagesAndFillsBothLinePanels) {
                                        "Main:Beg", "Main:End", "KVMain:ActKV", "KVMain:UD",
                                        "Main:TBIcon", "KVMain:SDend", "KVMain:End"}));
     StopDebug();
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(ClipboardNumberDialog, HandsBackTheEditedTextOnlyOnOk) {
+    platform::MessageLoop loop;
+    TLocalize localize;
+    for (const QString& clip : {QString("030 1234\nFax 030 1235"), QString()}) {
+        QGuiApplication::clipboard()->setText(clip);
+        TfrmClipboardNumber ok(loop, localize);
+        ok.show();
+        EXPECT_EQ(ok.MemoClipboard->toPlainText(), clip);
+        EXPECT_TRUE(ok.NumberText.isEmpty());
+        QTest::keyClick(ok.MemoClipboard, Qt::Key_Return);  // Enter presses OK
+        EXPECT_EQ(ok.result(), QDialog::Accepted);
+        EXPECT_EQ(ok.NumberText, clip);  // line breaks kept, nothing filtered
+
+        TfrmClipboardNumber cancel(loop, localize);
+        cancel.show();
+        cancel.BtnCancel->click();
+        EXPECT_EQ(cancel.result(), QDialog::Rejected);
+        EXPECT_TRUE(cancel.NumberText.isEmpty());
+    }
+}
+
+TEST(ClipboardNumberDialog, TakesItsCaptionsFromTheLanguage) {
+    platform::MessageLoop loop;
+    TLocalize localize;
+    std::vector<std::string> languages{kEnglishLanguageLine};
+    localize.SetLanguageList(&languages);
+    TfrmClipboardNumber dialog(loop, localize);
+    EXPECT_EQ(dialog.windowTitle(), "Telefonnummer aus Zwischenablage");
+    localize.SetLanguage("English");
+    EXPECT_EQ(dialog.BtnCancel->text(), "Cancel");
+}
+
+TEST(SplashWindow, NamesTheStageOfTheDaemonStart) {
+    TProductInfo product{"Dravenholt Software", "Korvane 2", "2.4 BETA", "(c) Dravenholt", {}};
+    TfrmSplash splash(product, nullptr, true);
+    EXPECT_FALSE(splash.BtnOK->isVisibleTo(&splash));
+    EXPECT_FALSE(splash.LabHomepage->isVisibleTo(&splash));
+    EXPECT_TRUE(splash.LoadProgress->isVisibleTo(&splash));
+    ASSERT_EQ(splash.StageTexts.size(), 8);
+    splash.ShowProgress(50);
+    EXPECT_EQ(splash.LabStartupStepText->text(), "Laden & Initialisieren von Datenbank");
+    for (int unnamed : {80, 90, 100, 0}) {
+        splash.ShowProgress(unnamed);
+        EXPECT_EQ(splash.LabStartupStepText->text(), "Laden & Initialisieren von Datenbank");
+    }
+    splash.ShowProgress(99);
+    EXPECT_EQ(splash.LabStartupStepText->text(), "Laden & Initialisieren von Korvane 2");
+    EXPECT_TRUE(splash.LabVersion->text().startsWith("Version 2.4 BETA ("));
+
+    TfrmSplash about(product, nullptr, false);
+    EXPECT_TRUE(about.BtnOK->isVisibleTo(&about));
+    EXPECT_TRUE(about.LabEMail->isVisibleTo(&about));
+    EXPECT_FALSE(about.LoadProgress->isVisibleTo(&about));
+    EXPECT_FALSE(about.LabStartupStepText->isVisibleTo(&about));
+    EXPECT_EQ(about.BtnOK->text(), "Schließen");
 }
 
 }  // namespace
