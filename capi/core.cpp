@@ -654,7 +654,10 @@ std::uint16_t TCapiCore::PutRaw(std::uint16_t applId, std::uint8_t subcommand, s
     if (data.size() > 0xFFFF - 16) {
         return kCapiIllegalMessage;
     }
+    // The remote-CAPI module of libcapi20 copies at least a fixed-size header of every
+    // message, more than a short vendor message has: the buffer is padded with zeros.
     std::vector<std::uint8_t> message(16 + data.size());
+    message.reserve(std::max<std::size_t>(message.size(), 64));
     const auto put16 = [&](std::size_t at, std::uint32_t v) {
         message[at] = static_cast<std::uint8_t>(v);
         message[at + 1] = static_cast<std::uint8_t>(v >> 8);

@@ -4,4 +4,59 @@ namespace korvane {
 
 TCapiPhone::TCapiPhone(TComponent* owner, Clock& clock) : TCapiBillion(owner, clock) {}
 
+void TCapiPhone::DoFunctionFinished(TCapiLine& line, std::uint32_t kind, std::uint32_t tag,
+                                    bool failed) {
+    TCapiBillion::DoFunctionFinished(line, kind, tag, failed);
+    if (OnFunctionFinished) {
+        OnFunctionFinished(line, kind, tag, failed);
+    }
+}
+
+void TCapiPhone::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) {
+    TCapiBillion::DoCharging(line, kind, value);
+    if (OnCharging) {
+        OnCharging(line, kind, value);
+    }
+}
+
+void TCapiPhone::DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) {
+    TCapiBillion::DoHandsetDigits(line, kind, text);
+    if (OnHandsetDigits) {
+        OnHandsetDigits(line, kind, text);
+    }
+}
+
+void TCapiPhone::DoCanAcceptCall(TCapiLine& line, bool& accept) {
+    TCapiBillion::DoCanAcceptCall(line, accept);
+    if (OnCanAcceptCall) {
+        OnCanAcceptCall(line, accept);
+    }
+}
+
+bool TCapiPhone::MakeCallTo(std::uint32_t& line, const TCapiPartyNumber& calling,
+                            const TCapiPartyNumber& called, std::uint32_t tag) {
+    {
+        ComponentLock guard(*this);
+        SetErrorCode(0);
+        if (line == 0) {
+            line = FindFreeLineOfType(kLineCall);
+        }
+        if (!IsValidLine(line)) {
+            SetErrorCode(kCapiStatusNoCallLine);
+            return false;
+        }
+        TCapiLine& record = GetLine(line);
+        if (record.LineType != kLineCall) {
+            ReleaseLine(line);
+            SetErrorCode(kCapiStatusNotACallLine);
+            return false;
+        }
+        record.CallingNumber = calling;
+        record.CalledNumber = called;
+        ReleaseLine(line);
+    }
+    MakeCall(line, tag);
+    return ErrorCode() == 0;
+}
+
 }  // namespace korvane

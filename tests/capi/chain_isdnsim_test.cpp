@@ -20,7 +20,9 @@ std::string network(const std::string& device) {
            "options = internal dtmf supplementary-services\n" +
            (device.empty() ? std::string() : "device = " + device + "\n") +
            "\n[party 100]\nscript = answer; wait 300; uus Hallo; wait 100000\n"
-           "[party 101]\nscript = answer; wait 100000\n";
+           "[party 101]\nscript = answer; wait 100000\n"
+           "[party 102]\nscript = alert; wait 100000\n"
+           "[caller door]\nfrom = 5550100\nto = 5551\nscript = wait 100000\n";
 }
 
 class Phone : public TCapiPhone {
@@ -34,6 +36,7 @@ class Phone : public TCapiPhone {
     std::thread::id loopThread = std::this_thread::get_id();
     int useHandset = 0;
     std::string handsetInit;
+    std::vector<int> deviceKinds;
 
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override {
@@ -55,6 +58,10 @@ class Phone : public TCapiPhone {
     void DoHandsetKey(std::int32_t value) override {
         keysOnLoopThread = keysOnLoopThread && std::this_thread::get_id() == loopThread;
         keys.push_back(value);
+    }
+    void DoDeviceTypeChanged(std::uint8_t kind) override {
+        deviceKinds.push_back(kind);
+        TCapiPhone::DoDeviceTypeChanged(kind);
     }
     void DoUserUserData(TCapiLine& line, const TCapiUserUserData& data) override {
         userUser.push_back(data.Data);
@@ -87,7 +94,15 @@ class ChainTest : public ::testing::Test {
     void connect(std::uint32_t line, const std::string& number) {
         setCallNumbers(phone.GetLine(line), number);
         ASSERT_TRUE(phone.MakeCall(line, 1)) << phone.ErrorCode();
-        pumpUntil([&] { return phone.GetLineState(line) == kLineConnected; }, "connected");
+        pumpUntil([&] { return phone.GetLineState(line) == kLineConnected; },
+                  "connected:\n" + simLog() + tracesText());
+    }
+    std::string tracesText() const {
+        std::string text;
+        for (const auto& line : phone.traces) {
+            text += line + "\n";
+        }
+        return text;
     }
     std::string simLog() const {
         std::ifstream in(sim_->logPath());
@@ -179,6 +194,265 @@ TEST_F(ChainTest, UserUserInformationNeedsACallAndFitsOneMessage) {
     connect(line1, "101");
     EXPECT_FALSE(phone.SendUserUserData(line1, std::string(TCapiUUS::kMaxUserUserData + 1, 'x')));
     EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+}
+
+// --- audio equipment ---
+
+std::string hexAddress(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", address);
+    return text;
+}
+
+TEST(DeviceTypeTest, TheManufacturerTextAndProfileGiveTheKind) {
+    struct Case {
+        const char* manufacturer;
+        bool external;
+        bool listed;
+        std::uint8_t kind;
+    };
+    const Case cases[] = {
+        {"The eIcOn Works", true, true, kDeviceEicon},
+        {"The eIcOn Works", false, true, kDeviceNone},
+        {"berkom adapter", true, true, kDeviceBerkom},
+        {"AVM", true, true, kDeviceExternalEquipment},
+        {"Billion BIPAC", false, true, kDeviceBillion},
+        {"my billion", true, true, kDeviceExternalEquipment},
+        {"isdn company", false, true, kDeviceBillion},
+        {"ISDN Company GmbH", false, true, kDeviceNone},
+        {"Billion", false, false, kDeviceNone},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TCapiExternalAudioDevice::DeviceTypeOf(c.manufacturer, c.external, c.listed),
+                  c.kind)
+            << c.manufacturer << " external " << c.external << " listed " << c.listed;
+    }
+}
+
+// One simulator per test process: the CAPI library reads where to connect only once.
+class DeviceDetectionTest : public ChainTest,
+                            public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(DeviceDetectionTest, TheKindIsDetectedAfterRegistration) {
+    const auto& [device, kind] = GetParam();
+    startSim(device);
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    EXPECT_EQ(phone.DeviceKind, kind);
+    EXPECT_EQ(phone.deviceKinds, std::vector<int>{kind});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, DeviceDetectionTest,
+    ::testing::Values(std::pair<const char*, int>{"none", kDeviceNone},
+                      std::pair<const char*, int>{"external", kDeviceExternalEquipment},
+                      std::pair<const char*, int>{"berkom", kDeviceBerkom},
+                      std::pair<const char*, int>{"eicon", kDeviceEicon},
+                      std::pair<const char*, int>{"billion", kDeviceBillion},
+                      std::pair<const char*, int>{"isdn-company", kDeviceBillion}),
+    [](const auto& info) {
+        std::string name = info.param.first;
+        std::erase(name, '-');
+        return name;
+    });
+
+TEST_F(ChainTest, WithoutDetectionTheKindComesFromExternalAudioPresent) {
+    startSim("berkom");
+    phone.CheckExternalAudio = true;
+    registerPhone();
+    EXPECT_EQ(phone.DeviceKind, kDeviceNone);  // the base finds no external audio
+    EXPECT_TRUE(phone.deviceKinds.empty());
+}
+
+TEST_F(ChainTest, BerkomRequestsReachTheAdapterWithTheirBytes) {
+    startSim("berkom");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    connect(line1, "101");
+    const std::uint32_t plci = phone.GetLine(line1).PLCI;
+    struct Case {
+        std::function<bool()> request;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {[&] { return phone.SetAudioPath(line1, 2); },
+         "(audio path), 2, values 1 2 [01 00 02 00 01 00 02 00]"},
+        {[&] { return phone.TCapiBerkom::CloseAudio(line1); },
+         "(close audio), 2, values 0 0 [00 00 02 00 00 00 00 00]"},
+        {[&] { return phone.SetOutputVolume(line1, 12); },
+         "(output volume), 2, values 7 0 [00 01 02 00 07 00 00 00]"},
+        {[&] { return phone.SetInputVolume(line1, 12); },
+         "(input volume), 2, values 12 0 [04 01 02 00 0C 00 00 00]"},
+        {[&] {
+             phone.SetPortLevel(5);
+             return phone.SendPortLevel(line1);
+         },
+         "(port level), 2, values 0 32768 [02 00 02 00 00 00 00 80]"},
+        {[&] {
+             phone.SetPortLevel(14);
+             return phone.SendPortLevel(line1);
+         },
+         "(port level), 2, values 0 65535 [02 00 02 00 00 00 FF FF]"},
+        {[&] { return phone.TCapiBerkom::ReleasePort(line1); },
+         "(release port), 2, values 0 0 [03 00 02 00 00 00 00 00]"},
+        {[&] {
+             phone.AudioMode = 0;
+             return phone.TCapiBerkom::OpenAudio(line1);
+         },
+         "(audio path), 2, values 1 1 [01 00 02 00 01 00 01 00]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(c.request()) << phone.ErrorCode();
+        waitLogged(c.logged + " to " + hexAddress(plci));
+    }
+}
+
+TEST_F(ChainTest, BerkomRequestsCheckTheLine) {
+    startSim("berkom");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    EXPECT_FALSE(phone.SetInputVolume(99, 1));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidLine);
+    phone.GetLine(line1).Controller = 1;
+    EXPECT_FALSE(phone.SetInputVolume(line1, 1));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+    phone.GetLine(line1).Controller = 0;
+    // A line in set-up has its port released at the controller.
+    TCapiLine& line = phone.GetLine(line1);
+    setCallNumbers(line, "102");
+    ASSERT_TRUE(phone.MakeCall(line1, 1));
+    pumpUntil([&] { return line.PLCI != 0; }, "the call has its PLCI");
+    ASSERT_TRUE(phone.TCapiBerkom::ReleasePort(line1)) << phone.ErrorCode();
+    waitLogged("(release port), 2, values 0 0 [03 00 02 00 00 00 00 00] to 0x00000001");
+    phone.QueryMode = true;
+    EXPECT_TRUE(phone.SetAudioPath(line1, 3));
+    phone.QueryMode = false;
+    EXPECT_EQ(simLog().find("values 1 3"), std::string::npos);
+}
+
+TEST_F(ChainTest, DivaBlocksReachTheDeviceWithTheirBytes) {
+    startSim("eicon");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    // A call as the device's own telephone would have it: the blocks address its PLCI.
+    TCapiLine& line = phone.GetLine(line1);
+    line.Controller = 1;
+    line.PLCI = 0x101;
+    line.State = kLineConnected;
+    const std::string address = " to " + hexAddress(line.PLCI | 0x80);
+    TEiconDIVACTIntf& diva = phone.DivaIntf();
+    struct Case {
+        std::function<bool()> request;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {[&] { return diva.SetGainPairA(line1, 18, -33); }, "7: 1C 05 05 01 88 01 10"},
+        {[&] { return diva.SetGainPairB(line1, 0, 40); }, "7: 1C 05 22 01 10 01 A0"},
+        {[&] { return diva.SetLevelPair(line1, 3, 0); }, "5: 1C 03 04 03 00"},
+        {[&] { return diva.SetLevelPair(line1, 0, 12); }, "5: 1C 03 04 00 01"},
+        {[&] { return diva.SetLevelE(line1, 4); }, "5: 1C 03 21 06 00"},
+        {[&] { return diva.SetLevelA(line1, 9); }, "4: 1C 02 02 08"},
+        {[&] { return diva.SetLevelB(line1, 3); }, "4: 1C 02 20 03"},
+        {[&] { return diva.SetLevelC(line1, 1); }, "4: 1C 02 03 01"},
+        {[&] { return phone.SelectPort(line1); }, "4: 1C 02 01 03"},
+        {[&] {
+             phone.SetPortMode(1);
+             return phone.SelectPort(line1);
+         },
+         "4: 1C 02 01 01"},
+        {[&] { return phone.ReleasePort(line1); }, "4: 1C 02 01 02"},
+        {[&] {
+             line.ChannelText = "B2";
+             return phone.OpenAudio(line1);
+         },
+         "3: 1C 01 10, 4: 7F 02 18 02"},
+        {[&] {
+             phone.SetPortMode(0);
+             return phone.OpenAudio(line1);
+         },
+         "4: 1C 02 01 05, 4: 7F 02 18 02"},
+        {[&] { return phone.CloseAudio(line1); }, "3: 1C 01 11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(c.request()) << phone.ErrorCode();
+        waitLogged("DIVA DI_ADV_CODEC (2), " + c.logged + " [");
+    }
+    // Every block went to the call, with the external-equipment bit of the device.
+    EXPECT_EQ(simLog().find("] to 0x"), simLog().find("]" + address));
+    line.ChannelText.clear();
+    EXPECT_FALSE(phone.OpenAudio(line1));
+}
+
+TEST_F(ChainTest, ADivaRequestThatIsNotSentReturnsFalseAndLeavesTheStatus) {
+    startSim("eicon");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    phone.SetErrorCode(31);
+    EXPECT_FALSE(phone.DivaIntf().SelectHandset(line1));  // the line is idle
+    EXPECT_EQ(phone.ErrorCode(), 31);
+    EXPECT_FALSE(phone.DivaIntf().SelectHandset(99));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidLine);
+    phone.DeviceKind = kDeviceBerkom;
+    EXPECT_FALSE(phone.SetPortMode(1));
+    EXPECT_FALSE(phone.CloseAudio(line1));
+}
+
+// --- TCapiPhone ---
+
+TEST_F(ChainTest, MakeCallToTakesAFreeCallLineAndReportsThroughTheEvents) {
+    startSim();
+    registerPhone();
+    std::vector<std::string> finished;
+    phone.OnFunctionFinished = [&](TCapiLine& line, std::uint32_t kind, std::uint32_t tag,
+                                   bool failed) {
+        finished.push_back(std::to_string(line.LineNumber) + " kind " + std::to_string(kind) +
+                           " tag " + std::to_string(tag) + (failed ? " failed" : " ok"));
+    };
+    TCapiPartyNumber calling{0, 1, 0, 0, "5551"};
+    TCapiPartyNumber called{0, 1, 0, 0, "101"};
+    std::uint32_t line = 0;
+    ASSERT_TRUE(phone.MakeCallTo(line, calling, called, 7)) << phone.ErrorCode();
+    EXPECT_EQ(line, line1);
+    EXPECT_EQ(phone.GetLine(line).CalledNumber.Digits, "101");
+    pumpUntil([&] { return !finished.empty(); }, "the call's end of dialling");
+    EXPECT_EQ(finished.front(), std::to_string(line1) + " kind 1 tag 7 ok");
+}
+
+TEST_F(ChainTest, MakeCallToChecksTheLineBeforeItStoresTheNumbers) {
+    startSim();
+    registerPhone();
+    const TCapiPartyNumber called{0, 1, 0, 0, "101"};
+    std::uint32_t controllerLine = phone.GetControllerLine(1);
+    ASSERT_NE(controllerLine, 0u);
+    EXPECT_FALSE(phone.MakeCallTo(controllerLine, {}, called, 0));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusNotACallLine);
+    EXPECT_TRUE(phone.GetLine(controllerLine).CalledNumber.Digits.empty());
+    std::uint32_t invalid = 99;
+    EXPECT_FALSE(phone.MakeCallTo(invalid, {}, called, 0));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusNoCallLine);
+    // Every call line busy: line 0 finds none.
+    for (std::uint32_t n = 1; phone.GetCallLine(n) != 0; ++n) {
+        std::uint32_t line = phone.GetCallLine(n);
+        ASSERT_TRUE(phone.MakeCallTo(line, {}, {0, 1, 0, 0, "102"}, 0)) << phone.ErrorCode();
+    }
+    std::uint32_t none = 0;
+    EXPECT_FALSE(phone.MakeCallTo(none, {}, called, 0));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusNoCallLine);
+}
+
+TEST_F(ChainTest, AnAcceptHandlerMayRefuseAnIncomingCall) {
+    startSim();
+    registerPhone();
+    int asked = 0;
+    phone.OnCanAcceptCall = [&](TCapiLine&, bool& accept) {
+        ++asked;
+        accept = false;
+    };
+    sim_->ok("call door");
+    pumpUntil([&] { return asked == 1; }, "the accept event");
+    sim_->ok("wait 1 state=cleared");
 }
 
 }  // namespace
