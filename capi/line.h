@@ -307,8 +307,9 @@ class TCapiLine {
     bool ForwardData = false;       // received B3 data goes to the line ForwardTarget
     std::uint32_t ForwardTarget = 0;
 
-    // Request-wait slots by request kind 0..4; they outlive the call data.
-    std::array<TRequestWaitSlot, 5> WaitSlots{};
+    // Request-wait slots by request kind 0..22 (call control 1..5, a file being sent 21, a
+    // recording 22); they outlive the call data.
+    std::array<TRequestWaitSlot, 23> WaitSlots{};
 
   private:
     static constexpr int kStructCount = kFurtherStruct - kB1Configuration + 1;
