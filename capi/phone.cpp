@@ -33,6 +33,47 @@ void TCapiPhone::DoCanAcceptCall(TCapiLine& line, bool& accept) {
     }
 }
 
+namespace {
+
+// Fires a forwarding event with a copy of the record, after the inherited hook.
+void fireCFEvent(const TCapiPhone::TCFResultEvent& event, std::uint32_t line,
+                 const TCapiSupplServiceRecord& result) {
+    if (event) {
+        const TCapiSupplServiceRecord copy = result;
+        event(line, copy);
+    }
+}
+
+}  // namespace
+
+void TCapiPhone::DoCFActivateResult(std::uint32_t line, const TCapiSupplServiceRecord& result) {
+    TCapiBillion::DoCFActivateResult(line, result);
+    fireCFEvent(OnCFActivateResult, line, result);
+}
+
+void TCapiPhone::DoCFDeactivateResult(std::uint32_t line, const TCapiSupplServiceRecord& result) {
+    TCapiBillion::DoCFDeactivateResult(line, result);
+    fireCFEvent(OnCFDeactivateResult, line, result);
+}
+
+void TCapiPhone::DoCFInterrogateParamsResult(std::uint32_t line,
+                                             const TCapiSupplServiceRecord& result) {
+    TCapiBillion::DoCFInterrogateParamsResult(line, result);
+    fireCFEvent(OnCFInterrogateParamsResult, line, result);
+}
+
+void TCapiPhone::DoCFActivateNotification(std::uint32_t line,
+                                          const TCapiSupplServiceRecord& result) {
+    TCapiBillion::DoCFActivateNotification(line, result);
+    fireCFEvent(OnCFActivateNotification, line, result);
+}
+
+void TCapiPhone::DoCFDeActivateNotification(std::uint32_t line,
+                                            const TCapiSupplServiceRecord& result) {
+    TCapiBillion::DoCFDeActivateNotification(line, result);
+    fireCFEvent(OnCFDeActivateNotification, line, result);
+}
+
 bool TCapiPhone::MakeCallTo(std::uint32_t& line, const TCapiPartyNumber& calling,
                             const TCapiPartyNumber& called, std::uint32_t tag) {
     {

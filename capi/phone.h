@@ -34,10 +34,19 @@ class TCapiPhone : public TCapiBillion {
     // (line, accept): the handler may refuse the call.
     using TCanAcceptCallEvent = std::function<void(TCapiLine& line, bool& accept)>;
 
+    // (line number, a copy of the supplementary-service record of the result).
+    using TCFResultEvent =
+        std::function<void(std::uint32_t line, const TCapiSupplServiceRecord& result)>;
+
     TFunctionFinishedEvent OnFunctionFinished;
     TChargingEvent OnCharging;
     THandsetDigitsEvent OnHandsetDigits;
     TCanAcceptCallEvent OnCanAcceptCall;
+    TCFResultEvent OnCFActivateResult;
+    TCFResultEvent OnCFDeactivateResult;
+    TCFResultEvent OnCFInterrogateParamsResult;
+    TCFResultEvent OnCFActivateNotification;
+    TCFResultEvent OnCFDeActivateNotification;
 
     // --- overrides ---
     void DoFunctionFinished(TCapiLine& line, std::uint32_t kind, std::uint32_t tag,
@@ -45,6 +54,14 @@ class TCapiPhone : public TCapiBillion {
     void DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) override;
     void DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) override;
     void DoCanAcceptCall(TCapiLine& line, bool& accept) override;
+    void DoCFActivateResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
+    void DoCFDeactivateResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
+    void DoCFInterrogateParamsResult(std::uint32_t line,
+                                     const TCapiSupplServiceRecord& result) override;
+    void DoCFActivateNotification(std::uint32_t line,
+                                  const TCapiSupplServiceRecord& result) override;
+    void DoCFDeActivateNotification(std::uint32_t line,
+                                    const TCapiSupplServiceRecord& result) override;
 
     // Places a call from `calling` to `called`. Line 0 takes the first free call line and
     // returns it through `line`. The numbers are stored in the line only once it has passed

@@ -442,6 +442,30 @@ TEST_F(ChainTest, MakeCallToChecksTheLineBeforeItStoresTheNumbers) {
     EXPECT_EQ(phone.ErrorCode(), kCapiStatusNoCallLine);
 }
 
+TEST_F(ChainTest, TheForwardingEventsFireAfterTheirHooksWithTheRecord) {
+    startSim();
+    std::vector<std::string> fired;
+    const auto recorder = [&](const char* name) {
+        return [&fired, name](std::uint32_t line, const TCapiSupplServiceRecord&) {
+            fired.push_back(std::string(name) + " " + std::to_string(line));
+        };
+    };
+    phone.OnCFActivateResult = recorder("activate");
+    phone.OnCFDeactivateResult = recorder("deactivate");
+    phone.OnCFInterrogateParamsResult = recorder("interrogate");
+    phone.OnCFActivateNotification = recorder("activated");
+    phone.OnCFDeActivateNotification = recorder("deactivated");
+    const TCapiSupplServiceRecord record{};
+    TCapiPhone& top = phone;
+    top.DoCFActivateResult(1, record);
+    top.DoCFDeactivateResult(2, record);
+    top.DoCFInterrogateParamsResult(3, record);
+    top.DoCFActivateNotification(4, record);
+    top.DoCFDeActivateNotification(5, record);
+    EXPECT_EQ(fired, (std::vector<std::string>{"activate 1", "deactivate 2", "interrogate 3",
+                                               "activated 4", "deactivated 5"}));
+}
+
 TEST_F(ChainTest, AnAcceptHandlerMayRefuseAnIncomingCall) {
     startSim();
     registerPhone();
