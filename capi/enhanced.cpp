@@ -1006,7 +1006,7 @@ bool TCapiEnhanced::SoftwareDTMFListen(TCapiLine&, bool) {
 void TCapiEnhanced::QueueDTMFDirectSend(TCapiLine& line, const std::string& digits,
                                         std::uint16_t tone, std::uint16_t gap, std::uint32_t tag) {
     for (char digit : digits) {
-        line.DTMFSendList.push_back(TDtmfDirectSendInfo{digit, tone, gap, tag});
+        line.DTMFSendList.push_back(TDtmfDirectSendInfo{digit, tone, gap, tag, 0});
     }
     setTimerFast();
 }
@@ -1019,33 +1019,58 @@ bool TCapiEnhanced::ProcessDTMFDirectSend(std::uint32_t n) {
     if (line.DTMFSendList.empty()) {
         return false;
     }
-    const TDtmfDirectSendInfo entry = line.DTMFSendList.front();
-    const std::size_t toneBytes = std::size_t{entry.ToneDuration} * 8;
-    const std::size_t gapBytes = std::size_t{entry.GapDuration} * 8;
-    TDataQueue& queue = line.SendQueue();
-    const int room = queue.Capacity() - queue.UnreadCount();
-    if (room < 0 || static_cast<std::size_t>(room) < toneBytes + gapBytes) {
-        return false;  // waits until the queue has room: nothing is dropped
-    }
+    TDtmfDirectSendInfo& entry = line.DTMFSendList.front();
     const std::uint8_t* block = nullptr;
     int blockSize = 0;
-    if (tones_.GetSendTone(entry.Digit, block, blockSize) && blockSize > 0) {
-        std::size_t left = toneBytes;
-        while (left > 0) {
-            const std::size_t piece = std::min(left, static_cast<std::size_t>(blockSize));
-            const int before = queue.UnreadCount();
-            QueueSendData(n, block, piece);
-            if (static_cast<std::size_t>(queue.UnreadCount() - before) != piece) {
-                break;
-            }
-            left -= piece;
+    // A digit without a tone sounds nothing but is still reported as sent.
+    const bool hasTone = tones_.GetSendTone(entry.Digit, block, blockSize) && blockSize > 0;
+    const std::size_t toneBytes = hasTone ? std::size_t{entry.ToneDuration} * 8 : 0;
+    const std::size_t soundBytes = hasTone ? toneBytes + std::size_t{entry.GapDuration} * 8 : 0;
+    const std::size_t left = soundBytes - std::min(soundBytes, entry.QueuedBytes);
+    TDataQueue& queue = line.SendQueue();
+    const std::size_t capacity = static_cast<std::size_t>(std::max(0, queue.Capacity()));
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(0, queue.Capacity() - queue.UnreadCount()));
+    if (room < left) {
+        // A digit that fits the queue waits until it goes in whole. One longer than the whole
+        // queue would wait for ever and hold up the digits behind it: it goes in piece by
+        // piece as room frees.
+        if (soundBytes > capacity && room > 0) {
+            queueDigitSound(n, entry, block, static_cast<std::size_t>(blockSize), toneBytes, room);
         }
-        const std::vector<std::uint8_t> silence(gapBytes, kAlawSilence);
-        QueueSendData(n, silence.data(), silence.size());
+        return false;
     }
+    if (left > 0) {
+        queueDigitSound(n, entry, block, static_cast<std::size_t>(blockSize), toneBytes, left);
+    }
+    const TDtmfDirectSendInfo sent = entry;
     line.DTMFSendList.erase(line.DTMFSendList.begin());
-    DoDTMFSent(n, std::string(1, entry.Digit), entry.Tag);
+    DoDTMFSent(n, std::string(1, sent.Digit), sent.Tag);
     return true;
+}
+
+void TCapiEnhanced::queueDigitSound(std::uint32_t n, TDtmfDirectSendInfo& entry,
+                                    const std::uint8_t* block, std::size_t blockSize,
+                                    std::size_t toneBytes, std::size_t count) {
+    TDataQueue& queue = GetLine(n).SendQueue();
+    const std::vector<std::uint8_t> silence(std::min(count, blockSize), kAlawSilence);
+    while (count > 0) {
+        // The tone repeats its block from where the last piece ended; silence follows it.
+        const bool inTone = entry.QueuedBytes < toneBytes;
+        const std::size_t offset = inTone ? entry.QueuedBytes % blockSize : 0;
+        const std::size_t piece =
+            inTone ? std::min({count, toneBytes - entry.QueuedBytes, blockSize - offset})
+                   : std::min(count, silence.size());
+        const int before = queue.UnreadCount();
+        QueueSendData(n, inTone ? block + offset : silence.data(), piece);
+        const std::size_t taken =
+            static_cast<std::size_t>(std::max(0, queue.UnreadCount() - before));
+        entry.QueuedBytes += taken;
+        if (taken != piece) {
+            return;
+        }
+        count -= piece;
+    }
 }
 
 // --- the outgoing queue -------------------------------------------------------------------------

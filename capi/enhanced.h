@@ -208,6 +208,10 @@ class TCapiEnhanced : public TCapiBasic {
     void handleDtmfConf(TCapiLine& line, TCapiMessageRecord& r);
     bool putDtmfRequest(TCapiLine& line, std::uint32_t kind, TDtmfRequest request,
                         std::uint16_t tone, std::uint16_t gap);
+    // Queues up to `count` further bytes of the digit's sound (its tone, then its gap),
+    // stopping when the queue does not take a piece whole.
+    void queueDigitSound(std::uint32_t line, TDtmfDirectSendInfo& entry, const std::uint8_t* block,
+                         std::size_t blockSize, std::size_t toneBytes, std::size_t count);
     void setTimerFast();
 
     std::unique_ptr<TClassifiedMWIJournal> mwiJournal_;

@@ -27,6 +27,9 @@ struct TDtmfDirectSendInfo {
     std::uint16_t ToneDuration = 0;  // milliseconds
     std::uint16_t GapDuration = 0;   // milliseconds of silence after the tone
     std::uint32_t Tag = 0;           // handed back when the digit has been queued
+    // Bytes of tone and gap already queued: a digit longer than the whole send queue goes
+    // out in pieces.
+    std::size_t QueuedBytes = 0;
 };
 
 // A send block: the data of one DATA_B3_REQ must stay valid until its DATA_B3_CONF.

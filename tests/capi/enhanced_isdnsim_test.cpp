@@ -6,7 +6,9 @@
 #include <chrono>
 #include <map>
 
+#include "audio/codec/alaw.h"
 #include "capi/capi_instance.h"
+#include "capi/dtmf.h"
 #include "capi/enhanced.h"
 #include "tests/capi/engine_fixture.h"
 #include "tests/capi/outside_tools.h"
@@ -667,6 +669,20 @@ TEST_F(EnhancedTest, InAConferenceEachPartyHearsTheOtherTwo) {
     }
 }
 
+// The digits multimon-ng decodes from a recording of what a party heard.
+std::string digitsHeard(const std::string& file) {
+    const std::string decoded =
+        runCommand("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + file +
+                   " -t raw -r 22050 -e signed -b 16 -c 1 " + file + ".raw 2>&1 && " +
+                   "multimon-ng -q -t raw -a DTMF " + file + ".raw 2>/dev/null");
+    std::string digits;
+    for (std::size_t at = decoded.find("DTMF: "); at != std::string::npos;
+         at = decoded.find("DTMF: ", at + 1)) {
+        digits += decoded[at + 6];
+    }
+    return digits;
+}
+
 TEST_F(EnhancedTest, InBandDigitsAreDecodedFromWhatThePartyHeard) {
     if (!haveTool("sox") || !haveTool("multimon-ng")) {
         GTEST_SKIP() << "sox or multimon-ng is not installed (scripts/install-deps)";
@@ -680,17 +696,107 @@ TEST_F(EnhancedTest, InBandDigitsAreDecodedFromWhatThePartyHeard) {
     phone.HangUp(line1, 0);
     waitState(line1, kLineIdle);
     sim_->ok("wait 1 state=cleared");
-    const std::string file = sim_->folder() + "/call-1.al";
-    const std::string decoded =
-        runCommand("sox -t raw -r 8000 -e a-law -b 8 -c 1 -X " + file +
-                   " -t raw -r 22050 -e signed -b 16 -c 1 " + file + ".raw 2>&1 && " +
-                   "multimon-ng -q -t raw -a DTMF " + file + ".raw 2>/dev/null");
-    std::string digits;
-    for (std::size_t at = decoded.find("DTMF: "); at != std::string::npos;
-         at = decoded.find("DTMF: ", at + 1)) {
-        digits += decoded[at + 6];
+    EXPECT_EQ(digitsHeard(sim_->folder() + "/call-1.al"), "159#");
+}
+
+// The A-law bytes of one in-band digit: its tone block repeated for the tone, then silence.
+std::string digitSound(char digit, int toneMs, int gapMs) {
+    static const TDtmfTones tones;
+    const std::uint8_t* block = nullptr;
+    int size = 0;
+    EXPECT_TRUE(tones.GetSendTone(digit, block, size)) << digit;
+    std::string sound;
+    for (int i = 0; i < toneMs * 8; ++i) {
+        sound += static_cast<char>(block[i % size]);
     }
-    EXPECT_EQ(digits, "159#") << decoded;
+    return sound +
+           std::string(static_cast<std::size_t>(gapMs) * 8, static_cast<char>(kAlawSilence));
+}
+
+// The line's send queue holds two digits of this string at a time, and the last digit is
+// longer than the whole queue: the digits wait for room and the long one goes out in pieces,
+// so that every digit reaches the party once, in order, with its full tone and gap.
+TEST_F(EnhancedTest, InBandDigitsBeyondTheQueuesRoomWaitAndAllArriveInOrder) {
+    if (!haveTool("sox") || !haveTool("multimon-ng")) {
+        GTEST_SKIP() << "sox or multimon-ng is not installed (scripts/install-deps)";
+    }
+    start();
+    connect(line1, "101");
+    TCapiLine& line = phone.GetLine(line1);
+    line.InbandDTMFSend = true;
+    TDataQueue& queue = line.SendQueue();
+    queue.SetCapacity(4000);
+    queue.SetMaxUnreadData(4000);
+
+    const std::string digits = "0123456789*#ABCD";  // 1600 bytes each
+    ASSERT_TRUE(phone.SendDTMF(line1, digits, 100, 100, 4)) << phone.ErrorCode();
+    ASSERT_TRUE(phone.SendDTMF(line1, "5", 1000, 100, 5)) << phone.ErrorCode();  // 8800 bytes
+    while (phone.ProcessDTMFDirectSend(line1)) {
+    }
+    EXPECT_EQ(queue.UnreadCount(), 3200) << "only whole digits that fit are queued";
+    EXPECT_EQ(line.DTMFSendList.size(), digits.size() - 2 + 1) << "the others wait";
+
+    pumpUntil([&] { return phone.dtmfSent.size() == digits.size() + 1 && phone.queueEmpty > 0; },
+              "all digits sent;");
+    std::vector<std::string> expected;
+    for (char digit : digits) {
+        expected.push_back(std::string(1, digit) + " tag 4");
+    }
+    expected.push_back("5 tag 5");
+    EXPECT_EQ(phone.dtmfSent, expected);
+
+    std::string sound;
+    for (char digit : digits) {
+        sound += digitSound(digit, 100, 100);
+    }
+    sound += digitSound('5', 1000, 100);
+    EXPECT_NE(sim_->ok("wait 1 rx=" + std::to_string(sound.size())).find("ok"), std::string::npos);
+    phone.HangUp(line1, 0);
+    waitState(line1, kLineIdle);
+    sim_->ok("wait 1 state=cleared");
+    const std::string recorded = sim_->readFile("call-1.al");
+    EXPECT_EQ(recorded.size(), sound.size());
+    EXPECT_TRUE(recorded == sound) << "every tone and gap in full, in order, once";
+    // multimon-ng hears each 100 ms block of the long tone as a new press.
+    std::string heard = digitsHeard(sim_->folder() + "/call-1.al");
+    heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+    EXPECT_EQ(heard, digits + "5");
+}
+
+// More digits than one request carries are refused whole, in band as through the facility,
+// and in the query mode too; 999 are taken.
+TEST_F(EnhancedTest, MoreThan999DigitsAreRefusedWithNothingSent) {
+    start();
+    connect(line1, "101");
+    TCapiLine& line = phone.GetLine(line1);
+    struct Case {
+        const char* what;
+        bool inband;
+        bool query;
+    };
+    const Case cases[] = {{"through the facility", false, false},
+                          {"in band", true, false},
+                          {"through the facility in the query mode", false, true},
+                          {"in band in the query mode", true, true}};
+    for (const Case& c : cases) {
+        line.InbandDTMFSend = c.inband;
+        phone.QueryMode = c.query;
+        EXPECT_FALSE(phone.SendDTMF(line1, std::string(1000, '1'), 100, 100, 0)) << c.what;
+        EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidParameter) << c.what;
+        if (c.query) {
+            EXPECT_TRUE(phone.SendDTMF(line1, std::string(999, '1'), 100, 100, 0))
+                << c.what << ": 999 digits pass the checks";
+        }
+        phone.QueryMode = false;
+        EXPECT_TRUE(line.DTMFSendList.empty()) << c.what;
+        EXPECT_EQ(line.SendQueue().UnreadCount(), 0) << c.what;
+        EXPECT_EQ(phone.PendingDtmfRequests(), 0u) << c.what;
+    }
+    pumpFor(20);
+    EXPECT_TRUE(phone.dtmfSent.empty());
+    const std::string status = sim_->ok("status");
+    EXPECT_NE(status.find("rx=0 "), std::string::npos) << status;
+    EXPECT_NE(status.find("digits=- "), std::string::npos) << status;
 }
 
 TEST_F(EnhancedTest, ADtmfRequestWithoutItsConfirmationIsFreedAtItsTimeOut) {
