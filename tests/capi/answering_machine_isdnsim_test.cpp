@@ -298,7 +298,11 @@ TEST_F(AnsweringMachineRealTimeTest, AHangUpDuringTheRecordingLeavesAValidFileOf
     EXPECT_EQ(params.channels, 2) << params.text;
     EXPECT_EQ(params.rate, 8000);
     // Side 1 holds the start of the announcement as far as it was sent.
-    const auto sent = samplesOf(file("cut.wav"), 1);
+    // It starts where the first block went out: the silence before it depends on the load.
+    auto sent = samplesOf(file("cut.wav"), 1);
+    const auto voice =
+        std::find_if(sent.begin(), sent.end(), [](std::int16_t v) { return std::abs(v) > 64; });
+    sent.erase(sent.begin(), voice);
     ASSERT_GT(sent.size(), 800u);
     auto announcement = samplesOf(kAnnouncement);
     announcement.resize(std::min(announcement.size(), sent.size()));
