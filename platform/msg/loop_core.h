@@ -44,12 +44,14 @@ class SendRequest {
     std::shared_ptr<TargetRecord> target;  // null for an invoke
     Message message;
     std::function<void()> call;      // the invoke's function
-    std::shared_ptr<Waiter> waiter;  // of the sending thread
+    std::shared_ptr<Waiter> waiter;  // of the sending thread; null for a send nobody waits for
 
     // Queued -> running; false when it was cancelled first.
     bool start();
     // Running -> finished; wakes the sender.
     void finish(SendStatus status, LResult result, std::exception_ptr error);
+    // Wakes the sender, when one waits.
+    void notifySender() const;
     // Queued -> finished with `status`; false when it has started. `notify` wakes the
     // sender (not wanted when the sender cancels it itself).
     bool cancel(SendStatus status, bool notify);
@@ -57,7 +59,8 @@ class SendRequest {
     SendResult result() const;  // rethrows the target's exception
 
     // Runs the request on the loop's thread; false when it was cancelled or its target
-    // had gone.
+    // had gone. What the target throws goes to the waiting sender, or, when nobody waits,
+    // to whoever handles the loop's messages.
     bool execute();
 
   private:
@@ -85,10 +88,15 @@ struct LoopCore {
     ~LoopCore();
 
     // Makes the eventfd readable. The Locked form is called with waiter->mutex held and
-    // writes only when the descriptor is not readable already (a write is a system call).
+    // writes only when the descriptor exists and is not readable already (a write is a
+    // system call).
     void signal() const;
     void signalLocked();
+    // Reads the eventfd empty, only when it was made readable (a read is a system call).
     void drainSignal();
+    // The eventfd, made on the first call: a loop that no other event loop embeds is woken
+    // through its condition variable alone and never writes a descriptor.
+    int embedWakeFd();
 
     // Queue a send or a post; false when the loop is closed.
     bool enqueueSend(const std::shared_ptr<SendRequest>& request);
@@ -101,7 +109,6 @@ struct LoopCore {
     Clock& clock;
     const std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
     std::thread::id thread = std::this_thread::get_id();
-    int wakeFd = -1;
 
     // Guarded by waiter->mutex:
     bool closed = false;
@@ -109,6 +116,7 @@ struct LoopCore {
     int quitCode = 0;
     bool timersChanged = false;  // wakes a waiting run() to recompute its deadline
     bool signalled = false;      // the eventfd is readable
+    int wakeFd = -1;             // -1 until embedWakeFd()
     std::deque<std::shared_ptr<SendRequest>> sends;
     std::deque<Posted> posts;
     std::vector<Timer> timers;

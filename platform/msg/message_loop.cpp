@@ -38,16 +38,27 @@ void setCurrentCore(const std::shared_ptr<LoopCore>& core) {
     tlsCore = core;
 }
 
-LoopCore::LoopCore(Clock& c) : clock(c) {
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create the message loop's wake-up descriptor");
+LoopCore::LoopCore(Clock& c) : clock(c) {}
+
+LoopCore::~LoopCore() {
+    if (wakeFd >= 0) {
+        ::close(wakeFd);
     }
 }
 
-LoopCore::~LoopCore() {
-    ::close(wakeFd);
+int LoopCore::embedWakeFd() {
+    std::lock_guard guard(waiter->mutex);
+    if (wakeFd < 0) {
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd < 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot create the message loop's wake-up descriptor");
+        }
+        if (quitRequested || timersChanged || !sends.empty() || !posts.empty()) {
+            signalLocked();  // what waits already must be seen by the embedding loop
+        }
+    }
+    return wakeFd;
 }
 
 void LoopCore::signal() const {
@@ -57,7 +68,7 @@ void LoopCore::signal() const {
 }
 
 void LoopCore::signalLocked() {
-    if (!signalled) {
+    if (!signalled && wakeFd >= 0) {
         signalled = true;
         signal();
     }
@@ -65,6 +76,9 @@ void LoopCore::signalLocked() {
 
 void LoopCore::drainSignal() {
     std::lock_guard guard(waiter->mutex);
+    if (!signalled) {
+        return;  // not readable: a turn with nothing signalled makes no system call
+    }
     std::uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
     signalled = false;
@@ -378,7 +392,7 @@ void MessageLoop::quit(int code) {
 }
 
 int MessageLoop::wakeFd() const {
-    return core_->wakeFd;
+    return core_->embedWakeFd();
 }
 
 }  // namespace korvane::platform

@@ -13,9 +13,13 @@
 //    once (NoTarget); a send still queued when the target's loop shuts down, or when the
 //    sender's stop_token is triggered, fails with Cancelled. A message that the target has
 //    started to handle is always waited for, so pointers in its parameters stay valid.
+//  - sendNotifyMessage queues the message as a send (handled with the sends, also while the
+//    target's thread waits for a send of its own) but returns at once, without waiting
+//    for it (SendNotifyMessage); on the target's own thread it calls the target directly.
 //  - invoke runs a function on the loop's thread the same way (Synchronize).
 // Sent messages are handled before posted ones. Exceptions thrown by a target reach the
-// sender of a sent message, and the caller of processMessages/run for a posted one.
+// sender of a sent message, and the caller of processMessages/run for a posted one or one
+// that nobody waits for.
 //
 // Driving a loop: run() handles messages and timers until quit() (tools, the daemon,
 // tests); processMessages() handles what waits now (ProcessMessages). To embed the loop in
@@ -83,7 +87,8 @@ class MessageLoop {
     int run();
     // Asks run() to return after the messages that wait now. Any thread.
     void quit(int code = 0);
-    // Readable while work waits; for embedding in another event loop.
+    // Readable while work waits; for embedding in another event loop. Made on the first call
+    // (throws std::system_error when it cannot be); until then nothing signals it.
     int wakeFd() const;
 
     // Shuts the loop down early (as the destructor does). Any thread.
@@ -97,6 +102,9 @@ class MessageLoop {
 bool postMessage(TargetHandle target, std::uint32_t msg, WParam wParam = 0, LParam lParam = 0);
 SendResult sendMessage(TargetHandle target, std::uint32_t msg, WParam wParam = 0, LParam lParam = 0,
                        std::stop_token stop = {});
+// False when the target is gone or its loop is shut down.
+bool sendNotifyMessage(TargetHandle target, std::uint32_t msg, WParam wParam = 0,
+                       LParam lParam = 0);
 // True while the target exists (IsWindow).
 bool isTarget(TargetHandle target);
 // Destroys a target: queued sends to it fail with NoTarget, queued posts and its timers

@@ -22,7 +22,13 @@ void SendRequest::finish(SendStatus status, LResult result, std::exception_ptr e
         result_ = {status, result};
         error_ = std::move(error);
     }
-    waiter->notify();
+    notifySender();
+}
+
+void SendRequest::notifySender() const {
+    if (waiter) {
+        waiter->notify();
+    }
 }
 
 bool SendRequest::cancel(SendStatus status, bool notify) {
@@ -35,7 +41,7 @@ bool SendRequest::cancel(SendStatus status, bool notify) {
         result_ = {status, 0};
     }
     if (notify) {
-        waiter->notify();
+        notifySender();
     }
     return true;
 }
@@ -70,6 +76,10 @@ bool SendRequest::execute() {
             finish(SendStatus::Delivered, 0, nullptr);
         }
     } catch (...) {
+        if (!waiter) {
+            finish(SendStatus::Delivered, 0, nullptr);
+            throw;
+        }
         finish(SendStatus::Delivered, 0, std::current_exception());
     }
     return true;
@@ -90,6 +100,9 @@ SendResult awaitRequest(const std::shared_ptr<SendRequest>& request, LoopCore* o
     // callback at once, and the callback takes the lock.
     std::stop_callback wakeOnStop(stop, [&w] { w.notify(); });
     bool stopHandled = false;
+    // What a send that nobody waits for threw while this thread served it; it goes to
+    // this thread once its own request has ended.
+    std::exception_ptr servedError;
     std::unique_lock lock(w.mutex);
     while (true) {
         w.cv.wait(lock, [&] {
@@ -101,7 +114,13 @@ SendResult awaitRequest(const std::shared_ptr<SendRequest>& request, LoopCore* o
         }
         if (own != nullptr && !own->sends.empty()) {
             lock.unlock();
-            own->serveSends();
+            try {
+                own->serveSends();
+            } catch (...) {
+                if (!servedError) {
+                    servedError = std::current_exception();
+                }
+            }
             lock.lock();
             continue;
         }
@@ -113,6 +132,9 @@ SendResult awaitRequest(const std::shared_ptr<SendRequest>& request, LoopCore* o
         // parameters point at stays valid.
     }
     lock.unlock();
+    if (servedError) {
+        std::rethrow_exception(servedError);
+    }
     return request->result();
 }
 
@@ -123,6 +145,26 @@ bool postMessage(TargetHandle target, std::uint32_t msg, WParam wParam, LParam l
     }
     const auto core = record->loop.lock();
     return core && core->enqueuePost({record, {msg, wParam, lParam}});
+}
+
+bool sendNotifyMessage(TargetHandle target, std::uint32_t msg, WParam wParam, LParam lParam) {
+    const auto record = findTarget(target);
+    if (!record || !record->alive.load()) {
+        return false;
+    }
+    const auto core = record->loop.lock();
+    if (!core) {
+        return false;
+    }
+    const Message message{msg, wParam, lParam};
+    if (core->thread == std::this_thread::get_id()) {
+        record->procedure(message);
+        return true;
+    }
+    auto request = std::make_shared<SendRequest>();
+    request->target = record;
+    request->message = message;
+    return core->enqueueSend(request);
 }
 
 SendResult sendMessage(TargetHandle target, std::uint32_t msg, WParam wParam, LParam lParam,

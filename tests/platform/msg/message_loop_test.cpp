@@ -224,6 +224,57 @@ TEST(MessageLoop, ExceptionsReachTheSender) {
     EXPECT_THROW(sendMessage(receiver.target(), kPing), std::runtime_error);
 }
 
+TEST(MessageLoop, ANotifyingSendReturnsAtOnceAndIsHandledWithTheSends) {
+    MessageLoop loop;
+    std::vector<std::uint32_t> order;
+    MessageTarget target(loop, [&](const Message& m) -> LResult {
+        order.push_back(m.Msg);
+        return 0;
+    });
+    // The loop does not run while the other thread posts and notifies: it must not wait.
+    std::thread([&] {
+        EXPECT_TRUE(postMessage(target.handle(), kPing));
+        EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 1));
+        EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 2));
+    }).join();
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(loop.processMessages(), 3);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{kPing + 1, kPing + 2, kPing}));
+    EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 3));  // own thread: at once
+    EXPECT_EQ(order.back(), kPing + 3);
+    const TargetHandle gone = target.handle();
+    destroyTarget(gone);
+    EXPECT_FALSE(sendNotifyMessage(gone, kPing));
+}
+
+TEST(MessageLoop, ANotifyingSendIsServedWhileTheLoopWaitsForItsOwnSend) {
+    // The receiver notifies the sender's loop before it answers: the sender handles the
+    // notification while it still waits for its answer, as it would a send.
+    MessageLoop loop;
+    std::atomic<bool> notified{false};
+    MessageTarget own(loop, [&](const Message&) -> LResult {
+        notified = true;
+        return 0;
+    });
+    const TargetHandle ownHandle = own.handle();
+    LoopThread receiver([ownHandle, &notified](const Message&) -> LResult {
+        sendNotifyMessage(ownHandle, kPing);
+        while (!notified) {
+            std::this_thread::yield();
+        }
+        return 5;
+    });
+    EXPECT_EQ(sendMessage(receiver.target(), kPing).result, 5);
+}
+
+TEST(MessageLoop, WhatANotifiedTargetThrowsReachesTheLoop) {
+    MessageLoop loop;
+    MessageTarget target(loop, [](const Message&) -> LResult { throw std::runtime_error("boom"); });
+    std::thread([&] { sendNotifyMessage(target.handle(), kPing); }).join();
+    EXPECT_THROW(loop.processMessages(), std::runtime_error);
+    EXPECT_EQ(loop.processMessages(), 0);
+}
+
 TEST(MessageLoop, TimersFireOnTheirClock) {
     ManualClock clock;
     MessageLoop loop(clock);
