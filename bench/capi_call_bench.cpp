@@ -5,7 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "audio/recorder/alaw_mix_stream.h"
+#include "capi/b_channel_sink.h"
 #include "capi/basic.h"
 #include "capi/capi_instance.h"
 #include "platform/msg/message_loop.h"
@@ -40,13 +45,6 @@ void pump(platform::MessageLoop& loop, const std::function<bool()>& done) {
     }
 }
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void dialAndConnect(BenchPhone& phone, platform::MessageLoop& loop, std::uint32_t line) {
     TCapiLine& l = phone.GetLine(line);
     l.CalledNumber.Digits = "100";
@@ -75,40 +73,99 @@ void BM_CallSetup(benchmark::State& state) {
 }
 BENCHMARK(BM_CallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One second of audio each way at the B channel's own pace (the simulator in real time).
-void BM_ConnectedCallCpu(benchmark::State& state) {
+// What the process has spent so far: CPU time and context switches of all its threads.
+struct ProcessUsage {
+    double cpuSeconds = 0;
+    double contextSwitches = 0;
+
+    static ProcessUsage now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
+    }
+};
+
+// Records both sides of the call to one stereo MP3 file, as the call recorder does: side 1
+// what the line receives, side 2 what is sent.
+class BothSidesRecorder : public TBChannelSink {
+  public:
+    explicit BothSidesRecorder(const std::string& fileName)
+        : stream_(fileName, true, TAlawMixStream::kModeStereo) {}
+    ~BothSidesRecorder() override { stream_.Close(); }
+    void BChannelReceived(TCapiLine&, std::span<const std::uint8_t> data) override {
+        stream_.WriteSide(1, data.data(), static_cast<int>(data.size()));
+    }
+    void Sent(std::span<const std::uint8_t> data) {
+        stream_.WriteSide(2, data.data(), static_cast<int>(data.size()));
+    }
+    bool WritesMp3() const { return stream_.FileName().ends_with(".mp3"); }
+
+  private:
+    TAlawMixStream stream_;
+};
+
+// A connected call at the B channel's own pace: one 160-byte block (20 ms of A-law) sent
+// every 20 ms, the echo received at the simulator's real-time pace, the window thread idle
+// in between. Each iteration is two seconds of call. The counters are what the whole
+// process spends per second of call: CPU as a percentage of one core, and context switches.
+void runPacedCall(benchmark::State& state, bool recordMp3) {
     isdnsim::test::SimProcess sim(kNetwork, false);
     platform::MessageLoop loop;
     TCapiInstance<BenchPhone> phone;
     phone.Register(2, 7, 2048);
     const std::uint32_t line = phone.GetCallLine(1);
     dialAndConnect(phone, loop, line);
-    std::vector<std::uint8_t> block(160, 0x2A);
-    double cpu = 0;
-    double audio = 0;
-    for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
-        const std::size_t target = phone.received + 8000;
-        const Millis start = steadyClock().nowMs();
-        std::size_t sent = 0;
-        while (phone.received < target) {
-            const std::size_t due = (steadyClock().nowMs() - start) * 8;
-            while (sent < due) {
-                std::size_t written = 0;
-                phone.Write(line, block.data(), block.size(), written);
-                if (written == 0) {
-                    break;
-                }
-                sent += written;
-            }
-            loop.waitAndProcess(2);
+    std::unique_ptr<BothSidesRecorder> recorder;
+    if (recordMp3) {
+        recorder = std::make_unique<BothSidesRecorder>(sim.folder() + "/call.mp3");
+        if (!recorder->WritesMp3()) {
+            state.SkipWithError("the MP3 encoder (libmp3lame.so.0) is not installed");
+            return;
         }
-        cpu += processCpuSeconds() - cpuBefore;
-        audio += 1.0;
+        phone.GetLine(line).AddBChannelSink(*recorder);
     }
-    state.counters["cpu_ms_per_audio_s"] = cpu * 1000 / audio;
+    constexpr Millis kBlockMs = 20;
+    constexpr Millis kCallMs = 2000;
+    const std::vector<std::uint8_t> block(160, 0x2A);
+    double cpu = 0;
+    double switches = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const ProcessUsage before = ProcessUsage::now();
+        const Millis start = steadyClock().nowMs();
+        for (Millis due = start; due < start + kCallMs; due += kBlockMs) {
+            for (Millis now = steadyClock().nowMs(); now < due; now = steadyClock().nowMs()) {
+                loop.waitAndProcess(due - now);
+            }
+            std::size_t written = 0;
+            phone.Write(line, block.data(), block.size(), written);
+            if (recorder) {
+                recorder->Sent(block);
+            }
+        }
+        const ProcessUsage after = ProcessUsage::now();
+        cpu += after.cpuSeconds - before.cpuSeconds;
+        switches += after.contextSwitches - before.contextSwitches;
+        seconds += (steadyClock().nowMs() - start) / 1000.0;
+    }
+    state.counters["cpu_percent"] = cpu * 100 / seconds;
+    state.counters["context_switches_per_s"] = switches / seconds;
+    if (recorder) {
+        phone.GetLine(line).RemoveBChannelSink(*recorder);
+    }
     hangUp(phone, loop, line);
 }
+
+void BM_ConnectedCallCpu(benchmark::State& state) {
+    runPacedCall(state, false);
+}
 BENCHMARK(BM_ConnectedCallCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ConnectedCallCpuMp3(benchmark::State& state) {
+    runPacedCall(state, true);
+}
+BENCHMARK(BM_ConnectedCallCpuMp3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -215,6 +215,7 @@ bool TCapiCore::Release() {
         std::lock_guard lock(queueMutex_);
         queue_.clear();
         inHandling_ = 0;
+        deliveryPending_ = false;
         recycledPlcis_.clear();
     }
     batch_.clear();
@@ -233,7 +234,6 @@ bool TCapiCore::Release() {
 
 void TCapiCore::StartThreads() {
     waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
-    handleThread_ = TWin32Thread::Create<TCapiHandleMsgThread>(false, *this);
     timerThread_ = TWin32Thread::Create<TCapiTimerThread>(false, *this, clock());
     timerThread_->SetMode(TCapiTimerThread::kModeFast);
 }
@@ -244,14 +244,10 @@ void TCapiCore::StopThreads() {
     if (waitThread_) {
         waitThread_->Stop();
     }
-    if (handleThread_) {
-        handleThread_->Stop();
-    }
     if (timerThread_) {
         timerThread_->Stop();
     }
     waitThread_.reset();
-    handleThread_.reset();
     timerThread_.reset();
 }
 
@@ -750,6 +746,7 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
 std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
     stepTrace("AsyncHandle_CAPI_Message:Start");
     bool backlog = false;
+    bool handOver = false;
     unsigned info = 0;
     {
         std::unique_lock lock(queueMutex_);
@@ -799,10 +796,13 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
             if (length >= 8 && queued[5] == kCapiConf) {
                 CheckWaitingMessageNumber(wordAt(queued, 6));
             }
-            if (handleThread_) {
-                handleThread_->Signal();
-            }
+            handOver = !deliveryPending_;
+            deliveryPending_ = true;
         }
+    }
+    if (handOver && !PostHandleMessages()) {
+        std::lock_guard lock(queueMutex_);
+        deliveryPending_ = false;
     }
     if (backlog) {
         // Fetch nothing more until the window thread has worked the backlog off.
@@ -825,8 +825,9 @@ void TCapiCore::ReceiveFailed(std::uint16_t info) {
           "); retrying every " + std::to_string(TCapiWaitForSignalThread::kRetryPauseMs) + " ms");
 }
 
-void TCapiCore::PostHandleMessages() {
+bool TCapiCore::PostHandleMessages() {
     HandleQueuedMessages();
+    return true;
 }
 
 std::size_t TCapiCore::QueuedMessageCount() const {
@@ -837,6 +838,7 @@ std::size_t TCapiCore::QueuedMessageCount() const {
 void TCapiCore::HandleQueuedMessages() {
     {
         std::lock_guard lock(queueMutex_);
+        deliveryPending_ = false;
         inHandling_ += queue_.size();
         std::move(queue_.begin(), queue_.end(), std::back_inserter(batch_));
         queue_.clear();

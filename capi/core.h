@@ -1,5 +1,5 @@
 // TCapiCore, the lowest layer of the CAPI engine: binds the CAPI 2.0 library, registers one
-// application, owns the receive queue, the waiters and the three CAPI threads, reads the
+// application, owns the receive queue, the waiters and the two CAPI threads, reads the
 // controllers' profiles, and builds every request and response.
 //
 // Hooks this layer adds, in order: DebugTrace, TraceMessageOut, SendDefaultResponse,
@@ -30,7 +30,6 @@
 namespace korvane {
 
 class TCapiWaitForSignalThread;
-class TCapiHandleMsgThread;
 class TCapiTimerThread;
 class TAsyncWaitData;
 
@@ -301,9 +300,11 @@ class TCapiCore : public TComponentEx {
     // request that waits for its confirmation), it goes on with the rest of the current
     // batch before the messages that came after it.
     void HandleQueuedMessages();
-    // Run by the handle-message thread when messages wait: the dispatcher carries the work
-    // into the window thread; here it is done on the calling thread.
-    virtual void PostHandleMessages();
+    // Run by the receive thread when it has queued a message and no earlier hand-over is
+    // still waiting to be worked off: the dispatcher hands the queue to the window thread
+    // without waiting for it; here it is worked off on the calling thread. False when it
+    // could not be handed over (the next message tries again).
+    virtual bool PostHandleMessages();
     std::shared_ptr<TAsyncWaitData> AddWaiter(std::uint16_t messageNumber);
     bool WaitForWaiter(TAsyncWaitData& waiter);
     void RemoveWaiter(const std::shared_ptr<TAsyncWaitData>& waiter);
@@ -389,6 +390,9 @@ class TCapiCore : public TComponentEx {
     std::condition_variable queueDrained_;
     std::deque<TQueuedMessage> queue_;
     std::size_t inHandling_ = 0;
+    // A hand-over to the window thread is on its way and will take whatever is queued
+    // when it runs: the receive thread hands over again only once it has.
+    bool deliveryPending_ = false;
     std::uint64_t lastSequence_ = 0;
     // By PLCI: the sequence number of the DISCONNECT_IND whose fetch made the library take
     // back the receive buffers of the PLCI's B3 connections; dropped once it is handled.
@@ -403,7 +407,6 @@ class TCapiCore : public TComponentEx {
 
     std::stop_source shutdown_;
     std::shared_ptr<TCapiWaitForSignalThread> waitThread_;
-    std::shared_ptr<TCapiHandleMsgThread> handleThread_;
     std::shared_ptr<TCapiTimerThread> timerThread_;
 };
 

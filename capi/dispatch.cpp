@@ -23,6 +23,15 @@ TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner,
     helper_ = std::make_unique<platform::MessageTarget>(
         *loop,
         [this](const platform::Message& message) -> platform::LResult {
+            if (message.Msg == kCapiQueuedMessages) {
+                if (!ShuttingDown()) {
+                    TCapiSyncRecord record;
+                    record.Kind = TCapiSyncRecord::kHandleMessages;
+                    record.Dispatcher = this;
+                    HandleSyncCall(record);
+                }
+                return 0;
+            }
             if (message.Msg != kCapiSyncMessage) {
                 return 0;
             }
@@ -70,10 +79,11 @@ std::uint32_t TCapiDispatch::HandleSyncCall(TCapiSyncRecord& record) {
     return 0;
 }
 
-void TCapiDispatch::PostHandleMessages() {
-    TCapiSyncRecord record;
-    record.Kind = TCapiSyncRecord::kHandleMessages;
-    SyncCall(record);
+bool TCapiDispatch::PostHandleMessages() {
+    // Handed over as a send that nobody waits for: the receive thread goes back to the
+    // library at once, and the window thread takes the batch with its other sends, also
+    // while it waits for a send of its own.
+    return !ShuttingDown() && platform::sendNotifyMessage(helper_->handle(), kCapiQueuedMessages);
 }
 
 void TCapiDispatch::TimerTick() {

@@ -25,6 +25,9 @@ namespace korvane {
 
 // The message that carries a sync record into the window thread.
 inline constexpr std::uint32_t kCapiSyncMessage = 0x1400;
+// The message by which the receive thread hands the queued messages to the window thread
+// (a handle-messages sync call that the receive thread does not wait for).
+inline constexpr std::uint32_t kCapiQueuedMessages = 0x1401;
 
 // Status codes of this layer (texts: string resources 50100 + code).
 inline constexpr std::int32_t kCapiStatusInvalidLine = 10;
@@ -119,7 +122,7 @@ class TCapiDispatch : public TCapiCore {
                   std::uint32_t maxBDataLen) override;
     bool Release() override;
     void GetErrorText(std::int32_t code, std::string& text) override;
-    void PostHandleMessages() override;
+    bool PostHandleMessages() override;
 
     // --- lines ---
     // The line of a number; raises ECapiLineError (status 10) for a number outside

@@ -51,14 +51,6 @@ void TCapiWaitForSignalThread::Execute() {
     }
 }
 
-void TCapiHandleMsgThread::Execute() {
-    while (!Terminated()) {
-        if (WaitForEvent(kInfinite) && !Terminated()) {
-            core_.PostHandleMessages();
-        }
-    }
-}
-
 bool TCapiTimerThread::SetMode(int mode) {
     if (mode < kModeImmediate || mode > kModeSlow) {
         return false;

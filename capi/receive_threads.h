@@ -1,8 +1,8 @@
-// The three CAPI threads and the confirmation waiters.
+// The two CAPI threads and the confirmation waiters.
 //
 // The wait-for-signal thread copies every message the library delivers into the core's
-// queue; the handle-message thread asks the window thread to work the queue off; the timer
-// thread gives the CAPI layers a periodic tick. A waiter lets a caller block until the
+// queue and hands the queue to the window thread without waiting for it; the timer thread
+// gives the CAPI layers a periodic tick. A waiter lets a caller block until the
 // confirmation of one request has arrived, signalled before the message is dispatched.
 #pragma once
 
@@ -39,17 +39,6 @@ class TCapiWaitForSignalThread : public TWin32Thread {
     TCapiCore& core_;
     std::mutex pauseMutex_;
     std::condition_variable pauseCv_;
-};
-
-class TCapiHandleMsgThread : public TWin32EventThread {
-  public:
-    explicit TCapiHandleMsgThread(TCapiCore& core) : core_(core) {}
-
-  protected:
-    void Execute() override;
-
-  private:
-    TCapiCore& core_;
 };
 
 class TCapiTimerThread : public TWin32EventThread {
