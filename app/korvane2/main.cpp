@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             result = hidden.FormCreate();
             DebugWrite("App:Main");
             if (result == kDaemonStarted) {
+                // One line for scripts and the start-up benchmark: the window is up.
+                std::cout << "korvane2: started; the telephone window is shown" << std::endl;
                 application.exec();
             } else if (result == kDaemonHandedOver) {
                 std::cout << "korvane2: another Korvane telephone runs; it took this command "
