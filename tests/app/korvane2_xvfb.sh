@@ -1,7 +1,8 @@
 #!/bin/sh
 # korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
-# at each step (idle, dialling, connected, held, idle again). Skips where xvfb-run or
+# at each step (idle, dialling, connected, held, idle again). A second korvane2 hands its
+# command line to the first and ends. Skips where xvfb-run or
 # xdotool is missing.
 # Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
 set -eu
@@ -58,6 +59,9 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
     xdotool key --window "$window" alt+2   # the extended layout shows hold and retrieve
     shot idle
+    # A second start hands its command line over and ends.
+    "$korvane2" -W >"$folder/second.log" 2>&1 || { echo "the second start failed"; cat "$folder/second.log"; exit 1; }
+    grep -q "another Korvane telephone runs" "$folder/second.log" || { echo "the second start did not hand over"; cat "$folder/second.log"; exit 1; }
     xdotool type --window "$window" --delay 60 100
     xdotool key --window "$window" Return
     sim "wait 1 state=alerting 5000"
