@@ -10,6 +10,7 @@
 #include "daemon/script_params.h"
 #include "foundation/format.h"
 #include "foundation/records/number_records.h"
+#include "foundation/records/phone_book_records.h"
 
 namespace korvane {
 
@@ -39,12 +40,6 @@ void TDaemonCapi::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t v
     TCapiTop::DoCharging(line, kind, value);
     if (OnCharging) {
         OnCharging(line, kind, value);
-    }
-}
-
-void TDaemonCapi::DoCanAcceptCall(TCapiLine& line, bool& accept) {
-    if (daemon_ != nullptr) {
-        accept = daemon_->Telephony().AcceptsCall(line.CalledNumber, line.CallingNumber);
     }
 }
 
@@ -107,6 +102,44 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
         data->NotifyAllChanged(false);
     }
     return done ? kDialDone : kDialFailed;
+}
+
+bool TDaemonCapi::DialRecent(std::uint32_t& line) {
+    if (daemon_ == nullptr) {
+        return false;
+    }
+    // The list keeps its oldest number first.
+    const TJNumberTable& recent = daemon_->Telephony().RecentCalls();
+    for (std::size_t i = recent.RecordCount(); i-- > 0;) {
+        const auto& entry = static_cast<const TJNumberData&>(recent.GetRecord(i));
+        if (!entry.HasFlag(kRecordDeleted) && !entry.Number().empty()) {
+            const std::string number = entry.Number();
+            return Dial(line, number);
+        }
+    }
+    return false;
+}
+
+bool TDaemonCapi::DialEntry(const TJTelefonbuchData& entry, std::uint32_t& line) {
+    if (daemon_ == nullptr) {
+        return false;
+    }
+    TDbFileTelephony& lookup = daemon_->Telephony();
+    if (!entry.UseOwnMsn()) {
+        return Dial(line, entry.Number());
+    }
+    // The entry's own number goes out for this one call.
+    const std::string ownMsn = lookup.OwnMsn();
+    lookup.SetOwnMsn(entry.OwnMsn());
+    bool done = false;
+    try {
+        done = Dial(line, entry.Number());
+    } catch (...) {
+        lookup.SetOwnMsn(ownMsn);
+        throw;
+    }
+    lookup.SetOwnMsn(ownMsn);
+    return done;
 }
 
 bool TDaemonCapi::PlaceCall(std::uint32_t& line, const TCapiPartyNumber& called,
@@ -179,10 +212,13 @@ bool TDaemonCapi::GetScriptParams(std::uint32_t line, bool& found, std::string& 
 }
 
 bool TDaemonCapi::CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
-                                 const TCapiSubaddress&, bool) {
-    Trace(formatText("[#%u] call deflection to %s: not supported by this engine", line,
-                     number.Digits.c_str()));
-    return false;
+                                 const TCapiSubaddress& subaddress, bool presentationAllowed) {
+    std::uint32_t handle = 0;
+    // The forwarding layer keeps what it is given; it gets copies of the rule's records.
+    const TCapiPartyNumber target = number;
+    const TCapiSubaddress targetSubaddress = subaddress;
+    return TCapiTop::CallDeflection(line, handle, 0, targetSubaddress, target,
+                                    presentationAllowed ? 1 : 0);
 }
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 namespace korvane {
 
 class TISDNDaemon;
+class TJTelefonbuchData;
 
 // The top of the CAPI chain that the engine defines.
 using TCapiTop = TCapiPhone;
@@ -32,9 +33,46 @@ class TDaemonCapi : public TCapiTop {
     // application before this layer goes.
     ~TDaemonCapi() override = default;
 
-    void DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) override;
+    // --- overrides, by the layer that introduced them (daemon_engine_events.cpp) ---
+    // An incoming caller's number is normalised by the dialling rules before the daemon
+    // sees the event; the end of a call switches a one-call recording off.
+    void DoSyncStateChange(TCapiLine& line, std::uint8_t state) override;
     // The number lookup's accept rules (own numbers, reject list) decide.
     void DoCanAcceptCall(TCapiLine& line, bool& accept) override;
+    // The cause's text for a few seconds on the line's display, unless it is an ordinary
+    // clearing.
+    void DoCause(TCapiLine& line, std::uint16_t cause, std::uint8_t causeClass,
+                 std::uint8_t causeValue, std::uint8_t location,
+                 std::uint8_t codingStandard) override;
+    // The network's display text for a few seconds.
+    void DoDisplay(TCapiLine& line, const std::string& text) override;
+    void DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) override;
+    // Sent to the windows as WM_DAEMON_HANDSETDIGITS (line | kind << 24, text).
+    void DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) override;
+    // The connected party's number and name in the line data.
+    void DoConnectActive(TCapiLine& line) override;
+    // The options' early-B3, late-disconnect and internal-DTMF choices go to the lines
+    // before the inherited registration work listens.
+    void AfterRegister() override;
+    // Overlap digits and DTMF digits that went out are added to the line's dialled text.
+    bool LineDial(std::uint32_t line, const std::string& digits) override;
+    bool SendDTMF(std::uint32_t line, const std::string& digits, std::uint16_t tone,
+                  std::uint16_t gap, std::uint32_t tag) override;
+    void DoSupplServiceIndError(TCapiLine& line, std::uint16_t function,
+                                std::uint16_t info) override;
+    void DoSupplServiceConfError(TCapiLine& line, std::uint16_t function,
+                                 std::uint16_t info) override;
+    // WM_DAEMON_MWI; WM_DAEMON_CCBSCCNR while the option is on.
+    void DoMWIJournalChanged(int index) override;
+    void DoCCBSCCNRJournalChanged(int index) override;
+    // The handset's keys as WM_DAEMON_HANDSETDIGITS: hook on, hook off, digits, and the
+    // three function keys.
+    void DoHandsetKey(std::int32_t key) override;
+    // Connected calls are recorded while the options' recording switch is on, into a file
+    // named by the naming convention.
+    void GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
+                               int& limitSeconds) override;
+    void DoSendFileProgress(TCapiLine& line, std::uint8_t percent) override;
 
     // --- dialling ---
     // Dials `number` on `line` (0: the engine picks a free line; the line used comes back).
@@ -43,6 +81,14 @@ class TDaemonCapi : public TCapiTop {
     bool Dial(std::uint32_t& line, const std::string& number) {
         return MakeCallEx(line, number, 3) == kDialDone;
     }
+    // Dials the most recent number of the recent-calls list; false when it is empty.
+    bool DialRecent(std::uint32_t& line);
+    // Dials a phone-book entry on `line` (0: a free one), with the entry's own outgoing
+    // number for this call when it carries one.
+    bool DialEntry(const TJTelefonbuchData& entry, std::uint32_t& line);
+    // The configured own number as calling party of every controller's listen; listening
+    // is renewed while registered.
+    void ApplyOwnMsn();
     // `mode` is or-ed into the translation flags of a new call's number.
     std::uint8_t MakeCallEx(std::uint32_t& line, const std::string& number, std::uint8_t mode);
 
@@ -58,10 +104,10 @@ class TDaemonCapi : public TCapiTop {
     // The parameter text of the voice-box profile that answers the call on the line; false
     // (params unchanged) when no active profile matches.
     bool GetScriptParams(std::uint32_t line, bool& found, std::string& params);
-    // Deflects a call in set-up. Refused (false, traced) until the engine has its
-    // forwarding layer.
+    // Deflects a call in set-up to `number` (the forwarding layer's request).
     bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
                         const TCapiSubaddress& subaddress, bool presentationAllowed);
+    using TCapiTop::CallDeflection;
 
     // External-device mode: the voice runs through a device other than the sound card.
     bool ExternalDeviceMode = false;
@@ -69,6 +115,12 @@ class TDaemonCapi : public TCapiTop {
     TChargingEvent OnCharging;
 
   private:
+    // The incoming caller's digits as the dialling rules write them.
+    void NormaliseRemoteNumber(TCapiLine& line);
+    // After digits went out on a line: they join its dialled text.
+    void AppendDialledDigits(std::uint32_t line, const std::string& digits);
+    // Sends a daemon message to the windows with a text as lParam.
+    void SendHandsetText(std::uint32_t wParam, const std::string& text);
     // Places a new call: the line's numbers are set and the call request goes out.
     bool PlaceCall(std::uint32_t& line, const TCapiPartyNumber& called,
                    const TCapiPartyNumber& calling);
