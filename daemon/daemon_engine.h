@@ -103,7 +103,7 @@ class TDaemonCapi : public TCapiTop {
     std::string BuildRecordingFileName(std::uint32_t line, std::uint8_t kind, bool mp3);
     // The parameter text of the voice-box profile that answers the call on the line; false
     // (params unchanged) when no active profile matches.
-    bool GetScriptParams(std::uint32_t line, bool& found, std::string& params);
+    bool GetScriptParams(std::uint32_t line, bool& found, std::string& params) override;
     // Deflects a call in set-up to `number` (the forwarding layer's request).
     bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
                         const TCapiSubaddress& subaddress, bool presentationAllowed);
