@@ -97,7 +97,19 @@ bool TCapiCCBSCCNR::putAndWait(TCapiLine& line, const CapiHeldStruct& parameter)
     FacilityReq(record, CallAddress(line, line.Controller), 0, kFacilitySelectorSupplementary,
                 parameter);
     SetBuildOnly(false);
-    return PutRequestAndWait(record);
+    const bool confirmed = PutRequestAndWait(record);
+    // A confirmation whose service info is not 0 refuses the request: it is no request that
+    // waits for its result.
+    const auto refusal = refusedRequests_.find(record.Messagenumber);
+    const bool refused = refusal != refusedRequests_.end();
+    if (refused) {
+        refusedRequests_.erase(refusal);
+    }
+    if (!confirmed || refused) {
+        SetErrorCode(kCapiStatusConfirmationFailed);
+        return false;
+    }
+    return true;
 }
 
 TCCBSCCNRRecord* TCapiCCBSCCNR::beginRecordRequest(std::uint32_t n, std::uint32_t recordId,
@@ -398,11 +410,23 @@ void TCapiCCBSCCNR::HandleSupplServiceInd(TCapiLine& line, const TCapiSupplServi
         default:
             break;
     }
+    // The results of requests and deactivations carry their error in the reason (the
+    // inherited handler sees no info for them): the failure is reported with its text.
+    const bool result = s.Function == kSupplCCBSRequest || s.Function == kSupplCCNRRequest ||
+                        s.Function == kSupplCCBSDeactivate;
+    if (result && s.CcbsReason != 0) {
+        DoSupplServiceIndError(line, s.Function, s.CcbsReason);
+    }
     TCapiEnhanced::HandleSupplServiceInd(line, s, r);
 }
 
 void TCapiCCBSCCNR::HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityConfRecord& conf,
                                            TCapiMessageRecord& r) {
+    const bool request = conf.Function == kSupplCCBSRequest || conf.Function == kSupplCCNRRequest ||
+                         conf.Function == kSupplCCBSDeactivate;
+    if (request && conf.Info != 0) {
+        refusedRequests_.insert(r.Messagenumber);
+    }
     if (conf.Function == kSupplCCBSCall) {
         // The confirmation belongs to the recall line that accepted the recall.
         std::uint32_t n = 0;
@@ -436,6 +460,7 @@ bool TCapiCCBSCCNR::Release() {
     journal_->Clear();
     recalls_ = {};
     recallCalls_.clear();
+    refusedRequests_.clear();
     return result;
 }
 

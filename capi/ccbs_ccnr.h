@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "capi/ccbs_journal.h"
 #include "capi/enhanced.h"
@@ -70,7 +71,7 @@ class TCapiCCBSCCNR : public TCapiEnhanced {
                                         const char* context, TCapiLine*& lineRecord);
     TCapiLine* beginRecallAnswer(std::uint32_t line, const char* context);
     // Builds a FACILITY_REQ of selector 3 without sending it and puts it, waiting for its
-    // confirmation.
+    // confirmation; false when none came or it refused the request.
     bool putAndWait(TCapiLine& line, const CapiHeldStruct& parameter);
     // Puts the recall of the record with the indication's reference on an idle line; the line
     // or 0.
@@ -81,6 +82,8 @@ class TCapiCCBSCCNR : public TCapiEnhanced {
     std::array<TRecall, kMaxLines + 1> recalls_{};
     // The recall line of each CCBS call request awaiting its confirmation, by message number.
     std::map<std::uint16_t, std::uint32_t> recallCalls_;
+    // Message numbers of requests whose confirmation refused them, until their put returns.
+    std::set<std::uint16_t> refusedRequests_;
 };
 
 }  // namespace korvane

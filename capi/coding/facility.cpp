@@ -192,6 +192,7 @@ void ParseFacilityIndication(CapiStructRef parameter, TCapiSupplServiceRecord& r
             break;
         }
         case kSupplCCBSRequest:
+        case kSupplCCNRRequest:
             c.word(r.CcbsReason);
             c.dword(r.CcbsHandle);
             c.word(r.RecallMode);

@@ -131,6 +131,49 @@ class CCBSCCNRTest : public ::testing::Test {
         return *r;
     }
 
+    // A FACILITY message of selector 3 from the network, in wire form: the function and its
+    // parameter struct.
+    std::vector<std::uint8_t> supplementary(std::uint8_t subcommand, std::uint16_t number,
+                                            std::uint32_t address, std::uint16_t function,
+                                            const std::vector<std::uint8_t>& contents) {
+        std::vector<std::uint8_t> parameter = {
+            static_cast<std::uint8_t>(contents.size() + 3), static_cast<std::uint8_t>(function),
+            static_cast<std::uint8_t>(function >> 8), static_cast<std::uint8_t>(contents.size())};
+        parameter.insert(parameter.end(), contents.begin(), contents.end());
+        return rawMessage(kCommandFacility, subcommand, number, address,
+                          [&](TCapiMessageRecord& r) {
+                              r.FacilitySelector = kFacilitySelectorSupplementary;
+                              if (subcommand == kCapiInd) {
+                                  r.FacilityIndicationParameter = parameter;
+                              } else {
+                                  r.FacilityConfirmationParameter = parameter;
+                              }
+                          });
+    }
+    // The result of a request (reason, handle, recall mode 0, reference) or of a deactivation
+    // (reason, handle), as the network sends it.
+    std::vector<std::uint8_t> result(std::uint16_t function, std::uint16_t reason,
+                                     std::uint16_t handle, std::uint16_t reference = 0) {
+        std::vector<std::uint8_t> contents = {static_cast<std::uint8_t>(reason),
+                                              static_cast<std::uint8_t>(reason >> 8),
+                                              static_cast<std::uint8_t>(handle),
+                                              static_cast<std::uint8_t>(handle >> 8),
+                                              0,
+                                              0};
+        if (function != kSupplCCBSDeactivate) {
+            contents.insert(contents.end(), {0, 0, static_cast<std::uint8_t>(reference),
+                                             static_cast<std::uint8_t>(reference >> 8)});
+        }
+        return supplementary(kCapiInd, 90, 1, function, contents);
+    }
+    // An offer with call linkage id 0x42 in the journal.
+    TCCBSCCNRRecord& offer() {
+        TCapiSupplServiceRecord s = record(kSupplCCBSInfoRetain);
+        s.CallLinkageID = 0x42;
+        indicate(s);
+        return *capi.Journal().FindByLinkage(0x42);
+    }
+
     platform::MessageLoop loop;
     FakeCapi fake;
     TCapiInstance<TracingCCBS> capi;
@@ -242,6 +285,75 @@ TEST_F(CCBSCCNRTest, AStatusForARecordNotYetActiveAnswersZero) {
     EXPECT_EQ(std::vector<std::uint8_t>(response.FacilityResponseParameters.begin(),
                                         response.FacilityResponseParameters.end()),
               expected);
+}
+
+// The network's answer may be handled while the request still waits for its confirmation:
+// the record is looked up again afterwards and never moved back to an earlier state, and a
+// record the answer removed is not touched.
+TEST_F(CCBSCCNRTest, AResultHandledWhileTheRequestWaitsIsKept) {
+    struct Case {
+        std::uint16_t reason;
+        int count;  // records left
+    };
+    for (const Case c : {Case{0, 1}, Case{0x3603, 0}}) {
+        SCOPED_TRACE(c.reason);
+        TCCBSCCNRRecord& r = offer();
+        const std::uint16_t id = r.Id;
+        // Queued before the request goes out, so handled before its confirmation.
+        fake.push(result(kSupplCCBSRequest, c.reason, id, 9));
+        EXPECT_TRUE(capi.ActivateCCBSCCNR(controllerLine, 0x42));
+        ASSERT_EQ(capi.Journal().Count(), c.count);
+        if (c.count == 1) {
+            EXPECT_EQ(capi.Journal().FindById(id)->State, ccsActive)
+                << "an active request does not go back to requested";
+        }
+        capi.Journal().Clear();
+    }
+}
+
+TEST_F(CCBSCCNRTest, ADeactivationAnsweredWhileItWaitsRemovesTheRecordOnce) {
+    TCCBSCCNRRecord& r = activeRecord();
+    fake.push(result(kSupplCCBSDeactivate, 0, r.Id));
+    EXPECT_TRUE(capi.DeactivateCCBSCCNR(controllerLine, 7));
+    EXPECT_EQ(capi.Journal().Count(), 0);
+}
+
+TEST_F(CCBSCCNRTest, RequestsForAMissingRecordAreRefusedWithStatus30) {
+    const unsigned before = fake.sentCount();
+    const std::function<bool()> requests[] = {
+        [&] { return capi.DoCCBSCCNRRequest(controllerLine, 999); },
+        [&] { return capi.DoCCBSCCNRDeactivationRequest(controllerLine, 999); },
+        [&] { return capi.ActivateCCBSCCNR(controllerLine, 0x43); },
+        [&] { return capi.DeactivateCCBSCCNR(controllerLine, 8); },
+    };
+    for (const auto& request : requests) {
+        EXPECT_FALSE(request());
+        EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidSupplState);
+    }
+    EXPECT_EQ(fake.sentCount(), before) << "nothing is sent for a missing record";
+}
+
+TEST_F(CCBSCCNRTest, TheCcbsCallConfirmationGoesToTheRecallLine) {
+    TCCBSCCNRRecord& r = activeRecord();
+    // Another line waits in set-up as well: the confirmation is not its.
+    capi.SetLineState(callLine, kLineSetup);
+    TCapiSupplServiceRecord free = record(kSupplCCBSRemoteUserFree);
+    free.CcbsReference = 7;
+    free.CIPValue = 1;
+    indicate(free, controllerLine);
+    const std::uint32_t recall = r.Line;
+    ASSERT_NE(recall, 0u);
+    ASSERT_NE(recall, callLine);
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.AnswerCall(recall, 0, 0));
+    ASSERT_EQ(fake.sentCount(), before + 1);
+    const auto request = fake.sent(before);
+    const std::uint16_t number = decoded(request).Messagenumber;
+    fake.push(supplementary(kCapiConf, number, 0x0201, kSupplCCBSCall, {0, 0}));
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return capi.GetLine(recall).PLCI == 0x0201; }));
+    EXPECT_EQ(capi.GetLine(recall).Outgoing, 1);
+    EXPECT_EQ(capi.GetLineState(recall), kLineSetup);
+    EXPECT_EQ(capi.GetLine(callLine).PLCI, 0u);
 }
 
 }  // namespace

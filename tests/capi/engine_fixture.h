@@ -162,6 +162,17 @@ inline bool eventually(const std::function<bool()>& ready, int boundMs = 10000) 
     return true;
 }
 
+// Runs the message loop until `ready` holds (bounded like `eventually`).
+inline bool pumpLoopUntil(platform::MessageLoop& loop, const std::function<bool()>& ready,
+                          int boundMs = 10000) {
+    return eventually(
+        [&] {
+            loop.waitAndProcess(10);
+            return ready();
+        },
+        boundMs);
+}
+
 // A dispatcher that notes each handler call as "<HANDLER> line <n> #<message number>".
 class RecordingDispatchLayer : public TCapiDispatch {
   public:

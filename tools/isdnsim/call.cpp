@@ -232,6 +232,9 @@ void Call::lineWithdrew(Plci& plci, unsigned cause) {
 }
 
 void Call::lineHungUp(Plci& plci) {
+    if (direction_ == CallDirection::Outgoing && phase_ == CallPhase::Alerting && owner_ == &plci) {
+        network_.offerCompletion(*this, plci, false);  // the caller gave up while it rang
+    }
     forget(plci);
     if (phase_ == CallPhase::Cleared) {
         return;
@@ -432,6 +435,10 @@ void Call::clear(unsigned cause) {
                          std::to_string(cause));
     const unsigned location =
         cause == kCauseNoChannel || cause == kCauseUnallocated ? kLocationLocal : kLocationRemote;
+    if (direction_ == CallDirection::Outgoing && owner_ != nullptr && phase_ != CallPhase::Active &&
+        (cause == kCauseBusy || cause == kCauseNoAnswer)) {
+        network_.offerCompletion(*this, *owner_, cause == kCauseBusy);
+    }
     for (Plci* plci : lines()) {
         if (plci->state != PlciState::Offered) {
             network_.sendInfo(*plci, kInfoDisconnect, {});

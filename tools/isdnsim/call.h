@@ -70,6 +70,9 @@ class Call {
     unsigned controller() const { return controller_; }
     Plci* owner() const { return owner_; }
     const PartyNumber& remote() const { return remote_; }
+    const PartyNumber& local() const { return local_; }
+    unsigned cip() const { return cip_; }
+    void setCip(unsigned cip) { cip_ = cip; }
     std::size_t received() const { return received_; }
     std::size_t sent() const { return sent_; }
     const std::string& digitsReceived() const { return digitsReceived_; }

@@ -94,6 +94,15 @@ void setNetworkKey(NetworkConfig& net, const std::string& key, const std::string
         net.noAnswerMs = number(value, key);
     } else if (key == "park-time") {
         net.parkMs = number(value, key);
+    } else if (key == "completion-retention") {
+        net.completionRetentionMs = number(value, key);
+    } else if (key == "completion-recall-mode") {
+        net.completionRecallMode = number(value, key);
+        if (net.completionRecallMode > 1) {
+            throw ConfigError("completion-recall-mode: " + value + " is neither 0 nor 1");
+        }
+    } else if (key == "completion-recall-time") {
+        net.completionRecallMs = number(value, key);
     } else if (key == "dtmf-tone") {
         net.dtmfToneMs = number(value, key);
     } else if (key == "dtmf-gap") {

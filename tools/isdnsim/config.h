@@ -24,6 +24,11 @@ struct NetworkConfig {
     std::string recordDir;              // what each party receives goes to call-ID.al here
     unsigned finishedCallsKept = 1000;  // "status" and "wait" know this many ended calls
     unsigned parkMs = 180000;           // a parked call is cleared by the network after this
+    // CCBS/CCNR: how long an offer stays usable, the recall mode the network announces, and
+    // how long a recall waits for the CCBS call.
+    unsigned completionRetentionMs = 30000;
+    unsigned completionRecallMode = 0;
+    unsigned completionRecallMs = 20000;
 };
 
 struct PartyConfig {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/isdnsim/call.h"
+#include "tools/isdnsim/completion.h"
 #include "tools/isdnsim/facility.h"
 
 namespace isdnsim {
@@ -20,15 +21,23 @@ const char* const kHelp =
     "  status                        one line per application and per call\n"
     "  wait ID CONDITION [TIMEOUT]   reply once call ID is in a state (state=active, cleared),\n"
     "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
-    "  fail SERVICE conf=INFO|ind=INFO   the next request of a supplementary service fails:\n"
-    "                                its confirmation or its result carries INFO (services:\n"
-    "                                getss listen hold retrieve suspend resume ect 3pty-begin\n"
-    "                                3pty-end;\n"
+    "  fail SERVICE conf=INFO|ind=INFO|silent   the next request of a supplementary\n"
+    "                                service fails: its confirmation or its result carries\n"
+    "                                INFO, or it gets no answer at all (services: getss listen\n"
+    "                                hold retrieve suspend resume ect 3pty-begin 3pty-end\n"
+    "                                ccbs-request ccnr-request ccbs-deactivate\n"
+    "                                ccbs-interrogate ccbs-call;\n"
     "                                dtmf conf=INFO refuses the next DTMF request with a CAPI "
     "info)\n"
     "  mwi CONTROLLER [key=value...] a message-waiting indication to the applications that\n"
     "                                listen for it: count=N status=0|1 service=N user=NUMBER\n"
     "                                controlling=NUMBER to=NUMBER time=YYYYMMDDhhmmss\n"
+    "  free NUMBER [script=STEPS]    party NUMBER is free now: its script becomes STEPS\n"
+    "                                (default: alert; answer; echo) and the first CCBS or\n"
+    "                                CCNR request waiting for it is recalled (status to the\n"
+    "                                caller's application, then remote user free)\n"
+    "  erase REFERENCE [REASON]      the network erases the CCBS/CCNR request REFERENCE\n"
+    "  completion                    one line per CCBS/CCNR offer and request\n"
     "  stop                          end the simulator\n";
 
 CommandReply textReply(std::string text) {
@@ -100,6 +109,15 @@ CommandReply ControlCommands::execute(const std::string& line) {
     }
     if (command == "mwi") {
         return mwi(words);
+    }
+    if (command == "free") {
+        return free(words);
+    }
+    if (command == "erase") {
+        return erase(words);
+    }
+    if (command == "completion") {
+        return completion();
     }
     if (command == "stop") {
         CommandReply reply = ok();
@@ -284,21 +302,37 @@ CommandReply ControlCommands::wait(const std::vector<std::string>& words) {
 
 CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     static const std::pair<const char*, std::uint16_t> kServices[] = {
-        {"getss", 0x0000},    {"listen", 0x0001},       {"hold", 0x0002}, {"retrieve", 0x0003},
-        {"suspend", 0x0004},  {"resume", 0x0005},       {"ect", 0x0006},  {"3pty-begin", 0x0007},
-        {"3pty-end", 0x0008}, {"dtmf", kDtmfFailureKey}};
+        {"getss", 0x0000},
+        {"listen", 0x0001},
+        {"hold", 0x0002},
+        {"retrieve", 0x0003},
+        {"suspend", 0x0004},
+        {"resume", 0x0005},
+        {"ect", 0x0006},
+        {"3pty-begin", 0x0007},
+        {"3pty-end", 0x0008},
+        {"dtmf", kDtmfFailureKey},
+        {"ccbs-request", kSsCcbsRequest},
+        {"ccnr-request", kSsCcnrRequest},
+        {"ccbs-deactivate", kSsCcbsDeactivate},
+        {"ccbs-interrogate", kSsCcbsInterrogate},
+        {"ccbs-call", kSsCcbsCall}};
     if (words.size() != 3) {
-        return error("usage: fail SERVICE conf=INFO|ind=INFO");
+        return error("usage: fail SERVICE conf=INFO|ind=INFO|silent");
     }
     const auto service = std::find_if(std::begin(kServices), std::end(kServices),
                                       [&](const auto& s) { return words[1] == s.first; });
     if (service == std::end(kServices)) {
         return error("unknown service \"" + words[1] + "\" (see help)");
     }
+    if (words[2] == "silent" && service->second != kDtmfFailureKey) {
+        network_.silenceSupplementary(service->second);
+        return ok();
+    }
     std::string key;
     std::string value;
     if (!splitKey(words[2], key, value) || (key != "conf" && key != "ind")) {
-        return error("expected conf=INFO or ind=INFO, got \"" + words[2] + "\"");
+        return error("expected conf=INFO, ind=INFO or silent, got \"" + words[2] + "\"");
     }
     unsigned info = 0;
     try {
@@ -377,6 +411,61 @@ CommandReply ControlCommands::mwi(const std::vector<std::string>& words) {
                                   lengthPrefixed(keys.count("time") ? keys["time"] : "") + called;
     const unsigned sent = network_.sendMwi(controller, parameter);
     return ok("ok sent " + std::to_string(sent));
+}
+
+CommandReply ControlCommands::free(const std::vector<std::string>& words) {
+    if (words.size() < 2 || words.size() > 3) {
+        return error("usage: free NUMBER [script=STEPS]");
+    }
+    std::string steps = "alert; answer; echo";
+    if (words.size() == 3) {
+        std::string key;
+        if (!splitKey(words[2], key, steps) || key != "script") {
+            return error("expected script=STEPS, got \"" + words[2] + "\"");
+        }
+    }
+    auto& parties = network_.config().parties;
+    PartyConfig party = parties.count(words[1]) ? parties[words[1]] : PartyConfig{words[1], {}, {}};
+    try {
+        setPartyKey(party, "script", steps, network_.config().baseDir);
+    } catch (const std::runtime_error& e) {
+        return error(e.what());
+    }
+    parties[words[1]] = party;
+    std::string why;
+    const unsigned reference = network_.completion().free(words[1], why);
+    if (reference == 0) {
+        return error(why);
+    }
+    return ok("ok recall " + std::to_string(reference));
+}
+
+CommandReply ControlCommands::erase(const std::vector<std::string>& words) {
+    if (words.size() < 2 || words.size() > 3) {
+        return error("usage: erase REFERENCE [REASON]");
+    }
+    unsigned reference = 0;
+    unsigned reason = 0;
+    try {
+        reference = parseNumber(words[1], "reference");
+        if (words.size() == 3) {
+            reason = parseNumber(words[2], "reason");
+        }
+    } catch (const ScriptError& e) {
+        return error(e.what());
+    }
+    if (!network_.completion().erase(reference, reason)) {
+        return error("no CCBS or CCNR request " + words[1] + " (see completion)");
+    }
+    return ok();
+}
+
+CommandReply ControlCommands::completion() const {
+    std::string text;
+    for (const std::string& line : network_.completion().describe()) {
+        text += line + "\n";
+    }
+    return textReply(text + "ok\n");
 }
 
 }  // namespace isdnsim

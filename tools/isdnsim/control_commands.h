@@ -35,6 +35,10 @@ class ControlCommands {
     CommandReply wait(const std::vector<std::string>& words);
     CommandReply fail(const std::vector<std::string>& words);
     CommandReply mwi(const std::vector<std::string>& words);
+    // CCBS and CCNR: free a party, erase a request, list offers and requests.
+    CommandReply free(const std::vector<std::string>& words);
+    CommandReply erase(const std::vector<std::string>& words);
+    CommandReply completion() const;
 
     Network& network_;
 };

@@ -5,6 +5,7 @@
 
 #include "tools/isdnsim/audio_source.h"
 #include "tools/isdnsim/call.h"
+#include "tools/isdnsim/completion.h"
 #include "tools/isdnsim/external_device.h"
 #include "tools/isdnsim/facility.h"
 #include "tools/isdnsim/info_elements.h"
@@ -70,10 +71,12 @@ Network::Network(SimConfig config, TimerQueue& timers, SimLog& log)
       log_(log),
       parkTimers_(timers),
       bridgeTimers_(timers),
-      housekeeping_(timers) {
+      housekeeping_(timers),
+      completion_(std::make_unique<Completion>(*this)) {
     installBasicSupplementary();
     installCallSupplementary();
     installTransferAndConference();
+    installCompletion();
 }
 
 Network::~Network() {
@@ -325,8 +328,12 @@ void Network::handleResponse(Application& app, const ReceivedMessage& message) {
         log_.error("app " + std::to_string(app.id) + ": " + messageName(m.Command, kResp) + " " +
                    what + "; ignored");
     };
+    if (m.Command == CAPI_FACILITY && m.FacilitySelector == kSelectorSupplementary) {
+        completion_->response(app, m);
+        return;
+    }
     if (m.Command == CAPI_INFO || m.Command == CAPI_FACILITY || m.Command == CAPI_MANUFACTURER) {
-        return;  // nothing waits for these responses
+        return;  // nothing else waits for these responses
     }
     if (plci == nullptr) {
         protocolError("for unknown address " + hex(m.adr.adrController, 8));
@@ -442,6 +449,7 @@ void Network::onConnect(Application& app, const _cmsg& m) {
     auto call = std::make_unique<Call>(*this, id, CallDirection::Outgoing, number);
     Call& ref = *call;
     calls_[id] = std::move(call);
+    ref.setCip(m.CIPValue);
     PartyNumber calling = callingNumber(structContents(m.CallingPartyNumber));
     ref.startOutgoing(line, calling, calledDigits(structContents(m.CalledPartyNumber)));
 }
@@ -811,6 +819,15 @@ void Network::onSupplementaryFacility(Application& app, const _cmsg& m) {
     if (!request) {
         log_.error("app " + std::to_string(app.id) + ": " + error);
         confirm(app, m, kInfoIllegalCoding);
+        return;
+    }
+    if (silenced_.erase(request->function) != 0) {
+        log_.event("app " + std::to_string(app.id) + ": supplementary service " +
+                   std::to_string(request->function) + " left unanswered, as asked");
+        return;
+    }
+    if (request->function == kSsCcbsCall) {
+        completion_->call(app, m, request->parameter);  // confirmed with the new call's PLCI
         return;
     }
     const auto handler = supplementary_.find(request->function);

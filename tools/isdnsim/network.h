@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tools/isdnsim/capi_message.h"
@@ -21,6 +22,7 @@
 namespace isdnsim {
 
 class Call;
+class Completion;
 using AppId = unsigned;
 
 // The way back to one application (its TCP connection in the server).
@@ -97,6 +99,10 @@ class Network {
     // for MWI notifications on the controller. `parameter` is the notification's own struct
     // contents.
     unsigned sendMwi(unsigned controller, const std::string& parameter);
+    // The next request of a supplementary service gets no answer at all.
+    void silenceSupplementary(std::uint16_t function);
+    // CCBS and CCNR: offers after failed calls, requests, recalls.
+    Completion& completion() { return *completion_; }
     // Calls parked by suspend, by call identity.
     const std::map<std::string, unsigned>& parkedCalls() const { return parked_; }
 
@@ -114,8 +120,12 @@ class Network {
     void sendConnectActive(Plci& plci, const std::string& connectedNumber);
     void callCleared(Call& call);
     unsigned busyChannels(unsigned controller) const;
+    // An outgoing call found its party busy or rang unanswered: CCBS or CCNR is offered on
+    // the caller's line.
+    void offerCompletion(const Call& call, Plci& line, bool busy);
 
   private:
+    friend class Completion;
     void send(Application& app, const OutMessage& message, std::uint16_t number);
     void confirm(Application& app, const _cmsg& request, std::uint16_t info, std::uint32_t address,
                  const std::string& facilityParameter = {});
@@ -155,6 +165,7 @@ class Network {
     void installBasicSupplementary();
     void installCallSupplementary();
     void installTransferAndConference();
+    void installCompletion();
     // FACILITY_IND of selector 3 with a service's result, after the confirmation.
     void supplementaryResult(Application& app, std::uint32_t address, std::uint16_t function,
                              std::uint16_t info);
@@ -204,11 +215,13 @@ class Network {
     std::map<std::uint32_t, unsigned> plciUse_;  // PLCI -> number of applications holding it
     std::map<std::uint16_t, SupplementaryHandler> supplementary_;
     std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> failures_;
+    std::set<std::uint16_t> silenced_;
     std::map<std::string, unsigned> parked_;  // call identity -> call id
     TimerGroup parkTimers_;
     std::map<unsigned, Bridge> bridges_;  // by the first call's id
     TimerGroup bridgeTimers_;
     TimerGroup housekeeping_;
+    std::unique_ptr<Completion> completion_;
 };
 
 }  // namespace isdnsim

@@ -155,11 +155,15 @@ TEST(FacilityIndication, CcbsNotificationsSkipThreeStructs) {
 
 TEST(FacilityIndication, CcbsRequestAndShortParameters) {
     TCapiSupplServiceRecord r;
-    ParseFacilityIndication(
-        indication(kSupplCCBSRequest, StructBuilder().word(0).dword(3).word(1).word(4).build()), r);
-    EXPECT_EQ(r.CcbsHandle, 3u);
-    EXPECT_EQ(r.RecallMode, 1);
-    EXPECT_EQ(r.CcbsReference, 4);
+    // The result of a CCNR request has the form of a CCBS request's.
+    for (const uint16_t function : {kSupplCCBSRequest, kSupplCCNRRequest}) {
+        ParseFacilityIndication(
+            indication(function, StructBuilder().word(0x3603).dword(3).word(1).word(4).build()), r);
+        EXPECT_EQ(r.CcbsReason, 0x3603) << function;
+        EXPECT_EQ(r.CcbsHandle, 3u) << function;
+        EXPECT_EQ(r.RecallMode, 1) << function;
+        EXPECT_EQ(r.CcbsReference, 4) << function;
+    }
     // The reference word is missing: it stays 0, the fields before it are kept.
     ParseFacilityIndication(
         indication(kSupplCCBSRequest, StructBuilder().word(0).dword(3).word(1).bytes({4}).build()),
