@@ -443,6 +443,8 @@ void TISDNDaemon::StartCapi() {
         lineData_[line] = std::make_unique<TDaemonLineData>(*this, line);
     }
     engine_->ExternalDeviceMode = options_.SpeechProcessor != 0;
+    // A speech processor is told apart by the controller's manufacturer text.
+    engine_->AutoDetectDevice = engine_->ExternalDeviceMode;
     if (engine_->ExternalDeviceMode) {
         BlockLen = 512;
     }
@@ -516,6 +518,7 @@ void TISDNDaemon::StartSoundHandler() {
     sound_ = std::make_unique<TKVSoundHandler>(this, *engine_, clock_);
     sound_->SoundDir = SoundDir;
     sound_->ExternalDevice = engine_->ExternalDeviceMode;
+    sound_->Options = &options_;
     sound_->OnSoundLine = [this](std::uint32_t activeLine, bool) {
         soundActiveLine_ = activeLine;
         NotifySoundLine();

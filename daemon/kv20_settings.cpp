@@ -1,5 +1,6 @@
 #include "daemon/kv20_settings.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "daemon/links/remote_transmitter.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/settings_values.h"
+#include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "foundation/folders.h"
 #include "foundation/trace.h"
@@ -85,6 +87,22 @@ TISDNDmnKV20Settings::~TISDNDmnKV20Settings() {
     if (g_settings == this) {
         g_settings = nullptr;
     }
+}
+
+void TISDNDmnKV20Settings::StartAudio() {
+    TISDNDaemonEx::StartAudio();
+    TKVSoundHandler* sound = SoundHandler();
+    if (sound == nullptr) {
+        return;
+    }
+    sound->RingInWav = Ring.Wav;
+    sound->ToneFiles[kToneRingIn] = Ring.WaveFile;
+    sound->ToneLoops[kToneRingIn] = Ring.WavLoop;
+    sound->RingInPCSpk = Ring.PcSpeaker;
+    sound->RingInPCSpkMelody = Ring.PcSpeakerMelody;
+    sound->RingInPCSpkLoop = Ring.PcSpeakerLoop;
+    sound->RingInPCSpkPause = static_cast<std::uint32_t>(std::max(Ring.PcSpeakerPause, 0));
+    sound->SetWaveParameters(WaveParameters);
 }
 
 void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {

@@ -38,6 +38,8 @@ class TISDNDmnKV20Settings : public TISDNDaemonEx {
 
     void LoadSettings(TEZRegistry& store) override;
     void SaveSettings(TEZRegistry& store) override;
+    // The sound handler takes the ring settings and the wave-buffer record.
+    void StartAudio() override;
 
     // Writes the command line that starts this program for the provider (" -m -q" at the
     // end) as "TSPClientApp" in section "Korvane TAPI Interface" of "korvitsp.ini".

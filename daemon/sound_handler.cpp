@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "audio/codec/alaw.h"
+#include "capi/coding/q931.h"
 #include "daemon/daemon_engine.h"
+#include "daemon/professional_options.h"
 #include "foundation/format.h"
 
 namespace korvane {
@@ -34,6 +36,11 @@ constexpr int kToneBuffers = 10;
 // The nice value while the card is open: voice must not wait for other work.
 constexpr int kHighPriority = -10;
 
+// Places of the Berkom values in the options' device volumes.
+constexpr std::size_t kBerkomSpeakerVolume = 0;
+constexpr std::size_t kBerkomAfeMode = 1;
+constexpr std::size_t kBerkomRingerVolume = 2;
+
 constexpr WaveFormatEx kTelephonyFormat = PcmWaveFormat(8000, 16, 1);
 
 TWaveDeviceSettings liveSettings() {
@@ -46,7 +53,12 @@ TWaveDeviceSettings liveSettings() {
 }  // namespace
 
 TKVSoundHandler::TKVSoundHandler(TComponent* owner, TDaemonCapi& engine, Clock& clock)
-    : TComponentEx(owner), engine_(engine), wave_(this, clock), waveParameters_(liveSettings()) {
+    : TComponentEx(owner),
+      engine_(engine),
+      clock_(clock),
+      beeper_(std::make_unique<TbtBeeper>(this, nullptr, clock)),
+      wave_(this, clock),
+      waveParameters_(liveSettings()) {
     wave_.OnDataRecorded = [this](const std::uint8_t* data, int size) { DataRecorded(data, size); };
     wave_.OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
 }
@@ -103,6 +115,8 @@ void TKVSoundHandler::LineEvent(std::uint32_t line, std::uint32_t capiLine, std:
         case kEventEnded: {
             StopTone(line);
             ClearLive(line);
+            StopPCSpeakerRing(line);
+            ReleasePort(line);
             const std::uint32_t reason = call.GetReason(kReasonDisconnect);
             for (const std::uint32_t busy : kBusyReasons) {
                 if (reason == busy) {
@@ -114,23 +128,39 @@ void TKVSoundHandler::LineEvent(std::uint32_t line, std::uint32_t capiLine, std:
         case kEventSetup:
             ClearLive(line);
             StopTone(line);
+            StopPCSpeakerRing(line);
             if (call.IsIncomingCall()) {
+                if (line == activeLine_) {
+                    OpenDeviceAudio(line);
+                }
                 if (RingInWav) {
                     PlayTone(line, kToneRingIn);
                 }
-            } else if (call.CalledNumber.Digits.empty()) {
-                // Overlap dialling with no digits yet: the dial tone until they come.
-                PlayTone(line, kToneDial);
+                if (RingInPCSpk) {
+                    StartPCSpeakerRing(line, RingInPCSpkMelody, RingInPCSpkPause, RingInPCSpkLoop);
+                }
+                if (RingOnDevice) {
+                    SelectRingPort(line);
+                }
+            } else if (call.Outgoing != 0) {
+                OutgoingSetupTone(line, call);
             }
             break;
         case kEventConnected:
             StopTone(line);
+            StopPCSpeakerRing(line);
+            ReleasePort(line);
+            if (line == activeLine_) {
+                OpenDeviceAudio(line);
+            }
             SetLive(line);
             break;
         case kEventDisconnectingB:
         case kEventHeld:
+            ReleasePort(line);
             StopTone(line);
             ClearLive(line);
+            StopPCSpeakerRing(line);
             break;
         case kEventConference:
             if (line != activeLine_) {
@@ -148,11 +178,34 @@ void TKVSoundHandler::LineEvent(std::uint32_t line, std::uint32_t capiLine, std:
     UpdateRouting();
 }
 
+void TKVSoundHandler::OutgoingSetupTone(std::uint32_t line, const TCapiLine& call) {
+    switch (call.MessageType) {
+        case kQ931Alerting:
+            PlayTone(line, kToneRingBack);
+            break;
+        case 0:
+        case kQ931SetupAcknowledge:
+            // The dial tone while the exchange waits for the first digit; a number that went
+            // out with the set-up is complete and waits in silence.
+            if (call.CalledNumber.Digits.empty()) {
+                PlayTone(line, kToneDial);
+            } else {
+                StopTone(line);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void TKVSoundHandler::SetActiveLine(std::uint32_t line) {
     if (ValidLine(line) && line != activeLine_) {
+        CloseDeviceAudio(activeLine_);
+        OpenDeviceAudio(line);
         activeLine_ = line;
         UpdateRouting();
         FeedTone(line);
+        ServicePCSpeaker(line);
     } else if (OnSoundLine) {
         OnSoundLine(activeLine_, wave_.Active());
     }
@@ -162,13 +215,16 @@ void TKVSoundHandler::ResetAll() {
     for (std::uint32_t line = 1; line <= kSoundLines; ++line) {
         StopTone(line);
         ClearLive(line);
+        StopPCSpeakerRing(line);
     }
     SetActiveLine(1);
     UpdateRouting();
 }
 
 bool TKVSoundHandler::PlayTone(std::uint32_t line, std::uint8_t mode) {
-    if (!ValidLine(line) || mode < kToneDial || mode > kToneRingIn || ExternalDevice) {
+    // With the voice on an external device only the incoming ring sounds from the card.
+    if (!ValidLine(line) || mode < kToneDial || mode > kToneRingIn ||
+        (VoiceOnDevice() && mode != kToneRingIn)) {
         return false;
     }
     Line& record = lines_[line];
@@ -283,7 +339,8 @@ void TKVSoundHandler::UpdateRouting() {
     if (mode == kSoundTone && (active == nullptr || !active->ToneRecord)) {
         mode = kSoundNothing;
     }
-    if (routingBlocked_ || ExternalDevice) {
+    if (routingBlocked_ ||
+        (VoiceOnDevice() && (mode != kSoundTone || active->ToneRecord->Mode != kToneRingIn))) {
         mode = kSoundNothing;
     }
     if (mode == kSoundNothing) {
@@ -318,7 +375,185 @@ void TKVSoundHandler::UpdateRouting() {
 }
 
 bool TKVSoundHandler::Poll() {
-    return FeedTone(activeLine_);
+    const bool fed = FeedTone(activeLine_);
+    const bool rang = ServicePCSpeaker(activeLine_);
+    return fed || rang;
+}
+
+// --- the PC speaker ---------------------------------------------------------------------------
+
+void TKVSoundHandler::UseToneOutput(std::shared_ptr<platform::tone::ToneOutput> output) {
+    beeper_ = std::make_unique<TbtBeeper>(this, std::move(output), clock_);
+}
+
+void TKVSoundHandler::StartPCSpeakerRing(std::uint32_t line, std::uint8_t melody,
+                                         std::uint32_t pause, bool loop) {
+    if (!ValidLine(line)) {
+        return;
+    }
+    StopPCSpeakerRing(line);
+    Line& record = lines_[line];
+    record.SpkPending = true;
+    record.SpkMelody = melody;
+    record.SpkLoop = loop;
+    record.SpkPause = pause;
+    ServicePCSpeaker(line);
+}
+
+void TKVSoundHandler::StopPCSpeakerRing(std::uint32_t line) {
+    if (!ValidLine(line)) {
+        return;
+    }
+    lines_[line].SpkPending = false;
+    lines_[line].SpkStop = true;
+    ServicePCSpeaker(line);
+}
+
+bool TKVSoundHandler::ServicePCSpeaker(std::uint32_t line) {
+    if (!ValidLine(line) || line != activeLine_) {
+        return false;
+    }
+    Line& record = lines_[line];
+    if (record.SpkStop) {
+        record.SpkStop = false;
+        beeper_->Stop();
+        return false;
+    }
+    if (!record.SpkPending || beeper_->Busy()) {
+        return false;
+    }
+    beeper_->PlayPreset(static_cast<int>(record.SpkMelody));
+    if (record.SpkLoop && record.SpkPause > 0) {
+        beeper_->Pause(record.SpkPause);
+    }
+    // A looping ring starts again when the beeper has played it out.
+    record.SpkPending = record.SpkLoop;
+    return true;
+}
+
+// --- external audio devices -------------------------------------------------------------------
+
+std::uint8_t TKVSoundHandler::DeviceKind() const {
+    const std::uint8_t kind = engine_.DeviceKind;
+    return kind >= kDeviceBerkom && kind <= kDeviceBillion ? kind : std::uint8_t{kDeviceNone};
+}
+
+void TKVSoundHandler::OpenDeviceAudio(std::uint32_t line) {
+    const std::uint32_t capiLine = CapiLineOf(line);
+    if (capiLine == 0) {
+        return;
+    }
+    bool opened = false;
+    switch (DeviceKind()) {
+        case kDeviceBerkom:
+            opened = engine_.TCapiBerkom::OpenAudio(capiLine);
+            break;
+        case kDeviceEicon:
+            opened = engine_.TCapiEicon::OpenAudio(capiLine);
+            break;
+        default:
+            // The Billion layer has no audio path of its own to open.
+            return;
+    }
+    if (opened) {
+        SetDeviceVolumes(line);
+    }
+}
+
+void TKVSoundHandler::CloseDeviceAudio(std::uint32_t line) {
+    const std::uint32_t capiLine = CapiLineOf(line);
+    if (capiLine == 0) {
+        return;
+    }
+    switch (DeviceKind()) {
+        case kDeviceBerkom:
+            engine_.TCapiBerkom::CloseAudio(capiLine);
+            break;
+        case kDeviceEicon:
+            engine_.TCapiEicon::CloseAudio(capiLine);
+            break;
+        default:
+            break;
+    }
+}
+
+void TKVSoundHandler::SetDeviceVolumes(std::uint32_t line) {
+    const std::uint32_t capiLine = CapiLineOf(line);
+    if (capiLine == 0 || Options == nullptr) {
+        return;
+    }
+    const auto& volumes = Options->DeviceVolumes;
+    switch (DeviceKind()) {
+        case kDeviceBerkom:
+            engine_.SetInputVolume(capiLine, static_cast<std::uint16_t>(volumes[kBerkomAfeMode]));
+            engine_.SetOutputVolume(capiLine,
+                                    static_cast<std::uint16_t>(volumes[kBerkomSpeakerVolume]));
+            break;
+        case kDeviceEicon: {
+            engine_.SetPortMode(Options->EiconDivaPort);
+            const auto& block = Options->EiconDivaVolume;
+            TEiconVolumeSettings settings;
+            settings.All = block[0];
+            settings.Mask = static_cast<std::uint16_t>(block[1] | (block[2] << 8));
+            settings.LevelA = block[3];
+            settings.PairX = block[4];
+            settings.LevelB = block[5];
+            settings.LevelE = block[6];
+            settings.LevelC = block[7];
+            settings.PairY = block[8];
+            settings.GainA1 = static_cast<std::int8_t>(block[9]);
+            settings.GainA2 = static_cast<std::int8_t>(block[10]);
+            settings.GainB1 = static_cast<std::int8_t>(block[11]);
+            settings.GainB2 = static_cast<std::int8_t>(block[12]);
+            engine_.SetVolumes(capiLine, settings);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TKVSoundHandler::ApplyDeviceVolumes() {
+    if (ValidLine(activeLine_) && engine_.IsValidLine(CapiLineOf(activeLine_))) {
+        SetDeviceVolumes(activeLine_);
+    }
+}
+
+void TKVSoundHandler::SelectRingPort(std::uint32_t line) {
+    const std::uint32_t capiLine = CapiLineOf(line);
+    if (capiLine == 0) {
+        return;
+    }
+    switch (DeviceKind()) {
+        case kDeviceBerkom:
+            if (Options != nullptr) {
+                engine_.SetPortLevel(Options->DeviceVolumes[kBerkomRingerVolume]);
+            }
+            engine_.SendPortLevel(capiLine);
+            break;
+        case kDeviceEicon:
+            engine_.SelectPort(capiLine);
+            break;
+        default:
+            break;
+    }
+}
+
+void TKVSoundHandler::ReleasePort(std::uint32_t line) {
+    const std::uint32_t capiLine = CapiLineOf(line);
+    if (capiLine == 0) {
+        return;
+    }
+    switch (DeviceKind()) {
+        case kDeviceBerkom:
+            engine_.TCapiBerkom::ReleasePort(capiLine);
+            break;
+        case kDeviceEicon:
+            engine_.TCapiEicon::ReleasePort(capiLine);
+            break;
+        default:
+            break;
+    }
 }
 
 void TKVSoundHandler::SetWaveParameters(const TWaveDeviceSettings& settings) {
@@ -331,7 +566,7 @@ void TKVSoundHandler::SetWaveParameters(const TWaveDeviceSettings& settings) {
 void TKVSoundHandler::BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) {
     const Line* active = ActiveRecord();
     if (active == nullptr || active->State != kSoundLive || active->CapiLine != line.LineNumber ||
-        !wave_.Active() || ExternalDevice || data.empty()) {
+        !wave_.Active() || VoiceOnDevice() || data.empty()) {
         return;
     }
     std::vector<std::int16_t> pcm(data.size());

@@ -1,8 +1,11 @@
 // TKVSoundHandler: the PC's sound card for the telephone lines. Three sound lines (1..3)
 // are bound to CAPI lines; the active one owns the sound card. For it the handler bridges
 // the call's voice live (B-channel A-law to 16-bit PCM on the card and back), or plays a
-// tone file (dial tone, ring-back, busy, incoming ring), or leaves the card closed. With an
-// external audio device the card is never opened.
+// tone file (dial tone, ring-back, busy, incoming ring), or leaves the card closed. An
+// incoming call can also ring on the PC speaker. With an external audio device (Berkom,
+// Eicon DIVA, Billion) the call's voice never passes the card: the handler opens and closes
+// the device's audio path and sets its volumes instead, and only the incoming ring sounds
+// from the card.
 //
 // Everything runs on the main thread: the engine hands received voice to the B-channel
 // sink there, the recorder delivers on the main loop, and the daemon's timer polls.
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "audio/device/advanced_wave.h"
+#include "audio/device/beeper.h"
 #include "audio/file/wave_stream.h"
 #include "capi/b_channel_sink.h"
 #include "foundation/component.h"
@@ -23,6 +27,7 @@
 namespace korvane {
 
 class TDaemonCapi;
+class TISDNDaemonProfessionalOptions;
 
 // Tone modes.
 inline constexpr std::uint8_t kToneDial = 1;
@@ -64,6 +69,28 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     bool Poll();
     void SetWaveParameters(const TWaveDeviceSettings& settings);
 
+    // --- the PC speaker ---
+    void StartPCSpeakerRing(std::uint32_t line, std::uint8_t melody, std::uint32_t pause,
+                            bool loop);
+    void StopPCSpeakerRing(std::uint32_t line);
+    // Starts, restarts (a looping ring whose melody has run out) or stops the active line's
+    // ring; true when it did something.
+    bool ServicePCSpeaker(std::uint32_t line);
+    TbtBeeper& Beeper() { return *beeper_; }
+    // The PC speaker's stand-in the ring plays on (tests give one that listens).
+    void UseToneOutput(std::shared_ptr<platform::tone::ToneOutput> output);
+
+    // --- external audio devices (by the engine's device kind; other kinds do nothing) ---
+    void OpenDeviceAudio(std::uint32_t line);
+    void CloseDeviceAudio(std::uint32_t line);
+    void SetDeviceVolumes(std::uint32_t line);
+    // The volumes again, for the active line.
+    void ApplyDeviceVolumes();
+    void SelectRingPort(std::uint32_t line);
+    void ReleasePort(std::uint32_t line);
+    // The engine's external device kind (3 Berkom, 4 Eicon DIVA, 5 Billion), else 0.
+    std::uint8_t DeviceKind() const;
+
     std::uint32_t ActiveLine() const { return activeLine_; }
     std::uint8_t LineState(std::uint32_t line) const;
     std::uint8_t ToneMode(std::uint32_t line) const;
@@ -83,6 +110,14 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     std::array<bool, 5> ToneLoops{false, true, true, false, true};
     std::string SoundDir;
     bool RingInWav = true;
+    bool RingInPCSpk = true;
+    std::uint8_t RingInPCSpkMelody = 10;
+    bool RingInPCSpkLoop = true;
+    std::uint32_t RingInPCSpkPause = 0;
+    // The device's ringer port sounds an incoming call.
+    bool RingOnDevice = true;
+    // The device volumes and ports (null: the devices keep theirs).
+    const TISDNDaemonProfessionalOptions* Options = nullptr;
     // The voice runs through an external device: the card stays closed.
     bool ExternalDevice = false;
     // Sends silence to the line instead of what the card records.
@@ -100,12 +135,23 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
         std::uint32_t CapiLine = 0;
         std::uint8_t State = kSoundNothing;
         std::unique_ptr<Tone> ToneRecord;
+        bool SpkPending = false;
+        std::uint8_t SpkMelody = 0;
+        bool SpkLoop = false;
+        std::uint32_t SpkPause = 0;
+        bool SpkStop = false;
     };
     static bool ValidLine(std::uint32_t line) { return line >= 1 && line <= kSoundLines; }
     Line* ActiveRecord();
     void OpenWave(const WaveFormatEx& format, const TWaveDeviceSettings& settings);
+    // The external device carries the voice: the card is only for the incoming ring.
+    bool VoiceOnDevice() const { return ExternalDevice || DeviceKind() != 0; }
+    // What an outgoing call in set-up should sound like.
+    void OutgoingSetupTone(std::uint32_t line, const TCapiLine& call);
 
     TDaemonCapi& engine_;
+    Clock& clock_;
+    std::unique_ptr<TbtBeeper> beeper_;
     TAdvancedWave wave_;
     TWaveDeviceSettings waveParameters_;
     std::array<Line, kSoundLines + 1> lines_;

@@ -99,6 +99,14 @@ class DaemonCallTest : public ::testing::Test {
         EXPECT_TRUE(lineReaches(line, kLineConnected));
         return line;
     }
+    // Hangs up every line by command and waits until all are idle.
+    void hangUpAllLines() {
+        TDaemonCommandOptions command;
+        command.SwitchH = 1;
+        daemon->ExecuteCommand(command);
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return busyLine() == 0; }, 10000));
+    }
     void execute(std::uint8_t TDaemonCommandOptions::*flag,
                  std::uint8_t TDaemonCommandOptions::*second) {
         TDaemonCommandOptions command;

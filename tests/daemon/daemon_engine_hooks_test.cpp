@@ -49,13 +49,6 @@ class DaemonEngineHooksTest : public DaemonCallTest {
         window.seen.clear();
     }
     TDaemonEngine& engine() { return daemon->Engine(); }
-    void hangUpAll() {
-        TDaemonCommandOptions command;
-        command.SwitchH = 1;
-        daemon->ExecuteCommand(command);
-        ASSERT_TRUE(pumpUntil(
-            loop, [&] { return busyLine() == 0; }, 10000));
-    }
     // The calling number of the simulator's newest call.
     std::string newestCallField(const std::string& key) {
         const auto all = calls();
@@ -82,7 +75,7 @@ TEST_F(DaemonEngineHooksTest, AnIncomingCallersNumberIsKeptAsTheDiallingRulesWri
     EXPECT_EQ(engine().GetLine(line).CallingNumber.Digits, "5550100");
     EXPECT_EQ(daemon->LineData(line)->PlainNumberText.find('-'), std::string::npos)
         << daemon->LineData(line)->PlainNumberText;
-    hangUpAll();
+    hangUpAllLines();
     loop.processMessages();
     ASSERT_EQ(daemon->CallLog().RecordCount(), 1u);
     EXPECT_EQ(
@@ -176,7 +169,7 @@ TEST_F(DaemonEngineHooksTest, DigitsDialledIntoACallJoinTheLinesDialledText) {
     dtmf.TransferTarget = "19#";
     daemon->ExecuteCommand(dtmf);
     EXPECT_EQ(daemon->LineData(line)->DialledText, "234519#");
-    hangUpAll();
+    hangUpAllLines();
 }
 
 TEST_F(DaemonEngineHooksTest, RedialDialsTheNewestNumberAndAnEntryItsOwnNumber) {
@@ -185,14 +178,14 @@ TEST_F(DaemonEngineHooksTest, RedialDialsTheNewestNumberAndAnEntryItsOwnNumber) 
     EXPECT_FALSE(engine().DialRecent(line));
 
     ASSERT_NE(connectedCall("2345"), 0u);
-    hangUpAll();
+    hangUpAllLines();
     ASSERT_NE(connectedCall("200"), 0u);
-    hangUpAll();
+    hangUpAllLines();
     line = 0;
     ASSERT_TRUE(engine().DialRecent(line));
     ASSERT_TRUE(lineReaches(line, kLineConnected));
     EXPECT_EQ(newestCallField("remote"), "200");
-    hangUpAll();
+    hangUpAllLines();
 
     daemon->Telephony().SetOwnMsn("5551");
     TJTelefonbuchData entry;
@@ -205,14 +198,14 @@ TEST_F(DaemonEngineHooksTest, RedialDialsTheNewestNumberAndAnEntryItsOwnNumber) 
     ASSERT_TRUE(lineReaches(line, kLineConnected));
     EXPECT_EQ(newestCallField("local"), "5552");
     EXPECT_EQ(daemon->Telephony().OwnMsn(), "5551");
-    hangUpAll();
+    hangUpAllLines();
 
     entry.SetUseOwnMsn(false);
     line = 0;
     ASSERT_TRUE(engine().DialEntry(entry, line));
     ASSERT_TRUE(lineReaches(line, kLineConnected));
     EXPECT_EQ(newestCallField("local"), "5551");
-    hangUpAll();
+    hangUpAllLines();
 }
 
 TEST_F(DaemonEngineHooksTest, TheOwnNumberGoesIntoEveryControllersListen) {
@@ -280,7 +273,7 @@ TEST_F(DaemonEngineHooksTest, ARecordingOfOneCallSwitchesItselfOffWhenTheCallEnd
         const std::string recording = engine().RecordingFileName(line);
         EXPECT_EQ(std::filesystem::path(recording).parent_path(),
                   std::filesystem::path(daemon->MessageDir));
-        hangUpAll();
+        hangUpAllLines();
         loop.processMessages();
         EXPECT_TRUE(std::filesystem::is_regular_file(recording)) << recording;
         EXPECT_EQ(daemon->Options().RecordingSwitch, c.switchAfter);

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "audio/codec/alaw.h"
 #include "daemon/sound_handler.h"
+#include "foundation/ez_registry.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -30,6 +32,49 @@ from = 5550100
 to = 5551
 script = tone 440
 )";
+
+// A party that rings without answering, one that answers, and the same caller; with
+// `device = berkom` the controller stands for a Berkom adapter.
+std::string outgoingNetwork(const char* device) {
+    return std::string(R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+device = )") +
+           device + R"(
+
+[party 202]
+script = alert; wait 100000
+
+[party *]
+script = answer; tone 440
+
+[caller door]
+from = 5550100
+to = 5551
+script = tone 440
+)";
+}
+
+// The PC speaker's stand-in that keeps the tones it is asked to sound.
+class ListeningToneOutput : public platform::tone::ToneOutput {
+  public:
+    std::string name() const override { return "listening"; }
+    void toneOn(unsigned frequencyHz) override {
+        std::lock_guard lock(mutex_);
+        tones_.push_back(frequencyHz);
+    }
+    void toneOff() override {}
+    std::vector<unsigned> tones() {
+        std::lock_guard lock(mutex_);
+        return tones_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<unsigned> tones_;
+};
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -183,6 +228,117 @@ TEST_F(SoundBridgeTest, SoundLinesOutsideOneToThreeAreRefused) {
     // A tone file that is missing plays nothing and leaves the card closed.
     sound.SoundDir = home.folder.path().string();
     EXPECT_FALSE(sound.PlayTone(1, kToneBusy));
+    EXPECT_FALSE(sound.CardOpen());
+    daemon->Stop();
+}
+
+TEST_F(SoundBridgeTest, AnOutgoingCallHearsRingBackWhileThePartyRingsAndTheVoiceOnceItAnswers) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(outgoingNetwork("none"));
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    sound.SoundDir = home.folder.path().string();
+    const auto ringBack = sine(425, 8000, 6000);
+    home.folder.write("ringout.wav", waveFile(ringBack));
+    const std::string ringBackStart(reinterpret_cast<const char*>(ringBack.data()), 800);
+
+    std::uint32_t line = 0;
+    ASSERT_TRUE(daemon->Engine().Dial(line, "202"));
+    const std::uint32_t slot = daemon->LineData(line)->AudioSlot;
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return sound.ToneMode(slot) == kToneRingBack; }, 10000));
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return readAll(speaker).find(ringBackStart) != std::string::npos; }, 10000));
+    hangUpAllLines();
+    EXPECT_EQ(sound.ToneMode(slot), 0);
+
+    // A party that answers at once: no ring-back, the voice.
+    line = 0;
+    ASSERT_TRUE(daemon->Engine().Dial(line, "200"));
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_EQ(sound.LineState(slot), kSoundLive);
+    EXPECT_EQ(sound.ToneMode(slot), 0);
+    daemon->Stop();
+}
+
+TEST_F(SoundBridgeTest, AnIncomingCallRingsOnThePCSpeakerUntilItIsAnswered) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    auto speakerTones = std::make_shared<ListeningToneOutput>();
+    sound.UseToneOutput(speakerTones);
+    sound.RingInWav = false;
+    sound.RingInPCSpk = true;
+    sound.RingInPCSpkMelody = 5;
+    sound.RingInPCSpkLoop = true;
+    sound.RingInPCSpkPause = 0;
+    const auto& melody = PresetTones(TPresetSound::psCall);
+    ASSERT_FALSE(melody.empty());
+
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return !speakerTones->tones().empty(); }, 10000));
+    EXPECT_EQ(speakerTones->tones().front(), melody.front().Freq);
+    EXPECT_FALSE(sound.CardOpen());
+
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    // The queued rest of the ring is dropped and the ring does not start again.
+    EXPECT_FALSE(sound.Beeper().Busy());
+    EXPECT_FALSE(sound.Poll() && sound.Beeper().Busy());
+    daemon->Stop();
+}
+
+TEST_F(SoundBridgeTest, WithABerkomAdapterTheCallsVoiceStaysOffTheSoundCard) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(outgoingNetwork("berkom"));
+    daemon->SettingsStore().WriteValue("Audio\\SpeechProcessor", Variant(1));
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    ASSERT_EQ(daemon->Engine().DeviceKind, kDeviceBerkom);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    EXPECT_EQ(sound.DeviceKind(), kDeviceBerkom);
+    sound.SoundDir = home.folder.path().string();
+    const auto ring = sine(425, 4000, 8000);
+    home.folder.write("ringin.wav", waveFile(ring));
+    home.folder.write("ringout.wav", waveFile(ring));
+    const std::string ringStart(reinterpret_cast<const char*>(ring.data()), 800);
+
+    // The incoming ring sounds from the card, the adapter's ringer port is set and its
+    // audio path opened with the options' volumes.
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return readAll(speaker).find(ringStart) != std::string::npos; }, 10000));
+    for (const char* request :
+         {"(port level)", "(audio path)", "(input volume)", "(output volume)"}) {
+        EXPECT_TRUE(pumpUntil(
+            loop, [&] { return readAll(sim->logPath()).find(request) != std::string::npos; },
+            10000))
+            << request;
+    }
+
+    // Answered, the port is released and the card stays closed.
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return readAll(sim->logPath()).find("(release port)") != std::string::npos; },
+        10000));
+    EXPECT_FALSE(sound.CardOpen());
+    hangUpAllLines();
+
+    // An outgoing call has no ring-back from the card: the adapter plays the network's.
+    std::uint32_t out = 0;
+    ASSERT_TRUE(daemon->Engine().Dial(out, "202"));
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->Engine().GetLine(out).MessageType == 0x01; }, 10000));
+    EXPECT_EQ(sound.ToneMode(daemon->LineData(out)->AudioSlot), 0);
     EXPECT_FALSE(sound.CardOpen());
     daemon->Stop();
 }
