@@ -89,6 +89,15 @@ TEST_F(DaemonJournalTest, EachFinishedCallLeavesOneEntryAndOneLine) {
              t.sim->ok("hangup " + t.newestCallId());
          },
          'B', "5550100", true},
+        {"incoming rejected",
+         [](DaemonJournalTest& t) {
+             t.sim->ok("call door");
+             ASSERT_TRUE(pumpUntil(
+                 t.loop, [&] { return t.busyLine() != 0; }, 10000));
+             // The user turns the caller away as busy.
+             ASSERT_TRUE(t.daemon->Engine().AnswerCall(t.busyLine(), 3, 0));
+         },
+         'b', "5550100", false},
         {"incoming missed",
          [](DaemonJournalTest& t) {
              t.sim->ok("call door");
@@ -139,6 +148,44 @@ TEST_F(DaemonJournalTest, ARefusedCallerLeavesNoEntryAndNoLine) {
     ASSERT_EQ(daemon->CallLog().RecordCount(), 0u)
         << static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord()).Party2.Digits;
     EXPECT_TRUE(journalLines().empty());
+}
+
+TEST_F(DaemonJournalTest, CallsTheRulesRefuseAreLeftToRingOutAndLeaveNoTrace) {
+    startWithJournalFile();
+    struct Case {
+        const char* name;
+        std::function<void(TDbFileTelephony&)> rule;
+    };
+    const Case cases[] = {
+        {"caller in the reject list",
+         [](TDbFileTelephony& lookup) { lookup.RejectList().AddRecent("05550199", 10); }},
+        {"call to a number that is not ours",
+         [](TDbFileTelephony& lookup) {
+             lookup.SetAcceptMode(kAcceptListedMsns);
+             lookup.AcceptMsnList().AddRecent("5551", 10);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDbFileTelephony& lookup = daemon->Telephony();
+        lookup.RejectList().Clear();
+        lookup.AcceptMsnList().Clear();
+        lookup.SetAcceptMode(kAcceptAll);
+        c.rule(lookup);
+        sim->ok("call stranger");
+        // The call is ignored, so that another telephone on the bus may take it; with none
+        // the network clears it as unanswered (Q.931 cause 18, no user responding).
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return calls().back().find(" state=cleared ") != std::string::npos; },
+            10000))
+            << calls().back();
+        const std::string status = calls().back();
+        EXPECT_NE(status.find(" cause=18 "), std::string::npos) << status;
+        ASSERT_TRUE(allIdle());
+        loop.processMessages();
+        EXPECT_EQ(daemon->CallLog().RecordCount(), 0u);
+        EXPECT_TRUE(journalLines().empty());
+    }
 }
 
 TEST_F(DaemonJournalTest, TheIniAutoAnswerAnswersAcceptedCallsToItsNumbersOnly) {
