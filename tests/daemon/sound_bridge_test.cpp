@@ -13,6 +13,7 @@
 #include "audio/codec/alaw.h"
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
+#include "tests/daemon/bridge_delay.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -211,6 +212,45 @@ TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {
     const std::string last = muted.substr(muted.size() - 800);
     EXPECT_EQ(last, std::string(800, static_cast<char>(kAlawSilence)));
 
+    daemon->Stop();
+}
+
+TEST_F(SoundBridgeTest, TheVoiceComesBackFromAnEchoingPartyWithinABoundedDelay) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    auto speakerBlocks = std::make_shared<TimedSpeaker>();
+    auto microphone = std::make_shared<NoiseMicrophone>();
+    sound.Wave().SetBackend(virtualCard(speakerBlocks, microphone));
+
+    sim->ok("call door script=echo");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    const SteadyTime since = std::chrono::steady_clock::now();
+    // Two seconds of speaker blocks after the answer.
+    ASSERT_TRUE(pumpUntil(
+        loop,
+        [&] {
+            const auto blocks = speakerBlocks->blocks();
+            return !blocks.empty() && blocks.back().at - since > std::chrono::seconds(2);
+        },
+        20000));
+    const std::vector<double> delays = echoDelaysMs(*microphone, *speakerBlocks, since);
+    // Most blocks carry the echo, each later than the microphone gave it, and the delay the
+    // bridge, the line and the party add stays well below what a conversation bears even on
+    // a loaded machine (the figure itself is measured by bench_daemon_audio).
+    ASSERT_GE(delays.size(), 6u);
+    for (const double delay : delays) {
+        EXPECT_GT(delay, 0);
+    }
+    const double median = medianOf(delays);
+    RecordProperty("echo_delay_median_ms", static_cast<int>(median));
+    EXPECT_LT(median, 1500) << "median round trip of " << delays.size() << " blocks";
     daemon->Stop();
 }
 
