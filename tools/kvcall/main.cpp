@@ -14,6 +14,7 @@
 #include "tools/common/output_file.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvcall/call_phone.h"
+#include "tools/kvcall/completion_steps.h"
 #include "tools/kvcall/service_steps.h"
 
 namespace {
@@ -93,7 +94,9 @@ int parse(int argc, char** argv, Options& o) {
         return 2;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage << "\n" << kvcall::kServiceStepsHelp;
+        std::cout << kUsage << "\n"
+                  << kvcall::kServiceStepsHelp << "\n"
+                  << kvcall::kCompletionStepsHelp;
         return args.empty() ? 2 : -1;
     }
     o.command = args[0];
@@ -134,7 +137,9 @@ int parse(int argc, char** argv, Options& o) {
         if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--help" || a == "-h") {
-            std::cout << kUsage << "\n" << kvcall::kServiceStepsHelp;
+            std::cout << kUsage << "\n"
+                      << kvcall::kServiceStepsHelp << "\n"
+                      << kvcall::kCompletionStepsHelp;
             return -1;
         } else if (!isValuedOption(a)) {
             std::cerr << "kvcall: unknown option '" << a << "' (see --help)\n";

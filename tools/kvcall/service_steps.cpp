@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/text.h"
+#include "tools/kvcall/completion_steps.h"
 
 namespace kvcall {
 
@@ -33,7 +34,6 @@ const char* const kServiceStepsHelp =
 
 namespace {
 
-constexpr Millis kStepTimeoutMs = 15000;
 constexpr std::uint16_t kDtmfToneMs = 100;
 constexpr std::uint16_t kDtmfGapMs = 100;
 
@@ -46,11 +46,14 @@ std::string trim(const std::string& text) {
 }
 
 bool needsArgument(const std::string& name) {
-    return name == "dial" || name == "park" || name == "unpark" || name == "dtmf" ||
-           name == "dtmf-inband" || name == "wait";
+    return completionStepNeedsArgument(name) || name == "dial" || name == "park" ||
+           name == "unpark" || name == "dtmf" || name == "dtmf-inband" || name == "wait";
 }
 
 bool knownStep(const std::string& name) {
+    if (isCompletionStep(name)) {
+        return true;
+    }
     for (const char* known : {"dial", "hold", "retrieve", "toggle", "park", "unpark", "conference",
                               "end-conference", "transfer", "answer-waiting", "dtmf", "dtmf-inband",
                               "listen-dtmf", "mwi", "wait", "hangup"}) {
@@ -112,6 +115,9 @@ class StepRunner {
             phone_.PrintMWI();
             return true;
         }
+        if (isCompletionStep(name)) {
+            return runCompletionStep(step, phone_, waiter(), current_);
+        }
         if (name == "wait") {
             const double seconds = std::stod(step.argument);
             pumpUntil([] { return false; }, static_cast<Millis>(seconds * 1000));
@@ -135,6 +141,18 @@ class StepRunner {
         }
         return true;
     }
+    StepWait waiter() {
+        return [this](const std::function<bool()>& done, const char* what, Millis timeoutMs) {
+            if (pumpUntil(done, timeoutMs)) {
+                return true;
+            }
+            if (what != nullptr) {
+                std::cerr << "kvcall: " << what << " did not happen within " << timeoutMs / 1000
+                          << " seconds\n";
+            }
+            return false;
+        };
+    }
     bool waitFor(const std::function<bool()>& done, const char* what) {
         if (pumpUntil(done)) {
             return true;
@@ -144,15 +162,7 @@ class StepRunner {
         return false;
     }
     // The result of an operation: its status text when it was refused.
-    bool check(bool ok) {
-        if (!ok) {
-            std::string why;
-            phone_.GetErrorText(phone_.ErrorCode(), why);
-            std::cerr << "kvcall: refused (status " << phone_.ErrorCode()
-                      << "): " << cp1252ToUtf8(why) << "\n";
-        }
-        return ok;
-    }
+    bool check(bool ok) { return phone_.CheckOperation(ok); }
     bool need(std::uint32_t line, const char* what) {
         if (line == 0) {
             std::cerr << "kvcall: this step needs " << what << "\n";
@@ -162,16 +172,8 @@ class StepRunner {
     }
 
     bool dial(const std::string& number) {
-        const std::uint32_t line = phone_.FindFreeLineOfType(kLineCall);
-        if (!need(line, "a free line")) {
-            return false;
-        }
-        TCapiLine& l = phone_.GetLine(line);
-        l.CalledNumber.Digits = number;
-        l.CalledNumber.NumberingPlan = 1;
-        l.CallingNumber.Digits = phone_.ownNumber;
-        l.CallingNumber.NumberingPlan = 1;
-        if (!check(phone_.MakeCall(line, 0))) {
+        const std::uint32_t line = phone_.PlaceCall(number);
+        if (line == 0) {
             return false;
         }
         // Until CONNECT_CONF the line is idle but busy with the request.
@@ -376,6 +378,7 @@ std::vector<ServiceStep> parseServiceSteps(const std::string& text) {
         if (!needsArgument(step.name) && !step.argument.empty()) {
             throw std::invalid_argument("the step \"" + step.name + "\" takes no argument");
         }
+        checkCompletionStep(step);
         if (step.name == "wait") {
             char* rest = nullptr;
             const double seconds = std::strtod(step.argument.c_str(), &rest);
@@ -392,6 +395,30 @@ std::vector<ServiceStep> parseServiceSteps(const std::string& text) {
     return steps;
 }
 
+bool ServicePhone::CheckOperation(bool ok) {
+    if (!ok) {
+        std::string why;
+        GetErrorText(ErrorCode(), why);
+        std::cerr << "kvcall: refused (status " << ErrorCode() << "): " << cp1252ToUtf8(why)
+                  << "\n";
+    }
+    return ok;
+}
+
+std::uint32_t ServicePhone::PlaceCall(const std::string& number) {
+    const std::uint32_t line = FindFreeLineOfType(kLineCall);
+    if (line == 0) {
+        std::cerr << "kvcall: this step needs a free line\n";
+        return 0;
+    }
+    TCapiLine& l = GetLine(line);
+    l.CalledNumber.Digits = number;
+    l.CalledNumber.NumberingPlan = 1;
+    l.CallingNumber.Digits = ownNumber;
+    l.CallingNumber.NumberingPlan = 1;
+    return CheckOperation(MakeCall(line, 0)) ? line : 0;
+}
+
 void ServicePhone::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
     TCapiEnhanced::DoSyncStateChange(line, state);
     if (line.LineType != kLineCall || !printStates || printedState_[line.LineNumber] == state) {
@@ -405,9 +432,14 @@ void ServicePhone::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
 
 void ServicePhone::DoCanAcceptCall(TCapiLine& line, bool& accept) {
     accept = true;
-    waitingLine = line.LineNumber;
+    const bool recall = RecallFlag(line.LineNumber);
+    if (!recall) {
+        waitingLine = line.LineNumber;
+    } else if (line.CallingNumber.Digits.empty()) {
+        return;  // the network only asks whether a recall would be taken; it follows
+    }
     std::printf(
-        "line %u: incoming call from %s\n", line.LineNumber,
+        "line %u: %s from %s\n", line.LineNumber, recall ? "recall" : "incoming call",
         line.CallingNumber.Digits.empty() ? "(unknown)" : line.CallingNumber.Digits.c_str());
     std::fflush(stdout);
 }

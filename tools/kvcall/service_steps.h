@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "capi/enhanced.h"
+#include "capi/ccbs_ccnr.h"
 #include "platform/msg/message_loop.h"
 
 namespace kvcall {
@@ -26,8 +27,11 @@ std::vector<ServiceStep> parseServiceSteps(const std::string& text);
 // The lines of --help that list the steps.
 extern const char* const kServiceStepsHelp;
 
+// How long a step waits for what it asked.
+inline constexpr korvane::Millis kStepTimeoutMs = 15000;
+
 // A telephone for the steps: it prints every call line's state, DTMF and message waiting.
-class ServicePhone : public korvane::TCapiEnhanced {
+class ServicePhone : public korvane::TCapiCCBSCCNR {
   public:
     std::string ownNumber;
     bool verbose = false;
@@ -46,10 +50,23 @@ class ServicePhone : public korvane::TCapiEnhanced {
     void DoMWIJournalChanged(int index) override;
     void DoTrace(const std::string& text) override;
     bool TraceWanted() const override { return verbose; }
+    // The result of an operation; its status text on standard error when it was refused.
+    bool CheckOperation(bool ok);
+    // Dials `number` on a free line from the own number; the line, or 0 after saying why not.
+    std::uint32_t PlaceCall(const std::string& number);
     // Prints the message-waiting journal.
     void PrintMWI();
+    // CCBS/CCNR: the entries, each change of the journal, and the failures of services with
+    // their texts.
+    void PrintCompletion();
+    void DoCCBSCCNRJournalChanged(int index) override;
+    void DoSupplServiceIndError(korvane::TCapiLine& line, std::uint16_t function,
+                                std::uint16_t info) override;
+    void DoSupplServiceConfError(korvane::TCapiLine& line, std::uint16_t function,
+                                 std::uint16_t info) override;
 
   private:
+    std::set<std::uint16_t> completionIds_;      // the journal's entries last shown
     std::map<std::uint32_t, int> printedState_;  // by line; a state announced again is not shown
 };
 

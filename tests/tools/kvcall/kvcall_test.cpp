@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,7 +22,7 @@ const char* const kNetwork = R"(
 channels = 2
 msn = 5551 5552
 options = internal dtmf supplementary-services
-services = hold tp ect 3pty mwi
+services = hold tp ect 3pty mwi ccbs ccnr
 
 [party 100]
 script = alert; answer; echo
@@ -31,6 +32,8 @@ script = busy
 script = answer; tone 400
 [party 111]
 script = answer; wait 100000
+[party 103]
+script = alert; wait 100000
 [party 107]
 script = alert; answer; display "Willkommen"; charge 4; wait 100000
 
@@ -45,16 +48,20 @@ struct Result {
     std::string output;
 };
 
-// Runs kvcall with `arguments`; `environment` ("NAME=value ...") goes before it.
-Result run(const std::string& arguments, const std::string& environment = "") {
+// Runs kvcall with `arguments`; `environment` ("NAME=value ...") goes before it. Each line it
+// prints goes to `onLine` as it comes.
+Result run(const std::string& arguments, const std::string& environment = "",
+           const std::function<void(const std::string&)>& onLine = {}) {
     Result result;
     const std::string command = "env " + environment + " " + std::string(KORVANE_BIN_DIR) +
                                 "/kvcall " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[4096];
-    std::size_t n = 0;
-    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, n);
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        result.output += buffer;
+        if (onLine) {
+            onLine(buffer);
+        }
     }
     const int status = pipe != nullptr ? ::pclose(pipe) : -1;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -218,6 +225,8 @@ TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
         {"steps 'park'", "the step \"park\" needs its argument"},
         {"steps 'hold 3'", "the step \"hold\" takes no argument"},
         {"steps 'wait 0'", "is not 0.1 to 3600 seconds"},
+        {"steps 'activate x'", "\"x\" is not an entry number"},
+        {"steps 'attempt 102 0'", "is not 0.1 to 3600 seconds of ringing"},
     };
     for (const auto& [arguments, words] : cases) {
         const Result r = run(arguments);
@@ -277,11 +286,66 @@ TEST_F(KvCallTest, AStepThatIsRefusedNamesWhyAndEndsWith1) {
     EXPECT_NE(hold.output.find("needs a current call"), std::string::npos) << hold.output;
 }
 
+// CCBS after a busy call and CCNR after an unanswered one: the offer, its activation, the
+// party freed in the network, the recall answered and connected to the party.
+TEST_F(KvCallTest, CompletionStepsActivateAnOfferAndAnswerTheRecall) {
+    struct Case {
+        const char* party;
+        const char* attempt;
+        const char* kind;
+    };
+    const Case cases[] = {{"102", "attempt 102", "CCBS"}, {"103", "attempt 103 0.3", "CCNR"}};
+    unsigned callId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.party);
+        // Each run of kvcall has a journal of its own: the offer is its entry 1.
+        const std::string active =
+            std::string("entry 1: ") + c.kind + " to " + c.party + ", ccsActive";
+        bool freed = false;
+        const Result r = run("steps '" + std::string(c.attempt) +
+                                 "; ccbs; activate 1; answer-recall; wait 0.2; hangup' --lang en",
+                             "", [&](const std::string& line) {
+                                 if (!freed && line.rfind(active, 0) == 0) {
+                                     freed = true;
+                                     sim->ok(std::string("free ") + c.party);
+                                 }
+                             });
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (const std::string& expected :
+             {std::string("ccsRequestPossible"), active, std::string("recall from ") + c.party,
+              std::string("state 5 Connected")}) {
+            EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+        }
+        callId += 2;  // the attempt and the recall's call
+        sim->ok("wait " + std::to_string(callId) + " state=cleared");
+    }
+}
+
+TEST_F(KvCallTest, CompletionEntriesAreDeactivatedAndRefusalsNamed) {
+    const Result r = run("steps 'attempt 102; activate 1; deactivate 1; ccbs' --lang en");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("entry 1: ended"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("no CCBS/CCNR entries"), std::string::npos) << r.output;
+
+    sim->ok("fail ccbs-request ind=0x3603");
+    const Result refused = run("steps 'attempt 102; activate 1' --lang en");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Supplementary service failure (notAvailable)"),
+              std::string::npos)
+        << refused.output;
+    const Result missing = run("steps 'activate 9' --lang en");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("there is no CCBS/CCNR entry 9"), std::string::npos)
+        << missing.output;
+}
+
 TEST(KvCallUsageTest, StepsAreListedInTheHelp) {
     const Result help = run("--help");
-    for (const char* step : {"dial NUMBER", "hold", "retrieve", "toggle", "park ID", "unpark ID",
-                             "conference", "end-conference", "transfer", "answer-waiting",
-                             "dtmf DIGITS", "dtmf-inband DIGITS", "listen-dtmf", "mwi"}) {
+    for (const char* step :
+         {"dial NUMBER", "hold", "retrieve", "toggle", "park ID", "unpark ID", "conference",
+          "end-conference", "transfer", "answer-waiting", "dtmf DIGITS", "dtmf-inband DIGITS",
+          "listen-dtmf", "mwi", "attempt NUMBER [SECONDS]", "ccbs", "activate ID", "deactivate ID",
+          "answer-recall"}) {
         EXPECT_NE(help.output.find("  " + std::string(step)), std::string::npos) << step;
     }
 }
