@@ -262,6 +262,7 @@ void TCapiAB::closeRecorder(TCapiLine& line) {
         return;
     }
     const bool written = s.Recorder->Close();
+    s.RecordedBytes = s.Recorder->FramesWritten();
     s.Recorder.reset();
     FinishWaitSlot(line, fnTapeDataStart, !written);
 }
@@ -286,9 +287,6 @@ void TCapiAB::RecordData(std::uint32_t n, int side, std::size_t length, const st
         return;
     }
     s.Recorder->WriteSide(side, data, static_cast<int>(length));
-    if (side == 2 || s.Recorder->Mode() == TAlawMixStream::kModeSide1) {
-        s.RecordedBytes += length;
-    }
 }
 
 bool TCapiAB::IsRecording(std::uint32_t n) const {
@@ -303,7 +301,12 @@ std::string TCapiAB::RecordingFileName(std::uint32_t n) const {
 
 std::uint64_t TCapiAB::RecordedBytes(std::uint32_t n) const {
     const TPlayRecordState* s = stateOf(n);
-    return s != nullptr ? s->RecordedBytes : 0;
+    if (s == nullptr) {
+        return 0;
+    }
+    // What the file took, not what was offered: a side the mode leaves out, or audio
+    // still queued for its other side, is not in the file.
+    return s->Recorder ? s->Recorder->FramesWritten() : s->RecordedBytes;
 }
 
 void TCapiAB::SetHangUpAfterSend(std::uint32_t n, bool value) {

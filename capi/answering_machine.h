@@ -67,7 +67,8 @@ class TCapiAB : public TCapiCF {
     // The file the line's recording writes ("" when none): it may end in ".wav" where MP3
     // was asked for and could not be written.
     std::string RecordingFileName(std::uint32_t line) const;
-    // The A-law bytes of each side that the line's current or last recording took.
+    // The sample frames (A-law bytes of each recorded side) that the file of the line's
+    // current or last recording has taken.
     std::uint64_t RecordedBytes(std::uint32_t line) const;
 
     bool UseMp3 = false;

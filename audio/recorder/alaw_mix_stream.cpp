@@ -103,6 +103,7 @@ void TAlawMixStream::writeMono(const std::uint8_t* data, int count) {
     AlawToPcm(data, count, pcm_.data());
     int done = 0;
     target_->Write(pcm_.data(), 2 * count, done);
+    framesWritten_ += static_cast<std::uint64_t>(done / 2);
 }
 
 void TAlawMixStream::writeStereoPairs() {
@@ -124,6 +125,7 @@ void TAlawMixStream::writeStereoPairs() {
     }
     int done = 0;
     target_->Write(pcm_.data(), 4 * n, done);
+    framesWritten_ += static_cast<std::uint64_t>(done / 4);
     queue1_->Skip(done / 4);
     queue2_->Skip(done / 4);
 }

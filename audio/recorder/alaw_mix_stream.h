@@ -44,6 +44,9 @@ class TAlawMixStream {
     bool Close();
 
     bool IsOpen() const { return isOpen_; }
+    // Sample frames the file has taken so far (one A-law byte of each recorded side each),
+    // the padding of a silent side included; what is still queued is not.
+    std::uint64_t FramesWritten() const { return framesWritten_; }
     std::uint8_t Mode() const { return mode_; }
     // The file written by the last Open ("" before): it may end in ".wav" where MP3 was
     // asked for and could not be written.
@@ -61,6 +64,7 @@ class TAlawMixStream {
     std::unique_ptr<TDataQueue> queue2_;
     std::uint8_t mode_ = kModeNone;
     bool isOpen_ = false;
+    std::uint64_t framesWritten_ = 0;
     bool useMp3_;
     std::string fileName_;
     std::string writtenFileName_;

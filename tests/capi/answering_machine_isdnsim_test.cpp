@@ -279,6 +279,8 @@ TEST_F(AnsweringMachineTest, TheCallersSpeechIsRecordedIntoAValidFile) {
         EXPECT_EQ(params.channels, c.channels) << params.text;
         EXPECT_EQ(params.rate, 8000);
         EXPECT_EQ(params.width, 2);
+        // The recorded length is what the file took.
+        EXPECT_EQ(phone.RecordedBytes(line1), static_cast<std::uint64_t>(params.frames));
         // The speech arrives in blocks of up to 2048 bytes: the length is within one block.
         EXPECT_NEAR(static_cast<double>(params.frames), static_cast<double>(speech.size()), 2048.0);
         EXPECT_NE(runCommand("file -b '" + path + "'").find("WAVE audio"), std::string::npos);

@@ -147,6 +147,38 @@ TEST(AlawMixStream, MonoModesRecordTheirSideOnly) {
     }
 }
 
+// The count of frames is what the file holds: never a side the mode leaves out, never
+// audio still queued for the other side.
+TEST(AlawMixStream, FramesWrittenCountsWhatTheFileTook) {
+    struct Case {
+        std::uint8_t mode;
+        int side1;
+        int side2;
+        std::uint64_t beforeClose;
+        std::uint64_t afterClose;
+    };
+    const Case cases[] = {
+        {1, 100, 70, 100, 100},
+        {2, 100, 70, 70, 70},
+        {3, 160, 240, 160, 400},
+        {3, 0, 50, 50, 50},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int{c.mode} << " " << c.side1 << " " << c.side2);
+        const std::string path = dir.file("f.wav");
+        std::filesystem::remove(path);
+        TAlawMixStream recorder(path, false, c.mode);
+        feed(recorder, 1, voice(c.side1, 1));
+        feed(recorder, 2, voice(c.side2, 2));
+        EXPECT_EQ(recorder.FramesWritten(), c.beforeClose);
+        ASSERT_TRUE(recorder.Close());
+        EXPECT_EQ(recorder.FramesWritten(), c.afterClose);
+        const Recording r = readRecording(path);
+        EXPECT_EQ(r.samples.size(), c.afterClose * (c.mode == 3 ? 2 : 1));
+    }
+}
+
 TEST(AlawMixStream, ModeZeroCreatesNoFile) {
     TempDir dir;
     TAlawMixStream recorder(dir.file("none.wav"), false, 0);
