@@ -12,16 +12,13 @@
 
 #include "capi/answering_machine.h"
 #include "capi/capi_instance.h"
+#include "tests/capi/audio_checks.h"
 #include "tests/capi/engine_fixture.h"
 #include "tests/capi/outside_tools.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
 namespace {
-
-const std::string kAnnouncement =
-    std::string(KORVANE_TEST_DATA) + "/../data/isdnsim/announcement.wav";
-const std::string kSpeech = std::string(KORVANE_TEST_DATA) + "/capi/data/caller_speech.wav";
 
 const char* const kNetwork = R"(
 [network]
@@ -45,69 +42,6 @@ from = 5550100
 to = 5551
 script = play speech.wav; hangup
 )";
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The samples of one channel of an audio file as sox decodes it.
-std::vector<std::int16_t> samplesOf(const std::string& path, int channel = 0) {
-    const std::string remix = channel > 0 ? " remix " + std::to_string(channel) : "";
-    const std::string raw =
-        runCommand("sox '" + path + "' -t raw -r 8000 -e signed -b 16 -c 1 -" + remix);
-    std::vector<std::int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
-}
-
-// The best normalised correlation of b against a, over shifts of up to maxShift samples.
-// Its size alone counts: the line's A-law convention has the opposite sign bit to the
-// textbook octet that the simulator and sox use, so audio crossing between them comes out
-// inverted, which no ear can tell.
-double bestCorrelation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b,
-                       int maxShift = 400) {
-    double best = 0;
-    for (int shift = -maxShift; shift <= maxShift; shift += 1) {
-        double ab = 0, aa = 0, bb = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const long j = static_cast<long>(i) + shift;
-            if (j < 0 || j >= static_cast<long>(b.size())) {
-                continue;
-            }
-            ab += double(a[i]) * b[j];
-            aa += double(a[i]) * a[i];
-            bb += double(b[j]) * b[j];
-        }
-        if (aa > 0 && bb > 0) {
-            best = std::max(best, std::abs(ab) / std::sqrt(aa * bb));
-        }
-    }
-    return best;
-}
-
-// "channels rate width frames" as python3's wave module reads the file.
-std::string waveParamsText(const std::string& path) {
-    return runCommand(
-        "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-        "print(w.getnchannels(), w.getframerate(), w.getsampwidth(), "
-        "w.getnframes())\" '" +
-        path + "' 2>&1");
-}
-
-struct WaveParams {
-    int channels = 0;
-    int rate = 0;
-    int width = 0;
-    long frames = -1;
-    std::string text;
-};
-WaveParams waveParams(const std::string& path) {
-    WaveParams p;
-    p.text = waveParamsText(path);
-    std::istringstream(p.text) >> p.channels >> p.rate >> p.width >> p.frames;
-    return p;
-}
 
 class Phone : public TCapiAB {
   public:
@@ -301,10 +235,7 @@ TEST_F(AnsweringMachineRealTimeTest, AHangUpDuringTheRecordingLeavesAValidFileOf
     EXPECT_EQ(params.rate, 8000);
     // Side 1 holds the start of the announcement as far as it was sent.
     // It starts where the first block went out: the silence before it depends on the load.
-    auto sent = samplesOf(file("cut.wav"), 1);
-    const auto voice =
-        std::find_if(sent.begin(), sent.end(), [](std::int16_t v) { return std::abs(v) > 64; });
-    sent.erase(sent.begin(), voice);
+    auto sent = withoutLeadingSilence(samplesOf(file("cut.wav"), 1));
     ASSERT_GT(sent.size(), 800u);
     auto announcement = samplesOf(kAnnouncement);
     announcement.resize(std::min(announcement.size(), sent.size()));
