@@ -8,6 +8,7 @@
 
 #include "capi/capi_instance.h"
 #include "capi/ccbs_ccnr.h"
+#include "capi/script.h"
 #include "tests/capi/engine_fixture.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -31,6 +32,11 @@ script = busy
 script = alert; wait 100000
 [party 104]
 script = busy
+
+[caller friend]
+from = 5550123
+to = 5551
+script = wait 100000
 )";
 
 class Phone : public TCapiCCBSCCNR {
@@ -50,6 +56,25 @@ class Phone : public TCapiCCBSCCNR {
     void DoCanAcceptCall(TCapiLine& line, bool& accept) override {
         accept = true;
         offeredLine = line.LineNumber;
+    }
+};
+
+// A telephone whose answering machine is on: it notes each line for which the machine was
+// asked whether to run its script.
+class MachinePhone : public TCapiScript {
+  public:
+    using TCapiScript::TCapiScript;
+
+    std::vector<std::uint32_t> asked;
+    std::vector<std::string> traces;
+
+    bool TraceWanted() const override { return true; }
+    void DoTrace(const std::string& text) override { traces.push_back(text); }
+    void DoCanAcceptCall(TCapiLine&, bool& accept) override { accept = true; }
+    bool GetScriptParams(std::uint32_t line, bool& run, std::string&) override {
+        asked.push_back(line);
+        run = false;
+        return false;
     }
 };
 
@@ -222,6 +247,40 @@ TEST_F(CCBSCCNRIsdnsimTest, ARecallNotTakenIsErasedByTheNetworkAndEndsItsLine) {
     pumpUntil([&] { return phone.Journal().Count() == 0 && phone.GetLineState(recall) == 0; },
               "the erased recall leaving its line");
     EXPECT_FALSE(phone.RecallFlag(recall));
+}
+
+// A recall is the user's call: the answering machine does not take it, while it is asked
+// about an ordinary incoming call.
+TEST(CCBSCCNRRecallTest, TheAnsweringMachineLeavesARecallAlone) {
+    isdnsim::test::SimProcess sim(kNetwork, true);
+    platform::MessageLoop loop;
+    TCapiInstance<MachinePhone> phone;
+    ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
+    phone.SetScriptEnabled(true);
+    const std::uint32_t line1 = phone.GetCallLine(1);
+    setCallNumbers(phone.GetLine(line1), "102");
+    ASSERT_TRUE(phone.MakeCall(line1, 1));
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return phone.Journal().Count() == 1; }));
+    const std::uint16_t id = phone.Journal().GetRecord(0)->Id;
+    ASSERT_TRUE(phone.ActivateCCBSCCNR(phone.GetControllerLine(1),
+                                       phone.Journal().GetRecord(0)->CallLinkageId));
+    const auto record = [&] { return phone.Journal().FindById(id); };
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return record() && record()->State == ccsActive; }));
+    sim.ok("free 102");
+    std::uint32_t recall = 0;
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] {
+        recall = record() ? record()->RecallLine() : 0;
+        return recall != 0 && phone.GetLineState(recall) == 2;
+    }));
+    EXPECT_TRUE(phone.asked.empty()) << "the machine was asked about the recall";
+    const std::string skipped =
+        "[#" + std::to_string(recall) + "-ScriptTrace] recall: no answering-machine script";
+    EXPECT_NE(std::find(phone.traces.begin(), phone.traces.end(), skipped), phone.traces.end());
+
+    sim.ok("call friend");
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return !phone.asked.empty(); }))
+        << "an ordinary call is offered to the machine";
+    EXPECT_NE(phone.asked.front(), recall);
 }
 
 }  // namespace

@@ -237,16 +237,15 @@ void Completion::call(Application& app, const _cmsg& m, const std::string& param
 }
 
 void Completion::response(Application& app, const _cmsg& m) {
-    std::string error;
-    const auto answer =
-        parseSupplementaryRequest(structContents(m.FacilityResponseParameters), error);
-    if (!answer || answer->function != kSsCcbsStatus) {
-        return;
-    }
     for (auto& [reference, r] : requests_) {
         if (r.offer.app == app.id && r.phase == Phase::StatusAsked &&
             r.statusNumber == m.Messagenumber) {
-            const bool free = wordAt(answer->parameter, 0) == 1;
+            // A response without the status word says nothing: the caller counts as busy.
+            std::string error;
+            const auto answer =
+                parseSupplementaryRequest(structContents(m.FacilityResponseParameters), error);
+            const bool free =
+                answer && answer->function == kSsCcbsStatus && wordAt(answer->parameter, 0) == 1;
             network_.log().event("app " + std::to_string(app.id) + ": request " +
                                  std::to_string(reference) +
                                  (free ? ": the caller is free, recall sent"
