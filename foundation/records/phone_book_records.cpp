@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "foundation/records/record_fields.h"
@@ -61,15 +62,54 @@ DialableForms GetDialableForms(const std::string& number) {
     return same;
 }
 
-void TJTelefonbuchData::SetNumber(const std::string& text) {
-    if (text == number_) {
+std::string_view TJTelefonbuchData::DialableNumber(std::size_t copy) const {
+    if (copy >= kDialableCopies) {
+        throw std::out_of_range("dialable form " + std::to_string(copy) +
+                                " of a phone-book entry (there are three)");
+    }
+    return (storedForms_ & (1u << copy)) != 0 ? texts_.Get(kFirstFormText + copy) : Number();
+}
+
+void TJTelefonbuchData::FillForms(Texts& texts, DialableForms& forms) {
+    forms = GetDialableForms(std::string(texts[kNumberText]));
+    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
+        const bool differs = forms[copy] != texts[kNumberText];
+        texts[kFirstFormText + copy] = differs ? std::string_view(forms[copy]) : std::string_view();
+    }
+}
+
+void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
+    const bool numberChanged = texts[kNumberText] != Number();
+    if (!numberChanged) {
+        texts_.Assign(texts);  // the forms stay as they are
         return;
     }
-    number_ = text;
-    DialableForms old = std::exchange(dialable_, GetDialableForms(text));
+    DialableForms old;
+    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
+        old[copy] = DialableNumber(copy);
+    }
+    DialableForms forms;
+    FillForms(texts, forms);
+    std::uint8_t stored = 0;
+    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
+        if (forms[copy] != texts[kNumberText]) {
+            stored |= static_cast<std::uint8_t>(1u << copy);
+        }
+    }
+    texts_.Assign(texts);
+    storedForms_ = stored;
     if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
         book->DialableFormsChanged(*this, old);
     }
+}
+
+void TJTelefonbuchData::SetNumber(std::string_view text) {
+    if (text == Number()) {
+        return;
+    }
+    Texts texts = texts_.All();
+    texts[kNumberText] = text;
+    ReplaceTexts(texts);
 }
 
 std::uint8_t TJTelefonbuchData::PackedOptions() const {
@@ -88,19 +128,21 @@ void TJTelefonbuchData::UnpackOptions(std::uint8_t packed) {
 }
 
 void TJTelefonbuchData::LoadFromStream(RecordReader& stream, bool extended) {
-    name_ = ReadString(stream, kMaxText);
-    SetNumber(ReadString(stream, kMaxText));
+    // The texts are viewed in the stream and copied once, into the entry's new block.
+    Texts texts = texts_.All();
+    texts[kNameText] = stream.ReadText(kMaxText);
+    texts[kNumberText] = stream.ReadText(kMaxText);
     UnpackOptions(stream.ReadU8());
-    if (!extended) {
-        return;
+    if (extended) {
+        const std::string_view marker = stream.ReadText(kMaxText);
+        markerFlag_ = !marker.empty() && marker.front() == kMarker;
+        texts[kExtraText] = markerFlag_ ? marker.substr(1) : std::string_view();
+        texts[kNoteText] = stream.ReadText(kMaxText);
+        for (std::size_t i = 0; i < kReservedTexts; ++i) {
+            stream.SkipString(kMaxText);
+        }
     }
-    const std::string marker = ReadString(stream, kMaxText);
-    markerFlag_ = !marker.empty() && marker.front() == kMarker;
-    extraText_ = markerFlag_ ? marker.substr(1) : std::string();
-    note_ = ReadString(stream, kMaxText);
-    for (std::size_t i = 0; i < kReservedTexts; ++i) {
-        stream.SkipString(kMaxText);
-    }
+    ReplaceTexts(texts);
 }
 
 void TJTelefonbuchData::SaveToStream(RecordWriter& stream, bool extended) const {
@@ -110,42 +152,49 @@ void TJTelefonbuchData::SaveToStream(RecordWriter& stream, bool extended) const 
 }
 
 void TJTelefonbuchData::SaveFields(RecordWriter& stream, bool extended) const {
-    WriteString(stream, name_, kMaxText);
-    WriteString(stream, number_, kMaxText);
+    WriteString(stream, Name(), kMaxText);
+    WriteString(stream, Number(), kMaxText);
     stream.WriteU8(PackedOptions());
     if (!extended) {
         return;
     }
-    WriteString(stream, markerFlag_ ? kMarker + extraText_ : std::string(), kMaxText);
-    WriteString(stream, note_, kMaxText);
+    if (markerFlag_) {
+        // The marker and the extra text are one text of at most kMaxText characters.
+        stream.WriteU8(static_cast<std::uint8_t>(kMarker));
+        WriteString(stream, ExtraText(), kMaxText - 1);
+    } else {
+        WriteString(stream, {}, kMaxText);
+    }
+    WriteString(stream, Note(), kMaxText);
     for (std::size_t i = 0; i < kReservedTexts; ++i) {
         WriteString(stream, {}, kMaxText);
     }
 }
 
 std::int32_t TJTelefonbuchData::MatchPrefix(std::string_view text) const {
-    const std::size_t n = std::min(text.size(), name_.size());
-    if (!cp1252SameText(text.substr(0, n), std::string_view(name_).substr(0, n))) {
+    const std::string_view name = Name();
+    const std::size_t n = std::min(text.size(), name.size());
+    if (!cp1252SameText(text.substr(0, n), name.substr(0, n))) {
         return 0;
     }
-    return text.size() == name_.size() ? 2 : 1;
+    return text.size() == name.size() ? 2 : 1;
 }
 
 std::int32_t TJTelefonbuchData::MatchText(std::string_view text) const {
-    const bool found = cp1252ContainsText(name_, text) || cp1252ContainsText(number_, text) ||
-                       cp1252ContainsText(note_, text);
+    const bool found = cp1252ContainsText(Name(), text) || cp1252ContainsText(Number(), text) ||
+                       cp1252ContainsText(Note(), text);
     return found ? 3 : 0;
 }
 
 void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {
-    AddField(out, "Name", name_);
-    AddField(out, "Number", number_);
+    AddField(out, "Name", std::string(Name()));
+    AddField(out, "Number", std::string(Number()));
     AddNumberField(out, "Option1", option1_);
     AddNumberField(out, "Option2", option2_);
     AddNumberField(out, "Option3", option3_);
     AddNumberField(out, "MarkerFlag", markerFlag_ ? 1 : 0);
-    AddField(out, "ExtraText", extraText_);
-    AddField(out, "Note", note_);
+    AddField(out, "ExtraText", std::string(ExtraText()));
+    AddField(out, "Note", std::string(Note()));
 }
 
 std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
@@ -170,7 +219,7 @@ void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) {
     // Equal forms share one slot that names all their copies.
     constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
     for (std::size_t copy = 0; copy < kCopies; ++copy) {
-        const std::string& form = entry.DialableNumber(copy);
+        const std::string_view form = entry.DialableNumber(copy);
         std::uint8_t copies = 0;
         bool seen = false;
         for (std::size_t other = 0; other < kCopies; ++other) {

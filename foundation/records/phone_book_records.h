@@ -10,6 +10,7 @@
 
 #include "foundation/records/dialable_index.h"
 #include "foundation/records/jtable.h"
+#include "foundation/records/packed_texts.h"
 
 namespace korvane {
 
@@ -29,6 +30,10 @@ DialableForms GetDialableForms(const std::string& number);
 // Option1, 4-5 Option2, 6-7 Option3); extended only: marker text ("~" + extra text when the
 // marker flag is set, else empty), Note, four reserved empty texts (all max 500).
 // A transient entry writes nothing.
+//
+// An entry keeps all its texts, the dialable forms included, in one block (a phone book of
+// 100,000 entries would otherwise make a million small allocations); a dialable form equal to
+// the number is not stored twice.
 class TJTelefonbuchData : public TJRecord {
   public:
     static constexpr std::string_view kClassName = "TJTelefonbuchData";
@@ -46,12 +51,14 @@ class TJTelefonbuchData : public TJRecord {
     std::int32_t MatchText(std::string_view text) const override;
     void DescribeFields(RecordFieldList& out) const override;
 
-    const std::string& Number() const { return number_; }
+    // The texts stay valid until the entry's next change.
+    std::string_view Number() const { return texts_.Get(kNumberText); }
     // Stores a different number with its dialable forms; an equal text changes nothing.
-    void SetNumber(const std::string& text);
-    const std::string& DialableNumber(std::size_t copy = 0) const { return dialable_.at(copy); }
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetNumber(std::string_view text);
+    // Throws std::out_of_range for a copy beyond the third.
+    std::string_view DialableNumber(std::size_t copy = 0) const;
+    std::string_view Name() const { return texts_.Get(kNameText); }
+    void SetName(std::string_view name) { texts_.Set(kNameText, name); }
     std::uint8_t Option1() const { return option1_; }
     void SetOption1(std::uint8_t v) { option1_ = v; }
     std::uint8_t Option2() const { return option2_; }
@@ -60,10 +67,10 @@ class TJTelefonbuchData : public TJRecord {
     void SetOption3(std::uint8_t v) { option3_ = v; }
     bool MarkerFlag() const { return markerFlag_; }
     void SetMarkerFlag(bool v) { markerFlag_ = v; }
-    const std::string& ExtraText() const { return extraText_; }
-    void SetExtraText(std::string text) { extraText_ = std::move(text); }
-    const std::string& Note() const { return note_; }
-    void SetNote(std::string note) { note_ = std::move(note); }
+    std::string_view ExtraText() const { return texts_.Get(kExtraText); }
+    void SetExtraText(std::string_view text) { texts_.Set(kExtraText, text); }
+    std::string_view Note() const { return texts_.Get(kNoteText); }
+    void SetNote(std::string_view note) { texts_.Set(kNoteText, note); }
 
     // The names the forms use for the same fields.
     std::uint8_t SpeedDialKey() const { return option1_; }  // 0 none, else key number + 1
@@ -72,10 +79,10 @@ class TJTelefonbuchData : public TJRecord {
     void SetSpeedDialShift(std::uint8_t v) { option3_ = v; }
     bool UseOwnMsn() const { return markerFlag_; }
     void SetUseOwnMsn(bool v) { markerFlag_ = v; }
-    const std::string& OwnMsn() const { return extraText_; }
-    void SetOwnMsn(std::string msn) { extraText_ = std::move(msn); }
-    const std::string& Category() const { return note_; }
-    void SetCategory(std::string category) { note_ = std::move(category); }
+    std::string_view OwnMsn() const { return ExtraText(); }
+    void SetOwnMsn(std::string_view msn) { SetExtraText(msn); }
+    std::string_view Category() const { return Note(); }
+    void SetCategory(std::string_view category) { SetNote(category); }
 
     // Packed option byte of the stream.
     std::uint8_t PackedOptions() const;
@@ -85,15 +92,30 @@ class TJTelefonbuchData : public TJRecord {
     void SaveForAssign(RecordWriter& stream) const override { SaveFields(stream, true); }
 
   private:
-    std::string number_;
-    std::string name_;
+    // The texts of the block; the dialable forms only where they differ from the number.
+    enum : std::size_t {
+        kNameText,
+        kNumberText,
+        kNoteText,
+        kExtraText,
+        kFirstFormText,
+        kTextCount = kFirstFormText + kDialableCopies
+    };
+    using Texts = std::array<std::string_view, kTextCount>;
+    // Puts the dialable forms of Texts' number into Texts (the ones that differ from it).
+    // Forms holds the forms' storage while Texts views it.
+    void FillForms(Texts& texts, DialableForms& forms);
+    // Stores Texts as the entry's texts; a different number brings new dialable forms and
+    // tells the entry's table.
+    void ReplaceTexts(Texts& texts);
+
+    TPackedTexts<kTextCount> texts_;
     std::uint8_t option1_ = 0;
     std::uint8_t option2_ = 0;
     std::uint8_t option3_ = 0;
     bool markerFlag_ = false;
-    std::string extraText_;
-    std::string note_;
-    DialableForms dialable_;
+    // Bit c set: dialable form c is stored in the block; clear: it is the number.
+    std::uint8_t storedForms_ = 0;
 };
 
 // Columns: 0 Name, 1 Number, 2 Note (case-sensitive, byte-wise), 3 Option1; others as the

@@ -78,10 +78,14 @@ void RecordReader::PassString(std::size_t start, std::size_t length, bool termin
 }
 
 std::string RecordReader::ReadString(std::size_t maxLen) {
+    return std::string(ReadText(maxLen));
+}
+
+std::string_view RecordReader::ReadText(std::size_t maxLen) {
     const std::size_t start = pos_;
     bool terminated = false;
     const std::size_t length = StringLength(maxLen, terminated);
-    std::string text(reinterpret_cast<const char*>(data_.data() + start), length);
+    const std::string_view text(reinterpret_cast<const char*>(data_.data() + start), length);
     PassString(start, length, terminated, maxLen);
     return text;
 }

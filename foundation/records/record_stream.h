@@ -66,6 +66,8 @@ class RecordReader {
     // stops after the zero byte, after MaxLen + 1 bytes or at the stream's end. The text is
     // the bytes before the zero (so at most MaxLen + 1 characters when no zero came).
     std::string ReadString(std::size_t maxLen);
+    // The same text as ReadString, viewed in the stream's data (valid while the data is).
+    std::string_view ReadText(std::size_t maxLen);
     // Reads past a text as ReadString does (noting the same irregularities), keeping nothing.
     void SkipString(std::size_t maxLen);
 

@@ -48,7 +48,7 @@ std::string swapCase(std::string text) {
 std::vector<TCapiPartyNumber> callersFrom(const TJTelefonbuchData& entry) {
     std::vector<TCapiPartyNumber> callers;
     for (std::size_t copy = 0; copy < TJTelefonbuchData::kDialableCopies; ++copy) {
-        const std::string& form = entry.DialableNumber(copy);
+        const std::string form(entry.DialableNumber(copy));
         callers.push_back(party(0, form));
         callers.push_back(party(0, swapCase(form)));
         callers.push_back(party(kNumberSubscriber, form));

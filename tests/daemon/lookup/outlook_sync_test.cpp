@@ -37,7 +37,7 @@ class OutlookSync : public ::testing::Test {
         TJTelefonbuchTable& book = telephony.OutlookPhoneBook();
         for (std::size_t i = 0; i < book.RecordCount(); ++i) {
             if ((book.GetRecord(i).Flags() & kRecordDeleted) == 0) {
-                names.push_back(book.GetRecord(i).Name());
+                names.emplace_back(book.GetRecord(i).Name());
             }
         }
         return names;

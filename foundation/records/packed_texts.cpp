@@ -1,0 +1,67 @@
+#include "foundation/records/packed_texts.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace korvane::packed_texts {
+namespace {
+
+std::size_t endOf(const char* block, std::size_t index) {
+    const char* at = block + 1;
+    if (block[0] == 2) {
+        std::uint16_t end = 0;
+        std::memcpy(&end, at + index * 2, 2);
+        return end;
+    }
+    std::uint32_t end = 0;
+    std::memcpy(&end, at + index * 4, 4);
+    return end;
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> Pack(const std::string_view* texts, std::size_t count) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += texts[i].size();
+    }
+    if (total == 0) {
+        return nullptr;
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("the texts of a record exceed 4 GB");
+    }
+    // Most records' texts fit two-byte offsets; longer ones take four.
+    const std::size_t width = total <= std::numeric_limits<std::uint16_t>::max() ? 2 : 4;
+    const std::size_t header = 1 + width * count;
+    auto block = std::make_unique_for_overwrite<char[]>(header + total);
+    block[0] = static_cast<char>(width);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!texts[i].empty()) {
+            std::memcpy(block.get() + header + end, texts[i].data(), texts[i].size());
+        }
+        end += texts[i].size();
+        if (width == 2) {
+            const auto end16 = static_cast<std::uint16_t>(end);
+            std::memcpy(block.get() + 1 + i * 2, &end16, 2);
+        } else {
+            const auto end32 = static_cast<std::uint32_t>(end);
+            std::memcpy(block.get() + 1 + i * 4, &end32, 4);
+        }
+    }
+    return block;
+}
+
+std::string_view Get(const char* block, std::size_t count, std::size_t index) {
+    if (block == nullptr || index >= count) {
+        return {};
+    }
+    const std::size_t header = 1 + static_cast<std::size_t>(block[0]) * count;
+    const std::size_t begin = index == 0 ? 0 : endOf(block, index - 1);
+    return {block + header + begin, endOf(block, index) - begin};
+}
+
+}  // namespace korvane::packed_texts

@@ -1,0 +1,53 @@
+// The texts of one record kept in a single heap block: where each text ends, then the bytes
+// of all of them. A record then costs one allocation for all its texts instead of one a
+// text, and a scan over its texts (the list filter) reads one piece of memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace korvane {
+
+namespace packed_texts {
+// A block of Count texts: a width byte (2 or 4, the size of each end offset), the end
+// offsets, then the bytes. Null while every text is empty.
+std::unique_ptr<char[]> Pack(const std::string_view* texts, std::size_t count);
+std::string_view Get(const char* block, std::size_t count, std::size_t index);
+}  // namespace packed_texts
+
+template <std::size_t Count>
+class TPackedTexts {
+  public:
+    static_assert(Count > 0);
+
+    std::string_view Get(std::size_t index) const {
+        return packed_texts::Get(block_.get(), Count, index);
+    }
+    // Texts may hold any bytes, zeros included. Setting an equal text keeps the block.
+    void Set(std::size_t index, std::string_view text) {
+        std::array<std::string_view, Count> texts = All();
+        if (index >= Count || texts[index] == text) {
+            return;
+        }
+        texts[index] = text;
+        Assign(texts);  // the new block is made before the old one, which Texts views, goes
+    }
+    // Replaces every text at once, with one allocation.
+    void Assign(const std::array<std::string_view, Count>& texts) {
+        block_ = packed_texts::Pack(texts.data(), Count);
+    }
+    std::array<std::string_view, Count> All() const {
+        std::array<std::string_view, Count> texts;
+        for (std::size_t i = 0; i < Count; ++i) {
+            texts[i] = Get(i);
+        }
+        return texts;
+    }
+
+  private:
+    std::unique_ptr<char[]> block_;
+};
+
+}  // namespace korvane
