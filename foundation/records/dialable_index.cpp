@@ -47,14 +47,19 @@ void TDialableIndex::Clear() {
     used_ = 0;
 }
 
-void TDialableIndex::Grow() {
+void TDialableIndex::Reserve(std::size_t forms) {
+    if ((used_ + forms) * 4 > slots_.size() * 3) {
+        Grow(forms);
+    }
+}
+
+void TDialableIndex::Grow(std::size_t room) {
     std::size_t live = 0;
     for (const Slot& slot : slots_) {
         live += slot.entry >= 0 ? 1 : 0;
     }
-    // At most half full after the next insertion, removed slots dropped.
     std::size_t size = 16;
-    while (size < (live + 1) * 2) {
+    while (size < (live + room) * 2) {
         size *= 2;
     }
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));

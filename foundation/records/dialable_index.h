@@ -19,6 +19,8 @@ class TDialableIndex {
     // Takes out every slot of the id under the form's hash.
     void Remove(std::int32_t id, std::string_view form);
     void Clear();
+    // Room for this many more forms, so that adding them grows the index at most once.
+    void Reserve(std::size_t forms);
 
     // Calls visit(id, copies) for every slot whose hash is the folded text's.
     template <class Visit>
@@ -53,7 +55,8 @@ class TDialableIndex {
         std::int32_t entry = kEmpty;
     };
 
-    void Grow();
+    // Rehashes into a table at most half full with Room more forms, removed slots dropped.
+    void Grow(std::size_t room = 1);
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;

@@ -13,10 +13,16 @@ namespace {
 
 constexpr char kMarker = '~';
 
-struct DialableRuleHolder {
-    std::mutex mutex;
+// The rules are swapped whole, so that a reader holds a consistent pair without copying the
+// functions (a load asks for them once an entry).
+struct DialableRules {
     DialableNumberRule rule;
     DialableFormsRule forms;
+};
+
+struct DialableRuleHolder {
+    std::mutex mutex;
+    std::shared_ptr<const DialableRules> rules;
 };
 
 DialableRuleHolder& dialableRule() {
@@ -24,41 +30,37 @@ DialableRuleHolder& dialableRule() {
     return holder;
 }
 
+std::shared_ptr<const DialableRules> currentRules() {
+    auto& holder = dialableRule();
+    std::lock_guard lock(holder.mutex);
+    return holder.rules;
+}
+
 }  // namespace
 
 void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms) {
+    std::shared_ptr<const DialableRules> rules;
+    if (rule || forms) {
+        rules =
+            std::make_shared<const DialableRules>(DialableRules{std::move(rule), std::move(forms)});
+    }
     auto& holder = dialableRule();
     std::lock_guard lock(holder.mutex);
-    holder.rule = std::move(rule);
-    holder.forms = std::move(forms);
+    holder.rules = std::move(rules);
 }
 
 std::string GetDialableNumber(const std::string& number) {
-    DialableNumberRule rule;
-    {
-        auto& holder = dialableRule();
-        std::lock_guard lock(holder.mutex);
-        rule = holder.rule;
-    }
-    return rule ? rule(number) : number;
+    const auto rules = currentRules();
+    return rules && rules->rule ? rules->rule(number) : number;
 }
 
 DialableForms GetDialableForms(const std::string& number) {
-    DialableFormsRule forms;
-    DialableNumberRule rule;
-    {
-        auto& holder = dialableRule();
-        std::lock_guard lock(holder.mutex);
-        forms = holder.forms;
-        if (!forms) {
-            rule = holder.rule;
-        }
-    }
-    if (forms) {
-        return forms(number);
+    const auto rules = currentRules();
+    if (rules && rules->forms) {
+        return rules->forms(number);
     }
     DialableForms same;
-    same.fill(rule ? rule(number) : number);
+    same.fill(rules && rules->rule ? rules->rule(number) : number);
     return same;
 }
 
@@ -70,12 +72,25 @@ std::string_view TJTelefonbuchData::DialableNumber(std::size_t copy) const {
     return (storedForms_ & (1u << copy)) != 0 ? texts_.Get(kFirstFormText + copy) : Number();
 }
 
-void TJTelefonbuchData::FillForms(Texts& texts, DialableForms& forms) {
-    forms = GetDialableForms(std::string(texts[kNumberText]));
-    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
-        const bool differs = forms[copy] != texts[kNumberText];
-        texts[kFirstFormText + copy] = differs ? std::string_view(forms[copy]) : std::string_view();
+std::uint8_t TJTelefonbuchData::FillForms(Texts& texts, DialableForms& forms) {
+    const std::string_view number = texts[kNumberText];
+    const auto rules = currentRules();
+    if (rules) {
+        const std::string text(number);
+        if (rules->forms) {
+            forms = rules->forms(text);
+        } else {
+            forms.fill(rules->rule(text));
+        }
     }
+    // Without rules a number is dialled as it stands: every form is the number.
+    std::uint8_t stored = 0;
+    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
+        const bool differs = rules && forms[copy] != number;
+        texts[kFirstFormText + copy] = differs ? std::string_view(forms[copy]) : std::string_view();
+        stored |= static_cast<std::uint8_t>(differs ? 1u << copy : 0u);
+    }
+    return stored;
 }
 
 void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
@@ -89,13 +104,7 @@ void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
         old[copy] = DialableNumber(copy);
     }
     DialableForms forms;
-    FillForms(texts, forms);
-    std::uint8_t stored = 0;
-    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
-        if (forms[copy] != texts[kNumberText]) {
-            stored |= static_cast<std::uint8_t>(1u << copy);
-        }
-    }
+    const std::uint8_t stored = FillForms(texts, forms);
     texts_.Assign(texts);
     storedForms_ = stored;
     if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
@@ -215,7 +224,7 @@ std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRe
     }
 }
 
-void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) {
+void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) const {
     // Equal forms share one slot that names all their copies.
     constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
     for (std::size_t copy = 0; copy < kCopies; ++copy) {
@@ -234,21 +243,29 @@ void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) {
     }
 }
 
-void TJTelefonbuchTable::RecordJoined(TJRecord& rec) {
-    IndexEntry(static_cast<const TJTelefonbuchData&>(rec));
+void TJTelefonbuchTable::CatchUpIndex() const {
+    const std::size_t count = RecordCount();
+    if (indexedCount_ == count) {
+        return;
+    }
+    dialableIndex_.Reserve(count - indexedCount_);
+    for (std::size_t i = indexedCount_; i < count; ++i) {
+        IndexEntry(GetRecord(i));
+    }
+    indexedCount_ = count;
+    lastIndexedId_ = GetRecord(count - 1).Id();
 }
 
 void TJTelefonbuchTable::RecordsLeft() {
     dialableIndex_.Clear();
-    for (std::size_t i = 0; i < RecordCount(); ++i) {
-        IndexEntry(GetRecord(i));
-    }
+    indexedCount_ = 0;
+    lastIndexedId_ = 0;
 }
 
 void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
                                               const DialableForms& old) {
-    if (FindById(entry.Id()) != &entry) {
-        return;  // not in the list yet (being loaded): indexed when it joins
+    if (entry.Id() > lastIndexedId_ || FindById(entry.Id()) != &entry) {
+        return;  // not indexed yet (or not in the list): indexed with its forms when it is
     }
     for (const std::string& form : old) {
         dialableIndex_.Remove(entry.Id(), form);
@@ -257,6 +274,7 @@ void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
 }
 
 std::int32_t TJTelefonbuchTable::FindDialable(std::string_view text, std::uint8_t copies) const {
+    CatchUpIndex();
     // Ids rise along the list, so the smallest id of the matching entries is the first.
     std::int32_t first = kNoRecordId;
     dialableIndex_.ForEachCandidate(text, [&](std::int32_t id, std::uint8_t held) {

@@ -49,6 +49,7 @@ class TJTelefonbuchData : public TJRecord {
     void SaveFields(RecordWriter& stream, bool extended) const;
     std::int32_t MatchPrefix(std::string_view text) const override;
     std::int32_t MatchText(std::string_view text) const override;
+    void PrefetchTexts() const override { texts_.Prefetch(); }
     void DescribeFields(RecordFieldList& out) const override;
 
     // The texts stay valid until the entry's next change.
@@ -102,9 +103,9 @@ class TJTelefonbuchData : public TJRecord {
         kTextCount = kFirstFormText + kDialableCopies
     };
     using Texts = std::array<std::string_view, kTextCount>;
-    // Puts the dialable forms of Texts' number into Texts (the ones that differ from it).
-    // Forms holds the forms' storage while Texts views it.
-    void FillForms(Texts& texts, DialableForms& forms);
+    // Puts the dialable forms of Texts' number into Texts (the ones that differ from it) and
+    // returns which those are (storedForms_). Forms holds their storage while Texts views it.
+    static std::uint8_t FillForms(Texts& texts, DialableForms& forms);
     // Stores Texts as the entry's texts; a different number brings new dialable forms and
     // tells the entry's table.
     void ReplaceTexts(Texts& texts);
@@ -120,7 +121,8 @@ class TJTelefonbuchData : public TJRecord {
 
 // Columns: 0 Name, 1 Number, 2 Note (case-sensitive, byte-wise), 3 Option1; others as the
 // base table. The table keeps an index of its entries' dialable forms, so that a caller's
-// number is found without walking the book.
+// number is found without walking the book. The index catches up with the list at a lookup:
+// loading or packing a book builds none until the first caller is looked up.
 class TJTelefonbuchTable : public TJTable {
   public:
     explicit TJTelefonbuchTable(TComponent* owner = nullptr)
@@ -141,13 +143,18 @@ class TJTelefonbuchTable : public TJTable {
     void DialableFormsChanged(const TJTelefonbuchData& entry, const DialableForms& old);
 
   protected:
-    void RecordJoined(TJRecord& rec) override;
     void RecordsLeft() override;
 
   private:
-    void IndexEntry(const TJTelefonbuchData& entry);
+    void IndexEntry(const TJTelefonbuchData& entry) const;
+    // Adds the entries that joined the list since the last catch-up.
+    void CatchUpIndex() const;
 
-    TDialableIndex dialableIndex_;
+    // The index holds the first indexedCount_ entries of the list, up to the id
+    // lastIndexedId_ (ids rise along the list); a lookup brings it up to the list's end.
+    mutable TDialableIndex dialableIndex_;
+    mutable std::size_t indexedCount_ = 0;
+    mutable std::int32_t lastIndexedId_ = 0;
 };
 
 }  // namespace korvane

@@ -135,6 +135,12 @@ TEST_F(CallerIndex, AgreesWithTheWalkAfterSetLoadDeleteAndPack) {
     }
     expectIndexAgreesWithWalk(book, "after changes");
 
+    fill(book, 50);  // joined after the last lookup: the index takes them at the next one
+    for (int i = 0; i < 60; ++i) {  // changes to entries on both sides of what it holds
+        book.GetRecord(random() % book.RecordCount()).SetNumber(randomNumber());
+    }
+    expectIndexAgreesWithWalk(book, "after entries joined and changed between lookups");
+
     for (int i = 0; i < 80; ++i) {
         book.DeleteRecord(&book.GetRecord(random() % book.RecordCount()));
     }
