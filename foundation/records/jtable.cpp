@@ -15,6 +15,10 @@ namespace {
 // Long loads and saves let the application handle pending messages this often.
 constexpr std::size_t kRecordsPerMessagePump = 50;
 
+// A stream's size over this is the number of records a load makes room for at once; most
+// records take more bytes than this, so the lists rarely grow during a load.
+constexpr std::size_t kSmallRecordBytes = 16;
+
 // How far ahead Select asks for records.
 constexpr std::size_t kSelectLookAhead = 16;
 
@@ -136,6 +140,19 @@ void TJTable::AddToList(std::unique_ptr<TJRecord> rec) {
         idSlots_[slot] = index;
     }
     RecordJoined(*records_.back());
+}
+
+void TJTable::ReserveForLoad(std::size_t streamBytes) {
+    // Room for the most records such a stream may plausibly hold, so that a long load does not
+    // copy the list again and again (with old and new copy alive at once); the room no record
+    // takes is never written and costs no memory.
+    const std::size_t records = records_.size() + streamBytes / kSmallRecordBytes;
+    try {
+        records_.reserve(records);
+        idSlots_.reserve(idSlots_.size() + streamBytes / kSmallRecordBytes);
+    } catch (const std::exception&) {
+        // Without the room the lists grow as records come.
+    }
 }
 
 void TJTable::RebuildIdSlots() {
@@ -347,7 +364,9 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
                                      "table's records never carry: is it the right file?"};
     }
     TJUpdateBracket bracket(*this);
-    streamSizeHint_ += stream.Size() - stream.Position();
+    const std::size_t remaining = stream.Size() - stream.Position();
+    streamSizeHint_ += remaining;
+    ReserveForLoad(remaining);
     std::size_t count = 0;
     while (!stream.AtEnd()) {
         const std::size_t recordStart = stream.Position();

@@ -120,6 +120,7 @@ class TJTable : public TComponent {
     std::int32_t IndexOfId(std::int32_t id) const;
     void AddToList(std::unique_ptr<TJRecord> rec);
     void RebuildIdSlots();
+    void ReserveForLoad(std::size_t streamBytes);
 
     std::vector<std::unique_ptr<TJRecord>> records_;
     // Ids are given in rising order and the list keeps that order, so slot (id -
