@@ -47,6 +47,10 @@ class TJRecord {
     virtual std::int32_t MatchPrefix(std::string_view /*text*/) const { return 0; }
     virtual std::int32_t MatchText(std::string_view /*text*/) const { return 0; }
 
+    // Asks for the memory MatchText reads beyond the record itself, for a scan that will
+    // come to this record soon (a hint only).
+    virtual void PrefetchTexts() const {}
+
     // Every stored field, in stream order, for listings.
     virtual void DescribeFields(RecordFieldList& /*out*/) const {}
 

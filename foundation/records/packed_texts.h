@@ -38,6 +38,13 @@ class TPackedTexts {
     void Assign(const std::array<std::string_view, Count>& texts) {
         block_ = packed_texts::Pack(texts.data(), Count);
     }
+    // Asks for the block's first cache lines ahead of a read (a hint only).
+    void Prefetch() const {
+        if (block_) {
+            __builtin_prefetch(block_.get());
+            __builtin_prefetch(block_.get() + 63);
+        }
+    }
     std::array<std::string_view, Count> All() const {
         std::array<std::string_view, Count> texts;
         for (std::size_t i = 0; i < Count; ++i) {

@@ -5,16 +5,19 @@ namespace korvane {
 namespace {
 
 // A sorted result set visits its records in no particular memory order; asking for the
-// records a few places ahead hides most of the wait for memory.
-constexpr std::size_t kLookAhead = 8;
-constexpr std::size_t kPrefetchedBytes = 320;
+// records a few places ahead, and for their texts once the record itself has come, hides
+// most of the wait for memory.
+constexpr std::size_t kLookAhead = 16;
+constexpr std::size_t kTextsLookAhead = 8;
 
 void prefetchAhead(const std::vector<TJRecord*>& records, std::size_t index) {
     if (index + kLookAhead < records.size() && records[index + kLookAhead] != nullptr) {
         const auto* bytes = reinterpret_cast<const char*>(records[index + kLookAhead]);
-        for (std::size_t offset = 0; offset < kPrefetchedBytes; offset += 64) {
-            __builtin_prefetch(bytes + offset);
-        }
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 63);
+    }
+    if (index + kTextsLookAhead < records.size() && records[index + kTextsLookAhead] != nullptr) {
+        records[index + kTextsLookAhead]->PrefetchTexts();
     }
 }
 
