@@ -113,7 +113,7 @@ bool TDaemonCapi::DialRecent(std::uint32_t& line) {
     for (std::size_t i = recent.RecordCount(); i-- > 0;) {
         const auto& entry = static_cast<const TJNumberData&>(recent.GetRecord(i));
         if (!entry.HasFlag(kRecordDeleted) && !entry.Number().empty()) {
-            const std::string number = entry.Number();
+            const std::string number(entry.Number());
             return Dial(line, number);
         }
     }
@@ -126,14 +126,14 @@ bool TDaemonCapi::DialEntry(const TJTelefonbuchData& entry, std::uint32_t& line)
     }
     TDbFileTelephony& lookup = daemon_->Telephony();
     if (!entry.UseOwnMsn()) {
-        return Dial(line, entry.Number());
+        return Dial(line, std::string(entry.Number()));
     }
     // The entry's own number goes out for this one call.
     const std::string ownMsn = lookup.OwnMsn();
-    lookup.SetOwnMsn(entry.OwnMsn());
+    lookup.SetOwnMsn(std::string(entry.OwnMsn()));
     bool done = false;
     try {
-        done = Dial(line, entry.Number());
+        done = Dial(line, std::string(entry.Number()));
     } catch (...) {
         lookup.SetOwnMsn(ownMsn);
         throw;
