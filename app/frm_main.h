@@ -1,24 +1,40 @@
 // TfrmMain: the visible telephone window. Its number display, the number box JCBNr, the
-// keypad and the call-control buttons; every action runs through ExecuteCommand with its
-// command number on the line of the selected line panel. UpdateDisplay enables each button
-// exactly when the CAPI engine, asked in its query mode, says the operation is possible.
+// keypad, the speed-dial keys, the own-number (MSN) and CLIR choice and the call-control
+// buttons; every action runs through ExecuteCommand with its command number on the line of
+// the selected line panel. UpdateDisplay enables each button exactly when the CAPI engine,
+// asked in its query mode, says the operation is possible.
 //
-// The window's layout is built in code on the 96-dpi design positions; the display modes
-// move, show and hide controls from there (frm_main_layout.h).
+// One class, one subject per source file:
+//   frm_main.cpp             the frame: creation, line panels, close handling
+//   frm_main_controls.cpp    the designed form: controls and menus built in code
+//   frm_main_captions.cpp    the caption block of the window's localizer
+//   frm_main_background.cpp  the painted background and the colour schemes
+//   frm_main_commands.cpp    the command dispatcher, keyboard and number entry
+//   frm_main_speed_dial.cpp  the 30 speed-dial keys
+//   frm_main_msn.cpp         the own-number and CLIR popup
+//   frm_main_display.cpp     the display and the connection list
+//   frm_main_messages.cpp    the daemon's messages, the handset keys, the language switch
+//   frm_main_mwi.cpp         message waiting
+//   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/frm_main_layout.h"
+#include "controls/bkgnd_info.h"
 #include "controls/window_target.h"
 #include "daemon/isdn_daemon.h"
 #include "foundation/localize.h"
+#include "foundation/records/row_info.h"
 
 class QAction;
 class QComboBox;
@@ -26,6 +42,9 @@ class QFrame;
 class QMenu;
 
 namespace korvane {
+
+class TLed;
+class TThemeManager;
 
 // Command numbers of TfrmMain::ExecuteCommand.
 enum MainCommand : std::uint8_t {
@@ -51,6 +70,19 @@ enum MainCommand : std::uint8_t {
 };
 inline constexpr int kCommandCount = 28;
 inline constexpr int kSpeedDialKeys = 30;
+// A speed-dial item or MSN item that stands for no record ("other number").
+inline constexpr std::int32_t kNoEntryId = 0x0FFFFFFF;
+// The message the window sends itself when the colour schemes changed.
+inline constexpr std::uint32_t WM_MAIN_BACKGROUNDCHANGED = 0x385B;
+
+// Handset flags of WM_DAEMON_HANDSETDIGITS (top byte of wParam).
+inline constexpr int kHandsetOffHook = 0;  // accept a ringing call, or dial
+inline constexpr int kHandsetOnHook = 1;   // reject a ringing call, or hang up
+
+// The caption of an own number: "%s" / "%s (CLIR)" with the number, the name (asButton) or
+// "number (name)"; an empty own number is "<Keine>" ("<Empty>" in English).
+std::string FormatMsnCaption(const std::string& number, const std::string& name, bool clir,
+                             bool asButton, bool english);
 
 class TfrmMain : public QMainWindow {
   public:
@@ -69,17 +101,65 @@ class TfrmMain : public QMainWindow {
     // Selects panel `slot` (1 or 2; anything else selects panel 1).
     void SelectLineSlot(int slot, bool toggleCalls);
 
-    // --- commands and display ---
+    // --- commands and number entry ---
     void ExecuteCommand(int command);
-    void UpdateDisplay(std::uint32_t line);
+    // The command of a key press (0 for none).
+    int KeyToCommand(int key, Qt::KeyboardModifiers modifiers) const;
     QPushButton* CommandButton(int command) const { return commandButtons_.at(command); }
     QComboBox* NumberBox() const { return JCBNr; }
+    // Shows the clipboard-number dialog; on OK its text becomes the number.
+    void NumberFromClipboard();
+
+    // --- speed dial ---
+    // Every key and menu item takes the phone-book entry assigned to it, or none.
+    void UpdateSpeedDialKeys();
+    // Dials the entry of speed-dial item `index` (0..29); other indices do nothing.
+    void miKurzwahlItemClick(int index);
+    // The click of a speed-dial button: the item of the button's index is clicked.
+    void miKurzwahlClick(int buttonTag);
+    // The record id that speed-dial item `index` carries (kNoEntryId when none).
+    std::int32_t SpeedDialEntryId(int index) const;
+    QAction* SpeedDialItem(int index) const { return speedDialItems_.at(index); }
+    QPushButton* SpeedDialButton(int index) const { return speedDialButtons_.at(index); }
+
+    // --- own number and CLIR ---
+    void BuildMsnMenu();
+    void SelectMsn(std::int32_t id, bool noMsn, bool clir);
+    void UpdateMsnButton();
+    QMenu* MsnMenu() const { return PopupMenuMSNExtended; }
+
+    // --- display ---
+    void UpdateDisplay(std::uint32_t line);
+    int ConnectionView = 1;
+    void SetConnectionView(int view);
 
     // --- display modes (0..6; 3 is shown as 0) ---
     int DisplayMode = 0;
     void SetDisplayMode(int mode);
-    int ConnectionView = 1;
-    void SetConnectionView(int view);
+    TMainWindowLayout& Layout() { return layout_; }
+
+    // --- messages ---
+    void LineDataChanged(std::uint32_t line, std::uint32_t kind);
+    void HandsetKey(std::uint64_t wParam);
+    void LanguageChanged();
+
+    // --- message waiting ---
+    // Counts the set mailbox entries and the new recordings that still exist; shows them
+    // and blinks the LED while there are any, unless told to stop blinking.
+    void UpdateMwi(bool stopBlinking);
+    int MailboxMessages() const { return mailboxMessages_; }
+    int NewRecordings() const { return newRecordings_; }
+
+    // --- background ---
+    // The theme manager the window is handed to; its theme changes repaint the window.
+    void SetThemeManager(TThemeManager* manager);
+    // Re-reads both colour schemes and applies them (after the options dialog).
+    void LoadColorSchemes();
+    // Applies the panel scheme's background (the background message's work).
+    void ApplyBackground();
+    const TCustomBkgndInfoDisplay& DisplayScheme() const { return displayScheme_; }
+    const TCustomBkgndInfoPanel& PanelScheme() const { return panelScheme_; }
+    const QPixmap& BackgroundBitmap() const { return backgroundBitmap_; }
 
     // Close flags: QuitRequested makes a close end the program; QuitWithoutConfirm skips
     // the question about active calls.
@@ -87,11 +167,22 @@ class TfrmMain : public QMainWindow {
     bool QuitWithoutConfirm = false;
     // Asks the hidden form to end the program once the window has closed for good.
     std::function<void()> OnQuit;
-    // Shows the clipboard-number dialog; on OK its text becomes the number.
-    void NumberFromClipboard();
+    // Runs a modal dialog or popup; the hidden form learns when such a loop runs, so that
+    // an end request waits for it.
+    std::function<void(bool running)> OnModalLoop;
+    template <typename Run>
+    auto RunModal(Run run) {
+        struct Scope {
+            TfrmMain& form;
+            explicit Scope(TfrmMain& f) : form(f) { form.modalLoop(true); }
+            ~Scope() { form.modalLoop(false); }
+        } scope(*this);
+        return run();
+    }
 
     // Localized text of this window's block.
     QString Text(std::uint32_t id) const;
+    platform::TargetHandle Handle() const { return target_.handle(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,31 +191,60 @@ class TfrmMain : public QMainWindow {
 
   private:
     platform::LResult handle(const platform::Message& message);
+    void modalLoop(bool running);
+    // The designed form.
     void buildControls();
+    void buildKeypad(QWidget* client);
+    void buildDisplay(QWidget* client);
+    void buildSideButtons(QWidget* client);
+    void buildMwiGroup(QWidget* client);
     void buildMenus();
+    void buildPhoneMenu();
+    void buildViewMenu();
+    void buildSpeedDialMenu();
+    void buildMsnMenu();
+    void buildHelpMenus();
     QPushButton* addButton(const char* name, QWidget* parent, QRect place, int command);
     QAction* addAction(QMenu* menu, const char* name, int command, QKeySequence key = {});
+    // Captions.
     void applyCaptions();
+    void rebuildCaption();
+    // Display.
     void refreshTexts(std::uint32_t line);
     void refreshConnectionList();
+    void bringToFrontOnCall(std::uint32_t line);
+    // Commands.
     bool anyCallBusy() const;
     void dial();
     void dialDigit(std::uint32_t line, const std::string& digit);
     void switchLanguage(const std::string& name);
-    void rebuildCaption();
     // Runs `ask` with the engine's query mode on; the mode is cleared whatever happens.
     bool possible(const std::function<bool()>& ask) const;
+    // Background painting on the client area.
+    bool paintBackground(QWidget* client);
+    void applyDisplayScheme();
 
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
     TLocalize& localize_;
+    TMainWindowLayout layout_;
+    TCustomBkgndInfoDisplay displayScheme_;
+    TCustomBkgndInfoPanel panelScheme_;
+    QPixmap backgroundBitmap_;
+    TThemeManager* themeManager_ = nullptr;
     std::array<QPushButton*, kCommandCount> commandButtons_{};
     std::array<QAction*, kCommandCount> commandActions_{};
     std::array<QPushButton*, kSpeedDialKeys> speedDialButtons_{};
-    std::string timedTextLine_;
+    std::array<QAction*, kSpeedDialKeys> speedDialItems_{};
+    std::array<TDBRowInfoClass, kSpeedDialKeys> speedDialRows_{};
+    std::array<QAction*, 28> msnItems_{};
+    int mailboxMessages_ = 0;
+    int newRecordings_ = 0;
+    bool handlingListClick_ = false;
 
   public:
     // Controls by their design names (the Qt object names are the same).
+    QWidget* ClientArea = nullptr;
     QFrame* ImgDisplay = nullptr;
     QLabel* LabStatus = nullptr;
     QLabel* PanelState = nullptr;
@@ -134,17 +254,25 @@ class TfrmMain : public QMainWindow {
     QLabel* LabDispTln = nullptr;
     QLabel* LabCalledId = nullptr;
     QLabel* LabLine = nullptr;
+    QLabel* LabABAktiv = nullptr;
+    QLabel* LabDebugInfo = nullptr;
     QListWidget* ListBoxConnections = nullptr;
     QComboBox* JCBNr = nullptr;
     QPushButton* BtnKeyClear = nullptr;
     QPushButton* BtnKeyR = nullptr;
     QPushButton* BtnMSNExtended = nullptr;
+    QPushButton* BtnMWI = nullptr;
+    QLabel* LabMessageIndication = nullptr;
+    TLed* LedMWI = nullptr;
+    QMenu* PopupMenuMSNExtended = nullptr;
+    QMenu* miKurzwahl = nullptr;
     QAction* miShowLine1 = nullptr;
     QAction* miShowLine2 = nullptr;
     QAction* miRedial = nullptr;
     QAction* miLangGerman = nullptr;
     QAction* miLangEnglish = nullptr;
     std::array<QAction*, 7> displayModeActions{};
+    QAction* miDisplayErweitert = nullptr;
     QAction* miDisplaySingleCon = nullptr;
     QAction* miDisplayListCon = nullptr;
 

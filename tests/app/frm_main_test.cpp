@@ -26,109 +26,10 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/ez_registry.h"
 #include "foundation/records/phone_book_records.h"
-#include "tests/daemon/daemon_fixture.h"
-#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-const char* const kNetwork = R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf supplementary-services
-services = hold ect 3pty
-
-[party 100]
-name = Echo
-script = alert; wait 300; answer; echo
-
-[party 200]
-name = Slow
-script = alert; wait 100000
-
-[caller anna]
-from = 030123
-to = 5551
-cip = 16
-script = wait 100000
-)";
-
-class MainWindowTest : public ::testing::Test {
-  protected:
-    MainWindowTest() {
-        std::vector<std::string> languages{kEnglishLanguageLine};
-        localize.SetLanguageList(&languages);
-    }
-    ~MainWindowTest() override {
-        hidden.reset();
-        daemon.reset();
-    }
-
-    // Starts the daemon through the hidden form, with no window shown.
-    void start() {
-        daemon = std::make_unique<TISDNDmnKV20>(
-            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
-        // Two B channels: both line panels get a line.
-        daemon->SettingsStore().WriteValue("CapiMaxCon", Variant(std::int32_t{2}));
-        daemon->MaxCon = 2;
-        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
-                                               TfrmKorvane::Options{"-Q", false});
-        ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
-        ASSERT_NE(hidden->MainForm(), nullptr);
-        window = hidden->MainForm();
-        window->show();
-    }
-    bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QApplication::processEvents();
-            loop.waitAndProcess(10);
-        }
-        return true;
-    }
-    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
-    std::uint8_t state() const {
-        return daemon->Engine().GetLineState(window->GetActiveLineEntry());
-    }
-    std::uint8_t stateOf(int slot) const {
-        return daemon->Engine().GetLineState(window->SlotLines.at(slot - 1));
-    }
-    void dialAndWait(const char* number) {
-        window->NumberBox()->setEditText(number);
-        click("BtnDial");
-        ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
-        pump([] { return false; }, 200);  // the display follows the last notices
-    }
-    void click(const char* name) {
-        QPushButton* b = button(name);
-        ASSERT_NE(b, nullptr) << name;
-        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    std::string simOk(const std::string& command) { return sim.ok(command); }
-    // True when the simulator's status line of a call holds `text`.
-    bool simSays(const std::string& call, const std::string& text) {
-        for (const std::string& line : sim.command("status")) {
-            if (line.rfind(call, 0) == 0 && line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    isdnsim::test::SimProcess sim{kNetwork};
-    DaemonHome home;
-    platform::MessageLoop loop;
-    QtMessageBridge bridge{loop};
-    TLocalize localize;
-    std::unique_ptr<TISDNDmnKV20> daemon;
-    std::unique_ptr<TfrmKorvane> hidden;
-    TfrmMain* window = nullptr;
-};
 
 TEST_F(MainWindowTest, DialsFromTheKeypadHoldsRetrievesAndHangsUp) {
     start();
@@ -325,8 +226,8 @@ TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryControl) {
 TEST_F(MainWindowTest, DisplayModesGiveTheirClientSizes) {
     start();
     const std::vector<std::tuple<int, int, QSize>> modes{
-        {0, 0, {216, 336}}, {3, 0, {216, 336}}, {2, 2, {414, 336}}, {5, 5, {508, 336}},
-        {6, 6, {602, 336}}, {4, 4, {216, 214}}, {1, 1, {316, 336}}};
+        {0, 0, {216, 357}}, {3, 0, {216, 357}}, {2, 2, {414, 357}}, {5, 5, {508, 357}},
+        {6, 6, {602, 357}}, {4, 4, {216, 258}}, {1, 1, {414, 254}}};
     for (const auto& [asked, shown, size] : modes) {
         SCOPED_TRACE(asked);
         window->SetDisplayMode(asked);

@@ -69,7 +69,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     sim "wait 1 state=active 8000"
     shot connected
     eval $(xdotool getwindowgeometry --shell "$window")
-    bar=$((HEIGHT - 336))
+    bar=$((HEIGHT - 357))  # the menu bar above the 357-pixel client area
     xdotool mousemove --window "$window" 260 $((bar + 160 + 2 * 24 + 11)) click 1  # BtnHold
     shot held
     xdotool mousemove --window "$window" 260 $((bar + 160 + 3 * 24 + 11)) click 1  # BtnRetrieve

@@ -1,0 +1,110 @@
+// The telephone window's layouts per display mode: the stored mode the window starts in,
+// compact at a resolution other than the 96-dpi design, and the undo of compact and simple
+// when the mode changes.
+#include <QAction>
+#include <filesystem>
+
+#include "tests/app/main_window_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+QPoint placeOf(TfrmMain* window, const char* name) {
+    return window->findChild<QWidget*>(name)->pos();
+}
+
+TEST_F(MainWindowTest, TheStoredDisplayModeDecidesTheFirstLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(TEZRegistry&)> settings;
+        int mode;
+        QSize client;
+    };
+    const Case cases[] = {
+        {"stored 3 is standard",
+         [](TEZRegistry& s) { s.WriteValue("Windows\\DisplayMode", Variant(std::int32_t{3})); },
+         0,
+         {216, 357}},
+        {"stored 6",
+         [](TEZRegistry& s) { s.WriteValue("Windows\\DisplayMode", Variant(std::int32_t{6})); },
+         6,
+         {602, 357}},
+        {"the older extended switch",
+         [](TEZRegistry& s) { s.WriteValue("Windows\\EnhancedMainWnd", Variant(true)); },
+         2,
+         {414, 357}},
+        {"nothing stored", [](TEZRegistry&) {}, 0, {216, 357}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hidden.reset();
+        daemon.reset();
+        std::filesystem::remove_all(home.configFolder());  // a fresh settings store
+        start(c.settings);
+        EXPECT_EQ(window->DisplayMode, c.mode);
+        EXPECT_EQ(window->centralWidget()->size(), c.client);
+    }
+}
+
+TEST_F(MainWindowTest, CompactNeedsTheDesignResolution) {
+    start();
+    window->Layout().PixelsPerInch = 120;
+    window->SetDisplayMode(1);
+    EXPECT_EQ(window->DisplayMode, 0);
+    EXPECT_TRUE(window->findChild<QAction*>("miDisplayStandard")->isChecked());
+    EXPECT_FALSE(window->findChild<QAction*>("miDisplayKompakt")->isChecked());
+    EXPECT_EQ(window->centralWidget()->size(), QSize(216, 357));
+    EXPECT_TRUE(button("BtnKey5")->isVisibleTo(window));
+}
+
+TEST_F(MainWindowTest, LeavingCompactOrSimpleUndoesItsChanges) {
+    start();
+    window->SetDisplayMode(1);
+    EXPECT_EQ(placeOf(window, "BtnDial"), QPoint(18, 168));
+    EXPECT_EQ(placeOf(window, "BtnAws"), QPoint(316, 8));
+    EXPECT_EQ(placeOf(window, "BtnECT"), QPoint(316, 144));
+    EXPECT_EQ(placeOf(window, "BtnKeyR"), QPoint(212, 204));  // bottom-aligned with BtnDial
+
+    // Compact to simple: the compact changes are undone, then simple goes on standard.
+    window->SetDisplayMode(4);
+    EXPECT_EQ(placeOf(window, "BtnAws"), QPoint(212, 80));
+    EXPECT_EQ(placeOf(window, "BtnECT"), QPoint(212, 304));
+    EXPECT_EQ(placeOf(window, "BtnDial"), QPoint(8, 176));
+    EXPECT_EQ(placeOf(window, "BtnReject"), QPoint(124, 176));
+    EXPECT_EQ(placeOf(window, "BtnHangUp"), QPoint(124, 176));
+    EXPECT_FALSE(button("BtnKey5")->isVisibleTo(window));
+    EXPECT_FALSE(window->findChild<QWidget*>("BevelBottomSeparator")->isVisibleTo(window));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(216, 258));
+
+    window->SetDisplayMode(0);
+    EXPECT_EQ(placeOf(window, "BtnDial"), QPoint(124, 176));
+    EXPECT_EQ(placeOf(window, "BtnReject"), QPoint(124, 240));
+    EXPECT_EQ(placeOf(window, "BtnKeyR"), QPoint(8, 304));
+    EXPECT_TRUE(button("BtnKey5")->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QWidget*>("BevelBottomSeparator")->isVisibleTo(window));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(216, 357));
+}
+
+// Every control a layout shows lies wholly inside the client area: nothing is cut off at
+// the window's edge.
+TEST_F(MainWindowTest, NoLayoutShowsAControlCutOffAtTheEdge) {
+    start();
+    for (int mode : {0, 1, 2, 4, 5, 6}) {
+        SCOPED_TRACE(mode);
+        window->SetDisplayMode(mode);
+        const QRect client = window->centralWidget()->rect();
+        for (QWidget* child : window->centralWidget()->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            const bool visible = child->isVisibleTo(window);
+            const QRect place = child->geometry();
+            if (visible && place.intersects(client)) {
+                EXPECT_TRUE(client.contains(place))
+                    << child->objectName().toStdString() << " at " << place.x() << "," << place.y()
+                    << " " << place.width() << "x" << place.height();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test

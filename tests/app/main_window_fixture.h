@@ -1,0 +1,135 @@
+// The telephone window started through the hidden main form against the daemon and the
+// simulated network, on Qt's offscreen platform, with no window shown by the form itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/frm_korvane.h"
+#include "app/frm_main.h"
+#include "controls/message_bridge.h"
+#include "foundation/ez_registry.h"
+#include "tests/daemon/daemon_fixture.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold ect 3pty
+
+[party 100]
+name = Echo
+script = alert; wait 300; answer; echo
+
+[party 200]
+name = Slow
+script = alert; wait 100000
+
+[party 300]
+name = Busy
+script = busy
+
+[party 400]
+name = Refusing
+script = reject 21
+
+[caller anna]
+from = 030123
+to = 5551
+cip = 16
+script = wait 100000
+)";
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() {
+        std::vector<std::string> languages{kEnglishLanguageLine};
+        localize.SetLanguageList(&languages);
+    }
+    ~MainWindowTest() override {
+        hidden.reset();
+        daemon.reset();
+    }
+
+    // Starts the daemon through the hidden form, with no window shown; `settings` may
+    // prepare the settings store before the window reads it.
+    void start(const std::function<void(TEZRegistry&)>& settings = {}) {
+        daemon = std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        // Two B channels: both line panels get a line.
+        daemon->SettingsStore().WriteValue("CapiMaxCon", Variant(std::int32_t{2}));
+        daemon->MaxCon = 2;
+        if (settings) {
+            settings(daemon->SettingsStore());
+        }
+        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
+                                               TfrmKorvane::Options{"-Q", false});
+        ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
+        ASSERT_NE(hidden->MainForm(), nullptr);
+        window = hidden->MainForm();
+        window->show();
+    }
+    bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            QApplication::processEvents();
+            loop.waitAndProcess(10);
+        }
+        return true;
+    }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    std::uint8_t state() const {
+        return daemon->Engine().GetLineState(window->GetActiveLineEntry());
+    }
+    std::uint8_t stateOf(int slot) const {
+        return daemon->Engine().GetLineState(window->SlotLines.at(slot - 1));
+    }
+    void dialAndWait(const char* number) {
+        window->NumberBox()->setEditText(number);
+        click("BtnDial");
+        ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+        pump([] { return false; }, 200);  // the display follows the last notices
+    }
+    void click(const char* name) {
+        QPushButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    std::string simOk(const std::string& command) { return sim.ok(command); }
+    // True when the simulator's status line of a call holds `text`.
+    bool simSays(const std::string& call, const std::string& text) {
+        for (const std::string& line : sim.command("status")) {
+            if (line.rfind(call, 0) == 0 && line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    isdnsim::test::SimProcess sim{kNetwork};
+    DaemonHome home;
+    platform::MessageLoop loop;
+    QtMessageBridge bridge{loop};
+    TLocalize localize;
+    std::unique_ptr<TISDNDmnKV20> daemon;
+    std::unique_ptr<TfrmKorvane> hidden;
+    TfrmMain* window = nullptr;
+};
+
+}  // namespace korvane::test
