@@ -61,7 +61,7 @@ void TfrmMain::UpdateSpeedDialKeys() {
             continue;  // no key, or the key is taken: the first entry in sort order wins
         }
         QAction* item = speedDialItems_.at(index);
-        item->setText(toQString(entry.Name().empty() ? entry.Number() : entry.Name()));
+        item->setText(toQString(std::string(entry.Name().empty() ? entry.Number() : entry.Name())));
         speedDialRows_.at(index).RecordId = entry.Id();
         item->setEnabled(true);
     }
@@ -81,10 +81,10 @@ void TfrmMain::miKurzwahlItemClick(int index) {
     if (entry == nullptr) {
         return;
     }
-    const std::string number = entry->Number();
+    const std::string number(entry->Number());
     std::uint32_t line = GetActiveLineEntry();
     if (entry->UseOwnMsn()) {
-        const ScopedOwnMsn ownMsn(lookup, entry->OwnMsn());
+        const ScopedOwnMsn ownMsn(lookup, std::string(entry->OwnMsn()));
         daemon_.Engine().Dial(line, number);
     } else {
         daemon_.Engine().Dial(line, number);
