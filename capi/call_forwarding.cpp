@@ -114,6 +114,11 @@ void TCapiCF::DoCallDeflectionResult(std::uint32_t, const TCapiSupplServiceRecor
 }
 
 void TCapiCF::DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) {
+    if (charge.IsCurrency) {
+        Trace(format("AOCE on line %d: Amount=%s, BillingId=%s", static_cast<int>(line.LineNumber),
+                     AOCECurrencyText(charge).c_str(), BillingIdName(charge.BillingId).c_str()));
+        return;
+    }
     Trace(format("AOCE on line %d: Units=%d, BillingId=%s", static_cast<int>(line.LineNumber),
                  static_cast<int>(charge.Units), BillingIdName(charge.BillingId).c_str()));
 }
@@ -366,7 +371,7 @@ void TCapiCF::DoFacilityElement(TCapiLine& line, TCapiMessageRecord& record,
         Trace("error decoding Facility " + CapiHexDump(element));
         return;
     }
-    if (function == kDiversionChargingUnits) {
+    if (function == kDiversionChargingUnits || function == kDiversionChargingCurrency) {
         DoAOCE(line, charge);
         return;
     }

@@ -297,6 +297,12 @@ bool decodeInvoke(const TX209DataElement& component, int32_t& function, CapiHeld
             }
             function = kDiversionChargingUnits;
             return true;
+        case kQ956AOCECurrency:
+            if (!argument || !DecodeAOCECurrency(*argument, charging)) {
+                return false;
+            }
+            function = kDiversionChargingCurrency;
+            return true;
         default:
             return false;
     }

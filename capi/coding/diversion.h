@@ -20,13 +20,15 @@ inline constexpr uint8_t kQ952ActivationStatusNotification = 9;
 inline constexpr uint8_t kQ952DeactivationStatusNotification = 10;
 inline constexpr uint8_t kQ952InterrogationDiversion = 11;
 inline constexpr uint8_t kQ952CallDeflection = 13;
-// ETS 300 182: charging units at the end of the call.
+// ETS 300 182: the charge at the end of the call in a currency, and in charging units.
+inline constexpr uint8_t kQ956AOCECurrency = 35;
 inline constexpr uint8_t kQ956AOCEChargingUnit = 36;
 
 // Functions the decoder reports besides those of the CAPI path (facility.h).
 inline constexpr int32_t kDiversionActivationNotification = kSupplCFActivateNotification;
 inline constexpr int32_t kDiversionDeactivationNotification = kSupplCFDeactivateNotification;
 inline constexpr int32_t kDiversionChargingUnits = 0x1001;
+inline constexpr int32_t kDiversionChargingCurrency = 0x1002;
 
 // Supplementary-service info of a ROSE return error (plus the error value) and of a reject
 // (plus the problem value).
@@ -66,7 +68,8 @@ std::vector<uint8_t> EncodePartyNumber(CapiStructRef facilityPartyNumber);
 // CAPI struct). Function is -1 until an operation is understood; parameter holds the
 // function's parameter struct as the CAPI path lays it out (notifications 0x8006 and
 // 0x8007, the interrogation result 0x000B) or, for a return error, a reject or a result
-// without a list, the info word and the Handle. Charging is filled for AOC-E (0x1001).
+// without a list, the info word and the Handle. Charging is filled for AOC-E (0x1001 in
+// units, 0x1002 in a currency).
 // False, with every output empty, when the element is not understood.
 bool DecodeDiversionFacility(CapiStructRef facility, int32_t& function, CapiHeldStruct& parameter,
                              TDiversionAnswer& answer, TCapiAOCERecord& charging);

@@ -1,5 +1,7 @@
 #include "capi/coding/facility.h"
 
+#include <algorithm>
+
 #include "capi/coding/capi_number.h"
 
 namespace korvane {
@@ -381,26 +383,20 @@ CapiHeldStruct BuildSupplCcbsStatus(uint16_t status) {
     return request(kSupplCCBSStatus, parameter);
 }
 
-bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record) {
-    record = TCapiAOCERecord{};
+namespace {
+
+// AOCEChargingUnitInfo and AOCECurrencyInfo share their shape: the specific charge (a
+// SEQUENCE whose second member may be the billing id [2]) or freeOfCharge [1] NULL.
+template <typename ReadSpecific>
+bool decodeAOCEInfo(const TX209DataElement& element, TCapiAOCERecord& record,
+                    ReadSpecific readSpecific) {
     const int last = INT32_MAX;
-    if (const TX209DataElement* units =
+    if (const TX209DataElement* specific =
             element.FindChild(0, last, kX209Sequence, 1, kX209Universal)) {
-        if (const TX209DataElement* list = units->FindChild(0, last, 1, 1, kX209Context)) {
-            for (size_t i = 0; i < list->ChildCount(); ++i) {
-                const TX209DataElement& recorded = list->Child(i);
-                if (recorded.Tag != kX209Sequence || recorded.Class != kX209Universal) {
-                    continue;
-                }
-                const TX209DataElement* n =
-                    recorded.FindChild(0, last, kX209Integer, 0, kX209Universal);
-                const int64_t units = n ? n->GetInteger() : 0;
-                if (__builtin_add_overflow(record.Units, units, &record.Units)) {
-                    record.Units = units > 0 ? INT64_MAX : INT64_MIN;
-                }
-            }
+        if (!readSpecific(*specific)) {
+            return false;
         }
-        if (const TX209DataElement* billing = units->FindChild(1, 1, 2, 0, kX209Context)) {
+        if (const TX209DataElement* billing = specific->FindChild(1, 1, 2, 0, kX209Context)) {
             record.BillingId = billing->GetInteger();
         }
         return true;
@@ -410,6 +406,77 @@ bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record) {
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record) {
+    record = TCapiAOCERecord{};
+    return decodeAOCEInfo(element, record, [&](const TX209DataElement& units) {
+        const int last = INT32_MAX;
+        if (const TX209DataElement* list = units.FindChild(0, last, 1, 1, kX209Context)) {
+            for (size_t i = 0; i < list->ChildCount(); ++i) {
+                const TX209DataElement& recorded = list->Child(i);
+                if (recorded.Tag != kX209Sequence || recorded.Class != kX209Universal) {
+                    continue;
+                }
+                const TX209DataElement* n =
+                    recorded.FindChild(0, last, kX209Integer, 0, kX209Universal);
+                const int64_t value = n ? n->GetInteger() : 0;
+                if (__builtin_add_overflow(record.Units, value, &record.Units)) {
+                    record.Units = value > 0 ? INT64_MAX : INT64_MIN;
+                }
+            }
+        }
+        return true;
+    });
+}
+
+bool DecodeAOCECurrency(const TX209DataElement& element, TCapiAOCERecord& record) {
+    record = TCapiAOCERecord{};
+    record.IsCurrency = true;
+    return decodeAOCEInfo(element, record, [&](const TX209DataElement& specific) {
+        const int last = INT32_MAX;
+        const TX209DataElement* recorded = specific.FindChild(0, last, 1, 1, kX209Context);
+        const TX209DataElement* name =
+            recorded ? recorded->FindChild(0, last, 1, 0, kX209Context) : nullptr;
+        const TX209DataElement* amount =
+            recorded ? recorded->FindChild(0, last, 2, 1, kX209Context) : nullptr;
+        if (name == nullptr || amount == nullptr) {
+            return false;
+        }
+        // Currency is an IA5String of 1 to 10 characters.
+        const size_t length = std::min<size_t>(name->Contents.size(), 10);
+        record.Currency.assign(name->Contents.begin(), name->Contents.begin() + length);
+        if (const TX209DataElement* value = amount->FindChild(0, last, 1, 0, kX209Context)) {
+            record.Amount = value->GetInteger();
+        }
+        if (const TX209DataElement* multiplier = amount->FindChild(0, last, 2, 0, kX209Context)) {
+            record.Multiplier = static_cast<uint8_t>(std::clamp(multiplier->GetInteger(), 0, 6));
+        }
+        return true;
+    });
+}
+
+std::string AOCECurrencyText(const TCapiAOCERecord& record) {
+    if (record.BillingId == -1) {
+        return "0";
+    }
+    // Multipliers 0..2 put the decimal point into the amount, 4..6 add zeros.
+    const int64_t magnitude = record.Amount < 0 ? -int64_t{record.Amount} : record.Amount;
+    std::string digits = std::to_string(magnitude);
+    const int shift = int{record.Multiplier} - 3;
+    if (shift > 0) {
+        digits.append(static_cast<size_t>(shift), '0');
+    } else if (shift < 0) {
+        const size_t decimals = static_cast<size_t>(-shift);
+        if (digits.size() <= decimals) {
+            digits.insert(0, decimals + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - decimals, 1, '.');
+    }
+    return (record.Amount < 0 ? "-" : "") + digits +
+           (record.Currency.empty() ? "" : " " + record.Currency);
 }
 
 }  // namespace korvane

@@ -172,14 +172,26 @@ CapiHeldStruct BuildSupplCcbsStatus(uint16_t status);
 CapiHeldStruct BuildDtmfRequest(uint16_t function, uint16_t toneMs, uint16_t gapMs,
                                 std::string_view digits);
 
-// Advice of charge at the end of a call (ETS 300 182 AOC-E).
+// Advice of charge at the end of a call (ETS 300 182 AOC-E), in charging units or in a
+// currency.
 struct TCapiAOCERecord {
     int64_t Units = 0;      // summed without overflow (saturated)
     int32_t BillingId = 0;  // -1 free of charge
+    bool IsCurrency = false;
+    std::string Currency;    // the currency's name, e.g. "EUR"
+    int32_t Amount = 0;      // in steps of the multiplier
+    uint8_t Multiplier = 3;  // 0 one thousandth, 1 one hundredth, 2 one tenth, 3 one, 4 ten,
+                             // 5 hundred, 6 thousand
 };
 // Decodes the argument of an AOC-E charging-units invoke (AOCEChargingUnitInfo): the
 // recorded units of the specific charging units summed and the billing id, or free of
 // charge. False when the element holds neither.
 bool DecodeAOCE(const TX209DataElement& element, TCapiAOCERecord& record);
+// Decodes the argument of an AOC-E currency invoke (AOCECurrencyInfo): the recorded
+// currency, amount, multiplier and billing id, or free of charge (billing id -1). False when
+// the element holds neither.
+bool DecodeAOCECurrency(const TX209DataElement& element, TCapiAOCERecord& record);
+// The amount as text with its currency: "1.50 EUR"; free of charge gives "0".
+std::string AOCECurrencyText(const TCapiAOCERecord& record);
 
 }  // namespace korvane
