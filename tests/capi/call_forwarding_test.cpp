@@ -15,56 +15,14 @@
 #include "capi/suppl_texts.h"
 #include "tests/capi/coding/ber_bytes.h"
 #include "tests/capi/engine_fixture.h"
+#include "tests/capi/forwarding_recorder.h"
 
 namespace korvane::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Answer {
-    std::string Hook;
-    std::uint32_t Line = 0;
-    TCapiSupplServiceRecord Record;
-};
-
-class TracingCF : public TCapiCF {
-  public:
-    using TCapiCF::TCapiCF;
-    bool TraceWanted() const override { return true; }
-    void DoTrace(const std::string& text) override { traces.push_back(text); }
-    void DoCFActivateResult(std::uint32_t line, const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"activate", line, r});
-        TCapiCF::DoCFActivateResult(line, r);
-    }
-    void DoCFDeactivateResult(std::uint32_t line, const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"deactivate", line, r});
-        TCapiCF::DoCFDeactivateResult(line, r);
-    }
-    void DoCFInterrogateParamsResult(std::uint32_t line,
-                                     const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"interrogate", line, r});
-        TCapiCF::DoCFInterrogateParamsResult(line, r);
-    }
-    void DoCFActivateNotification(std::uint32_t line, const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"activated", line, r});
-        TCapiCF::DoCFActivateNotification(line, r);
-    }
-    void DoCFDeActivateNotification(std::uint32_t line, const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"deactivated", line, r});
-        TCapiCF::DoCFDeActivateNotification(line, r);
-    }
-    void DoCallDeflectionResult(std::uint32_t line, const TCapiSupplServiceRecord& r) override {
-        answers.push_back({"deflect", line, r});
-        TCapiCF::DoCallDeflectionResult(line, r);
-    }
-    void DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) override {
-        charges.push_back(charge);
-        TCapiCF::DoAOCE(line, charge);
-    }
-    std::vector<std::string> traces;
-    std::vector<Answer> answers;
-    std::vector<TCapiAOCERecord> charges;
-};
+using TracingCF = RecordingCF;
 
 Bytes invokeId(std::uint32_t handle) {
     std::array<std::uint8_t, 6> buffer{};

@@ -95,13 +95,14 @@ std::string Call::status() const {
     const Plci* line = owner_ ? owner_ : (offers_.empty() ? nullptr : offers_.front());
     std::snprintf(text, sizeof text,
                   "call %u %s ctrl=%u local=%s remote=%s cip=%u state=%s plci=0x%04x "
-                  "ncci=%s rx=%zu tx=%zu dropped=%zu digits=%s cause=%u record=%s",
+                  "ncci=%s rx=%zu tx=%zu dropped=%zu digits=%s cause=%u record=%s%s%s",
                   id_, direction_ == CallDirection::Outgoing ? "out" : "in", controller_,
                   local_.digits.empty() ? "-" : local_.digits.c_str(),
                   remote_.digits.empty() ? "-" : remote_.digits.c_str(), cip_, phaseName(phase_),
                   line ? line->id : 0, line ? stateName(line->ncciState) : "-", received_, sent_,
                   dropped_, digitsReceived_.empty() ? "-" : digitsReceived_.c_str(), clearCause_,
-                  recordPath_.empty() ? "-" : recordPath_.c_str());
+                  recordPath_.empty() ? "-" : recordPath_.c_str(),
+                  divertedTo_.empty() ? "" : " diverted=", divertedTo_.c_str());
     return text;
 }
 
@@ -139,6 +140,11 @@ void Call::dialDigits(const std::string& digits) {
 }
 
 void Call::route() {
+    if (const std::string to = network_.forwarding().divertOutgoing(owner_, remote_.digits, cip_);
+        !to.empty()) {
+        divertedTo_ = to;
+        remote_.digits = to;
+    }
     const PartyConfig* party = network_.findParty(remote_.digits);
     if (party == nullptr) {
         party = network_.findParty("*");
@@ -166,6 +172,7 @@ void Call::route() {
 
 void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) {
     offers_ = std::move(offers);
+    caller_ = caller;
     remote_ = caller.from;
     local_.digits = caller.to;
     cip_ = caller.cip;
@@ -196,6 +203,34 @@ void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) 
         info(kInfoCalledNumber, calledNumberStruct(digit));
     }
     noAnswerTimer_ = timers_.after(network_.settings().noAnswerMs, [this] { clear(kCauseNormal); });
+    if (const auto e = network_.forwarding().forwardingOf(local_.digits, kProcedureNoReply, cip_)) {
+        timers_.after(network_.settings().forwardNoReplyMs, [this, to = e->forwardedTo] {
+            network_.forwarding().divertRingingCall(*this, to, "no reply");
+        });
+    }
+}
+
+void Call::startDiverted(const CallerConfig& caller, const std::string& to) {
+    caller_ = caller;
+    remote_ = caller.from;
+    local_.digits = caller.to;
+    cip_ = caller.cip;
+    divertedTo_ = to;
+    network_.log().event("call " + std::to_string(id_) + ": " +
+                         (remote_.digits.empty() ? "(no number)" : remote_.digits) + " calls " +
+                         caller.to + ", forwarded to " + to + " outside the line");
+    finish(kCauseNormal);
+}
+
+void Call::leaveLine(const std::string& to) {
+    divertedTo_ = to;
+    clear(kCauseNormal);
+}
+
+void Call::sendChargeAtEnd(Plci& plci) {
+    if (chargeAtEnd_.kind != ChargeAtEnd::Kind::None && &plci == owner_) {
+        network_.sendInfo(plci, kInfoFacilityElement, aoceElement(chargeAtEnd_, id_));
+    }
 }
 
 // ---- events of the line side --------------------------------------------------------------
@@ -227,6 +262,13 @@ void Call::lineWithdrew(Plci& plci, unsigned cause) {
     forget(plci);
     if (phase_ == CallPhase::Cleared || owner_ != nullptr || !offers_.empty()) {
         return;
+    }
+    if (cause == kCauseBusy) {
+        if (const auto e =
+                network_.forwarding().forwardingOf(local_.digits, kProcedureBusy, cip_)) {
+            network_.forwarding().divertRingingCall(*this, e->forwardedTo, "busy");
+            return;
+        }
     }
     clear(cause == 0 ? kCauseNoUserResponding : cause);
 }
@@ -406,6 +448,9 @@ void Call::execute(const ScriptStep& step) {
         info(kInfoDisplay, displayElement(step.args[0]));
     } else if (v == "charge") {
         info(kInfoChargeUnits, chargeUnitsElement(argNumber(step, 0, 0)));
+    } else if (v == "aoce") {
+        std::string error;
+        chargeAtEnd_ = parseChargeAtEnd(step.args, error).value_or(ChargeAtEnd{});
     } else if (v == "datetime") {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -442,6 +487,7 @@ void Call::clear(unsigned cause) {
     for (Plci* plci : lines()) {
         if (plci->state != PlciState::Offered) {
             network_.sendInfo(*plci, kInfoDisconnect, {});
+            sendChargeAtEnd(*plci);
             network_.sendInfo(*plci, kInfoCauseElement, causeElement(cause, location));
         }
         network_.disconnectPlci(*plci, causeReason(cause));

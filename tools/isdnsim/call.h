@@ -12,6 +12,7 @@
 
 #include "tools/isdnsim/audio_source.h"
 #include "tools/isdnsim/config.h"
+#include "tools/isdnsim/diversion_coding.h"
 #include "tools/isdnsim/plci.h"
 #include "tools/isdnsim/timer_queue.h"
 
@@ -34,6 +35,13 @@ class Call {
     void startOutgoing(Plci& owner, const PartyNumber& calling, const std::string& called);
     void startIncoming(const CallerConfig& caller, std::vector<Plci*> offers);
     void dialDigits(const std::string& digits);
+    // An incoming call forwarded out of the simulated line: logged and ended at once.
+    void startDiverted(const CallerConfig& caller, const std::string& to);
+    // A ringing incoming call leaves the line for `to` (forwarding, deflection).
+    void leaveLine(const std::string& to);
+    const CallerConfig& caller() const { return caller_; }
+    // The charge of the call (AOC-E) to a line before its clearing, when the party set one.
+    void sendChargeAtEnd(Plci& plci);
 
     // Events of the line side.
     void lineAlerting();
@@ -109,6 +117,9 @@ class Call {
     Plci* owner_ = nullptr;
     std::vector<Plci*> offers_;
     unsigned clearCause_ = 0;
+    CallerConfig caller_;     // an incoming call's caller, for a diversion
+    std::string divertedTo_;  // where the call went when it left the line
+    ChargeAtEnd chargeAtEnd_;
     bool inband_ = false;  // in-band information (an announcement) before the answer
 
     Script script_;

@@ -103,6 +103,10 @@ void setNetworkKey(NetworkConfig& net, const std::string& key, const std::string
         }
     } else if (key == "completion-recall-time") {
         net.completionRecallMs = number(value, key);
+    } else if (key == "forwarding-carrier") {
+        net.forwardingViaCapi = named(value, key, {{"facility", 0}, {"capi", 1}}) == 1;
+    } else if (key == "forward-no-reply") {
+        net.forwardNoReplyMs = number(value, key);
     } else if (key == "dtmf-tone") {
         net.dtmfToneMs = number(value, key);
     } else if (key == "dtmf-gap") {

@@ -29,6 +29,8 @@ struct NetworkConfig {
     unsigned completionRetentionMs = 30000;
     unsigned completionRecallMode = 0;
     unsigned completionRecallMs = 20000;
+    bool forwardingViaCapi = false;     // diversion answered in FACILITY_IND, not in Facility IEs
+    unsigned forwardNoReplyMs = 15000;  // a call forwarded on no reply rings this long
 };
 
 struct PartyConfig {

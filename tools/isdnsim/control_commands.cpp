@@ -26,7 +26,9 @@ const char* const kHelp =
     "                                INFO, or it gets no answer at all (services: getss listen\n"
     "                                hold retrieve suspend resume ect 3pty-begin 3pty-end\n"
     "                                ccbs-request ccnr-request ccbs-deactivate\n"
-    "                                ccbs-interrogate ccbs-call;\n"
+    "                                ccbs-interrogate ccbs-call cf-activate cf-deactivate\n"
+    "                                cf-interrogate deflect; these four also take\n"
+    "                                error=Q950-ERROR and reject=PROBLEM;\n"
     "                                dtmf conf=INFO refuses the next DTMF request with a CAPI "
     "info)\n"
     "  mwi CONTROLLER [key=value...] a message-waiting indication to the applications that\n"
@@ -243,6 +245,12 @@ CommandReply ControlCommands::status() const {
             out << summary.text << '\n';
         }
     }
+    for (const ForwardingEntry& e : network_.forwarding().entries()) {
+        out << "forwarding ctrl=" << e.controller
+            << " served=" << (e.servedUser.empty() ? "all" : e.servedUser)
+            << " procedure=" << procedureName(e.procedure) << " service=" << e.basicService
+            << " to=" << e.forwardedTo << '\n';
+    }
     for (const auto& [id, call] : network_.calls()) {
         out << call->status() << '\n';
     }
@@ -316,14 +324,25 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
         {"ccnr-request", kSsCcnrRequest},
         {"ccbs-deactivate", kSsCcbsDeactivate},
         {"ccbs-interrogate", kSsCcbsInterrogate},
-        {"ccbs-call", kSsCcbsCall}};
+        {"ccbs-call", kSsCcbsCall},
+        {"cf-activate", kSsCfActivate},
+        {"cf-deactivate", kSsCfDeactivate},
+        {"cf-interrogate", kSsCfInterrogate},
+        {"deflect", kSsCallDeflection}};
     if (words.size() != 3) {
-        return error("usage: fail SERVICE conf=INFO|ind=INFO|silent");
+        return error("usage: fail SERVICE conf=INFO|ind=INFO|error=N|reject=N|silent");
     }
     const auto service = std::find_if(std::begin(kServices), std::end(kServices),
                                       [&](const auto& s) { return words[1] == s.first; });
     if (service == std::end(kServices)) {
         return error("unknown service \"" + words[1] + "\" (see help)");
+    }
+    const bool diversion = service->second == kSsCfActivate || service->second == kSsCfDeactivate ||
+                           service->second == kSsCfInterrogate ||
+                           service->second == kSsCallDeflection;
+    if (diversion && words[2] == "silent") {
+        network_.forwarding().fail(service->second, ForwardingService::Fault::Silent, 0);
+        return ok();
     }
     if (words[2] == "silent" && service->second != kDtmfFailureKey) {
         network_.silenceSupplementary(service->second);
@@ -331,8 +350,11 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     }
     std::string key;
     std::string value;
-    if (!splitKey(words[2], key, value) || (key != "conf" && key != "ind")) {
-        return error("expected conf=INFO, ind=INFO or silent, got \"" + words[2] + "\"");
+    if (!splitKey(words[2], key, value) ||
+        !(key == "conf" || key == "ind" || (diversion && (key == "error" || key == "reject")))) {
+        return error(std::string("expected conf=INFO, ind=INFO") +
+                     (diversion ? ", error=N, reject=N" : "") + " or silent, got \"" + words[2] +
+                     "\"");
     }
     unsigned info = 0;
     try {
@@ -340,10 +362,26 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     } catch (const ScriptError& e) {
         return error(e.what());
     }
+    if (key == "error" || key == "reject") {
+        if (info > 0xFF) {
+            return error("the " + key + " value must be 0..255, got " + value);
+        }
+        network_.forwarding().fail(
+            service->second,
+            key == "error" ? ForwardingService::Fault::Error : ForwardingService::Fault::Reject,
+            static_cast<std::uint16_t>(info));
+        return ok();
+    }
     if (info == 0 || info > 0xFFFF) {
         return error("the info must be 1..0xFFFF, got " + value);
     }
     const auto word = static_cast<std::uint16_t>(info);
+    if (diversion) {
+        network_.forwarding().fail(
+            service->second,
+            key == "conf" ? ForwardingService::Fault::Conf : ForwardingService::Fault::Info, word);
+        return ok();
+    }
     network_.failSupplementary(service->second, key == "conf" ? word : 0, key == "ind" ? word : 0);
     return ok();
 }

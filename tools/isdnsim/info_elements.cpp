@@ -19,7 +19,8 @@ std::uint32_t infoMaskBitFor(std::uint16_t infoNumber) {
         case 0x7E:
             return 0x08;  // user-user
         case 0x1E:
-            return 0x10;  // progress indicator
+        case 0x27:
+            return 0x10;  // progress and notification indicator
         case 0x1C:
             return 0x20;  // facility
         case 0x70:

@@ -77,6 +77,7 @@ Network::Network(SimConfig config, TimerQueue& timers, SimLog& log)
     installCallSupplementary();
     installTransferAndConference();
     installCompletion();
+    forwarding_ = std::make_unique<ForwardingService>(*this);
 }
 
 Network::~Network() {
@@ -199,6 +200,28 @@ void Network::confirm(Application& app, const _cmsg& request, std::uint16_t info
     }
 }
 
+void Network::deliver(Application& app, const OutMessage& message) {
+    send(app, message, app.nextNumber++);
+}
+
+void Network::sendInfoTo(Application& app, std::uint32_t address, std::uint16_t infoNumber,
+                         const std::string& element) {
+    if ((address & 0xFF00) != 0) {
+        if (Plci* plci = app.findPlci(address)) {
+            sendInfo(*plci, infoNumber, element);
+        }
+        return;
+    }
+    const auto listen = app.listen.find(address & 0x7F);
+    if (listen == app.listen.end() || (listen->second.infoMask & infoMaskBitFor(infoNumber)) == 0) {
+        return;
+    }
+    OutMessage ind(CAPI_INFO, kInd, address & 0x7F);
+    ind.fields().InfoNumber = infoNumber;
+    ind.setStruct(&_cmsg::InfoElement, element);
+    deliver(app, ind);
+}
+
 void Network::sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element) {
     if ((plci.infoMask & infoMaskBitFor(infoNumber)) == 0) {
         return;
@@ -281,6 +304,10 @@ void Network::handleRequest(Application& app, const ReceivedMessage& message) {
             return;
         default:
             break;
+    }
+    if (m.Command == CAPI_INFO && (m.adr.adrPLCI & 0xFF00) == 0) {
+        onControllerInfo(app, m);
+        return;
     }
     Plci* plci = app.findPlci(m.adr.adrPLCI);
     const bool ncciMessage =
@@ -530,10 +557,23 @@ void Network::onInfo(Application& app, Plci& plci, const _cmsg& m) {
                    plci.describe() + ": " + printableUserUser(userUser));
     }
     if (m.AdditionalInfo == CAPI_COMPOSE && !structContents(m.Facilitydataarray).empty()) {
-        // Facility information elements (supplementary services) are taken and logged; the
-        // services that act on them hook in here.
-        log_.event("app " + std::to_string(app.id) + ": facility element in INFO_REQ on " +
-                   plci.describe());
+        // Facility information elements (supplementary services): the services that act on
+        // them hook in here; others are logged.
+        forwarding_->onFacilityElement(app, plci.id, structContents(m.Facilitydataarray));
+    }
+}
+
+void Network::onControllerInfo(Application& app, const _cmsg& m) {
+    const unsigned number = m.adr.adrController & 0x7F;
+    if (controller(number) == nullptr) {
+        confirm(app, m, kInfoIllegalAddress);
+        return;
+    }
+    const std::string element =
+        m.AdditionalInfo == CAPI_COMPOSE ? structContents(m.Facilitydataarray) : std::string();
+    confirm(app, m, 0);
+    if (!element.empty()) {
+        forwarding_->onFacilityElement(app, number, element);
     }
 }
 
@@ -555,6 +595,7 @@ void Network::onDisconnect(Application& app, Plci& plci, const _cmsg& m) {
     confirm(app, m, 0);
     plci.state = PlciState::Disconnecting;
     if (plci.call != nullptr) {
+        plci.call->sendChargeAtEnd(plci);
         plci.call->lineHungUp(plci);
     }
     disconnectPlci(plci, 0x3490);
@@ -839,7 +880,22 @@ void Network::onSupplementaryFacility(Application& app, const _cmsg& m) {
     confirm(app, m, 0, m.adr.adrController, handler->second(app, m, request->parameter));
 }
 
-unsigned Network::placeIncomingCall(const CallerConfig& caller, std::string& error) {
+unsigned Network::placeIncomingCall(const CallerConfig& offered, std::string& error) {
+    CallerConfig caller = offered;
+    if (const auto procedure = forwarding_->divertIncoming(caller.to, caller.cip, false)) {
+        log_.event("the call to " + offered.to + " is forwarded " + procedureName(*procedure) +
+                   " to " + caller.to);
+        caller.controller = 0;
+    }
+    if (!forwarding_->isLineNumber(caller.to) && caller.to != offered.to) {
+        // Forwarded out of the simulated line: the network connects it elsewhere.
+        const unsigned id = nextCall_++;
+        auto call = std::make_unique<Call>(*this, id, CallDirection::Incoming, 0);
+        Call& ref = *call;
+        calls_[id] = std::move(call);
+        ref.startDiverted(offered, caller.to);
+        return id;
+    }
     unsigned number = caller.controller;
     if (number == 0) {
         for (const auto& c : config_.controllers) {
@@ -855,6 +911,16 @@ unsigned Network::placeIncomingCall(const CallerConfig& caller, std::string& err
         return 0;
     }
     if (busyChannels(number) >= c->bChannels) {
+        if (CallerConfig onBusy = caller;
+            forwarding_->divertIncoming(onBusy.to, onBusy.cip, true) && !busyDiverting_) {
+            // Forwarded on busy: the call goes on to the forwarded-to number, once.
+            log_.event("the call to " + caller.to + " is forwarded on busy to " + onBusy.to);
+            onBusy.controller = 0;
+            busyDiverting_ = true;
+            const unsigned id = placeIncomingCall(onBusy, error);
+            busyDiverting_ = false;
+            return id;
+        }
         error = "all " + std::to_string(c->bChannels) + " B channels of controller " +
                 std::to_string(number) + " are busy";
         return 0;

@@ -14,6 +14,7 @@
 
 #include "tools/isdnsim/capi_message.h"
 #include "tools/isdnsim/config.h"
+#include "tools/isdnsim/forwarding.h"
 #include "tools/isdnsim/plci.h"
 #include "tools/isdnsim/rcapi_control.h"
 #include "tools/isdnsim/sim_log.h"
@@ -115,6 +116,14 @@ class Network {
     void indicate(Plci& plci, OutMessage message);
     // INFO_IND to a PLCI, when its info mask lets the info number through.
     void sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element);
+    // INFO_IND to a PLCI or a controller of one application, when its info mask lets it
+    // through.
+    void sendInfoTo(Application& app, std::uint32_t address, std::uint16_t infoNumber,
+                    const std::string& element);
+    // An indication to an application, numbered in its sequence.
+    void deliver(Application& app, const OutMessage& message);
+    // Call forwarding and deflection (network_forwarding.cpp).
+    ForwardingService& forwarding() { return *forwarding_; }
     // Network-side clearing toward one PLCI: B3 first, then DISCONNECT_IND with `reason`.
     void disconnectPlci(Plci& plci, std::uint16_t reason);
     void sendConnectActive(Plci& plci, const std::string& connectedNumber);
@@ -143,6 +152,8 @@ class Network {
     void onDisconnect(Application& app, Plci& plci, const _cmsg& m);
     void onAlert(Application& app, Plci& plci, const _cmsg& m);
     void onInfo(Application& app, Plci& plci, const _cmsg& m);
+    // INFO_REQ to a controller: call-independent supplementary services in Facility elements.
+    void onControllerInfo(Application& app, const _cmsg& m);
     void onSelectBProtocol(Application& app, Plci& plci, const _cmsg& m);
     void onFacility(Application& app, const _cmsg& m);
     void onDtmfFacility(Application& app, Plci& plci, const _cmsg& m);
@@ -222,6 +233,8 @@ class Network {
     TimerGroup bridgeTimers_;
     TimerGroup housekeeping_;
     std::unique_ptr<Completion> completion_;
+    std::unique_ptr<ForwardingService> forwarding_;
+    bool busyDiverting_ = false;  // a call forwarded on busy is not forwarded on busy again
 };
 
 }  // namespace isdnsim

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tools/isdnsim/audio_source.h"
+#include "tools/isdnsim/diversion_coding.h"
 #include "tools/isdnsim/wave_file.h"
 
 namespace isdnsim {
@@ -22,7 +23,7 @@ const std::map<std::string, VerbShape>& verbs() {
         {"wait", {1, 1}},       {"busy", {0, 0}},     {"reject", {1, 1}},   {"hangup", {0, 1}},
         {"disconnect", {0, 1}}, {"echo", {0, 0}},     {"silence", {0, 1}},  {"play", {1, 1}},
         {"loop", {1, 1}},       {"tone", {1, 2}},     {"dtmf", {1, 3}},     {"display", {1, 1}},
-        {"charge", {1, 1}},     {"datetime", {0, 0}}, {"uus", {1, 1}},
+        {"charge", {1, 1}},     {"datetime", {0, 0}}, {"uus", {1, 1}},      {"aoce", {1, 2}},
     };
     return table;
 }
@@ -156,6 +157,12 @@ Script parseScript(const std::string& text, const std::string& baseDir) {
         if (v == "progress" || v == "wait" || v == "reject" || v == "charge" ||
             ((v == "hangup" || v == "disconnect" || v == "silence") && !step.args.empty())) {
             parseNumber(step.args[0], v);
+        }
+        if (v == "aoce") {
+            std::string error;
+            if (!parseChargeAtEnd(step.args, error)) {
+                throw ScriptError("aoce: " + error);
+            }
         }
         if (v == "tone") {
             for (const auto& arg : step.args) {
