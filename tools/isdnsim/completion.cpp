@@ -200,6 +200,19 @@ void Completion::call(Application& app, const _cmsg& m, const std::string& param
         return;
     }
     const unsigned controller = r->offer.controller;
+    // The B protocol of the call (a struct after reference, CIP and a reserved word) must be
+    // one the controller has, as for CONNECT_REQ.
+    const std::string bProtocol = leadingStruct(parameter.substr(6));
+    _cmsg protocol{};
+    protocol.BProtocol = bProtocol.size() >= 6 ? CAPI_COMPOSE : CAPI_DEFAULT;
+    protocol.B1protocol = wordAt(bProtocol, 0);
+    protocol.B2protocol = wordAt(bProtocol, 2);
+    protocol.B3protocol = wordAt(bProtocol, 4);
+    const ControllerConfig* c = network_.controller(controller);
+    if (const std::uint16_t info = c ? network_.checkBProtocol(*c, protocol) : 0; info != 0) {
+        confirm(info, m.adr.adrController);
+        return;
+    }
     const std::uint32_t address = network_.allocatePlci(controller);
     if (address == 0) {
         confirm(kSsInfoNotAvailable, m.adr.adrController);

@@ -131,7 +131,11 @@ TEST_F(Completion, TheFreedPartyIsRecalledAndTheCcbsCallReachesIt) {
     EXPECT_EQ(recall.substr(0, 2), le16(0x800F));
     EXPECT_NE(recall.find(std::string("\x01\x81\x83", 3) + "102"), std::string::npos);
 
-    // The CCBS call: reference, CIP, a reserved word, B protocol and four empty structs.
+    // The CCBS call: reference, CIP, a reserved word, B protocol and four empty structs. A B3
+    // protocol the controller lacks is refused as for CONNECT_REQ, and the recall stays.
+    EXPECT_EQ(request(0x0012, le16(reference) + le16(1) + le16(0) + "\x06" + le16(1) + le16(1) +
+                                  le16(7) + std::string(4, '\0')),
+              supplementary(0x0012, le16(0x3003)));
     const std::string confirmation =
         request(0x0012, le16(reference) + le16(1) + le16(0) + std::string(5, '\0'));
     EXPECT_EQ(confirmation, supplementary(0x0012, le16(0)));
