@@ -213,7 +213,7 @@ void ServicePhone::PrintCompletion() {
 }
 
 void ServicePhone::DoCCBSCCNRJournalChanged(int index) {
-    TCapiCCBSCCNR::DoCCBSCCNRJournalChanged(index);
+    TCapiCF::DoCCBSCCNRJournalChanged(index);
     std::set<std::uint16_t> now;
     for (int i = 0; i < Journal().Count(); ++i) {
         const TCCBSCCNRRecord& r = *Journal().GetRecord(i);
@@ -233,14 +233,17 @@ void ServicePhone::DoCCBSCCNRJournalChanged(int index) {
 
 void ServicePhone::DoSupplServiceIndError(TCapiLine& line, std::uint16_t function,
                                           std::uint16_t info) {
-    TCapiCCBSCCNR::DoSupplServiceIndError(line, function, info);
+    TCapiCF::DoSupplServiceIndError(line, function, info);
+    if (function >= kSupplCFActivate && function <= kSupplCallDeflection) {
+        return;  // the forwarding steps name the network's reason themselves
+    }
     std::cerr << "kvcall: " << GetSupplFunctionName(function) << ": " << SupplServiceErrorText(info)
               << "\n";
 }
 
 void ServicePhone::DoSupplServiceConfError(TCapiLine& line, std::uint16_t function,
                                            std::uint16_t info) {
-    TCapiCCBSCCNR::DoSupplServiceConfError(line, function, info);
+    TCapiCF::DoSupplServiceConfError(line, function, info);
     std::cerr << "kvcall: " << GetSupplFunctionName(function)
               << " refused: " << GetSupplInfoText(function, info) << "\n";
 }

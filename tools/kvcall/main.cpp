@@ -15,6 +15,7 @@
 #include "tools/common/tool_language.h"
 #include "tools/kvcall/call_phone.h"
 #include "tools/kvcall/completion_steps.h"
+#include "tools/kvcall/forwarding_steps.h"
 #include "tools/kvcall/service_steps.h"
 
 namespace {
@@ -96,7 +97,8 @@ int parse(int argc, char** argv, Options& o) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kUsage << "\n"
                   << kvcall::kServiceStepsHelp << "\n"
-                  << kvcall::kCompletionStepsHelp;
+                  << kvcall::kCompletionStepsHelp << "\n"
+                  << kvcall::kForwardingStepsHelp;
         return args.empty() ? 2 : -1;
     }
     o.command = args[0];
@@ -139,7 +141,8 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage << "\n"
                       << kvcall::kServiceStepsHelp << "\n"
-                      << kvcall::kCompletionStepsHelp;
+                      << kvcall::kCompletionStepsHelp << "\n"
+                      << kvcall::kForwardingStepsHelp;
             return -1;
         } else if (!isValuedOption(a)) {
             std::cerr << "kvcall: unknown option '" << a << "' (see --help)\n";

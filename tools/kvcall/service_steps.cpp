@@ -7,6 +7,7 @@
 
 #include "foundation/text.h"
 #include "tools/kvcall/completion_steps.h"
+#include "tools/kvcall/forwarding_steps.h"
 
 namespace kvcall {
 
@@ -46,12 +47,13 @@ std::string trim(const std::string& text) {
 }
 
 bool needsArgument(const std::string& name) {
-    return completionStepNeedsArgument(name) || name == "dial" || name == "park" ||
-           name == "unpark" || name == "dtmf" || name == "dtmf-inband" || name == "wait";
+    return completionStepNeedsArgument(name) || forwardingStepNeedsArgument(name) ||
+           name == "dial" || name == "park" || name == "unpark" || name == "dtmf" ||
+           name == "dtmf-inband" || name == "wait";
 }
 
 bool knownStep(const std::string& name) {
-    if (isCompletionStep(name)) {
+    if (isCompletionStep(name) || isForwardingStep(name)) {
         return true;
     }
     for (const char* known : {"dial", "hold", "retrieve", "toggle", "park", "unpark", "conference",
@@ -117,6 +119,9 @@ class StepRunner {
         }
         if (isCompletionStep(name)) {
             return runCompletionStep(step, phone_, waiter(), current_);
+        }
+        if (isForwardingStep(name)) {
+            return runForwardingStep(step, phone_, waiter());
         }
         if (name == "wait") {
             const double seconds = std::stod(step.argument);
@@ -375,10 +380,11 @@ std::vector<ServiceStep> parseServiceSteps(const std::string& text) {
         if (needsArgument(step.name) && step.argument.empty()) {
             throw std::invalid_argument("the step \"" + step.name + "\" needs its argument");
         }
-        if (!needsArgument(step.name) && !step.argument.empty()) {
+        if (!needsArgument(step.name) && !step.argument.empty() && step.name != "forwardings") {
             throw std::invalid_argument("the step \"" + step.name + "\" takes no argument");
         }
         checkCompletionStep(step);
+        checkForwardingStep(step);
         if (step.name == "wait") {
             char* rest = nullptr;
             const double seconds = std::strtod(step.argument.c_str(), &rest);
@@ -420,7 +426,7 @@ std::uint32_t ServicePhone::PlaceCall(const std::string& number) {
 }
 
 void ServicePhone::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
-    TCapiEnhanced::DoSyncStateChange(line, state);
+    TCapiCF::DoSyncStateChange(line, state);
     if (line.LineType != kLineCall || !printStates || printedState_[line.LineNumber] == state) {
         return;
     }
@@ -450,7 +456,7 @@ void ServicePhone::DoDTMFReceived(std::uint32_t line, const std::string& digits)
 }
 
 void ServicePhone::DoDTMFSent(std::uint32_t line, const std::string& digits, std::uint32_t tag) {
-    TCapiEnhanced::DoDTMFSent(line, digits, tag);
+    TCapiCF::DoDTMFSent(line, digits, tag);
     digitsSent.push_back(digits);
     std::printf("line %u: DTMF sent %s\n", line, digits.c_str());
     std::fflush(stdout);

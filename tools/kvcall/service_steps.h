@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/ccbs_ccnr.h"
+#include "capi/call_forwarding.h"
 #include "platform/msg/message_loop.h"
 
 namespace kvcall {
@@ -31,7 +31,7 @@ extern const char* const kServiceStepsHelp;
 inline constexpr korvane::Millis kStepTimeoutMs = 15000;
 
 // A telephone for the steps: it prints every call line's state, DTMF and message waiting.
-class ServicePhone : public korvane::TCapiCCBSCCNR {
+class ServicePhone : public korvane::TCapiCF {
   public:
     std::string ownNumber;
     bool verbose = false;
@@ -65,7 +65,24 @@ class ServicePhone : public korvane::TCapiCCBSCCNR {
     void DoSupplServiceConfError(korvane::TCapiLine& line, std::uint16_t function,
                                  std::uint16_t info) override;
 
+    // Call forwarding and deflection: the network's answers by request handle, and the
+    // charge of each call when it ends.
+    std::map<std::uint32_t, korvane::TCapiSupplServiceRecord> forwardingAnswers;
+    void DoCFActivateResult(std::uint32_t line,
+                            const korvane::TCapiSupplServiceRecord& result) override;
+    void DoCFDeactivateResult(std::uint32_t line,
+                              const korvane::TCapiSupplServiceRecord& result) override;
+    void DoCFInterrogateParamsResult(std::uint32_t line,
+                                     const korvane::TCapiSupplServiceRecord& result) override;
+    void DoCallDeflectionResult(std::uint32_t line,
+                                const korvane::TCapiSupplServiceRecord& result) override;
+    void DoAOCE(korvane::TCapiLine& line, const korvane::TCapiAOCERecord& charge) override;
+    // The network's notification that a call is diverted.
+    void DoInfoInd(korvane::TCapiLine& line, std::uint16_t infoNumber,
+                   korvane::TCapiMessageRecord& record, korvane::CapiStructRef element) override;
+
   private:
+    void noteForwardingAnswer(const korvane::TCapiSupplServiceRecord& result);
     std::set<std::uint16_t> completionIds_;      // the journal's entries last shown
     std::map<std::uint32_t, int> printedState_;  // by line; a state announced again is not shown
 };

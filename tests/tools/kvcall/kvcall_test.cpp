@@ -36,6 +36,10 @@ script = answer; wait 100000
 script = alert; wait 100000
 [party 107]
 script = alert; answer; display "Willkommen"; charge 4; wait 100000
+[party 120]
+script = answer; aoce 12; wait 100000
+[party 121]
+script = answer; aoce 1.50 EUR; wait 100000
 
 [caller ring]
 from = 5550100
@@ -227,6 +231,10 @@ TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
         {"steps 'wait 0'", "is not 0.1 to 3600 seconds"},
         {"steps 'activate x'", "\"x\" is not an entry number"},
         {"steps 'attempt 102 0'", "is not 0.1 to 3600 seconds of ringing"},
+        {"steps 'forward sometimes 100'", "\"sometimes\" is no kind of forwarding"},
+        {"steps 'forward busy'", "forward: \"busy\" is not TYPE NUMBER [MSN]"},
+        {"steps 'unforward busy x1'", "unforward: \"x1\" is not a number"},
+        {"steps 'deflect'", "the step \"deflect\" needs its argument"},
     };
     for (const auto& [arguments, words] : cases) {
         const Result r = run(arguments);
@@ -341,13 +349,74 @@ TEST_F(KvCallTest, CompletionEntriesAreDeactivatedAndRefusalsNamed) {
 
 TEST(KvCallUsageTest, StepsAreListedInTheHelp) {
     const Result help = run("--help");
-    for (const char* step :
-         {"dial NUMBER", "hold", "retrieve", "toggle", "park ID", "unpark ID", "conference",
-          "end-conference", "transfer", "answer-waiting", "dtmf DIGITS", "dtmf-inband DIGITS",
-          "listen-dtmf", "mwi", "attempt NUMBER [SECONDS]", "ccbs", "activate ID", "deactivate ID",
-          "answer-recall"}) {
+    for (const char* step : {"dial NUMBER",
+                             "hold",
+                             "retrieve",
+                             "toggle",
+                             "park ID",
+                             "unpark ID",
+                             "conference",
+                             "end-conference",
+                             "transfer",
+                             "answer-waiting",
+                             "dtmf DIGITS",
+                             "dtmf-inband DIGITS",
+                             "listen-dtmf",
+                             "mwi",
+                             "attempt NUMBER [SECONDS]",
+                             "ccbs",
+                             "activate ID",
+                             "deactivate ID",
+                             "answer-recall",
+                             "forward TYPE NUMBER [MSN]",
+                             "unforward TYPE [MSN]",
+                             "forwardings [TYPE]",
+                             "deflect NUMBER"}) {
         EXPECT_NE(help.output.find("  " + std::string(step)), std::string::npos) << step;
     }
+}
+
+// Call forwarding from the command line: activated, listed, a call to the forwarded number
+// landing at the forwarded-to party, deactivated; the network's refusal named.
+TEST_F(KvCallTest, ForwardingStepsActivateListDivertAndDeactivate) {
+    const Result r =
+        run("steps 'forward unconditional 100 5552; forward busy 111; forwardings; dial 5552; "
+            "hangup; unforward unconditional 5552; forwardings; forwardings busy' --lang en");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* expected :
+         {"forwarding unconditional of 5552 to 100 activated",
+          "forwarding busy of every number to 111 activated",
+          "forwarding unconditional of 5552 to 100\n", "line 2: the call is diverted",
+          "state 5 Connected", "forwarding unconditional of 5552 deactivated",
+          "no unconditional forwarding is active", "forwarding busy of every number to 111\n"}) {
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+    }
+    EXPECT_NE(sim->ok("wait 1 state=cleared").find("remote=100"), std::string::npos);
+
+    sim->ok("fail cf-activate error=6");
+    const Result refused = run("steps 'forward unconditional 100 5559' --lang en");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("the network refused the forwarding: ReturnError: "
+                                  "invalidServedUserNumber"),
+              std::string::npos)
+        << refused.output;
+}
+
+TEST_F(KvCallTest, DeflectStepSendsTheRingingCallOn) {
+    const Result r = withIncomingCall(*sim, "steps 'deflect 100' --lang en");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("incoming call from 5550100"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("call deflected to 100"), std::string::npos) << r.output;
+    EXPECT_NE(sim->ok("wait 1 state=cleared").find("diverted=100"), std::string::npos);
+}
+
+TEST_F(KvCallTest, TheChargeOfACallIsShownWhenItEnds) {
+    const Result r = run("steps 'dial 120; hangup; dial 121; hangup' --lang en");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("line 2: charge at the end of the call: 12 units"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("line 2: charge at the end of the call: 1.50 EUR"), std::string::npos)
+        << r.output;
 }
 
 }  // namespace
