@@ -385,6 +385,9 @@ void ForwardingService::divertRingingCall(Call& call, const std::string& to,
     caller.controller = 0;
     network_.log().event("call " + std::to_string(call.id()) + ": " + why + ", goes to " + to);
     call.leaveLine(to);
+    if (!isLineNumber(to)) {
+        return;  // the network connects it outside the simulated line
+    }
     timers_.after(0, [this, caller] {
         std::string error;
         if (network_.placeIncomingCall(caller, error) == 0) {
