@@ -79,6 +79,9 @@ std::uint16_t TCapiBerkom::AudioPathOfMode() const {
 }
 
 bool TCapiBerkom::OpenAudio(std::uint32_t line) {
+    if (IsSendingFile(line)) {
+        return BeginOperation(line, "Berkom.OpenAudio") != nullptr;
+    }
     return SetAudioPath(line, AudioPathOfMode());
 }
 
@@ -106,6 +109,27 @@ bool TCapiBerkom::Write(std::uint32_t line, const std::uint8_t* data, std::size_
         return false;
     }
     return TCapiExternalAudioDevice::Write(line, data, length, written);
+}
+
+// Only a Berkom adapter knows the audio paths: other controllers never see the requests.
+bool TCapiBerkom::StartSendFile(std::uint32_t n, const std::string& fileName, std::uint32_t tag) {
+    if (!TCapiExternalAudioDevice::StartSendFile(n, fileName, tag)) {
+        return false;
+    }
+    if (IsBerkom() && !QueryMode) {
+        SetAudioPath(n, kAudioPathFileSend);
+    }
+    return ErrorCode() == 0;
+}
+
+void TCapiBerkom::StopSendFile(TCapiLine& line) {
+    const bool wasSending = IsSendingFile(line.LineNumber);
+    TCapiExternalAudioDevice::StopSendFile(line);
+    // Once the call has gone there is no path to switch: a request to its released PLCI
+    // would only draw an error from the controller.
+    if (wasSending && IsBerkom() && !QueryMode && line.State == kLineConnected && line.PLCI != 0) {
+        SetAudioPath(line.LineNumber, AudioPathOfMode());
+    }
 }
 
 }  // namespace korvane

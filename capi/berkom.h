@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "capi/external_audio_device.h"
 
 namespace korvane {
 
 inline constexpr std::uint16_t kFacilitySelectorBerkom = 4;
+// The audio path a file is played on.
+inline constexpr std::uint16_t kAudioPathFileSend = 2;
 
 enum TBerkomFunction : std::uint16_t {
     kBerkomCloseAudio = 0,
@@ -37,7 +40,8 @@ class TCapiBerkom : public TCapiExternalAudioDevice {
     bool SendPortLevel(std::uint32_t line);
     // Addressed to the call once it is connected, else to the controller.
     bool ReleasePort(std::uint32_t line);
-    // Selects the audio path of AudioMode: 0 path 1, any other mode path 3.
+    // Selects the audio path of AudioMode: 0 path 1, any other mode path 3. While a file is
+    // being sent on the line the path stays where the send put it.
     bool OpenAudio(std::uint32_t line);
     // Stores the level clamped to 0..10.
     void SetPortLevel(int level);
@@ -49,12 +53,19 @@ class TCapiBerkom : public TCapiExternalAudioDevice {
 
     bool Write(std::uint32_t line, const std::uint8_t* data, std::size_t length,
                std::size_t& written) override;
+    // A Berkom adapter plays a file on audio path 2 and goes back to the path of AudioMode
+    // once the send has ended, while the call is still connected.
+    bool StartSendFile(std::uint32_t line, const std::string& fileName, std::uint32_t tag) override;
+    void StopSendFile(TCapiLine& line) override;
 
     std::uint8_t AudioMode = 1;
     std::uint8_t PortLevel = 5;
 
   protected:
     ~TCapiBerkom() override = default;
+
+  protected:
+    bool IsBerkom() const { return DeviceKind == kDeviceBerkom; }
 
   private:
     enum class TAddress : std::uint8_t { Call, CallWhenConnected };

@@ -81,6 +81,11 @@ void TCapiExternalAudioDevice::AfterRegister() {
     TCapiScript::AfterRegister();
 }
 
+std::uint8_t TCapiExternalAudioDevice::GetRecordingMode(TCapiLine& line) {
+    return DeviceKind >= kDeviceExternalEquipment ? TAlawMixStream::kModeSide2
+                                                  : TCapiScript::GetRecordingMode(line);
+}
+
 void TCapiExternalAudioDevice::DoHandsetDigits(TCapiLine&, int, const std::string&) {
     // The equipment's own handset is not the controller's handset: its digits go nowhere.
 }

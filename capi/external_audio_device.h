@@ -36,6 +36,9 @@ class TCapiExternalAudioDevice : public TCapiScript {
     // --- overrides ---
     void AfterRegister() override;
     void DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) override;
+    // With audio equipment the sent side never passes through the engine: only the
+    // received side is recorded.
+    std::uint8_t GetRecordingMode(TCapiLine& line) override;
 
     // The kind the manufacturer text and the selected controller's profile give.
     std::uint8_t DetectDeviceType() const;

@@ -10,6 +10,7 @@
 #include "capi/capi_instance.h"
 #include "capi/phone.h"
 #include "tests/capi/engine_fixture.h"
+#include "tests/capi/outside_tools.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -71,8 +72,9 @@ class Phone : public TCapiPhone {
 
 class ChainTest : public ::testing::Test {
   protected:
-    void startSim(const std::string& device = {}) {
-        sim_ = std::make_unique<isdnsim::test::SimProcess>(network(device), true);
+    // `fast`: the simulator takes B-channel data as fast as it comes; else at the line's pace.
+    void startSim(const std::string& device = {}, bool fast = true) {
+        sim_ = std::make_unique<isdnsim::test::SimProcess>(network(device), fast);
     }
     void TearDown() override {
         phone.Release();
@@ -82,20 +84,24 @@ class ChainTest : public ::testing::Test {
         ASSERT_TRUE(phone.Register(3, 7, 2048)) << phone.ErrorCode();
         line1 = phone.GetCallLine(1);
     }
-    void pumpUntil(const std::function<bool()>& ready, const std::string& what) {
+    // `what` is built when the wait fails, so that it shows the simulator's log as it is then.
+    void pumpUntil(const std::function<bool()>& ready, const std::function<std::string()>& what) {
         ASSERT_TRUE(eventually(
             [&] {
                 loop.waitAndProcess(10);
                 return ready();
             },
             10000))
-            << what;
+            << what();
+    }
+    void pumpUntil(const std::function<bool()>& ready, const std::string& what) {
+        pumpUntil(ready, [&] { return what; });
     }
     void connect(std::uint32_t line, const std::string& number) {
         setCallNumbers(phone.GetLine(line), number);
         ASSERT_TRUE(phone.MakeCall(line, 1)) << phone.ErrorCode();
         pumpUntil([&] { return phone.GetLineState(line) == kLineConnected; },
-                  "connected:\n" + simLog() + tracesText());
+                  [&] { return "connected:\n" + simLog() + tracesText(); });
     }
     std::string tracesText() const {
         std::string text;
@@ -112,7 +118,24 @@ class ChainTest : public ::testing::Test {
     }
     void waitLogged(const std::string& text) {
         pumpUntil([&] { return simLog().find(text) != std::string::npos; },
-                  "the simulator logs \"" + text + "\":\n" + simLog());
+                  [&] { return "the simulator logs \"" + text + "\":\n" + simLog(); });
+    }
+
+    std::size_t countLogged(const std::string& text) const {
+        const std::string log = simLog();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    // Everything the engine put before this call has reached the simulator once it returns:
+    // the messages of one application arrive in order.
+    void syncWithSimulator() {
+        const std::size_t listens = countLogged("LISTEN_REQ");
+        ASSERT_TRUE(phone.Listen()) << phone.ErrorCode();
+        pumpUntil([&] { return countLogged("LISTEN_REQ") > listens; }, "LISTEN_REQ logged");
     }
 
     platform::MessageLoop loop;
@@ -120,6 +143,9 @@ class ChainTest : public ::testing::Test {
     TCapiInstance<Phone> phone;
     std::uint32_t line1 = 0;
 };
+
+const std::string kAnnouncement =
+    std::string(KORVANE_TEST_DATA) + "/../data/isdnsim/announcement.wav";
 
 // --- the handset layer ---
 
@@ -264,6 +290,39 @@ TEST_F(ChainTest, WithoutDetectionTheKindComesFromExternalAudioPresent) {
     EXPECT_TRUE(phone.deviceKinds.empty());
 }
 
+// A call through the controller's external equipment: every message of the call carries
+// bit 7 in its controller byte, and the equipment's controller takes it as the same call.
+TEST_F(ChainTest, ACallThroughTheExternalEquipmentIsConnectedAndCleared) {
+    startSim("external");
+    registerPhone();
+    phone.SetLineUsesExternal(line1, true);
+    connect(line1, "101");
+    const std::uint32_t plci = phone.GetLine(line1).PLCI;
+    waitLogged("CONNECT_B3_REQ ID=");
+    char external[48];
+    std::snprintf(external, sizeof external, "CONNECT_B3_REQ ID=%03u #", phone.ApplID());
+    EXPECT_NE(simLog().find(external), std::string::npos) << simLog();
+    std::snprintf(external, sizeof external, "Controller/PLCI/NCCI = 0x%x |", plci | 0x80);
+    EXPECT_NE(simLog().find(external), std::string::npos) << simLog();
+    ASSERT_TRUE(phone.HangUp(line1, 0)) << phone.ErrorCode();
+    pumpUntil([&] { return phone.GetLineState(line1) == kLineIdle; },
+              [&] { return "idle:\n" + simLog(); });
+    sim_->ok("wait 1 state=cleared");
+    EXPECT_EQ(simLog().find("refused with info 0x2002"), std::string::npos) << simLog();
+}
+
+TEST_F(ChainTest, AControllerWithoutExternalEquipmentRefusesItsAddress) {
+    startSim();
+    registerPhone();
+    connect(line1, "101");
+    TCapiMessageRecord record;
+    phone.ConnectB3Req(record, phone.GetLine(line1).PLCI | 0x80, 0x7777, {});
+    waitLogged("CONNECT_B3_CONF ID=");
+    waitLogged("#0x7777 LEN=0014 | Controller/PLCI/NCCI = 0x");
+    EXPECT_NE(simLog().find("CONNECT_B3_REQ refused with info 0x2002"), std::string::npos)
+        << simLog();
+}
+
 TEST_F(ChainTest, BerkomRequestsReachTheAdapterWithTheirBytes) {
     startSim("berkom");
     phone.AutoDetectDevice = true;
@@ -305,6 +364,72 @@ TEST_F(ChainTest, BerkomRequestsReachTheAdapterWithTheirBytes) {
         SCOPED_TRACE(c.logged);
         ASSERT_TRUE(c.request()) << phone.ErrorCode();
         waitLogged(c.logged + " to " + hexAddress(plci));
+    }
+}
+
+TEST_F(ChainTest, ABerkomAdapterPlaysAFileOnPathTwoAndGoesBackWhileTheCallLasts) {
+    startSim("berkom", false);  // at the line's pace: the hang-up comes while the file plays
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    connect(line1, "101");
+    const std::string to = " to " + hexAddress(phone.GetLine(line1).PLCI);
+    const std::string path2 = "(audio path), 2, values 1 2 [01 00 02 00 01 00 02 00]" + to;
+    const std::string path3 = "(audio path), 2, values 1 3 [01 00 02 00 01 00 03 00]" + to;
+
+    ASSERT_TRUE(phone.SendFile(line1, kAnnouncement)) << phone.ErrorCode();
+    waitLogged(path2);
+    // While the file plays, opening the audio leaves the path alone.
+    EXPECT_TRUE(phone.TCapiBerkom::OpenAudio(line1)) << phone.ErrorCode();
+    ASSERT_TRUE(phone.CancelSendFile(line1));
+    waitLogged(path3);
+    EXPECT_EQ(countLogged(path3), 1u) << simLog();
+
+    // The call goes while the second file plays: the send stops, and nothing is sent to the
+    // released call.
+    ASSERT_TRUE(phone.SendFile(line1, kAnnouncement)) << phone.ErrorCode();
+    ASSERT_TRUE(phone.HangUp(line1, 0)) << phone.ErrorCode();
+    pumpUntil([&] { return phone.GetLineState(line1) == kLineIdle; }, "idle");
+    EXPECT_FALSE(phone.IsSendingFile(line1));
+    EXPECT_FALSE(phone.CancelSendFile(line1));
+    EXPECT_EQ(phone.ErrorCode(), 0);
+    syncWithSimulator();
+    EXPECT_EQ(countLogged(path2), 2u) << simLog();
+    EXPECT_EQ(countLogged(path3), 1u) << simLog();
+    EXPECT_EQ(countLogged("Berkom function"), 3u) << simLog();
+}
+
+TEST_F(ChainTest, OtherControllersSeeNoAudioPathRequestWhenAFileIsPlayed) {
+    startSim("eicon");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    connect(line1, "101");
+    ASSERT_TRUE(phone.SendFile(line1, kAnnouncement)) << phone.ErrorCode();
+    ASSERT_TRUE(phone.CancelSendFile(line1));
+    syncWithSimulator();
+    EXPECT_EQ(countLogged("FacilitySelector = 0x4"), 0u) << simLog();
+}
+
+TEST_F(ChainTest, WithAudioEquipmentOnlyTheReceivedSideIsRecorded) {
+    if (!haveTool("python3")) {
+        GTEST_SKIP() << "python3's wave module checks the file: install python3";
+    }
+    startSim("berkom");
+    phone.AutoDetectDevice = true;
+    registerPhone();
+    connect(line1, "101");
+    const std::string file = sim_->folder() + "/remote-only.wav";
+    ASSERT_TRUE(phone.StartRecording(line1, file, 0, 0)) << phone.ErrorCode();
+    ASSERT_TRUE(phone.StopRecording(line1));
+    const std::string channels = runCommand(
+        "python3 -c \"import wave,sys; print(wave.open(sys.argv[1]).getnchannels())\" '" + file +
+        "'");
+    EXPECT_EQ(channels, "1\n");
+    // Every kind of equipment records the received side; without any, both sides.
+    for (std::uint8_t kind = kDeviceNone; kind <= kDeviceBillion; ++kind) {
+        phone.DeviceKind = kind;
+        EXPECT_EQ(phone.GetRecordingMode(phone.GetLine(line1)),
+                  kind == kDeviceNone ? TAlawMixStream::kModeStereo : TAlawMixStream::kModeSide2)
+            << int(kind);
     }
 }
 

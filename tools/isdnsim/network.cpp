@@ -287,6 +287,14 @@ void Network::rejectBadCoding(Application& app, const Bytes& body, const std::st
     confirm(app, request, kInfoIllegalCoding);
 }
 
+std::uint32_t Network::internalAddress(std::uint32_t address) const {
+    const ControllerConfig* c = controller(address & 0x7F);
+    if ((address & 0x80) != 0 && c != nullptr && (c->globalOptions & kOptionExternal) != 0) {
+        return address & ~0x80u;
+    }
+    return address;
+}
+
 void Network::handleRequest(Application& app, const ReceivedMessage& message) {
     const _cmsg& m = message.cmsg;
     switch (m.Command) {
@@ -309,11 +317,11 @@ void Network::handleRequest(Application& app, const ReceivedMessage& message) {
         onControllerInfo(app, m);
         return;
     }
-    Plci* plci = app.findPlci(m.adr.adrPLCI);
+    const std::uint32_t address = internalAddress(m.adr.adrNCCI);
+    Plci* plci = app.findPlci(address);
     const bool ncciMessage =
         m.Command == CAPI_DATA_B3 || m.Command == CAPI_DISCONNECT_B3 || m.Command == CAPI_RESET_B3;
-    if (plci == nullptr ||
-        (ncciMessage && (!plci->hasNcci() || plci->ncciAddress() != m.adr.adrNCCI))) {
+    if (plci == nullptr || (ncciMessage && (!plci->hasNcci() || plci->ncciAddress() != address))) {
         confirm(app, m, kInfoIllegalAddress);
         return;
     }
@@ -350,7 +358,7 @@ void Network::handleRequest(Application& app, const ReceivedMessage& message) {
 
 void Network::handleResponse(Application& app, const ReceivedMessage& message) {
     const _cmsg& m = message.cmsg;
-    Plci* plci = app.findPlci(m.adr.adrPLCI);
+    Plci* plci = app.findPlci(internalAddress(m.adr.adrPLCI));
     const auto protocolError = [&](const std::string& what) {
         log_.error("app " + std::to_string(app.id) + ": " + messageName(m.Command, kResp) + " " +
                    what + "; ignored");
@@ -751,7 +759,7 @@ void Network::onFacility(Application& app, const _cmsg& m) {
                 confirm(app, m, kInfoFacilityNotSupported);
                 return;
             }
-            Plci* plci = app.findPlci(m.adr.adrPLCI);
+            Plci* plci = app.findPlci(internalAddress(m.adr.adrPLCI));
             if (plci == nullptr || (m.adr.adrPLCI & 0xFFFF) < 0x100) {
                 confirm(app, m, kInfoIllegalAddress);
                 return;

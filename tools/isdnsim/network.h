@@ -111,6 +111,10 @@ class Network {
     TimerQueue& timers() { return timers_; }
     SimLog& log() { return log_; }
     const ControllerConfig* controller(unsigned number) const;
+    // The address without bit 7 of its controller byte where that bit addresses the
+    // controller's external equipment: a call reached through the equipment is the same
+    // call, with the same PLCI and NCCI.
+    std::uint32_t internalAddress(std::uint32_t address) const;
     const PartyConfig* findParty(const std::string& number) const;
     bool isPartyPrefix(const std::string& digits) const;
     void indicate(Plci& plci, OutMessage message);

@@ -85,7 +85,7 @@ void Network::releaseB3(Plci& plci) {
 }
 
 std::string Network::holdRetrieve(Application& app, const _cmsg& m, std::uint16_t function) {
-    Plci* plci = app.findPlci(m.adr.adrPLCI);
+    Plci* plci = app.findPlci(internalAddress(m.adr.adrPLCI));
     const bool hold = function == kSsHold;
     if (plci == nullptr || plci->call == nullptr || plci->state != PlciState::Active ||
         plci->held == hold) {
@@ -117,7 +117,7 @@ std::string Network::holdRetrieve(Application& app, const _cmsg& m, std::uint16_
 }
 
 std::string Network::suspend(Application& app, const _cmsg& m, const std::string& parameter) {
-    Plci* plci = app.findPlci(m.adr.adrPLCI);
+    Plci* plci = app.findPlci(internalAddress(m.adr.adrPLCI));
     const std::string identity = leadingStruct(parameter);
     if (plci == nullptr || plci->call == nullptr || plci->state != PlciState::Active ||
         parked_.count(identity) != 0) {
@@ -316,8 +316,8 @@ void Network::bridgeTick(unsigned key) {
 }
 
 std::string Network::transfer(Application& app, const _cmsg& m, const std::string& parameter) {
-    Plci* active = app.findPlci(m.adr.adrPLCI);
-    Plci* held = app.findPlci(dwordAt(parameter));
+    Plci* active = app.findPlci(internalAddress(m.adr.adrPLCI));
+    Plci* held = app.findPlci(internalAddress(dwordAt(parameter)));
     if (active == nullptr || held == nullptr || active == held || active->call == nullptr ||
         held->call == nullptr || active->state != PlciState::Active || !held->held) {
         return supplementaryConfirmation(kSsEct, kSsInfoWrongState);
@@ -334,8 +334,8 @@ std::string Network::transfer(Application& app, const _cmsg& m, const std::strin
 
 std::string Network::conference(Application& app, const _cmsg& m, const std::string& parameter,
                                 std::uint16_t function) {
-    Plci* active = app.findPlci(m.adr.adrPLCI);
-    Plci* held = app.findPlci(dwordAt(parameter));
+    Plci* active = app.findPlci(internalAddress(m.adr.adrPLCI));
+    Plci* held = app.findPlci(internalAddress(dwordAt(parameter)));
     const bool begin = function == kSs3ptyBegin;
     const bool inConference =
         active != nullptr && active->call != nullptr && bridges_.count(active->call->id()) != 0;
