@@ -265,6 +265,9 @@ TEST_F(CallForwardingTest, RequestsCheckTheirLine) {
     EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
     EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
     call.State = kLineSetup;
+    call.Outgoing = 1;  // a call of our own being set up is no call to deflect
+    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
     call.Outgoing = 0;
     call.PLCI = 0;
     EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));

@@ -344,9 +344,9 @@ TEST(X209DataElement, ParsesFixturesAsOpensslDoes) {
     if (std::system("openssl version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "openssl is not installed (scripts/install-deps installs it)";
     }
-    for (const char* name :
-         {"aoce_units.ber", "aoce_free.ber", "address_public.ber", "address_unknown.ber",
-          "rose_reject.ber", "rose_error.ber", "long_octets.ber", "nested_indefinite.ber"}) {
+    for (const char* name : {"aoce_units.ber", "aoce_free.ber", "aoce_currency.ber",
+                             "address_public.ber", "address_unknown.ber", "rose_reject.ber",
+                             "rose_error.ber", "long_octets.ber", "nested_indefinite.ber"}) {
         const std::string path = std::string(KORVANE_TEST_DATA) + "/capi/data/" + name;
         const Bytes bytes = fixture(name);
         TX209DataElement e;

@@ -334,6 +334,29 @@ TEST(DiversionDecoder, ChargingUnitsAtTheEndOfTheCall) {
     EXPECT_EQ(free.Charging.BillingId, -1);
 }
 
+TEST(DiversionDecoder, ChargeInACurrencyAtTheEndOfTheCall) {
+    // 2.35 EUR (amount 235, one hundredth), billing id normalCharging.
+    const Bytes currency = cat(
+        {{0x91},
+         tlv(0xA1, cat({{0x02, 0x01, 0x04, 0x02, 0x01, 0x23},
+                        tlv(0x30, tlv(0x30, cat({tlv(0xA1, cat({{0x81, 0x03, 'E', 'U', 'R'},
+                                                                tlv(0xA2, {0x81, 0x02, 0x00, 0xEB,
+                                                                           0x82, 0x01, 0x01})})),
+                                                 {0x82, 0x01, 0x00}})))}))});
+    const Decoded d = decode(currency);
+    ASSERT_TRUE(d.Understood);
+    EXPECT_EQ(d.Function, kDiversionChargingCurrency);
+    EXPECT_TRUE(d.Charging.IsCurrency);
+    EXPECT_EQ(d.Charging.Amount, 235);
+    EXPECT_EQ(AOCECurrencyText(d.Charging), "2.35 EUR");
+
+    // A currency invoke whose argument is no AOCECurrencyInfo is not understood.
+    const Decoded wrong = decode(
+        cat({{0x91}, tlv(0xA1, {0x02, 0x01, 0x04, 0x02, 0x01, 0x23, 0x30, 0x02, 0x84, 0x00})}));
+    EXPECT_FALSE(wrong.Understood);
+    EXPECT_FALSE(wrong.Charging.IsCurrency);
+}
+
 TEST(DiversionDecoder, WhatIsNotUnderstoodLeavesEveryOutputEmpty) {
     const Bytes notification = {0x02, 0x01, 0x44, 0x02, 0x01, 0x0A, 0x30, 0x03, 0x0A, 0x01, 0x00};
     const Bytes cases[] = {

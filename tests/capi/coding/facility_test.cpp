@@ -327,6 +327,49 @@ TEST(AdviceOfCharge, SumsRecordedUnitsOrNamesFreeOfCharge) {
     EXPECT_FALSE(DecodeAOCE(neither, r));
 }
 
+TEST(AdviceOfCharge, ACurrencyWithItsAmountMultiplierAndBillingId) {
+    const Bytes bytes = fixture("aoce_currency.ber");
+    TX209DataElement invoke;
+    ASSERT_TRUE(invoke.Parse(bytes));
+    ASSERT_EQ(invoke.ChildCount(), 3u);
+    TCapiAOCERecord r;
+    ASSERT_TRUE(DecodeAOCECurrency(invoke.Child(2), r));
+    EXPECT_TRUE(r.IsCurrency);
+    EXPECT_EQ(r.Currency, "EUR");
+    EXPECT_EQ(r.Amount, 150);
+    EXPECT_EQ(r.Multiplier, 1);
+    EXPECT_EQ(r.BillingId, 5);
+    EXPECT_EQ(AOCECurrencyText(r), "1.50 EUR");
+
+    // freeOfCharge, and a specific currency without its amount.
+    const Bytes freeBytes = {0x30, 0x02, 0x81, 0x00};
+    TX209DataElement free;
+    ASSERT_TRUE(free.Parse(freeBytes));
+    ASSERT_TRUE(DecodeAOCECurrency(free, r));
+    EXPECT_EQ(r.BillingId, -1);
+    EXPECT_EQ(AOCECurrencyText(r), "0");
+    const Bytes cutBytes = {0x30, 0x09, 0x30, 0x07, 0xA1, 0x05, 0x81, 0x03, 'E', 'U', 'R'};
+    TX209DataElement cut;
+    ASSERT_TRUE(cut.Parse(cutBytes));
+    EXPECT_FALSE(DecodeAOCECurrency(cut, r));
+
+    struct Case {
+        int32_t amount;
+        uint8_t multiplier;
+        std::string text;
+    };
+    const Case cases[] = {{150, 1, "1.50 EUR"}, {5, 0, "0.005 EUR"}, {7, 2, "0.7 EUR"},
+                          {12, 3, "12 EUR"},    {12, 4, "120 EUR"},  {3, 6, "3000 EUR"}};
+    for (const Case& c : cases) {
+        TCapiAOCERecord record;
+        record.IsCurrency = true;
+        record.Currency = "EUR";
+        record.Amount = c.amount;
+        record.Multiplier = c.multiplier;
+        EXPECT_EQ(AOCECurrencyText(record), c.text) << c.amount << " x" << int{c.multiplier};
+    }
+}
+
 TEST(AdviceOfCharge, AUnitSumBeyond32BitsIsKept) {
     // Two recorded-units entries of 0x7FFFFFFF units each.
     const Bytes bytes = {0x30, 0x14, 0x30, 0x12, 0xA1, 0x10, 0x30, 0x06, 0x02, 0x04, 0x7F,

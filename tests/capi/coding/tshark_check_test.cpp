@@ -322,6 +322,28 @@ TEST(TsharkCheck, EtsiComponentsDecodeAsWiresharkReadsThem) {
     EXPECT_EQ(frames[4].at("isdn-sup.publicNumberDigits"), number.Digits);
 }
 
+TEST(TsharkCheck, AoceCurrencyDecodesAsWiresharkReadsIt) {
+    if (!haveTshark()) {
+        GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
+                        "scripts/install-deps)";
+    }
+    const Bytes currency = fixture("aoce_currency.ber");
+    const auto frames = dissect({facilityElement(currency)},
+                                {"q932.ros.local", "isdn-sup.rCurrency", "isdn-sup.currencyAmount",
+                                 "isdn-sup.multiplier", "isdn-sup.aOCEBillingId"});
+    ASSERT_EQ(frames.size(), 1u);
+    TX209DataElement e;
+    ASSERT_TRUE(e.Parse(currency));
+    ASSERT_EQ(e.ChildCount(), 3u);
+    TCapiAOCERecord aoce;
+    ASSERT_TRUE(DecodeAOCECurrency(e.Child(2), aoce));
+    EXPECT_EQ(frames[0].at("q932.ros.local"), std::to_string(kQ956AOCECurrency));
+    EXPECT_EQ(frames[0].at("isdn-sup.rCurrency"), aoce.Currency);
+    EXPECT_EQ(frames[0].at("isdn-sup.currencyAmount"), std::to_string(aoce.Amount));
+    EXPECT_EQ(frames[0].at("isdn-sup.multiplier"), std::to_string(aoce.Multiplier));
+    EXPECT_EQ(frames[0].at("isdn-sup.aOCEBillingId"), std::to_string(aoce.BillingId));
+}
+
 // A FACILITY message holding a whole information element (identifier and length included).
 Bytes facilityMessage(const Bytes& element) {
     Bytes m = {0x08, 0x01, 0x81, 0x62};

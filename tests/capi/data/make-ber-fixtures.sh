@@ -47,6 +47,28 @@ argument = SEQUENCE:info
 free = IMPLICIT:1,NULL
 CNF
 
+# AOC-E in a currency (ETS 300 182): invoke of operation 35 (aOCECurrency) whose argument,
+# AOCECurrencyInfo, holds the specific currency: 1.50 EUR (amount 150 with multiplier 1,
+# one hundredth) and billing id 5 (callForwardingNoReply).
+gen aoce_currency <<'CNF'
+asn1 = IMPLICIT:1C,SEQUENCE:invoke
+[invoke]
+invokeId = INTEGER:7
+operation = INTEGER:35
+argument = SEQUENCE:info
+[info]
+specific = SEQUENCE:currency
+[currency]
+recorded = IMPLICIT:1C,SEQUENCE:recorded
+billing = IMPLICIT:2C,INTEGER:5
+[recorded]
+name = IMPLICIT:1C,IA5STRING:EUR
+amount = IMPLICIT:2C,SEQUENCE:amount
+[amount]
+value = IMPLICIT:1C,INTEGER:150
+multiplier = IMPLICIT:2C,ENUMERATED:1
+CNF
+
 # A Q.932 Address: publicPartyNumber (type 1, international) with its digits.
 gen address_public <<'CNF'
 asn1 = SEQUENCE:address
