@@ -18,9 +18,14 @@
 #include "capi/coding/diversion.h"
 #include "capi/coding/facility.h"
 #include "capi/coding/q931.h"
+#include "tests/support/tshark_capture.h"
 
 namespace korvane {
 namespace {
+
+using test::dissect;
+using test::haveTshark;
+using test::q931Message;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -32,87 +37,9 @@ long number(const std::string& text) {
     return std::strtol(text.c_str(), nullptr, 0);
 }
 
-bool haveTshark() {
-    return std::system("tshark --version >/dev/null 2>&1") == 0;
-}
-
 Bytes fixture(const std::string& name) {
     std::ifstream in(std::string(KORVANE_TEST_DATA) + "/capi/data/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void put32(std::ostream& out, uint32_t v) {
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.write(b, 4);
-}
-
-// A Q.931 message (call reference 1) holding one information element.
-Bytes q931Message(uint8_t messageType, uint8_t identifier, const Bytes& contents) {
-    Bytes m = {0x08, 0x01, 0x81, messageType, identifier, static_cast<uint8_t>(contents.size())};
-    m.insert(m.end(), contents.begin(), contents.end());
-    return m;
-}
-
-// Writes a capture of LAPD frames (link type 203), one I-frame per message, and returns
-// the fields tshark finds in each frame: one map per frame, field -> values joined by ",".
-std::vector<std::map<std::string, std::string>> dissect(const std::vector<Bytes>& messages,
-                                                        const std::vector<std::string>& fields) {
-    char path[] = "/tmp/korvane-q931-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    {
-        std::ofstream out(path, std::ios::binary);
-        put32(out, 0xA1B2C3D4);
-        out.write("\x02\x00\x04\x00", 4);
-        put32(out, 0);
-        put32(out, 0);
-        put32(out, 65535);
-        put32(out, 203);
-        for (size_t i = 0; i < messages.size(); ++i) {
-            Bytes frame = {0x00, 0x81, 0x00, 0x00};  // SAPI 0, TEI 64, I-frame
-            frame.insert(frame.end(), messages[i].begin(), messages[i].end());
-            put32(out, static_cast<uint32_t>(i));
-            put32(out, 0);
-            put32(out, static_cast<uint32_t>(frame.size()));
-            put32(out, static_cast<uint32_t>(frame.size()));
-            out.write(reinterpret_cast<const char*>(frame.data()),
-                      static_cast<std::streamsize>(frame.size()));
-        }
-    }
-    std::string command =
-        "tshark -o 'q932.facility_encoding:Dissect facility as ETSI' -T fields "
-        "-E occurrence=a -E aggregator=, -E separator=/t -r ";
-    command += path;
-    for (const std::string& f : fields) {
-        command += " -e " + f;
-    }
-    command += " 2>/dev/null";
-    std::vector<std::map<std::string, std::string>> frames;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe) {
-        char line[8192];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n') {
-                text.pop_back();
-            }
-            std::map<std::string, std::string> values;
-            std::istringstream cells(text);
-            std::string cell;
-            for (const std::string& f : fields) {
-                if (!std::getline(cells, cell, '\t')) {
-                    cell.clear();
-                }
-                values[f] = cell;
-            }
-            frames.push_back(values);
-        }
-        pclose(pipe);
-    }
-    std::remove(path);
-    EXPECT_EQ(frames.size(), messages.size()) << command;
-    return frames;
 }
 
 TEST(TsharkCheck, Q931ElementsDecodeAsWiresharkReadsThem) {
