@@ -442,6 +442,14 @@ void TCapiCCBSCCNR::HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityC
             recall.SetB3Initiative(true);
             recall.Outgoing = 1;
             SetLineState(n, kLineSetup);
+        } else if (conf.Info != 0 && IsValidLine(n) && GetLine(n).State == kLineSetup &&
+                   RecallFlag(n)) {
+            // The network refused the call: the recall line would ring on with nothing behind
+            // it. It is given up; the request stays for the network to recall again or erase.
+            if (TCCBSCCNRRecord* record = journal_->FindByReference(RecallReference(n))) {
+                journal_->SetRecallState(*record, cccallInitFailed);
+            }
+            SetLineState(n, kLineDisconnected);
         }
     }
     TCapiEnhanced::HandleSupplServiceConf(line, conf, r);

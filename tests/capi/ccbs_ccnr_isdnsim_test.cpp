@@ -249,6 +249,21 @@ TEST_F(CCBSCCNRIsdnsimTest, ARecallNotTakenIsErasedByTheNetworkAndEndsItsLine) {
     EXPECT_FALSE(phone.RecallFlag(recall));
 }
 
+TEST_F(CCBSCCNRIsdnsimTest, ARefusedCcbsCallEndsTheRecallLine) {
+    TCCBSCCNRRecord* record = offerAfterBusy("102");
+    activate(*record);
+    const std::uint16_t id = record->Id;
+    const std::uint32_t recall = recallFrom("102", *record);
+    sim_->ok("fail ccbs-call conf=0x3003");
+    phone.traces.clear();
+    ASSERT_TRUE(phone.AnswerCall(recall, 0, 0)) << phone.ErrorCode();
+    pumpUntil([&] { return phone.GetLineState(recall) == 0; }, "the recall line given up");
+    EXPECT_FALSE(phone.RecallFlag(recall));
+    ASSERT_NE(phone.Journal().FindById(id), nullptr) << "the request itself stays";
+    EXPECT_EQ(phone.Journal().FindById(id)->RecallState, cccallInitFailed);
+    EXPECT_TRUE(phone.traced("Error in Facility CONF (CCBS call): B3 protocol not supported"));
+}
+
 // A recall is the user's call: the answering machine does not take it, while it is asked
 // about an ordinary incoming call.
 TEST(CCBSCCNRRecallTest, TheAnsweringMachineLeavesARecallAlone) {
