@@ -334,5 +334,15 @@ TEST_F(Forwarding, ACallGoesOnWhenTheLineRejectsItBusyOrDoesNotAnswer) {
     expectDivertedAfter(3, [](const Message&) {});
 }
 
+TEST_F(Forwarding, ACallToAnUnconditionallyForwardedNumberRingsAtTheForwardedToLine) {
+    start("capi");
+    activate(0, 5);
+    EXPECT_EQ(sim_->ok("call ring").rfind("ok call", 0), 0u);
+    const Message ring = app_->expect(CAPI_CONNECT, CAPI_IND);
+    EXPECT_EQ(ring.address() & 0x7F, 2u) << "never offered at 5551";
+    EXPECT_EQ(ring.structOf(&_cmsg::CalledPartyNumber).substr(1), "6661");
+    EXPECT_EQ(ring.structOf(&_cmsg::CallingPartyNumber).substr(2), "5550100");
+}
+
 }  // namespace
 }  // namespace isdnsim::test
