@@ -39,12 +39,13 @@ struct BerNode {
     const BerNode* at(std::size_t index) const {
         return index < children.size() ? &children[index] : nullptr;
     }
+    // Two's complement, sign-extended; longer values than 64 bits keep their low octets.
     long integer() const {
-        long value = contents.empty() || (contents[0] & 0x80) == 0 ? 0 : -1;
+        std::uint64_t value = contents.empty() || (contents[0] & 0x80) == 0 ? 0 : ~0ull;
         for (const char c : contents) {
-            value = value * 256 + static_cast<unsigned char>(c);
+            value = (value << 8) | static_cast<unsigned char>(c);
         }
-        return value;
+        return static_cast<long>(value);
     }
 };
 

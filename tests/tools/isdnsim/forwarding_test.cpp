@@ -120,7 +120,14 @@ TEST(DiversionCoding, WhatIsNoDiversionRequestIsRefusedWithItsReason) {
         EXPECT_FALSE(parseFacilityDiversionRequest(element, error)) << reason;
         EXPECT_NE(error.find(reason), std::string::npos) << error;
     }
+    // An invoke id far longer than any integer is taken modulo, never overflowing.
     std::string error;
+    const std::string longId =
+        "\x91" + tlv(0xA1, tlv(0x02, "\x7F" + std::string(11, '\xFF') + "\x07") +
+                               tlv(0x02, "\x0D") + tlv(0x30, tlv(0x30, tlv(0x80, "1"))));
+    const auto deflection = parseFacilityDiversionRequest(longId, error);
+    ASSERT_TRUE(deflection) << error;
+    EXPECT_EQ(deflection->handle, 0xFFFFFF07u);
     EXPECT_FALSE(parseCapiDiversionRequest(kSsCfActivate, le32(1) + le16(0), error));
     EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
