@@ -92,6 +92,14 @@ int TfrmKorvane::FormCreate() {
     try {
         parser.Options().ShowSplash =
             ReadSettingBool(daemon_.SettingsStore(), "Windows\\ShowSplashScreen", true) ? 1 : 0;
+        themeManager_ = std::make_unique<TThemeManager>();
+        themeManager_->SetOptions(kProgramThemeOptions);
+        // A theme change paints the telephone window's background anew.
+        themeManager_->OnThemeChange = [this](TThemeManager*) {
+            if (main_) {
+                platform::postMessage(main_->Handle(), WM_MAIN_BACKGROUNDCHANGED);
+            }
+        };
         progress_ = 10;
         localize_.SetLanguage(
             ReadSettingText(daemon_.SettingsStore(), "Windows\\Language", "Default"));
@@ -111,6 +119,7 @@ int TfrmKorvane::FormCreate() {
             splash_ =
                 std::make_unique<TfrmSplash>(daemon_.Product(), localize_.GetResModule(), true);
             step();
+            themeManager_->CollectForms(splash_.get());
             splash_->show();
             QApplication::processEvents();
         }
@@ -126,6 +135,8 @@ int TfrmKorvane::FormCreate() {
             progress_ = 120;
             main_ = std::make_unique<TfrmMain>(loop_, daemon_, localize_);
             main_->OnQuit = [this] { endProgram(); };
+            main_->OnModalLoop = [this](bool running) { modalLoop(running); };
+            main_->SetThemeManager(themeManager_.get());
             progress_ = 121;
             step();
             progress_ = 122;
@@ -164,6 +175,9 @@ int TfrmKorvane::FormCreate() {
             splash_.reset();
         }
         DebugWrite("KVMain:End");
+        if (endRequested_) {
+            QTimer::singleShot(0, this, [this] { endProgram(); });  // asked for during start-up
+        }
     } catch (const std::exception& error) {
         startupDone_ = true;
         const std::string text =
@@ -248,12 +262,11 @@ void TfrmKorvane::restore() {
 
 void TfrmKorvane::endProgram() {
     endRequested_ = true;
-    // A modal dialog or the start-up still runs: the request is carried out once it ends.
-    if (!startupDone_ || QApplication::activeModalWidget() != nullptr) {
-        QTimer::singleShot(100, this, [this] { endProgram(); });
-        return;
+    if (ended_ || !startupDone_ || modalLoops_ > 0) {
+        return;  // the start-up's end or the modal loop's end carries it out
     }
-    if (ended_) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        watchModal(modal);
         return;
     }
     ended_ = true;
@@ -262,6 +275,36 @@ void TfrmKorvane::endProgram() {
     } else {
         QApplication::quit();
     }
+}
+
+void TfrmKorvane::modalLoop(bool running) {
+    modalLoops_ += running ? 1 : -1;
+    if (!running && modalLoops_ == 0 && endRequested_) {
+        // After the nested loop has returned, from the loop that called it.
+        QTimer::singleShot(0, this, [this] { endProgram(); });
+    }
+}
+
+void TfrmKorvane::watchModal(QWidget* modal) {
+    if (watchedModal_ == modal) {
+        return;
+    }
+    if (watchedModal_) {
+        watchedModal_->removeEventFilter(this);
+    }
+    watchedModal_ = modal;
+    modal->installEventFilter(this);
+    connect(modal, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { endProgram(); }); });
+}
+
+bool TfrmKorvane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedModal_ && event->type() == QEvent::Hide) {
+        watchedModal_->removeEventFilter(this);
+        watchedModal_ = nullptr;
+        QTimer::singleShot(0, this, [this] { endProgram(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TfrmKorvane::lineData(std::uint32_t line, std::uint32_t kind) {

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/frm_splash.h"
 #include "controls/image_list.h"
 #include "controls/taskbar_icon.h"
+#include "controls/theme_manager.h"
 #include "controls/window_target.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/links/line_status_record.h"
@@ -35,19 +37,31 @@ class TfrmKorvane : public QObject {
     TfrmMain* MainForm() const { return main_.get(); }
     TTaskbarIcon* TaskbarIcon() const { return taskbarIcon_.get(); }
     QMenu* PopupMenuTaskbar() const { return popupMenu_.get(); }
+    TThemeManager* ThemeManager() const { return themeManager_.get(); }
     bool StartupDone() const { return startupDone_; }
+    // Whether an end of the program was asked for and waits for a modal loop or the
+    // start-up to end.
+    bool EndPending() const { return endRequested_ && !ended_; }
     // The stage the start-up reached (reported by a start-up exception).
     int Progress() const { return progress_; }
     // Called once the program is to end (the application's loop quits).
     std::function<void()> OnEnd;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     platform::LResult handle(const platform::Message& message);
     void buildTrayMenu();
     void applyCaptions();
     void restore();
-    // Ends the program once no modal loop runs; a request during one waits for its end.
+    // Ends the program once no modal loop runs; a request during one, or during the
+    // start-up, is recorded and carried out when it ends (never from a nested loop).
     void endProgram();
+    // The main window runs a modal loop (a dialog or a popup) or has ended one.
+    void modalLoop(bool running);
+    // Carries out a recorded end once the modal window closes.
+    void watchModal(QWidget* modal);
     void step();
     void lineData(std::uint32_t line, std::uint32_t kind);
 
@@ -55,6 +69,7 @@ class TfrmKorvane : public QObject {
     TISDNDaemon& daemon_;
     TLocalize& localize_;
     Options options_;
+    std::unique_ptr<TThemeManager> themeManager_;
     std::unique_ptr<TImageList> icons_;
     std::unique_ptr<QMenu> popupMenu_;
     std::unique_ptr<TTaskbarIcon> taskbarIcon_;
@@ -67,6 +82,8 @@ class TfrmKorvane : public QObject {
     bool startupDone_ = false;
     bool endRequested_ = false;
     bool ended_ = false;
+    int modalLoops_ = 0;
+    QPointer<QWidget> watchedModal_;
     int progress_ = 0;
     WindowTarget target_;
 };

@@ -12,6 +12,8 @@
 #include "daemon/settings_values.h"
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/jdb_listener.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -50,6 +52,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
     }
     SetDisplayMode(mode);
     SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
+    listenToTables();
     UpdateMwi(false);
     displayModeActions[1]->setEnabled(!IsNonStandardDpi(layout_.PixelsPerInch));
     target_.registerWithLanguage(localize_);
@@ -82,6 +85,22 @@ void TfrmMain::modalLoop(bool running) {
     if (OnModalLoop) {
         OnModalLoop(running);
     }
+}
+
+// The phone book's changes rebuild the speed-dial keys; a new recording in the call journal
+// is a waiting message.
+void TfrmMain::listenToTables() {
+    phoneBookListener_ = std::make_unique<TJDBListener>();
+    phoneBookListener_->OnDbChange = [this](TJDBListener&) { UpdateSpeedDialKeys(); };
+    phoneBookListener_->SetJTableName("KVTelDbPhonebook");
+    journalListener_ = std::make_unique<TJDBListener>();
+    journalListener_->OnDbChange = [this](TJDBListener& sender) {
+        const auto* call = dynamic_cast<const TJISDNCallLogData*>(sender.LastChangedRecord());
+        if (sender.LastChangedRecord() == nullptr || (call != nullptr && call->MessageNew)) {
+            UpdateMwi(false);
+        }
+    };
+    journalListener_->SetJTableName("KVDbCallLog");
 }
 
 // --- display modes -------------------------------------------------------------------------

@@ -43,6 +43,7 @@ class QMenu;
 
 namespace korvane {
 
+class TJDBListener;
 class TLed;
 class TThemeManager;
 
@@ -223,6 +224,7 @@ class TfrmMain : public QMainWindow {
     // Background painting on the client area.
     bool paintBackground(QWidget* client);
     void applyDisplayScheme();
+    void listenToTables();
 
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
@@ -238,6 +240,10 @@ class TfrmMain : public QMainWindow {
     std::array<QAction*, kSpeedDialKeys> speedDialItems_{};
     std::array<TDBRowInfoClass, kSpeedDialKeys> speedDialRows_{};
     std::array<QAction*, 28> msnItems_{};
+    // The phone book rebuilds the speed-dial keys; the call journal's new recordings count
+    // as waiting messages.
+    std::unique_ptr<TJDBListener> phoneBookListener_;
+    std::unique_ptr<TJDBListener> journalListener_;
     int mailboxMessages_ = 0;
     int newRecordings_ = 0;
     bool handlingListClick_ = false;

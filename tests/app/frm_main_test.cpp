@@ -24,6 +24,7 @@
 #include "controls/qt_text.h"
 #include "daemon/line_data.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "foundation/records/phone_book_records.h"
 #include "tests/app/main_window_fixture.h"
@@ -67,6 +68,10 @@ TEST_F(MainWindowTest, EnterInTheNumberBoxDials) {
 
 TEST_F(MainWindowTest, AnIncomingCallShowsTheCallerFromThePhoneBookAndIsAccepted) {
     start();
+    TKVSoundHandler* sound = daemon->SoundHandler();
+    ASSERT_NE(sound, nullptr);
+    sound->SoundDir = home.folder.path().string();
+    writeWave(home.folder.path() / "ringin.wav");
     auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
     entry.SetName("Anna Berg");
     entry.SetNumber("0030123");
@@ -77,11 +82,14 @@ TEST_F(MainWindowTest, AnIncomingCallShowsTheCallerFromThePhoneBookAndIsAccepted
     EXPECT_TRUE(button("BtnAccept")->isEnabled());
     EXPECT_TRUE(button("BtnReject")->isEnabled());
     EXPECT_FALSE(button("BtnDial")->isVisible());
+    const std::uint32_t slot = daemon->LineData(window->GetActiveLineEntry())->AudioSlot;
+    EXPECT_EQ(sound->ToneMode(slot), kToneRingIn);  // it rings
     ASSERT_TRUE(pump([&] { return window->LabDispTln->text().contains("Anna Berg"); }))
         << fromQString(window->LabDispTln->text());
 
     click("BtnAccept");
     ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+    EXPECT_NE(sound->ToneMode(slot), kToneRingIn);  // and stops ringing
     EXPECT_TRUE(simSays("call 1 in", "state=active"));
     EXPECT_TRUE(button("BtnHangUp")->isVisible());
     click("BtnHangUp");

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,12 +24,41 @@
 
 namespace korvane::test {
 
+// A short 8 kHz mono 16-bit WAV file of silence.
+inline void writeWave(const std::filesystem::path& path) {
+    const std::uint32_t samples = 800;
+    const std::uint32_t data = samples * 2;
+    std::string bytes = "RIFF";
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    auto u16 = [&](std::uint16_t v) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>(v >> 8);
+    };
+    u32(36 + data);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(data);
+    bytes.append(data, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 const char* const kNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
 options = internal dtmf supplementary-services
-services = hold ect 3pty
+services = hold ect 3pty mwi
 
 [party 100]
 name = Echo

@@ -1,0 +1,74 @@
+// The painted background of the telephone window: the panel scheme's kind decides what is
+// painted, and a theme change paints it anew.
+#include <QImage>
+#include <filesystem>
+
+#include "controls/bkgnd_info.h"
+#include "controls/theme_manager.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+// A place of the client area that no control covers: left of the keypad, below the
+// number box.
+constexpr QPoint kBare{3, 165};
+
+QColor bareColour(TfrmMain* window) {
+    return window->ClientArea->grab().toImage().pixelColor(kBare);
+}
+
+TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
+    start();
+    const std::string blue = (home.folder.path() / "blue.png").string();
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(tile.save(QString::fromStdString(blue)));
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        TColor colour;
+        std::string file;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"plain colour", 1, rgbColor(200, 30, 30), "", QColor(200, 30, 30)},
+        {"bitmap file", 2, rgbColor(200, 30, 30), blue, QColor(0, 0, 255)},
+        {"bitmap file that is missing", 2, rgbColor(200, 30, 30), "/no/such/file.png",
+         QColor(0xAA, 0xAA, 0xAA)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomBkgndInfoPanel panel;
+        panel.SetScheme(c.type, c.colour, true, "Arial", c.file, clBlack);
+        panel.SaveToRegistry(daemon->SettingsStore());
+        window->LoadColorSchemes();
+        EXPECT_EQ(bareColour(window), c.want);
+    }
+    // The standard kind tiles the program's own grey bitmap.
+    TCustomBkgndInfoPanel standard;
+    standard.SetScheme(0, rgbColor(200, 30, 30), true, "Arial", "", clBlack);
+    standard.SaveToRegistry(daemon->SettingsStore());
+    window->LoadColorSchemes();
+    EXPECT_FALSE(window->BackgroundBitmap().isNull());
+    const QColor grey = bareColour(window);
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+}
+
+TEST_F(MainWindowTest, AThemeChangeOfTheThemeManagerRepaintsTheBackground) {
+    start();
+    TThemeManager* manager = hidden->ThemeManager();
+    ASSERT_NE(manager, nullptr);
+    TCustomBkgndInfoPanel standard;  // the kind with a bitmap of the program's own
+    standard.SetScheme(0, rgbColor(200, 30, 30), true, "Arial", "", clBlack);
+    standard.SaveToRegistry(daemon->SettingsStore());
+    window->LoadColorSchemes();
+    ASSERT_FALSE(window->BackgroundBitmap().isNull());
+    const qint64 before = window->BackgroundBitmap().cacheKey();
+    manager->DoOnThemeChange();
+    EXPECT_TRUE(pump([&] { return window->BackgroundBitmap().cacheKey() != before; }));
+}
+
+}  // namespace
+}  // namespace korvane::test
