@@ -205,7 +205,9 @@ void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) 
     noAnswerTimer_ = timers_.after(network_.settings().noAnswerMs, [this] { clear(kCauseNormal); });
     if (const auto e = network_.forwarding().forwardingOf(local_.digits, kProcedureNoReply, cip_)) {
         timers_.after(network_.settings().forwardNoReplyMs, [this, to = e->forwardedTo] {
-            network_.forwarding().divertRingingCall(*this, to, "no reply");
+            if (owner_ == nullptr) {  // still ringing: nobody answered
+                network_.forwarding().divertRingingCall(*this, to, "no reply");
+            }
         });
     }
 }

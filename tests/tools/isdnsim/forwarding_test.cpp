@@ -351,5 +351,16 @@ TEST_F(Forwarding, ACallToAnUnconditionallyForwardedNumberRingsAtTheForwardedToL
     EXPECT_EQ(ring.structOf(&_cmsg::CallingPartyNumber).substr(2), "5550100");
 }
 
+TEST_F(Forwarding, AnAnsweredCallIsNotForwardedOnNoReply) {
+    start("capi");
+    activate(2, 6);
+    EXPECT_EQ(sim_->ok("call ring").rfind("ok call", 0), 0u);
+    app_->respond(app_->expect(CAPI_CONNECT, CAPI_IND));
+    app_->respond(app_->expect(CAPI_CONNECT_ACTIVE, CAPI_IND));
+    EXPECT_NE(sim_->ok("wait 1 state=active").find("state=active"), std::string::npos);
+    // Well past forward-no-reply (200 ms) the call is still the line's.
+    EXPECT_EQ(sim_->command("wait 1 state=cleared 1500").back(), "error timeout");
+}
+
 }  // namespace
 }  // namespace isdnsim::test
