@@ -1,9 +1,9 @@
 #!/bin/sh
 # korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
-# at each step (idle, dialling, connected, held, idle again). A second korvane2 hands its
-# command line to the first and ends. Skips where xvfb-run or
-# xdotool is missing.
+# at each step (idle, dialling, connected, held, idle again, messages waiting). A second
+# korvane2 hands its command line to the first and ends. Skips where xvfb-run or xdotool is
+# missing.
 # Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
 set -eu
 korvane2=$1
@@ -28,7 +28,7 @@ cat >"$home/sim.conf" <<CONF
 channels = 2
 msn = 5551 5552
 options = internal dtmf supplementary-services
-services = hold ect 3pty
+services = hold ect 3pty mwi
 
 [party 100]
 name = Echo
@@ -77,13 +77,16 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool key --window "$window" Escape
     sim "wait 1 state=cleared 5000"
     shot idle-again
+    # The voice mailbox announces two messages: the count and the blinking LED show them.
+    sim "mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551"
+    shot messages-waiting
     sim status >"$folder/status.txt"
     xdotool key --window "$window" ctrl+q 2>/dev/null || true
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
 ' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl"
 grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
-for step in idle dialling connected held idle-again; do
+for step in idle dialling connected held idle-again messages-waiting; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
 echo "screenshots in $folder"
