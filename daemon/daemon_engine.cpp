@@ -1,9 +1,7 @@
 #include "daemon/daemon_engine.h"
 
-#include <exception>
 #include <vector>
 
-#include "audio/file/wave_as_alaw_stream.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/recording_names.h"
@@ -154,27 +152,6 @@ bool TDaemonCapi::PlaceCall(std::uint32_t& line, const TCapiPartyNumber& called,
     record.CalledNumber = called;
     record.CallingNumber = calling;
     return MakeCall(line, 0);
-}
-
-bool TDaemonCapi::SendFile(std::uint32_t line, const std::string& fileName) {
-    if (!IsValidLine(line)) {
-        return false;
-    }
-    std::vector<std::uint8_t> alaw;
-    try {
-        TWaveAsAlawStream stream(fileName);
-        std::uint8_t block[4096];
-        int done = 0;
-        do {
-            stream.Read(block, static_cast<int>(sizeof block), done);
-            alaw.insert(alaw.end(), block, block + done);
-        } while (done > 0);
-    } catch (const std::exception& error) {
-        Trace(std::string("SendFile: ") + error.what());
-        return false;
-    }
-    QueueSendData(line, alaw.data(), alaw.size());
-    return true;
 }
 
 std::string TDaemonCapi::BuildRecordingFileName(std::uint32_t line, std::uint8_t kind, bool mp3) {

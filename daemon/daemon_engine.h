@@ -92,11 +92,6 @@ class TDaemonCapi : public TCapiTop {
     // `mode` is or-ed into the translation flags of a new call's number.
     std::uint8_t MakeCallEx(std::uint32_t& line, const std::string& number, std::uint8_t mode);
 
-    // Plays a wave file on a connected line: the whole file, as line A-law, goes into the
-    // line's send queue, which the engine's timer drains at the line's pace. False (with
-    // the error traced) when the file cannot be read or converted or the line is not valid.
-    bool SendFile(std::uint32_t line, const std::string& fileName);
-
     // The file a recording of the line goes into (kind 0 recording, 1 voice box), by the
     // naming convention of the options, in the message folder; also kept in the line data.
     // Empty when no name can be made.
@@ -104,6 +99,11 @@ class TDaemonCapi : public TCapiTop {
     // The parameter text of the voice-box profile that answers the call on the line; false
     // (params unchanged) when no active profile matches.
     bool GetScriptParams(std::uint32_t line, bool& found, std::string& params) override;
+    // The line shows which script failed for ten seconds; the failure goes to the trace.
+    void DoScriptError(TCapiLine& line, const std::string& operation,
+                       const std::string& message) override;
+    // WM_DAEMON_SCRIPTSTATE to the windows.
+    void DoScriptEnabledChanged(bool enabled) override;
     // Deflects a call in set-up to `number` (the forwarding layer's request).
     bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
                         const TCapiSubaddress& subaddress, bool presentationAllowed);

@@ -8,6 +8,7 @@
 #include "daemon/daemon_engine.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/format.h"
 
 namespace korvane {
 
@@ -244,6 +245,22 @@ void TDaemonCapi::DoSendFileProgress(TCapiLine& line, std::uint8_t percent) {
     TCapiTop::DoSendFileProgress(line, percent);
     if (daemon_ != nullptr) {
         daemon_->NotifyClients(false, WM_DAEMON_FILESENT, line.LineNumber, percent);
+    }
+}
+
+void TDaemonCapi::DoScriptError(TCapiLine& line, const std::string& operation,
+                                const std::string& message) {
+    TCapiTop::DoScriptError(line, operation, message);
+    if (TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line.LineNumber) : nullptr) {
+        data->ShowTimedText("Fehler in '" + operation + "'\r\nEinstellungen?", 10);
+    }
+    Trace(formatText("[#%u-ScriptError] %s", line.LineNumber, message.c_str()));
+}
+
+void TDaemonCapi::DoScriptEnabledChanged(bool enabled) {
+    TCapiTop::DoScriptEnabledChanged(enabled);
+    if (daemon_ != nullptr) {
+        daemon_->NotifyClients(true, WM_DAEMON_SCRIPTSTATE, 0, enabled ? 1 : 0);
     }
 }
 

@@ -42,16 +42,24 @@ int TISDNDaemonEx::Start(bool force, int delayMs, const TDaemonCommandOptions* c
     const int result = TISDNDaemon::Start(force, delayMs, command);
     Options().RecordingSwitch = RecordingAtStartup;
     if (Options().KeepVoiceBoxState) {
-        VoiceBoxEnabled = VoiceBoxAtStartup;
+        SetVoiceBoxEnabled(VoiceBoxAtStartup);
     }
     return result;
 }
 
 void TISDNDaemonEx::Stop() {
     if (Options().KeepVoiceBoxState && Active()) {
-        VoiceBoxAtStartup = VoiceBoxEnabled;
+        VoiceBoxAtStartup = VoiceBoxEnabled();
     }
     TISDNDaemon::Stop();
+}
+
+bool TISDNDaemonEx::VoiceBoxEnabled() const {
+    return Engine().GetScriptEnabled();
+}
+
+void TISDNDaemonEx::SetVoiceBoxEnabled(bool on) {
+    Engine().SetScriptEnabled(on);
 }
 
 void TISDNDaemonEx::OpenDatabase() {

@@ -52,9 +52,10 @@ class TISDNDaemonEx : public TISDNDaemon {
     // StartupVoiceboxOn).
     bool RecordingAtStartup = false;
     bool VoiceBoxAtStartup = false;
-    // The answering machine's on/off state; the answering script of the engine takes it over
-    // when it exists.
-    bool VoiceBoxEnabled = false;
+    // The answering machine's on/off state: while it is on, the engine runs the answering
+    // script of the matching voice-box profile for every incoming call.
+    bool VoiceBoxEnabled() const;
+    void SetVoiceBoxEnabled(bool on);
 
   private:
     std::unique_ptr<TJAwsTable> awsQuery_;

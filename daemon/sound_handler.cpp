@@ -146,15 +146,27 @@ void TKVSoundHandler::LineEvent(std::uint32_t line, std::uint32_t capiLine, std:
                 OutgoingSetupTone(line, call);
             }
             break;
-        case kEventConnected:
+        case kEventConnected: {
             StopTone(line);
             StopPCSpeakerRing(line);
             ReleasePort(line);
+            // A call the answering machine took is its own: the card neither hears nor
+            // speaks on it.
+            const bool script = engine_.IsScriptRunning(capiLine);
             if (line == activeLine_) {
-                OpenDeviceAudio(line);
+                if (script) {
+                    CloseDeviceAudio(line);
+                } else {
+                    OpenDeviceAudio(line);
+                }
             }
-            SetLive(line);
+            if (script) {
+                ClearLive(line);
+            } else {
+                SetLive(line);
+            }
             break;
+        }
         case kEventDisconnectingB:
         case kEventHeld:
             ReleasePort(line);

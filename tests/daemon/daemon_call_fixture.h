@@ -40,6 +40,22 @@ to = 5552
 script = wait 100000
 )";
 
+// A caller who speaks (a 440 Hz tone) once answered; the simulator records what it hears.
+inline const char* const kSpeakingCallerNetwork = R"(
+[network]
+record-dir = rec
+
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[caller door]
+from = 5550100
+to = 5551
+script = tone 440
+)";
+
 class DaemonCallTest : public ::testing::Test {
   public:
     void start() {

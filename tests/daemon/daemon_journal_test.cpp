@@ -7,8 +7,11 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/number_records.h"
+#include "foundation/records/phone_book_records.h"
 #include "foundation/records/voice_box_records.h"
+#include "tests/audio/audio_files.h"
 #include "tests/daemon/daemon_call_fixture.h"
+#include "tests/daemon/wave_samples.h"
 
 namespace korvane::test {
 namespace {
@@ -257,6 +260,71 @@ TEST_F(DaemonJournalTest, AnActiveVoiceBoxProfileGivesItsParametersAndASanitised
     EXPECT_FALSE(daemon->Engine().GetScriptParams(line, found, params));
     EXPECT_FALSE(found);
     EXPECT_EQ(params, "unchanged");
+}
+
+TEST_F(DaemonJournalTest, TheAnsweringMachineRecordsTheCallerUnderItsSanitisedName) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    daemon->Options().JournalToDisk = true;
+    // The caller's name from the phone book would lead out of the message folder.
+    auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
+    entry.SetName("../../Haust\xFCr");
+    entry.SetNumber("05550100");
+    daemon->Telephony().PhoneBook().PostCurrent();
+
+    auto& table = daemon->VoiceBoxTable();
+    table.Clear();
+    auto& profile = static_cast<TJVoiceBoxData&>(*table.Append());
+    daemon->SetVoiceBoxDefaults(profile);
+    profile.Name = "Tags";
+    profile.Msns = "5551";
+    profile.WeekDays.fill(1);
+    profile.DelayUntilAccept = 1;
+    profile.MaxRecordTime = 2;
+    profile.AnnouncementFile = home.folder.write("ansage.wav", waveFile(sine(600, 1600, 6000)));
+    profile.BeepFile = home.folder.write("signal.wav", waveFile(sine(1000, 800, 6000)));
+    profile.BeforeHangUpAnnouncementFile = profile.BeepFile;
+    table.PostCurrent();
+    daemon->Options().NamingConvention = 1;
+    daemon->Options().NamePrefix = true;
+    daemon->SetVoiceBoxEnabled(true);
+
+    sim->ok("call door");
+    // The machine answers, announces, beeps, records up to its limit and hangs up.
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->CallLog().RecordCount() == 1; }, 30000))
+        << calls().back();
+    const auto& record = static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
+    const std::filesystem::path recording(record.Message);
+    EXPECT_EQ(recording.parent_path(), std::filesystem::path(daemon->MessageDir));
+    const std::string name = recording.filename().string();
+    EXPECT_EQ(name.rfind("VM - ", 0), 0u) << name;
+    EXPECT_NE(name.find("Haust\xFCr"), std::string::npos) << name;
+    EXPECT_EQ(name.find_first_of("/\r\n"), std::string::npos) << name;
+    EXPECT_EQ(record.CallClass(), 'B');
+    ASSERT_TRUE(std::filesystem::is_regular_file(recording)) << recording;
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(recording.string()), std::string::npos) << lines[0];
+
+    // Python's wave module reads the recording: 8 kHz, and about the two seconds allowed.
+    if (testing::run("python3 -c 'import wave' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3 is not installed (scripts/install-deps installs it)";
+    }
+    const std::string out = (home.folder.path() / "wave.txt").string();
+    ASSERT_EQ(testing::run("python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); "
+                           "print(w.getframerate(), w.getnframes())' " +
+                           testing::quoted(recording.string()) + " > " + testing::quoted(out)),
+              0);
+    const std::string facts = testing::TempFolder::read(out);
+    int rate = 0;
+    long frames = 0;
+    ASSERT_EQ(std::sscanf(facts.c_str(), "%d %ld", &rate, &frames), 2) << facts;
+    EXPECT_EQ(rate, 8000);
+    EXPECT_GT(frames, 8000) << facts;
+    EXPECT_LT(frames, 8000 * 4) << facts;
 }
 
 }  // namespace

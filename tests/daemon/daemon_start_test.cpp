@@ -298,7 +298,7 @@ TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
         daemon->Telephony().SetOwnMsn("5552");
         // The recording switch and the answering machine keep their state.
         daemon->Options().RecordingSwitch = true;
-        daemon->VoiceBoxEnabled = true;
+        daemon->SetVoiceBoxEnabled(true);
         daemon->Stop();
         saved = dataFiles(home.dataFolder());
         daemon->SettingsStore().ExportKey(1, daemon->Product().RegistryRoot, exported);
@@ -320,7 +320,7 @@ TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
     EXPECT_EQ(daemon->MaxCon, 2);
     EXPECT_EQ(daemon->Telephony().OwnMsn(), "5552");
     EXPECT_TRUE(daemon->Options().RecordingSwitch);
-    EXPECT_TRUE(daemon->VoiceBoxEnabled);
+    EXPECT_TRUE(daemon->VoiceBoxEnabled());
     daemon->Stop();
     EXPECT_EQ(dataFiles(home.dataFolder()), saved);
     std::vector<std::string> again;

@@ -15,24 +15,10 @@
 #include "foundation/ez_registry.h"
 #include "tests/daemon/bridge_delay.h"
 #include "tests/daemon/daemon_call_fixture.h"
+#include "tests/daemon/wave_samples.h"
 
 namespace korvane::test {
 namespace {
-
-const char* const kRingingNetwork = R"(
-[network]
-record-dir = rec
-
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-
-[caller door]
-from = 5550100
-to = 5551
-script = tone 440
-)";
 
 // A party that rings without answering, one that answers, and the same caller; with
 // `device = berkom` the controller stands for a Berkom adapter.
@@ -82,30 +68,6 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// 8 kHz mono 16-bit PCM as a wave file.
-std::string waveFile(const std::vector<std::int16_t>& samples) {
-    auto u32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-    };
-    auto u16 = [](std::uint16_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
-    };
-    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::string data(reinterpret_cast<const char*>(samples.data()), bytes);
-    return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
-           u32(16000) + u16(2) + u16(16) + "data" + u32(bytes) + data;
-}
-
-std::vector<std::int16_t> sine(double hz, int count, double amplitude) {
-    std::vector<std::int16_t> out(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        out[static_cast<std::size_t>(i)] =
-            static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * i / 8000.0));
-    }
-    return out;
-}
-
 struct Measure {
     double hz = 0;
     double rms = 0;
@@ -152,7 +114,7 @@ class SoundBridgeTest : public DaemonCallTest {
 };
 
 TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
     daemon->RegisterClientWindow(window.handle());
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     TKVSoundHandler* sound = daemon->SoundHandler();
@@ -216,7 +178,7 @@ TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {
 }
 
 TEST_F(SoundBridgeTest, TheVoiceComesBackFromAnEchoingPartyWithinABoundedDelay) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     TKVSoundHandler& sound = *daemon->SoundHandler();
     auto speakerBlocks = std::make_shared<TimedSpeaker>();
@@ -255,7 +217,7 @@ TEST_F(SoundBridgeTest, TheVoiceComesBackFromAnEchoingPartyWithinABoundedDelay) 
 }
 
 TEST_F(SoundBridgeTest, SoundLinesOutsideOneToThreeAreRefused) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     TKVSoundHandler& sound = *daemon->SoundHandler();
     for (std::uint32_t line : {0u, 4u, 0xFFFFFFFFu}) {
@@ -301,7 +263,7 @@ TEST_F(SoundBridgeTest, AnOutgoingCallHearsRingBackWhileThePartyRingsAndTheVoice
 }
 
 TEST_F(SoundBridgeTest, AnIncomingCallRingsOnThePCSpeakerUntilItIsAnswered) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(kRingingNetwork);
+    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     TKVSoundHandler& sound = *daemon->SoundHandler();
     auto speakerTones = std::make_shared<ListeningToneOutput>();
