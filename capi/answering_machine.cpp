@@ -33,7 +33,7 @@ TCapiLine* TCapiAB::beginOnConnectedLine(std::uint32_t n, const char* context) {
     return line;
 }
 
-void TCapiAB::setTimerFast() {
+void TCapiAB::SetTimerFast() {
     if (TimerThread() != nullptr) {
         TimerThread()->SetMode(TCapiTimerThread::kModeFast);
     }
@@ -103,15 +103,19 @@ bool TCapiAB::StartSendFile(std::uint32_t n, const std::string& fileName, std::u
     TPlayRecordState& s = state(*line);
     s.SendStream = std::move(stream);
     s.SendProgress = -1;
-    setTimerFast();
+    SetTimerFast();
     UpdateSendFileProgress(*line);
     return ErrorCode() == 0;
 }
 
 bool TCapiAB::SendFile(std::uint32_t n, const std::string& fileName) {
-    if (BeginOperation(n, "AB.SendFile") == nullptr) {
+    if (BeginOperation(n, "AB.SendFile") == nullptr || !CheckFileToSend(fileName)) {
         return false;
     }
+    return StartSendFile(n, fileName, 0);
+}
+
+bool TCapiAB::CheckFileToSend(const std::string& fileName) {
     std::error_code ec;
     if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) {
         SendFileErrorText =
@@ -119,7 +123,7 @@ bool TCapiAB::SendFile(std::uint32_t n, const std::string& fileName) {
         SetErrorCode(kCapiStatusFileNotFound);
         return false;
     }
-    return StartSendFile(n, fileName, 0);
+    return true;
 }
 
 bool TCapiAB::IsSendingFile(std::uint32_t n) const {
@@ -169,7 +173,7 @@ void TCapiAB::refillSendQueue(TCapiLine& line) {
         }
     }
     UpdateSendFileProgress(line);
-    setTimerFast();
+    SetTimerFast();
     if (s.SendStream->Eof() && queue.UnreadCount() == 0) {
         endSendFile(line, false);
         if (s.HangUpAfterSend) {

@@ -77,6 +77,9 @@ class TCapiAB : public TCapiCF {
 
   protected:
     ~TCapiAB() override;
+    // False (status 101, SendFileErrorText set) unless the file to send exists.
+    bool CheckFileToSend(const std::string& fileName);
+    void SetTimerFast();
 
   private:
     // What this layer keeps of one line.
@@ -99,7 +102,6 @@ class TCapiAB : public TCapiCF {
     void endSendFile(TCapiLine& line, bool failed);
     void refillSendQueue(TCapiLine& line);
     void closeRecorder(TCapiLine& line);
-    void setTimerFast();
 
     std::array<TPlayRecordState, kMaxLines + 1> lines_;
     // Set while a send is being ended as cut short, read by StopSendFile.

@@ -13,14 +13,6 @@ namespace korvane {
 
 namespace {
 
-// Request kinds of this layer beside those basic call control names.
-constexpr std::uint32_t fnSendDTMF = 9;
-constexpr std::uint32_t fnListenDTMF = 14;
-constexpr std::uint32_t fnBegin3PTY = 15;
-constexpr std::uint32_t fnExplicitCallTransfer = 17;
-constexpr std::uint32_t fnMakeln = 18;
-constexpr std::uint32_t fnAutoHoldAndAnswer = 19;
-
 // The controller's profile: global option bits.
 constexpr std::uint32_t kProfileDtmf = 0x08;
 constexpr std::uint32_t kProfileSupplServices = 0x10;

@@ -26,6 +26,17 @@
 
 namespace korvane {
 
+// Request kinds of this layer beside those basic call control names (the kinds handed to
+// GetFacilityAddress and GetAllowedLineStates).
+enum CapiEnhancedRequestKind : std::uint32_t {
+    fnSendDTMF = 9,
+    fnListenDTMF = 14,
+    fnBegin3PTY = 15,
+    fnExplicitCallTransfer = 17,
+    fnMakeln = 18,
+    fnAutoHoldAndAnswer = 19,
+};
+
 // Status codes of the supplementary services (texts: string resources 50100 + code).
 enum CapiEnhancedStatus : std::int32_t {
     kCapiStatusNoController = 20,

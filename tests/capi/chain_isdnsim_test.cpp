@@ -524,6 +524,151 @@ TEST_F(ChainTest, ADivaRequestThatIsNotSentReturnsFalseAndLeavesTheStatus) {
     EXPECT_FALSE(phone.CloseAudio(line1));
 }
 
+// --- Billion ---
+
+class BillionTest : public ChainTest {
+  protected:
+    void SetUp() override {
+        startSim("billion");
+        phone.AutoDetectDevice = true;
+        registerPhone();
+        ASSERT_EQ(phone.DeviceKind, kDeviceBillion);
+    }
+    // The simulator's log lines that contain `text`, in order.
+    std::vector<std::string> loggedLines(const std::string& text) const {
+        std::vector<std::string> lines;
+        std::istringstream in(simLog());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(text) != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    void waitForMode(std::uint8_t mode) {
+        pumpUntil(
+            [&] {
+                return phone.CurrentMode(line1) == mode && !phone.ModeChange(line1).Pending &&
+                       phone.GetLineState(line1) ==
+                           (mode == kPhoneModeDChannelOnly ? kLineDConnected : kLineConnected);
+            },
+            [&] { return "phone mode " + std::to_string(mode) + ":\n" + simLog() + tracesText(); });
+    }
+};
+
+TEST_F(BillionTest, TheVolumesReachTheDeviceWithTheirBytes) {
+    struct Case {
+        std::function<bool()> request;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {[&] { return phone.SetOutputVolume(9); }, "Billion output volume 56 [03 00 38]"},
+        {[&] { return phone.SetOutputVolume(3); }, "Billion output volume 24 [03 00 18]"},
+        {[&] { return phone.SetInputVolume(-2); }, "Billion input volume 0 [02 00 00]"},
+        {[&] { return phone.SetInputVolume(7); }, "Billion input volume 56 [02 00 38]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(c.request()) << phone.ErrorCode();
+        waitLogged(c.logged + " to 0x00000001");
+    }
+    EXPECT_EQ(phone.OutputVolume, 3);
+    EXPECT_EQ(phone.InputVolume, 7);
+    phone.DeviceKind = kDeviceEicon;
+    EXPECT_FALSE(phone.SetOutputVolume(2));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+    syncWithSimulator();
+    EXPECT_EQ(countLogged("Billion output volume"), 2u) << simLog();
+}
+
+// The data mode and back: B3 goes down without the call, the protocols of the mode are
+// selected and B3 comes up again; the call stays connected throughout.
+TEST_F(BillionTest, TheModeSwitchKeepsTheCallAndBringsB3Back) {
+    connect(line1, "101");
+    EXPECT_EQ(phone.CurrentMode(line1), kPhoneModeHandset);
+    ASSERT_TRUE(phone.InitiateModeChange(line1, kPhoneModeData)) << phone.ErrorCode();
+    EXPECT_FALSE(phone.InitiateModeChange(line1, kPhoneModeHandset));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+    waitForMode(kPhoneModeData);
+    EXPECT_TRUE(
+        phone.traced("Billion PhoneMode Line#" + std::to_string(line1) + ": Hörer=AUS, Daten=AN"));
+    ASSERT_TRUE(phone.InitiateModeChange(line1, kPhoneModeHandset)) << phone.ErrorCode();
+    waitForMode(kPhoneModeHandset);
+    syncWithSimulator();
+
+    const auto selects = loggedLines("SELECT_B_PROTOCOL_REQ");
+    ASSERT_EQ(selects.size(), 2u) << simLog();
+    EXPECT_NE(selects[0].find("B1protocol = 0x1 | B2protocol = 0x1 | B3protocol = 0x0"),
+              std::string::npos)
+        << selects[0];
+    EXPECT_NE(selects[1].find("B1protocol = 0x0 | B2protocol = 0x0 | B3protocol = 0x0"),
+              std::string::npos)
+        << selects[1];
+    EXPECT_EQ(loggedLines("SELECT_B_PROTOCOL_CONF").size(), 2u) << simLog();
+    EXPECT_EQ(loggedLines("DISCONNECT_B3_REQ").size(), 2u) << simLog();
+    EXPECT_EQ(loggedLines("CONNECT_B3_ACTIVE_IND").size(), 3u) << simLog();
+    EXPECT_TRUE(loggedLines("DISCONNECT_REQ").empty()) << simLog();
+    EXPECT_TRUE(loggedLines("DISCONNECT_IND").empty()) << simLog();
+
+    // Nothing is sent while the engine is only asked whether a change is possible.
+    phone.QueryMode = true;
+    EXPECT_TRUE(phone.InitiateModeChange(line1, kPhoneModeData));
+    EXPECT_TRUE(phone.SendFile(line1, kAnnouncement));
+    phone.QueryMode = false;
+    EXPECT_FALSE(phone.ModeChange(line1).Pending);
+    EXPECT_FALSE(phone.FileTransfer(line1).Active);
+    syncWithSimulator();
+    EXPECT_EQ(loggedLines("DISCONNECT_B3_REQ").size(), 2u) << simLog();
+}
+
+// A file goes to the caller in data mode: the file plays only once the mode is reached, and
+// the handset mode comes back once its last block has been confirmed.
+TEST_F(BillionTest, AFileTransferPlaysInDataModeAndSwitchesBack) {
+    connect(line1, "101");
+    EXPECT_FALSE(phone.SendFile(line1, sim_->folder() + "/missing.wav"));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusFileNotFound);
+    ASSERT_TRUE(phone.SendFile(line1, kAnnouncement)) << phone.ErrorCode();
+    EXPECT_TRUE(phone.FileTransfer(line1).Requested);
+    EXPECT_FALSE(phone.IsSendingFile(line1));  // not before the data mode is reached
+    EXPECT_FALSE(phone.SendFile(line1, kAnnouncement));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+    pumpUntil([&] { return phone.traced("Billion BIPAC: Dateiübertragung erfolgreich!"); },
+              [&] { return "the transfer ends:\n" + tracesText(); });
+    waitForMode(kPhoneModeHandset);
+    EXPECT_FALSE(phone.FileTransfer(line1).Active);
+    syncWithSimulator();
+
+    // In the log: data mode, then the file's blocks, then handset mode.
+    const std::string log = simLog();
+    const std::size_t dataMode = log.find("B1protocol = 0x1 | B2protocol = 0x1");
+    const std::size_t firstBlock = log.find("DATA_B3_REQ");
+    const std::size_t lastBlock = log.rfind("DATA_B3_REQ");
+    const std::size_t handsetMode = log.rfind("SELECT_B_PROTOCOL_REQ");
+    ASSERT_NE(dataMode, std::string::npos) << log;
+    ASSERT_NE(firstBlock, std::string::npos) << log;
+    EXPECT_LT(dataMode, firstBlock);
+    EXPECT_LT(lastBlock, handsetMode);
+    EXPECT_NE(log.find("B1protocol = 0x0", handsetMode), std::string::npos);
+}
+
+TEST_F(BillionTest, RequestsThatAddressTheCallGoToItsPlci) {
+    connect(line1, "101");
+    const std::uint32_t plci = phone.GetLine(line1).PLCI;
+    char address[80];
+    std::snprintf(address, sizeof address, "Controller/PLCI/NCCI = 0x%x | FacilitySelector = 0x1",
+                  plci);
+    ASSERT_TRUE(phone.SendDTMF(line1, "12", 80, 80, 0)) << phone.ErrorCode();
+    waitLogged(address);
+    EXPECT_FALSE(phone.ListenToDTMF(line1, true, 80, 80));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusSupplNotSupported);
+    // Without B3 (the D channel only) digits may still be sent.
+    ASSERT_TRUE(phone.InitiateModeChange(line1, kPhoneModeDChannelOnly)) << phone.ErrorCode();
+    waitForMode(kPhoneModeDChannelOnly);
+    ASSERT_TRUE(phone.SendDTMF(line1, "3", 80, 80, 0)) << phone.ErrorCode();
+    pumpUntil([&] { return countLogged(address) == 2; }, [&] { return simLog(); });
+    EXPECT_TRUE(loggedLines("DISCONNECT_REQ").empty()) << simLog();
+}
+
 // --- TCapiPhone ---
 
 TEST_F(ChainTest, MakeCallToTakesAFreeCallLineAndReportsThroughTheEvents) {
