@@ -86,7 +86,6 @@ void TfrmMain::applyCaptions() {
             b->setText(Text(c.id));
         }
     }
-    BtnMSNExtended->setToolTip(Text(44144));
     if (auto* b = findChild<QPushButton*>("BtnPickUpFromAB")) {
         b->setToolTip(Text(kBtnPickUpFromABHint));
     }

@@ -17,12 +17,13 @@ namespace {
 
 // Design geometry (96 dpi).
 constexpr QRect kDisplay{8, 8, 200, 112};
-constexpr QRect kNumberBox{8, 128, 200, 26};
+constexpr QRect kNumberBox{8, 128, 164, 26};
+constexpr QRect kClearPlace{176, 128, 32, 26};  // beside the number it clears
 constexpr int kKeyLeft = 8, kKeyTop = 176, kKeyWidth = 32, kKeyHeight = 28, kKeyStep = 36,
               kKeyRowStep = 32;
 constexpr QRect kDialPlace{124, 176, 84, 60};
 constexpr QRect kRejectPlace{124, 240, 84, 60};
-constexpr int kRowTop = 304;  // the row of BtnKeyR, BtnMWI, BtnMSNExtended and BtnKeyClear
+constexpr int kRowTop = 304;  // the row of BtnKeyR, BtnMWI and BtnMSNExtended
 constexpr int kBottomRowTop = 336;
 constexpr QSize kDesignClient{602, 357};
 constexpr int kSideLeft = 212, kSideWidth = 96, kSideHeight = 22, kSideStep = 24;
@@ -166,7 +167,7 @@ void TfrmMain::buildKeypad(QWidget* client) {
     addButton("BtnReject", client, kRejectPlace, cmdReject);
     BtnKeyR = addButton("BtnKeyR", client, {kKeyLeft, kRowTop, kKeyWidth, 24}, cmdEnquiry);
     BtnMSNExtended =
-        addButton("BtnMSNExtended", client, {kKeyLeft + 2 * kKeyStep, kRowTop, 88, 24}, 0);
+        addButton("BtnMSNExtended", client, {kKeyLeft + 2 * kKeyStep, kRowTop, 128, 24}, 0);
     connect(BtnMSNExtended, &QPushButton::clicked, this, [this] {
         BuildMsnMenu();
         RunModal([this] {
@@ -174,7 +175,7 @@ void TfrmMain::buildKeypad(QWidget* client) {
                 BtnMSNExtended->mapToGlobal(QPoint(0, BtnMSNExtended->height())));
         });
     });
-    BtnKeyClear = addButton("BtnKeyClear", client, {172, kRowTop, 36, 24}, cmdClear);
+    BtnKeyClear = addButton("BtnKeyClear", client, kClearPlace, cmdClear);
 }
 
 void TfrmMain::buildSideButtons(QWidget* client) {

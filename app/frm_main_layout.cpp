@@ -53,8 +53,6 @@ void digitKeys(QWidget& client, bool visible) {
     for (const char* name : kDigitKeys) {
         control(client, name).setVisible(visible);
     }
-    // The clear key belongs to the keypad: without digit keys there is nothing to clear.
-    control(client, "BtnKeyClear").setVisible(visible);
 }
 
 void bottomRow(QWidget& client, int top) {

@@ -3,6 +3,7 @@
 // number" and an own number that is not in the list; the choice becomes the daemon's
 // own-number and CLIR settings.
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include "app/frm_main.h"
@@ -17,6 +18,7 @@ constexpr int kNoMsnItem = 2;
 constexpr int kOtherItem = 3;
 constexpr int kFirstMsnItem = 4;
 constexpr int kClirOffset = 14;
+constexpr int kButtonTextMargin = 12;  // the button's frame and padding on both sides
 
 std::string format(const std::string& text, bool clir) {
     return clir ? text + " (CLIR)" : text;
@@ -106,8 +108,12 @@ void TfrmMain::UpdateMsnButton() {
     const std::string own = lookup.OwnMsn();
     std::string name;
     lookup.FindMsnNameByText(own, name);
-    BtnMSNExtended->setText(toQString(
-        FormatMsnCaption(own, name, lookup.Clir(), true, localize_.GetLanguage() == "English")));
+    const QString caption = toQString(
+        FormatMsnCaption(own, name, lookup.Clir(), true, localize_.GetLanguage() == "English"));
+    // A caption longer than the button ends in an ellipsis; the whole caption is the hint.
+    BtnMSNExtended->setText(BtnMSNExtended->fontMetrics().elidedText(
+        caption, Qt::ElideRight, BtnMSNExtended->width() - kButtonTextMargin));
+    BtnMSNExtended->setToolTip(BtnMSNExtended->text() == caption ? Text(44144) : caption);
 }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 // the phone-book entry assigned to it, and dials it, with the entry's own number for this
 // one call when the entry asks for one.
 #include <QAction>
+#include <QFontMetrics>
 
 #include "app/frm_main.h"
 #include "controls/qt_text.h"
@@ -9,6 +10,8 @@
 
 namespace korvane {
 namespace {
+
+constexpr int kKeyTextMargin = 12;  // the button's frame and padding on both sides
 
 // The index of a speed-dial key: key 1..10 in bank 0 (plain), 1 (Shift) or 2 (Alt) gives
 // 0..29; anything else, as a damaged or foreign phone book may hold, gives -1.
@@ -66,8 +69,13 @@ void TfrmMain::UpdateSpeedDialKeys() {
         item->setEnabled(true);
     }
     for (int k = 0; k < kSpeedDialKeys; ++k) {
-        speedDialButtons_.at(k)->setEnabled(speedDialItems_.at(k)->isEnabled());
-        speedDialButtons_.at(k)->setText(speedDialItems_.at(k)->text());
+        QPushButton* button = speedDialButtons_.at(k);
+        const QString name = speedDialItems_.at(k)->text();
+        button->setEnabled(speedDialItems_.at(k)->isEnabled());
+        // A name longer than the key ends in an ellipsis; the whole name is the hint.
+        button->setText(button->fontMetrics().elidedText(name, Qt::ElideRight,
+                                                         button->width() - kKeyTextMargin));
+        button->setToolTip(button->text() == name ? QString() : name);
     }
 }
 

@@ -37,15 +37,22 @@ TEST_F(MainWindowTest, AnIncomingCallBringsTheWindowToTheFrontOnlyWhenAskedTo) {
     }
 }
 
-// The handset's hook keys as the engine reports them: off the hook accepts a ringing call
-// or dials, on the hook rejects a ringing call or hangs up, and does nothing when idle.
+// The handset's hook keys as the engine reports them, from the ISDN handset's facility
+// ("+" off the hook, "-" on the hook) and from the NJoyKey handset's keys (17 and 16): off
+// the hook accepts a ringing call or dials, on the hook rejects a ringing call or hangs up,
+// and does nothing when idle.
 TEST_F(MainWindowTest, TheHandsetsHookKeysActOnTheSelectedLine) {
     start();
+    bool keyHandset = false;  // the cases take turns between the two handsets
     auto hook = [&](int flag) {
-        const auto wParam = static_cast<platform::WParam>(window->GetActiveLineEntry() |
-                                                          (static_cast<std::uint32_t>(flag) << 24));
-        daemon->NotifyClients(false, WM_DAEMON_HANDSETDIGITS, wParam,
-                              reinterpret_cast<platform::LParam>(""));
+        TDaemonEngine& engine = daemon->Engine();
+        if (keyHandset) {
+            engine.DoHandsetKey(flag == kHandsetOffHook ? 17 : 16);
+        } else {
+            engine.DoHandsetDigits(engine.GetLine(window->GetActiveLineEntry()), flag,
+                                   flag == kHandsetOffHook ? "+" : "-");
+        }
+        keyHandset = !keyHandset;
     };
     struct Case {
         const char* name;

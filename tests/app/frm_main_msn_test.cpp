@@ -88,6 +88,13 @@ TEST_F(MsnChoiceTest, ThePopupListsTheOwnNumbersAndChecksTheOneInUse) {
     EXPECT_EQ(lookup.OwnMsn(), "5559");
     EXPECT_FALSE(lookup.Clir());
     EXPECT_EQ(window->BtnMSNExtended->text(), "5559");
+
+    // A name longer than the button ends in an ellipsis and is the button's hint.
+    addMsn("5553", "Zentrale Buchhaltung und Einkauf");
+    window->BuildMsnMenu();
+    item("miMSN3Clir")->trigger();
+    EXPECT_TRUE(window->BtnMSNExtended->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(window->BtnMSNExtended->toolTip(), "Zentrale Buchhaltung und Einkauf (CLIR)");
 }
 
 TEST_F(MsnChoiceTest, TheChosenOwnNumberIsTheCallsCallingNumber) {

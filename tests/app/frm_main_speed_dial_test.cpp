@@ -66,6 +66,13 @@ TEST_F(MainWindowTest, SpeedDialKeysTakeTheirEntriesAndSkipKeysOutOfRange) {
         window->miKurzwahlClick(tag);
         window->miKurzwahlItemClick(tag);
     }
+    // A name longer than its key is cut with an ellipsis and given whole as the hint.
+    addEntry(daemon->Telephony(), "Praxis Dr. Lange und Partner", "100", 2, 0);
+    QPushButton* second = window->SpeedDialButton(1);
+    EXPECT_TRUE(second->text().endsWith(QChar(0x2026))) << second->text().toStdString();
+    EXPECT_LE(second->fontMetrics().horizontalAdvance(second->text()), second->width());
+    EXPECT_EQ(second->toolTip(), "Praxis Dr. Lange und Partner");
+    EXPECT_TRUE(window->SpeedDialButton(0)->toolTip().isEmpty());
     EXPECT_EQ(window->SpeedDialEntryId(-1), kNoEntryId);
     EXPECT_EQ(window->SpeedDialEntryId(30), kNoEntryId);
     pump([] { return false; }, 200);

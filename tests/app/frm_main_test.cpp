@@ -251,6 +251,24 @@ TEST_F(MainWindowTest, DisplayModesGiveTheirClientSizes) {
 // with a call, the About box, the splash screen and the clipboard dialog.
 TEST_F(MainWindowTest, WritesScreenshotsOfEveryForm) {
     start();
+    // Speed-dial keys with names and a named own number, so that the pictures show them.
+    TDbFileTelephony& lookup = daemon->Telephony();
+    for (const auto& [name, key, bank] : {std::tuple{"Anna Berg", 1, 0},
+                                          {"Praxis Dr. Lange", 2, 0},
+                                          {"Werkstatt", 1, 1},
+                                          {"Mutter", 3, 2}}) {
+        auto& entry = static_cast<TJTelefonbuchData&>(*lookup.PhoneBook().Append());
+        entry.SetName(name);
+        entry.SetNumber("100");
+        entry.SetSpeedDialKey(static_cast<std::uint8_t>(key));
+        entry.SetSpeedDialShift(static_cast<std::uint8_t>(bank));
+        lookup.PhoneBook().PostCurrent();
+    }
+    auto& msn = static_cast<TJMSNData&>(*lookup.MsnTable().Append());
+    msn.SetMsn("5551");
+    msn.SetName("Office");
+    lookup.MsnTable().PostCurrent();
+    lookup.SetOwnMsn("5551");
     const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
     std::filesystem::create_directories(folder);
     auto save = [&](QWidget& widget, const std::string& name) {
