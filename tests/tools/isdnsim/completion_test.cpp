@@ -110,21 +110,33 @@ class Completion : public ::testing::Test {
 
 TEST_F(Completion, TheFreedPartyIsRecalledAndTheCcbsCallReachesIt) {
     const unsigned reference = activeRequest();
-    EXPECT_EQ(sim_->ok("free 102"), "ok recall " + std::to_string(reference));
-
-    // Status: recall mode, reference, CIP 1, three empty structs, the caller as called party.
-    const std::string status = indication();
-    EXPECT_EQ(status,
-              supplementary(0x800E, le16(0) + le16(reference) + le16(1) + std::string(3, '\0') +
-                                        "\x05\x80" + "5551" + std::string(1, '\0')));
-    EXPECT_EQ(ind_.address(), 1u);
-    const Bytes free = capiStruct(supplementary(0x800E, le16(1)));
-    _cmsg response;
-    capi_cmsg_header(&response, app_->id(), CAPI_FACILITY, CAPI_RESP, ind_.decoded().Messagenumber,
-                     1);
-    response.FacilitySelector = 3;
-    response.FacilityResponseParameters = const_cast<unsigned char*>(free.data());
-    ASSERT_EQ(app_->put(response), 0u);
+    const std::string status =
+        supplementary(0x800E, le16(0) + le16(reference) + le16(1) + std::string(3, '\0') +
+                                  "\x05\x80" + "5551" + std::string(1, '\0'));
+    // The caller answers busy first: the request waits, and the next free asks again.
+    for (const unsigned callerFree : {0u, 1u}) {
+        SCOPED_TRACE(callerFree);
+        EXPECT_EQ(sim_->ok("free 102"), "ok recall " + std::to_string(reference));
+        // Status: recall mode, reference, CIP 1, three empty structs, the caller as called
+        // party.
+        EXPECT_EQ(indication(), status);
+        EXPECT_EQ(ind_.address(), 1u);
+        const Bytes answer = capiStruct(supplementary(0x800E, le16(callerFree)));
+        _cmsg response;
+        capi_cmsg_header(&response, app_->id(), CAPI_FACILITY, CAPI_RESP,
+                         ind_.decoded().Messagenumber, 1);
+        response.FacilitySelector = 3;
+        response.FacilityResponseParameters = const_cast<unsigned char*>(answer.data());
+        ASSERT_EQ(app_->put(response), 0u);
+        if (callerFree == 0) {
+            // A request after the response on the same connection: once it is confirmed the
+            // network has taken the response, and the request waits again.
+            EXPECT_EQ(request(0x0011, le32(9) + le16(reference)), supplementary(0x0011, le16(0)));
+            EXPECT_EQ(indication(), supplementary(0x0011, le16(0) + le32(9) + le16(0)));
+            const std::vector<std::string> list = sim_->command("completion");
+            EXPECT_NE(list.at(0).find(" active"), std::string::npos) << list.at(0);
+        }
+    }
 
     // Remote user free shows the party as the facility number.
     const std::string recall = indication();
