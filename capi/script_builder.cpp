@@ -9,6 +9,31 @@
 #include "foundation/format.h"
 
 namespace korvane {
+namespace {
+
+// The CAPI layer of a script that is only built, never run.
+class NoCapi final : public TScriptCapi {
+  public:
+    bool AnswerCall(std::uint32_t, std::uint16_t) override { return false; }
+    bool HangUp(std::uint32_t) override { return false; }
+    bool HardReject(std::uint32_t) override { return false; }
+    bool SendFile(std::uint32_t, const std::string&) override { return false; }
+    bool StopRecording(std::uint32_t) override { return false; }
+    bool StartRecording(std::uint32_t, const std::string&, int) override { return false; }
+    std::string LastErrorText() override { return {}; }
+    std::string RequestKindName(std::uint32_t) override { return {}; }
+};
+
+}  // namespace
+
+std::string TScriptObjectCreator::CheckParams(const std::string& text) {
+    NoCapi capi;
+    TScriptObjectCreator script(capi, steadyClock());
+    if (script.BuildScript(text)) {
+        return {};
+    }
+    return script.LastErrorMessage;
+}
 
 std::string TScriptObjectCreator::GetParam(const TScriptParamText& params, const char* name,
                                            const std::string& fallback) {

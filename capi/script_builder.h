@@ -25,6 +25,10 @@ class TScriptObjectCreator : public TScriptObjectCollection {
     // then runs no script.
     bool BuildScript(const std::string& text);
 
+    // What keeps a parameter text from building a script (the error it would report),
+    // found by building one on no line; empty when it builds.
+    static std::string CheckParams(const std::string& text);
+
   private:
     // The value, or the default with the trace line that says so.
     std::string GetParam(const TScriptParamText& params, const char* name,

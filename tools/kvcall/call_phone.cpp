@@ -31,8 +31,10 @@ void CallPhone::SetPlayFile(const std::string& path) {
     playDone_ = false;
 }
 
-void CallPhone::SetRecordFile(const std::string& path) {
+void CallPhone::SetRecordFile(const std::string& path, std::uint8_t mode, bool mp3) {
     recordPath_ = path;
+    recordMode_ = mode;
+    recordMp3_ = mp3;
 }
 
 void CallPhone::DoTrace(const std::string& text) {
@@ -111,8 +113,7 @@ void CallPhone::startAudio(std::uint64_t nowMs) {
     }
     if (!recordPath_.empty() && !record_ && activeLine != 0) {
         try {
-            record_ =
-                std::make_unique<TAlawMixStream>(recordPath_, false, TAlawMixStream::kModeSide2);
+            record_ = std::make_unique<TAlawMixStream>(recordPath_, recordMp3_, recordMode_);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "kvcall: cannot record to \"%s\": %s\n", recordPath_.c_str(),
                          error.what());
@@ -168,6 +169,10 @@ void CallPhone::PumpAudio(std::uint64_t nowMs) {
         Write(activeLine, pending_.data(), want, written);
         if (written == 0) {
             return;  // all send blocks are in flight; the rest goes next time
+        }
+        if (record_) {
+            // What this side says, as the recording's side 1.
+            record_->WriteSide(1, pending_.data(), static_cast<int>(written));
         }
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
         bytesSent_ += written;

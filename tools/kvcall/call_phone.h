@@ -22,8 +22,10 @@ class CallPhone : public korvane::TCapiBasic {
 
     // Plays this file into the call once it is connected (8 kHz A-law in real time).
     void SetPlayFile(const std::string& path);
-    // Records what the remote side sends as a 16-bit 8 kHz mono WAV file.
-    void SetRecordFile(const std::string& path);
+    // Records the call as a 16-bit 8 kHz file: `mode` is the recorder's (1 what this side
+    // sends, 2 what the far end sends, 3 both as stereo), MP3 when `mp3` and the encoder
+    // can be loaded, else WAV.
+    void SetRecordFile(const std::string& path, std::uint8_t mode, bool mp3);
     // Accept only calls to this number (empty: any).
     std::string acceptMsn;
 
@@ -73,6 +75,8 @@ class CallPhone : public korvane::TCapiBasic {
 
     std::string playPath_;
     std::string recordPath_;
+    std::uint8_t recordMode_ = korvane::TAlawMixStream::kModeSide2;
+    bool recordMp3_ = false;
     std::unique_ptr<korvane::TWaveAsAlawStream> play_;
     std::unique_ptr<korvane::TAlawMixStream> record_;
     std::unique_ptr<RecordingSink> recordSink_;

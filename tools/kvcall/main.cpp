@@ -1,8 +1,11 @@
 // kvcall: a headless telephone on the CAPI engine. It places, answers or rejects one call,
-// plays a WAV file into it, records the far end, and prints what happens.
+// plays a WAV file into it, records it, and prints what happens; or it is the answering
+// machine for incoming calls.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "tools/kvcall/call_phone.h"
 #include "tools/kvcall/completion_steps.h"
 #include "tools/kvcall/forwarding_steps.h"
+#include "tools/kvcall/machine_phone.h"
 #include "tools/kvcall/service_steps.h"
 
 namespace {
@@ -30,23 +34,41 @@ const char* const kUsage = R"(Usage:
                 [--seconds N] [--wait SECONDS]
   kvcall reject [--msn MSN] [--cause N] [--wait SECONDS]
   kvcall steps "STEP; STEP; ..." [--msn MSN]
+  kvcall machine (--params TEXT | --params-file FILE) [--msn MSN] [--calls N]
+                 [--wait SECONDS] [--mp3] [--sides far|own|both]
 
 Places, answers or rejects one call through the CAPI 2.0 library and prints each line
 state and what the network reports (cause, display, charges); "steps" tries the
-supplementary services one step after the other (see the steps below). Exits with 0 when the call
-went as asked, 1 otherwise (also when the record file cannot be written or no CAPI is
-reached), 2 for wrong arguments.
+supplementary services one step after the other (see the steps below); "machine" is the
+answering machine: it takes incoming calls by its script (wait, answer or reject,
+announcement, beep, recording, closing announcement, hang-up) and prints the script's
+trace lines. Exits with 0 when the call went as asked (the machine: its calls were taken
+and no script reported an error), 1 otherwise (also when the record file cannot be
+written or no CAPI is reached), 2 for wrong arguments.
 
   NUMBER            the number to dial: digits, and * # + where the network wants them
   --msn MSN         own number: the calling number when dialling; when answering or
                     rejecting, only calls to this number are taken
   --play FILE.wav   played into the call once it is connected (any WAV that converts to
                     8 kHz mono)
-  --record OUT.wav  what the far end sends, as 16-bit 8 kHz mono WAV
+  --record OUT.wav  the call as 16-bit 8 kHz WAV (or MP3 with --mp3): what the far end
+                    sends, unless --sides says otherwise
+  --sides far|own|both  what a recording takes: the far end (default), this side, or
+                    both as a stereo file (left this side, right the far end)
+  --mp3             recordings as MP3 (through libmp3lame; WAV when it is missing)
   --seconds N       hang up N seconds after the call is connected (default: when the play
                     file has ended, else 10)
   --after SECONDS   let an incoming call ring this long before answering (default 0)
   --wait SECONDS    how long to wait for an incoming call (default 60)
+  --params TEXT     the machine's parameter text: items NAME=VALUE separated by commas or
+                    blanks, an item with blanks or commas in double quotes (a quote inside
+                    doubled). Names: DelayUntilAccept (seconds, default 2), HardReject
+                    (0/1), AnnouncementFile, BeepFile, RecordingFile, MaxRecordTime
+                    (seconds, default 120, 0 = no limit), AnnouncementOnly (0/1),
+                    StartRecordingWithAnnouncement (0/1), BeforeHangUpAnnouncementFile.
+                    An empty file name leaves its step out.
+  --params-file FILE  the parameter text from a file
+  --calls N         the machine ends after N calls (default 1)
   --cause N         the Q.931 cause a rejected call gets (default 21, call rejected)
   --lang de|en      the language of line states and causes (default: the locale's,
                     German for a German locale, English otherwise)
@@ -65,9 +87,25 @@ struct Options {
     double after = 0;
     double wait = 60;
     int cause = 21;
+    std::string params;
+    bool haveParams = false;
+    int calls = 1;
+    bool mp3 = false;
+    std::uint8_t sides = TAlawMixStream::kModeSide2;
     bool verbose = false;
     ToolLanguage language = ToolLanguage::English;
 };
+
+// The recorder mode for --sides; 0 for a word it does not know.
+std::uint8_t sidesMode(const std::string& word) {
+    if (word == "far") {
+        return TAlawMixStream::kModeSide2;
+    }
+    if (word == "own") {
+        return TAlawMixStream::kModeSide1;
+    }
+    return word == "both" ? TAlawMixStream::kModeStereo : 0;
+}
 
 bool parseDouble(const std::string& text, double low, double high, double& value) {
     char* end = nullptr;
@@ -76,8 +114,8 @@ bool parseDouble(const std::string& text, double low, double high, double& value
 }
 
 bool isValuedOption(const std::string& name) {
-    for (const char* known :
-         {"--msn", "--play", "--record", "--seconds", "--after", "--wait", "--cause"}) {
+    for (const char* known : {"--msn", "--play", "--record", "--seconds", "--after", "--wait",
+                              "--cause", "--params", "--params-file", "--calls", "--sides"}) {
         if (name == known) {
             return true;
         }
@@ -127,9 +165,9 @@ int parse(int argc, char** argv, Options& o) {
             return 2;
         }
         i = 2;
-    } else if (o.command != "answer" && o.command != "reject") {
+    } else if (o.command != "answer" && o.command != "reject" && o.command != "machine") {
         std::cerr << "kvcall: unknown command '" << o.command
-                  << "' (dial, answer, reject, steps)\n";
+                  << "' (dial, answer, reject, steps, machine)\n";
         return 2;
     }
     for (; i < args.size(); ++i) {
@@ -138,6 +176,8 @@ int parse(int argc, char** argv, Options& o) {
         double number = 0;
         if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--mp3") {
+            o.mp3 = true;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage << "\n"
                       << kvcall::kServiceStepsHelp << "\n"
@@ -168,9 +208,39 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--cause" && parseDouble(args[i + 1], 1, 127, number)) {
             o.cause = static_cast<int>(number);
             ++i;
+        } else if (a == "--calls" && parseDouble(args[i + 1], 1, 1000, number) &&
+                   number == static_cast<int>(number)) {
+            o.calls = static_cast<int>(number);
+            ++i;
+        } else if (a == "--sides" && sidesMode(args[i + 1]) != 0) {
+            o.sides = sidesMode(args[++i]);
+        } else if (a == "--params") {
+            o.params = args[++i];
+            o.haveParams = true;
+        } else if (a == "--params-file") {
+            const std::string path = args[++i];
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                std::cerr << "kvcall: cannot read the parameter file \"" << path
+                          << "\" (check the name and its permissions)\n";
+                return 2;
+            }
+            o.params.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            o.haveParams = true;
         } else {
             std::cerr << "kvcall: bad option or value '" << a << " " << args[i + 1]
                       << "' (see --help)\n";
+            return 2;
+        }
+    }
+    if (o.command == "machine") {
+        if (!o.haveParams) {
+            std::cerr << "kvcall: machine needs its parameter text: --params TEXT or "
+                         "--params-file FILE (see --help)\n";
+            return 2;
+        }
+        if (const std::string fault = TScriptObjectCreator::CheckParams(o.params); !fault.empty()) {
+            std::cerr << "kvcall: " << kvcall::terminalText(fault) << "\n";
             return 2;
         }
     }
@@ -315,6 +385,44 @@ int runSteps(platform::MessageLoop& loop, const Options& o) {
     return result;
 }
 
+// The answering machine: takes calls until --calls of them have ended, or no call has come
+// within --wait seconds.
+int runMachine(platform::MessageLoop& loop, const Options& o) {
+    TCapiInstance<kvcall::MachinePhone> phone;
+    tools::applyLanguage(phone, o.language);
+    phone.verbose = o.verbose;
+    phone.params = o.params;
+    phone.acceptMsn = o.msn;
+    phone.recordingMode = o.sides;
+    phone.UseMp3 = o.mp3;
+    if (!registerPhone(phone, 2 * static_cast<std::uint32_t>(o.calls) + 1, o)) {
+        return 1;
+    }
+    std::printf("answering machine: waiting for %d call%s%s%s\n", o.calls, o.calls == 1 ? "" : "s",
+                o.msn.empty() ? "" : " to ", o.msn.c_str());
+    std::fflush(stdout);
+    Millis deadline = steadyClock().nowMs() + msFor(o.wait);
+    int ended = 0;
+    bool busy = false;
+    while (phone.callsEnded < o.calls) {
+        const Millis now = steadyClock().nowMs();
+        // The wait for the next call begins when the machine is idle again.
+        const bool active = phone.callsTaken > phone.callsEnded;
+        if (!active && (busy || phone.callsEnded != ended)) {
+            deadline = now + msFor(o.wait);
+        }
+        busy = active;
+        ended = phone.callsEnded;
+        if (!active && now >= deadline) {
+            std::cerr << "kvcall: no call came within " << o.wait << " seconds\n";
+            break;
+        }
+        loop.waitAndProcess(10);
+    }
+    phone.Release();
+    return phone.callsEnded >= o.calls && phone.scriptErrors == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +445,9 @@ int main(int argc, char** argv) {
     if (o.command == "steps") {
         return runSteps(loop, o);
     }
+    if (o.command == "machine") {
+        return runMachine(loop, o);
+    }
     TCapiInstance<CallPhone> phone;
     tools::applyLanguage(phone, o.language);
     phone.verbose = o.verbose;
@@ -350,7 +461,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!o.record.empty()) {
-        phone.SetRecordFile(o.record);
+        phone.SetRecordFile(o.record, o.sides, o.mp3);
     }
     // One logical connection is all one call needs; listening starts with registration.
     if (!registerPhone(phone, 2, o)) {

@@ -76,9 +76,11 @@ bool haveSox() {
     return std::system("command -v sox >/dev/null 2>&1") == 0;
 }
 
-std::string soxStat(const std::string& file, const std::string& field) {
+// A field of sox's statistics of the file, or of one channel of it (1 left, 2 right).
+std::string soxStat(const std::string& file, const std::string& field, int channel = 0) {
     Result r;
-    FILE* pipe = ::popen(("sox " + file + " -n stat 2>&1").c_str(), "r");
+    const std::string remix = channel > 0 ? " remix " + std::to_string(channel) : "";
+    FILE* pipe = ::popen(("sox " + file + " -n" + remix + " stat 2>&1").c_str(), "r");
     char buffer[4096];
     std::size_t n = 0;
     while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
@@ -93,10 +95,34 @@ std::string soxStat(const std::string& file, const std::string& field) {
     return r.output.substr(colon + 1, r.output.find('\n', colon) - colon - 1);
 }
 
+// What soxi says about the file with one of its flags (-c channels, -r rate, -t type).
+std::string soxi(const std::string& file, const std::string& flag) {
+    std::string out;
+    FILE* pipe = ::popen(("soxi " + flag + " " + file + " 2>&1").c_str(), "r");
+    char buffer[256];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        out += buffer;
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    return out;
+}
+
 class KvCallTest : public ::testing::Test {
   protected:
     void SetUp() override { sim = std::make_unique<isdnsim::test::SimProcess>(kNetwork, false); }
     std::string file(const std::string& name) const { return sim->folder() + "/" + name; }
+    // tone.wav: a second of 440 Hz made by sox.
+    void makeTone() {
+        ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 " + file("tone.wav") +
+                               " synth 1 sine 440 vol 0.5")
+                                  .c_str()),
+                  0);
+    }
     std::unique_ptr<isdnsim::test::SimProcess> sim;
 };
 
@@ -104,10 +130,7 @@ TEST_F(KvCallTest, ATonePlayedToTheEchoComesBackInTheRecording) {
     if (!haveSox()) {
         GTEST_SKIP() << "sox is not installed (scripts/install-deps)";
     }
-    ASSERT_EQ(
-        std::system(("sox -n -r 8000 -b 16 -c 1 " + file("tone.wav") + " synth 1 sine 440 vol 0.5")
-                        .c_str()),
-        0);
+    makeTone();
     const Result r = run("dial 100 --msn 5551 --lang de --play " + file("tone.wav") + " --record " +
                          file("back.wav"));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -126,6 +149,23 @@ TEST_F(KvCallTest, ATonePlayedToTheEchoComesBackInTheRecording) {
     tone.Read(expected.data(), 8000, done);
     ASSERT_EQ(done, 8000);
     EXPECT_EQ(sim->readFile("call-1.al"), expected);
+}
+
+// Both sides recorded: the tone this side plays on the left, its echo on the right.
+TEST_F(KvCallTest, BothSidesOfACallAreRecordedInStereo) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps)";
+    }
+    makeTone();
+    const Result r = run("dial 100 --msn 5551 --play " + file("tone.wav") + " --record " +
+                         file("both.wav") + " --sides both");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const int channel : {1, 2}) {
+        SCOPED_TRACE(channel);
+        EXPECT_NEAR(std::stod(soxStat(file("both.wav"), "Rough   frequency", channel)), 440, 15);
+        EXPECT_GT(std::stod(soxStat(file("both.wav"), "RMS     amplitude", channel)), 0.15);
+    }
+    EXPECT_EQ(soxi(file("both.wav"), "-c"), "2");
 }
 
 TEST_F(KvCallTest, ABusyNumberEndsWithItsCauseAndExitCode1) {
@@ -235,6 +275,11 @@ TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
         {"steps 'forward busy'", "forward: \"busy\" is not TYPE NUMBER [MSN]"},
         {"steps 'unforward busy x1'", "unforward: \"x1\" is not a number"},
         {"steps 'deflect'", "the step \"deflect\" needs its argument"},
+        {"dial 100 --sides left", "bad option or value '--sides left'"},
+        {"machine", "machine needs its parameter text"},
+        {"machine --params MaxRecordTime=5s", "Param MaxRecordTime=\"5s\" is not a whole number"},
+        {"machine --params-file /no/such/file", "cannot read the parameter file \"/no/such/file\""},
+        {"machine --params x --calls 0", "bad option or value '--calls 0'"},
     };
     for (const auto& [arguments, words] : cases) {
         const Result r = run(arguments);
@@ -345,6 +390,67 @@ TEST_F(KvCallTest, CompletionEntriesAreDeactivatedAndRefusalsNamed) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("there is no CCBS/CCNR entry 9"), std::string::npos)
         << missing.output;
+}
+
+// The answering machine takes a call by its script, prints the script's trace lines, and
+// leaves the recording: as WAV of the far end, and as MP3 of both sides.
+TEST_F(KvCallTest, TheMachineTakesACallByItsScriptAndPrintsItsTrace) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps)";
+    }
+    for (const auto& [name, length] : {std::pair{"announcement.wav", "0.5"}, {"beep.wav", "0.2"}}) {
+        ASSERT_EQ(std::system(("sox -n -r 8000 -b 16 -c 1 " + file(name) + " synth " + length +
+                               " sine 440 vol 0.5")
+                                  .c_str()),
+                  0);
+    }
+    struct Case {
+        const char* recording;
+        const char* options;
+        bool fromFile;
+    };
+    const Case cases[] = {
+        {"rec.wav", "", false}, {"rec.mp3", "--mp3 --sides both", true},  // from the connection on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recording);
+        const std::string params =
+            "\"DelayUntilAccept=0\", \"AnnouncementFile=" + file("announcement.wav") +
+            "\", \"BeepFile=" + file("beep.wav") + "\", \"RecordingFile=" + file(c.recording) +
+            "\", \"MaxRecordTime=1\"" + (c.fromFile ? ", StartRecordingWithAnnouncement=1" : "");
+        std::string source = "--params '" + params + "'";
+        if (c.fromFile) {
+            std::ofstream(file("params.txt")) << params;
+            source = "--params-file " + file("params.txt");
+        }
+        const Result r = withIncomingCall(*sim, "machine " + source + " --wait 20 " + c.options);
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (const char* line :
+             {"incoming call from 5550100 to 5551", "-ScriptTrace] *Script started*",
+              "-ScriptTrace] \"003:PlayAnnouncement\" (FinishedOk)",
+              "-ScriptTrace] \"004b:TriggerRecordingStopped\" (FinishedOk)",
+              "-ScriptTrace] \"007:HangUp\" (FinishedOk)", "-ScriptTrace] *Script finished*",
+              "recorded \""}) {
+            EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+        }
+        EXPECT_EQ(r.output.find("script error"), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(file(c.recording))) << r.output;
+        // The network heard the announcement and the beep, 0.7 s of A-law.
+        EXPECT_EQ(sim->readFile("call-" + std::to_string(&c - cases + 1) + ".al").size(), 5600u);
+    }
+    // The far end was silent: a valid mono WAV; the MP3 of both sides holds the announcement
+    // and the beep on the left, silence on the right.
+    EXPECT_EQ(soxi(file("rec.wav"), "-t"), "wav");
+    EXPECT_EQ(soxi(file("rec.wav"), "-c"), "1");
+    EXPECT_EQ(soxi(file("rec.wav"), "-r"), "8000");
+    if (std::system("command -v mpg123 >/dev/null 2>&1") == 0) {
+        ASSERT_EQ(
+            std::system(("mpg123 -q -w " + file("decoded.wav") + " " + file("rec.mp3")).c_str()),
+            0);
+        EXPECT_EQ(soxi(file("decoded.wav"), "-c"), "2");
+        EXPECT_GT(std::stod(soxStat(file("decoded.wav"), "RMS     amplitude", 1)), 0.05);
+        EXPECT_LT(std::stod(soxStat(file("decoded.wav"), "RMS     amplitude", 2)), 0.01);
+    }
 }
 
 TEST(KvCallUsageTest, StepsAreListedInTheHelp) {
