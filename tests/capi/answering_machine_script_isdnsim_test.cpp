@@ -234,22 +234,32 @@ TEST_F(MachineTest, TheCallerHearsTheAnnouncementAndBeepAndTheMessageIsRecorded)
         if (c.mp3) {
             const std::string decoded = file("decoded.wav");
             runCommand("mpg123 -q -w '" + decoded + "' '" + recording + "'");
-            // The encoder's delay and the padding of the last frame come on top: the
-            // encoder writes no tag from which a decoder could take them off again.
-            const double seconds = samplesOf(decoded).size() / 8000.0;
-            EXPECT_GE(seconds, speech.size() / 8000.0 - 0.01);
-            EXPECT_LE(seconds, speech.size() / 8000.0 + 0.25);
-            EXPECT_GT(bestCorrelation(speech, samplesOf(decoded), 1600), 0.8);
+            // As long as what the recording took; the encoder's delay and the padding of the
+            // last frame come on top: the encoder writes no tag from which a decoder could
+            // take them off again.
+            const auto heard = samplesOf(decoded);
+            const double seconds = heard.size() / 8000.0;
+            const double recorded = phone.RecordedBytes(line) / 8000.0;
+            EXPECT_GE(seconds, recorded - 0.01);
+            EXPECT_LE(seconds, recorded + 0.25);
+            // The caller may have been silent for a moment before speaking.
+            EXPECT_GT(
+                bestCorrelation(withoutLeadingSilence(speech), withoutLeadingSilence(heard), 1600),
+                0.8);
             continue;
         }
         const WaveParams p = waveParams(recording);
         EXPECT_EQ(p.channels, 1) << p.text;
         EXPECT_EQ(p.rate, 8000);
         EXPECT_EQ(p.width, 2);
-        // The speech arrives in blocks of up to 2048 bytes: the length is within one block.
-        EXPECT_NEAR(static_cast<double>(p.frames), static_cast<double>(speech.size()), 2048.0);
+        EXPECT_EQ(static_cast<std::uint64_t>(p.frames), phone.RecordedBytes(line));
         EXPECT_NE(runCommand("file -b '" + recording + "'").find("WAVE audio"), std::string::npos);
-        EXPECT_GT(bestCorrelation(speech, samplesOf(recording)), 0.95);
+        // From the caller's first word on (the caller may have been silent for a moment),
+        // the speech arrives in blocks of up to 2048 bytes: the length is within one block.
+        const auto heard = withoutLeadingSilence(samplesOf(recording));
+        const auto spoken = withoutLeadingSilence(speech);
+        EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(spoken.size()), 2048.0);
+        EXPECT_GT(bestCorrelation(spoken, heard), 0.95);
     }
 }
 
