@@ -152,12 +152,13 @@ void TfrmMain::ExecuteCommand(int command) {
             }
             break;
         }
-        case cmdClear: {
-            QString text = JCBNr->currentText();
-            text.chop(1);
-            JCBNr->setEditText(text);
+        case cmdClear:
+            if (JCBNr->isEnabled()) {  // the number of a call under way stays
+                QString text = JCBNr->currentText();
+                text.chop(1);
+                JCBNr->setEditText(text);
+            }
             break;
-        }
         default:
             if (command >= cmdDigit0 && command <= cmdHash && engine.IsValidLine(line)) {
                 dialDigit(line, fromQString(kDigits[command - cmdDigit0]));

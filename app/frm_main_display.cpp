@@ -57,6 +57,7 @@ void TfrmMain::UpdateDisplay(std::uint32_t line) {
     miRedial->setEnabled(dialling);
     // The keypad dials into the box when idle, overlap digits in set-up, DTMF when connected.
     JCBNr->setEnabled(dialling || !valid);
+    BtnKeyClear->setEnabled(JCBNr->isEnabled());
     BtnKeyR->setEnabled(true);
     BtnKeyR->setToolTip(two == 0 ? Text(MSG_ENQUIRY_NEEDS_TWO) : QString());
     commandActions_[cmdEnquiry]->setEnabled(two != 0);

@@ -43,6 +43,10 @@ TEST_F(MainWindowTest, DialsFromTheKeypadHoldsRetrievesAndHangsUp) {
     ASSERT_TRUE(pump([&] { return state() == kLineConnected; }));
     EXPECT_TRUE(button("BtnHangUp")->isEnabled());
     EXPECT_FALSE(button("BtnDial")->isEnabled());
+    // The number of the call under way is not for clearing.
+    EXPECT_FALSE(button("BtnKeyClear")->isEnabled());
+    window->ExecuteCommand(cmdClear);
+    EXPECT_EQ(window->NumberBox()->currentText(), "100");
 
     click("BtnHold");
     ASSERT_TRUE(pump([&] { return state() == kLineHeld; })) << int(state());
