@@ -139,8 +139,13 @@ void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
                  : remote.Digits.empty()) {
         return;
     }
+    TJDeflectionInfo deflection;
+    if (const auto target = engine_->DeflectedTo(line.LineNumber)) {
+        deflection.Deflected = true;
+        deflection.Number = *target;
+    }
     const std::int32_t id =
-        callLog_->AddCall(line.CalledNumber, remote, line.SetupTime, TJDeflectionInfo{},
+        callLog_->AddCall(line.CalledNumber, remote, line.SetupTime, deflection,
                           static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect)),
                           data.CallerName, data.ExtraNameText, line.Outgoing, connected,
                           std::max(total, 0), line.ChargeUnits * telephony_->Charge().ToDouble(),

@@ -3,8 +3,10 @@
 // daemon's own ways of dialling.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capi/phone.h"
@@ -73,6 +75,8 @@ class TDaemonCapi : public TCapiTop {
     void GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
                                int& limitSeconds) override;
     void DoSendFileProgress(TCapiLine& line, std::uint8_t percent) override;
+    // A deflection the network carried out marks the line's call as deflected.
+    void DoCallDeflectionResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
 
     // --- dialling ---
     // Dials `number` on `line` (0: the engine picks a free line; the line used comes back).
@@ -108,6 +112,8 @@ class TDaemonCapi : public TCapiTop {
     bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
                         const TCapiSubaddress& subaddress, bool presentationAllowed);
     using TCapiTop::CallDeflection;
+    // The number the line's current call was deflected to, when it was.
+    std::optional<std::string> DeflectedTo(std::uint32_t line) const;
 
     // External-device mode: the voice runs through a device other than the sound card.
     bool ExternalDeviceMode = false;
@@ -126,6 +132,7 @@ class TDaemonCapi : public TCapiTop {
                    const TCapiPartyNumber& calling);
 
     TISDNDaemon* daemon_;
+    std::array<std::optional<std::string>, kMaxLines + 1> deflectedTo_{};
 };
 
 // The name the daemon's code has used for its engine.

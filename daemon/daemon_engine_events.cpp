@@ -70,6 +70,24 @@ void TDaemonCapi::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
         }
     }
     TCapiTop::DoSyncStateChange(line, state);
+    if (state == kEventCallEnded && line.LineNumber < deflectedTo_.size()) {
+        // The journal has taken the call's deflection.
+        deflectedTo_[line.LineNumber].reset();
+    }
+}
+
+void TDaemonCapi::DoCallDeflectionResult(std::uint32_t line,
+                                         const TCapiSupplServiceRecord& result) {
+    TCapiTop::DoCallDeflectionResult(line, result);
+    const bool carriedOut =
+        result.Info == 0 && (!result.Extended.Present || result.Extended.Kind == 0);
+    if (carriedOut && line < deflectedTo_.size()) {
+        deflectedTo_[line] = Deflection(line).Number.Digits;
+    }
+}
+
+std::optional<std::string> TDaemonCapi::DeflectedTo(std::uint32_t line) const {
+    return line < deflectedTo_.size() ? deflectedTo_[line] : std::nullopt;
 }
 
 void TDaemonCapi::DoCanAcceptCall(TCapiLine& line, bool& accept) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
@@ -325,6 +326,58 @@ TEST_F(DaemonJournalTest, TheAnsweringMachineRecordsTheCallerUnderItsSanitisedNa
     EXPECT_EQ(rate, 8000);
     EXPECT_GT(frames, 8000) << facts;
     EXPECT_LT(frames, 8000 * 4) << facts;
+}
+
+// A network that carries call deflection, and a party outside the line to deflect to.
+const char* const kDeflectingNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold ect 3pty cf cd
+
+[party 5561]
+script = answer; wait 100000
+
+[caller door]
+from = 5550100
+to = 5551
+script = wait 100000
+)";
+
+TEST_F(DaemonJournalTest, ADeflectionRuleDeflectsTheCallAndTheJournalSaysWhereTo) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kDeflectingNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    daemon->Options().JournalToDisk = true;
+    auto& rule = static_cast<TJCallDeflectionData&>(*daemon->CallDeflectionTable().Append());
+    rule.Active = 255;
+    rule.Msn = "5551";
+    rule.Target.Digits = "5561";
+    rule.PresentationAllowed = 255;
+    rule.WeekDays.fill(1);
+    daemon->CallDeflectionTable().PostCurrent();
+
+    sim->ok("call door");
+    // The network takes the call away from the line and offers it at the rule's number.
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->CallLog().RecordCount() == 1; }, 10000))
+        << calls().back();
+    EXPECT_NE(calls().front().find(" diverted=5561"), std::string::npos) << calls().front();
+    const auto& entry = static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
+    EXPECT_EQ(entry.CallClass(), 'D');
+    EXPECT_EQ(entry.Deflection.Number, "5561");
+    EXPECT_EQ(entry.Party2.Digits, "5550100");
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(";D;"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Anruf weitergeleitet --> 5561."), std::string::npos) << lines[0];
+
+    // Without the rule the next call rings here.
+    daemon->CallDeflectionTable().Clear();
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    EXPECT_EQ(calls().back().find(" diverted="), std::string::npos) << calls().back();
 }
 
 }  // namespace
