@@ -1,0 +1,251 @@
+// The telephone as a person hears it: the whole daemon (in this process) against the
+// simulator, with a virtual sound card whose speaker keeps the time of every block it plays
+// and whose microphone speaks a noise known by its sample index.
+//
+// - BM_RingAfterConnectInd: from the simulator's CONNECT_IND (the control command that
+//   places the call) to the first ring sample at the speaker (the first block's play time
+//   less its length), median and worst of the calls.
+// - BM_BridgeRoundTrip: the microphone's noise, echoed by the party, back at the speaker:
+//   each call's median delay, from the signal by cross-correlation; median and worst of the
+//   calls.
+// - BM_BridgedCallCpu: what the process spends per second of a bridged call (sound card both
+//   ways, the line at its 20 ms pace), as a percentage of one core.
+//
+// Each runs 100 calls; KORVANE_BENCH_CALLS=N runs N for a quick look.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "daemon/kv20_daemon.h"
+#include "daemon/sound_handler.h"
+#include "tests/daemon/bridge_delay.h"
+#include "tests/daemon/wave_samples.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace {
+
+using namespace korvane;
+using korvane::test::NoiseMicrophone;
+using korvane::test::TimedSpeaker;
+
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[caller door]
+from = 5550100
+to = 5551
+script = echo
+)";
+
+int callCount() {
+    const char* text = std::getenv("KORVANE_BENCH_CALLS");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 100;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double msBetween(test::SteadyTime from, test::SteadyTime to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The daemon in this process, its user folders in the simulator's folder, its sound card
+// the virtual one of the speaker and microphone given.
+class Telephone {
+  public:
+    Telephone() {
+        const std::string home = sim.folder();
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+        ::setenv("KORVANE_SOUND", "virtual", 1);
+        std::filesystem::create_directories(home + "/run");
+        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+        daemon = std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        started =
+            daemon->Start(false, 0, nullptr) == kDaemonStarted && daemon->SoundHandler() != nullptr;
+        if (started) {
+            TKVSoundHandler& sound = *daemon->SoundHandler();
+            sound.Wave().SetBackend(test::virtualCard(speaker, microphone));
+            sound.SoundDir = home;
+            std::ofstream(home + "/ringin.wav", std::ios::binary)
+                << test::waveFile(test::sine(425, 8000, 8000));
+        }
+    }
+    ~Telephone() {
+        if (daemon && daemon->Active()) {
+            daemon->Stop();
+        }
+    }
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            loop.waitAndProcess(5);
+        }
+        return true;
+    }
+    std::uint32_t busyLine() {
+        TDaemonEngine& engine = daemon->Engine();
+        for (std::uint32_t line = 1; line <= engine.LineCount(); ++line) {
+            if (engine.GetLine(line).LineType == kLineCall &&
+                engine.GetLineState(line) != kLineIdle) {
+                return line;
+            }
+        }
+        return 0;
+    }
+    // Places the caller's call; the simulator's id of it.
+    std::string call() {
+        const std::string reply = sim.ok("call door");
+        return reply.substr(reply.rfind(' ') + 1);
+    }
+    bool answer() {
+        if (!pumpUntil([&] { return busyLine() != 0; })) {
+            return false;
+        }
+        const std::uint32_t line = busyLine();
+        TDaemonCommandOptions command;
+        command.SwitchA = 1;
+        daemon->ExecuteCommand(command);
+        return pumpUntil([&] { return daemon->Engine().GetLineState(line) == kLineConnected; });
+    }
+    bool hangUp(const std::string& id) {
+        sim.ok("hangup " + id);
+        return pumpUntil([&] { return busyLine() == 0; });
+    }
+
+    isdnsim::test::SimProcess sim{kNetwork, false};
+    platform::MessageLoop loop;
+    std::shared_ptr<TimedSpeaker> speaker = std::make_shared<TimedSpeaker>();
+    std::shared_ptr<NoiseMicrophone> microphone = std::make_shared<NoiseMicrophone>();
+    std::unique_ptr<TISDNDmnKV20> daemon;
+    bool started = false;
+};
+
+void report(benchmark::State& state, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    state.counters["median_ms"] = values[values.size() / 2];
+    state.counters["worst_ms"] = values.back();
+    state.counters["calls"] = static_cast<double>(values.size());
+}
+
+void BM_RingAfterConnectInd(benchmark::State& state) {
+    Telephone phone;
+    if (!phone.started) {
+        state.SkipWithError("the telephone did not start against the simulator");
+        return;
+    }
+    std::vector<double> delays;
+    for (auto _ : state) {
+        for (int n = callCount(); n > 0; --n) {
+            phone.speaker->clear();
+            const auto placed = std::chrono::steady_clock::now();
+            const std::string id = phone.call();
+            if (!phone.pumpUntil([&] { return !phone.speaker->blocks().empty(); })) {
+                state.SkipWithError("the ring did not reach the speaker");
+                return;
+            }
+            const TimedSpeaker::Block first = phone.speaker->blocks().front();
+            const auto played =
+                first.at - std::chrono::microseconds(first.samples.size() * 1000000 / 8000);
+            delays.push_back(std::max(msBetween(placed, played), 0.0));
+            if (!phone.hangUp(id)) {
+                state.SkipWithError("the call did not end");
+                return;
+            }
+        }
+        state.SetIterationTime(delays[delays.size() / 2] / 1000);
+    }
+    report(state, delays);
+}
+BENCHMARK(BM_RingAfterConnectInd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_BridgeRoundTrip(benchmark::State& state) {
+    Telephone phone;
+    if (!phone.started) {
+        state.SkipWithError("the telephone did not start against the simulator");
+        return;
+    }
+    std::vector<double> perCall;
+    for (auto _ : state) {
+        for (int n = callCount(); n > 0; --n) {
+            const std::string id = phone.call();
+            if (!phone.answer()) {
+                state.SkipWithError("the call was not answered");
+                return;
+            }
+            phone.speaker->clear();
+            const auto since = std::chrono::steady_clock::now();
+            phone.pumpUntil([&] {
+                const auto blocks = phone.speaker->blocks();
+                return !blocks.empty() && blocks.back().at - since > std::chrono::milliseconds(800);
+            });
+            const std::vector<double> delays =
+                test::echoDelaysMs(*phone.microphone, *phone.speaker, since, 6);
+            if (!delays.empty()) {
+                perCall.push_back(test::medianOf(delays));
+            }
+            if (!phone.hangUp(id)) {
+                state.SkipWithError("the call did not end");
+                return;
+            }
+        }
+        if (perCall.empty()) {
+            state.SkipWithError("no echo was recognised at the speaker");
+            return;
+        }
+        state.SetIterationTime(test::medianOf(perCall) / 1000);
+    }
+    report(state, perCall);
+}
+BENCHMARK(BM_BridgeRoundTrip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_BridgedCallCpu(benchmark::State& state) {
+    Telephone phone;
+    if (!phone.started) {
+        state.SkipWithError("the telephone did not start against the simulator");
+        return;
+    }
+    const std::string id = phone.call();
+    if (!phone.answer()) {
+        state.SkipWithError("the call was not answered");
+        return;
+    }
+    double cpu = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        phone.pumpUntil([] { return false; }, 5000);
+        cpu += cpuSeconds() - before;
+        seconds += msBetween(start, std::chrono::steady_clock::now()) / 1000;
+    }
+    state.counters["cpu_percent"] = cpu * 100 / seconds;
+    state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
+    phone.hangUp(id);
+}
+BENCHMARK(BM_BridgedCallCpu)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
