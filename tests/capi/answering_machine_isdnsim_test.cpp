@@ -15,6 +15,7 @@
 #include "tests/capi/audio_checks.h"
 #include "tests/capi/engine_fixture.h"
 #include "tests/capi/outside_tools.h"
+#include "tests/capi/speech_sim_fixture.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -74,30 +75,11 @@ class Phone : public TCapiAB {
     }
 };
 
-class AnsweringMachineTest : public ::testing::Test {
+class AnsweringMachineTest : public SpeechSimFixture<Phone> {
   protected:
     void SetUp() override {
-        if (!haveTool("sox") || !haveTool("python3")) {
-            GTEST_SKIP() << "sox and python3 check the files: install them (scripts/install-deps)";
-        }
-        sim_ = std::make_unique<isdnsim::test::SimProcess>(
-            kNetwork, fast_,
-            std::vector<std::pair<std::string, std::string>>{{"speech.wav", fileBytes(kSpeech)}});
-        ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
+        startWith(kNetwork);
         line1 = phone.GetCallLine(1);
-    }
-    void TearDown() override {
-        phone.Release();
-        sim_.reset();
-    }
-    void pumpUntil(const std::function<bool()>& ready, const std::string& what) {
-        ASSERT_TRUE(eventually(
-            [&] {
-                loop.waitAndProcess(10);
-                return ready();
-            },
-            20000))
-            << what;
     }
     void call(const std::string& number) {
         TCapiLine& l = phone.GetLine(line1);
@@ -111,7 +93,6 @@ class AnsweringMachineTest : public ::testing::Test {
     void waitIdle() {
         pumpUntil([&] { return phone.GetLineState(line1) == kLineIdle; }, "idle");
     }
-    std::string file(const std::string& name) const { return sim_->folder() + "/" + name; }
     // What the network's side of call 1 received, as a WAV file sox and python can read.
     std::string receivedAsWave() {
         const std::string wav = file("received.wav");
@@ -120,10 +101,6 @@ class AnsweringMachineTest : public ::testing::Test {
         return wav;
     }
 
-    platform::MessageLoop loop;
-    bool fast_ = true;
-    std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Phone> phone;
     std::uint32_t line1 = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "capi/script.h"
 #include "tests/capi/audio_checks.h"
 #include "tests/capi/engine_fixture.h"
+#include "tests/capi/speech_sim_fixture.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -67,15 +68,13 @@ class Machine : public TCapiScript {
     std::uint8_t GetRecordingMode(TCapiLine&) override { return mode; }
 };
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public SpeechSimFixture<Machine> {
   protected:
     void SetUp() override {
-        if (!haveTool("sox") || !haveTool("python3")) {
-            GTEST_SKIP() << "sox and python3 check the files: install them (scripts/install-deps)";
+        startWith(kNetwork);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        sim_ = std::make_unique<isdnsim::test::SimProcess>(
-            kNetwork, fast_,
-            std::vector<std::pair<std::string, std::string>>{{"speech.wav", fileBytes(kSpeech)}});
         // A beep, a long beep and a closing announcement of their own sound.
         runCommand("sox -n -r 8000 -c 1 -b 16 -e signed-integer '" + file("beep.wav") +
                    "' synth 0.5 sine 1000 vol 0.5");
@@ -83,29 +82,16 @@ class MachineTest : public ::testing::Test {
                    "' synth 6 sine 800 vol 0.5");
         runCommand("sox -n -r 8000 -c 1 -b 16 -e signed-integer '" + file("closing.wav") +
                    "' synth 0.7 sine 600 vol 0.5");
+        phone.SetScriptEnabled(true);
+    }
+    void beforeRegister() override {
         phone.OnTrace = [this](TComponent*, const std::string& text) {
             if (text.find("-ScriptTrace]") != std::string::npos) {
                 std::lock_guard lock(tracesMutex_);
                 traces_.push_back(text);
             }
         };
-        ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
-        phone.SetScriptEnabled(true);
     }
-    void TearDown() override {
-        phone.Release();
-        sim_.reset();
-    }
-    void pumpUntil(const std::function<bool()>& ready, const std::string& what) {
-        ASSERT_TRUE(eventually(
-            [&] {
-                loop.waitAndProcess(10);
-                return ready();
-            },
-            30000))
-            << what;
-    }
-    std::string file(const std::string& name) const { return sim_->folder() + "/" + name; }
     // Rings the line as a caller of the configuration; the simulator's call id.
     std::string ring(const std::string& caller) {
         const std::string reply = sim_->ok("call " + caller);
@@ -185,10 +171,6 @@ class MachineTest : public ::testing::Test {
                (more.empty() ? "" : ", " + more);
     }
 
-    platform::MessageLoop loop;
-    bool fast_ = true;
-    std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Machine> phone;
     std::mutex tracesMutex_;
     std::vector<std::string> traces_;
 };
