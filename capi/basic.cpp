@@ -351,6 +351,12 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
         Trace("MakeCall");
         line->Controller = defaultController_;
         line->Outgoing = 1;
+        // All that the answer needs is in place before the request goes out: its
+        // CONNECT_CONF, and the DISCONNECT_IND of a call the network refuses at once, may be
+        // handled before the put returns. A mark set afterwards would outlive that call and
+        // leave the idle line busy for good.
+        line->ConnectRequested = true;
+        OpenWaitSlot(*line, fnMakeCall, tag);
         const std::uint16_t number = AddPendingRequest(fnMakeCall, n, 0);
         CapiConnectParams p;
         p.CIPValue = static_cast<std::uint16_t>(line->CIPValue);
@@ -365,18 +371,15 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
         TCapiMessageRecord record;
         const std::uint16_t info =
             ConnectReq(record, CallAddress(*line, defaultController_), number, p);
-        if (IsInfoOk(info)) {
-            line->ConnectRequested = true;
-        } else {
-            // The line stays as it was: no call is under way.
+        if (!IsInfoOk(info)) {
+            // The line stays as it was: no call is under way and nobody waits for one.
             RemovePendingRequest(number);
+            line->ConnectRequested = false;
             line->Outgoing = 0;
             line->Controller = 0;
+            line->WaitSlots[fnMakeCall].Open = false;
             SetErrorCode(kCapiStatusRequestFailed);
         }
-    }
-    if (ErrorCode() == 0 && !QueryMode) {
-        OpenWaitSlot(*line, fnMakeCall, tag);
     }
     return ErrorCode() == 0;
 }

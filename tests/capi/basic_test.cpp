@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "capi/capi_instance.h"
 #include "tests/capi/engine_fixture.h"
@@ -29,9 +31,36 @@ class TracingBasic : public TCapiBasic {
         manufacturer.push_back("CONF line " + std::to_string(line.LineNumber) + ": " +
                                std::string(part.begin(), part.end()));
     }
+    void DoFunctionFinished(TCapiLine& line, std::uint32_t kind, std::uint32_t tag,
+                            bool failed) override {
+        finished.push_back(GetRequestKindName(kind) + " tag " + std::to_string(tag) +
+                           (failed ? " failed" : " done"));
+        TCapiBasic::DoFunctionFinished(line, kind, tag, failed);
+    }
+    // Runs right after a request has gone out, before the operation that put it goes on:
+    // what the window thread may handle while another thread is still in that operation.
+    std::function<void(const TCapiMessageRecord&)> afterPut;
+    std::uint16_t refusePuts = 0;  // the info a refusing library gives back; 0: none
+    std::uint16_t PutRecord(TCapiMessageRecord& record) override {
+        if (refusePuts != 0) {
+            return refusePuts;
+        }
+        const std::uint16_t info = TCapiBasic::PutRecord(record);
+        if (afterPut) {
+            auto hook = std::exchange(afterPut, nullptr);  // the answers put requests too
+            hook(record);
+        }
+        return info;
+    }
+    // Handles a message as the window thread would on its arrival.
+    void arrive(const std::vector<std::uint8_t>& message) {
+        TCapiMessageRecord record = decoded(message);
+        HandleMessage(record);
+    }
     std::vector<std::string> traces;
     std::string received;
     std::vector<std::string> manufacturer;
+    std::vector<std::string> finished;
 };
 
 class BasicTest : public ::testing::Test {
@@ -272,6 +301,48 @@ TEST_F(BasicTest, TheConnectedNumberGoesOutWithItsPresentation) {
     ASSERT_EQ(sent.Subcommand, kCapiResp);
     EXPECT_EQ(std::vector<std::uint8_t>(sent.ConnectedNumber.begin(), sent.ConnectedNumber.end()),
               (std::vector<std::uint8_t>{6, 0x01, 0xA1, '5', '5', '5', '1'}));
+}
+
+TEST_F(BasicTest, ACallRefusedBeforeItsRequestReturnsLeavesTheLineFree) {
+    // The controller hands out the PLCI of the call just cleared on this line again, and the
+    // party is busy: CONNECT_CONF and DISCONNECT_IND are handled while MakeCall is still
+    // putting its CONNECT_REQ.
+    setCallNumbers(capi.GetLine(line), "5552");
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        ASSERT_EQ(request.Command, kCommandConnect);
+        capi.arrive(rawMessage(kCommandConnect, kCapiConf, request.Messagenumber, 0x101));
+        capi.arrive(rawMessage(kCommandDisconnect, kCapiInd, 40, 0x101,
+                               [](TCapiMessageRecord& r) { r.Reason = 0x3491; }));
+    };
+    ASSERT_TRUE(capi.MakeCall(line, 5)) << capi.ErrorCode();
+
+    const TCapiLine& l = capi.GetLine(line);
+    EXPECT_EQ(l.State, kLineIdle);
+    EXPECT_FALSE(l.ConnectRequested);
+    EXPECT_FALSE(l.IsBusy()) << "an idle line with no call under way is free";
+    EXPECT_FALSE(l.WaitSlots[fnMakeCall].Open) << "nobody waits for a call that has ended";
+    EXPECT_EQ(capi.finished, (std::vector<std::string>{"fnMakeCall tag 5 failed"}));
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
+
+    // The next call goes out on the same line, and the ended one is not reported again.
+    const unsigned before = sentNow();
+    ASSERT_TRUE(capi.MakeCall(line, 6)) << capi.ErrorCode();
+    ASSERT_EQ(sentNow(), before + 1);
+    const auto bytes = fake.sent(before);
+    EXPECT_EQ(decoded(bytes).Command, kCommandConnect);
+    EXPECT_TRUE(capi.GetLine(line).IsBusy());
+    EXPECT_EQ(capi.finished.size(), 1u);
+}
+
+TEST_F(BasicTest, ARequestThatCannotBePutLeavesTheLineAsItWas) {
+    capi.refusePuts = 0x1108;  // the library's queue is full
+    EXPECT_FALSE(capi.MakeCall(line, 5));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusRequestFailed);
+    const TCapiLine& l = capi.GetLine(line);
+    EXPECT_FALSE(l.IsBusy());
+    EXPECT_FALSE(l.WaitSlots[fnMakeCall].Open);
+    EXPECT_TRUE(capi.finished.empty());
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
 }
 
 TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {
