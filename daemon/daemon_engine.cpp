@@ -79,7 +79,9 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
         TCapiPartyNumber called;
         called.NumberingPlan = kPlanIsdn;
         called.Digits = partyDigits(digits);
-        done = PlaceCall(line, called, calling);
+        // A new call needs a number: without one the network keeps a call in set-up that
+        // waits for digits, and the next number dialled would go into it instead of out.
+        done = !called.Digits.empty() && PlaceCall(line, called, calling);
     }
 
     if (TDaemonLineData* data = IsValidLine(line) ? daemon_->LineData(line) : nullptr) {

@@ -172,6 +172,21 @@ TEST_F(DaemonEngineHooksTest, DigitsDialledIntoACallJoinTheLinesDialledText) {
     hangUpAllLines();
 }
 
+TEST_F(DaemonEngineHooksTest, AnEmptyNumberStartsNoCallAndLeavesTheLineForTheNext) {
+    startOn(kOverlapNetwork);
+    const std::uint32_t first = engine().FindFreeLineOfType(kLineCall);
+    ASSERT_NE(first, 0u);
+    std::uint32_t line = 0;
+    EXPECT_FALSE(engine().Dial(line, ""));
+    EXPECT_EQ(engine().CountBusyLinesOfType(kLineCall), 0u) << "no call is under way";
+    line = 0;
+    ASSERT_TRUE(engine().Dial(line, "200"));
+    EXPECT_EQ(line, first);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_EQ(newestCallField("remote"), "200");
+    hangUpAllLines();
+}
+
 TEST_F(DaemonEngineHooksTest, RedialDialsTheNewestNumberAndAnEntryItsOwnNumber) {
     startOn(kOverlapNetwork);
     std::uint32_t line = 0;
