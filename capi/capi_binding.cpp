@@ -1,11 +1,9 @@
 #include "capi/capi_binding.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace korvane {
 
@@ -19,23 +17,23 @@ constexpr std::array<const char*, kCapiEntryCount> kEntryNames = {
 };
 
 template <typename Function>
-void bind(void* module, CapiEntry entry, Function& slot, std::uint32_t& mask) {
-    void* address = dlsym(module, kEntryNames[static_cast<std::size_t>(entry)]);
-    slot = reinterpret_cast<Function>(address);
-    if (address != nullptr) {
+void bind(const platform::SharedLibrary& module, CapiEntry entry, Function& slot,
+          std::uint32_t& mask) {
+    std::string missing;  // a missing entry only clears its bit
+    if (module.bind(kEntryNames[static_cast<std::size_t>(entry)], slot, missing)) {
         mask |= 1u << static_cast<int>(entry);
     }
 }
 
 // The Linux CAPI library prints its own debug lines on standard error from its first call
 // on; they stay off unless $KORVANE_CAPI_LIBRARY_DEBUG asks for them (a tool's --verbose).
-void quietLibraryDebugOutput(void* module) {
+void quietLibraryDebugOutput(const platform::SharedLibrary& module) {
     const char* keep = std::getenv("KORVANE_CAPI_LIBRARY_DEBUG");
     if (keep != nullptr && *keep != '\0' && *keep != '0') {
         return;
     }
     using SetTraceLevel = void (*)(int);
-    if (auto set = reinterpret_cast<SetTraceLevel>(dlsym(module, "capi20ext_set_tracelevel"))) {
+    if (auto set = reinterpret_cast<SetTraceLevel>(module.symbol("capi20ext_set_tracelevel"))) {
         set(0);
     }
 }
@@ -52,15 +50,11 @@ const char* capiEntryName(CapiEntry entry) {
 }
 
 bool CapiBinding::LoadCapiFunctions(const std::string& file) {
-    if (module_ != nullptr) {
+    if (module_.loaded()) {
         return true;
     }
-    lastLoadError_.clear();
-    dlerror();
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        lastLoadError_ = why != nullptr ? why : "unknown loader error";
+    platform::SharedLibrary module;
+    if (!module.open(file, lastLoadError_)) {
         return false;
     }
     quietLibraryDebugOutput(module);
@@ -75,36 +69,26 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     bind(module, CapiEntry::GetSerialNumber, functions_.GetSerialNumber, foundMask_);
     bind(module, CapiEntry::GetProfile, functions_.GetProfile, foundMask_);
     bind(module, CapiEntry::Installed, functions_.Installed, foundMask_);
-    module_ = module;
+    module_ = std::move(module);
     return true;
 }
 
 int CapiBinding::UnloadCapiFunctions() {
-    if (module_ == nullptr) {
-        return 0;
-    }
-    if (dlclose(module_) != 0) {
+    if (!module_.close()) {
         return -1;
     }
-    module_ = nullptr;
     functions_ = CapiFunctions{};
     foundMask_ = 0;
     return 0;
 }
 
 std::string CapiBinding::FilePath() const {
-    if (module_ == nullptr) {
-        return {};
-    }
-    link_map* map = nullptr;
-    if (dlinfo(module_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
-        return {};
-    }
+    const std::string path = module_.path();
     char resolved[PATH_MAX];
-    if (realpath(map->l_name, resolved) != nullptr) {
+    if (!path.empty() && realpath(path.c_str(), resolved) != nullptr) {
         return resolved;
     }
-    return map->l_name;
+    return path;
 }
 
 }  // namespace korvane

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/shared_library.h"
+
 namespace korvane {
 
 // The entries in the order of the found mask (bit 0 = Register ... bit 9 = Installed).
@@ -64,7 +66,7 @@ class CapiBinding {
     // Unloads the library and clears the table. Returns 0, or the loader's failure.
     int UnloadCapiFunctions();
 
-    bool Loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return module_.loaded(); }
     const CapiFunctions& Functions() const { return functions_; }
     std::uint32_t FoundMask() const { return foundMask_; }
     bool Has(CapiEntry entry) const { return (foundMask_ >> static_cast<int>(entry)) & 1u; }
@@ -74,7 +76,7 @@ class CapiBinding {
     std::string FilePath() const;
 
   private:
-    void* module_ = nullptr;
+    platform::SharedLibrary module_;
     CapiFunctions functions_;
     std::uint32_t foundMask_ = 0;
     std::string lastLoadError_;

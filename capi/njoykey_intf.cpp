@@ -1,28 +1,9 @@
 #include "capi/njoykey_intf.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
 
 namespace korvane {
-
-namespace {
-
-template <typename Entry>
-bool bindEntry(void* library, const char* name, Entry& entry, std::string& missing) {
-    entry = reinterpret_cast<Entry>(dlsym(library, name));
-    if (entry == nullptr && missing.empty()) {
-        missing = name;
-    }
-    return entry != nullptr;
-}
-
-}  // namespace
-
-void TNJoyKeyHandsetIntf::TLibraryCloser::operator()(void* handle) const {
-    dlclose(handle);
-}
 
 TNJoyKeyHandsetIntf::TNJoyKeyHandsetIntf(TComponent* owner) : TComponentEx(owner) {}
 
@@ -32,26 +13,20 @@ bool TNJoyKeyHandsetIntf::LoadDLL(std::string& error) {
     if (IsLoaded()) {
         return true;
     }
-    error.clear();
-    dlerror();
-    std::unique_ptr<void, TLibraryCloser> library(
-        dlopen(LibraryName.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!library) {
-        const char* text = dlerror();
-        error = text != nullptr ? text : "the library could not be loaded";
+    platform::SharedLibrary library;
+    if (!library.open(LibraryName, error)) {
         return false;
     }
     TEntries entries;
     std::string missing;
-    void* handle = library.get();
-    bindEntry(handle, "GetDevCount", entries.GetDevCount, missing);
-    bindEntry(handle, "GetDLLVersion", entries.GetDLLVersion, missing);
-    bindEntry(handle, "CloseJoyDevice", entries.CloseJoyDevice, missing);
-    bindEntry(handle, "GetDevName", entries.GetDevName, missing);
-    bindEntry(handle, "GetDLLProductName", entries.GetDLLProductName, missing);
-    bindEntry(handle, "InitNJoyKey", entries.InitNJoyKey, missing);
-    bindEntry(handle, "OpenJoyDevice", entries.OpenJoyDevice, missing);
-    bindEntry(handle, "RegisterCallback", entries.RegisterCallback, missing);
+    library.bind("GetDevCount", entries.GetDevCount, missing);
+    library.bind("GetDLLVersion", entries.GetDLLVersion, missing);
+    library.bind("CloseJoyDevice", entries.CloseJoyDevice, missing);
+    library.bind("GetDevName", entries.GetDevName, missing);
+    library.bind("GetDLLProductName", entries.GetDLLProductName, missing);
+    library.bind("InitNJoyKey", entries.InitNJoyKey, missing);
+    library.bind("OpenJoyDevice", entries.OpenJoyDevice, missing);
+    library.bind("RegisterCallback", entries.RegisterCallback, missing);
     if (!missing.empty()) {
         error = "the library has no entry " + missing;
         return false;
@@ -63,7 +38,7 @@ bool TNJoyKeyHandsetIntf::LoadDLL(std::string& error) {
 
 void TNJoyKeyHandsetIntf::UnloadDLL() {
     entries_ = {};
-    library_.reset();
+    library_.close();
 }
 
 template <typename Fill>

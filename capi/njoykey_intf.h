@@ -9,6 +9,7 @@
 
 #include "capi/njoykey_abi.h"
 #include "foundation/component.h"
+#include "platform/base/shared_library.h"
 
 namespace korvane {
 
@@ -24,7 +25,7 @@ class TNJoyKeyHandsetIntf : public TComponentEx {
     // names the missing entry. True while the library is bound.
     bool LoadDLL(std::string& error);
     void UnloadDLL();
-    bool IsLoaded() const { return library_ != nullptr; }
+    bool IsLoaded() const { return library_.loaded(); }
 
     bool GetDevCount(std::int32_t& count);
     bool GetDLLVersion(std::string& text);
@@ -38,9 +39,6 @@ class TNJoyKeyHandsetIntf : public TComponentEx {
     std::string LibraryName = "libnjoykey.so";
 
   private:
-    struct TLibraryCloser {
-        void operator()(void* handle) const;
-    };
     struct TEntries {
         NJoyKeyGetDevCount GetDevCount = nullptr;
         NJoyKeyGetDLLVersion GetDLLVersion = nullptr;
@@ -56,7 +54,7 @@ class TNJoyKeyHandsetIntf : public TComponentEx {
     template <typename Fill>
     static bool readText(std::string& text, Fill fill);
 
-    std::unique_ptr<void, TLibraryCloser> library_;
+    platform::SharedLibrary library_;
     TEntries entries_;
 };
 

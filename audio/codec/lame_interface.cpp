@@ -1,8 +1,5 @@
 #include "audio/codec/lame_interface.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,15 +39,11 @@ struct TLame_EncDllInterface::Api {
     Setter setQuality = nullptr;
     Setter setEmphasis = nullptr;
 
-    // Binds every entry; names the first one missing, "" when all are there.
-    std::string bind(void* library) {
+    // Binds every entry; names those missing, "" when all are there.
+    std::string bind(const platform::SharedLibrary& library) {
         std::string missing;
         const auto entry = [&](auto& target, const char* name) {
-            void* address = dlsym(library, name);
-            if (address == nullptr && missing.empty()) {
-                missing = name;
-            }
-            target = reinterpret_cast<std::remove_reference_t<decltype(target)>>(address);
+            library.bind(name, target, missing);
         };
         entry(init, "lame_init");
         entry(initParams, "lame_init_params");
@@ -124,10 +117,6 @@ int asInt(std::uint32_t v) {
 
 }  // namespace
 
-void TLame_EncDllInterface::LibraryCloser::operator()(void* handle) const {
-    dlclose(handle);
-}
-
 TLame_EncDllInterface::TLame_EncDllInterface() = default;
 
 TLame_EncDllInterface::~TLame_EncDllInterface() {
@@ -143,19 +132,16 @@ bool TLame_EncDllInterface::Load() {
     Unload();
     loadError_.clear();
     const std::string name = LibraryFileName();
-    dlerror();
-    library_.reset(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!library_) {
-        const char* why = dlerror();
-        loadError_ =
-            "cannot load the MP3 encoder \"" + name + "\": " + (why ? why : "unknown error");
+    std::string why;
+    if (!library_.open(name, why)) {
+        loadError_ = "cannot load the MP3 encoder \"" + name + "\": " + why;
         return false;
     }
     auto api = std::make_unique<Api>();
-    const std::string missing = api->bind(library_.get());
+    const std::string missing = api->bind(library_);
     if (!missing.empty()) {
         loadError_ = "the MP3 encoder \"" + name + "\" has no entry " + missing;
-        library_.reset();
+        library_.close();
         return false;
     }
     api_ = std::move(api);
@@ -163,7 +149,7 @@ bool TLame_EncDllInterface::Load() {
 }
 
 bool TLame_EncDllInterface::Loaded() const {
-    return library_ != nullptr;
+    return library_.loaded();
 }
 
 void TLame_EncDllInterface::Unload() {
@@ -171,7 +157,7 @@ void TLame_EncDllInterface::Unload() {
         CloseStream(streams_.begin()->first);
     }
     api_.reset();
-    library_.reset();
+    library_.close();
 }
 
 std::uint32_t TLame_EncDllInterface::streamOf(HBE_STREAM stream, Stream*& s) {
@@ -293,15 +279,7 @@ void TLame_EncDllInterface::Version(TBeVersion& version) {
 }
 
 std::string TLame_EncDllInterface::DllFileName() const {
-    if (!library_) {
-        return {};
-    }
-    link_map* map = nullptr;
-    if (dlinfo(library_.get(), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        map->l_name == nullptr) {
-        return {};
-    }
-    return std::string(map->l_name).substr(0, 500);
+    return library_.path().substr(0, 500);
 }
 
 bool LameEncoderAvailable() {

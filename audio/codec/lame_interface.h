@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/shared_library.h"
+
 namespace korvane {
 
 // Results of the stream interface.
@@ -127,14 +129,11 @@ class TLame_EncDllInterface {
   private:
     struct Api;
     struct Stream;
-    struct LibraryCloser {
-        void operator()(void* handle) const;
-    };
 
     // Checks the library and the handle; on success s is the stream.
     std::uint32_t streamOf(HBE_STREAM stream, Stream*& s);
 
-    std::unique_ptr<void, LibraryCloser> library_;
+    platform::SharedLibrary library_;
     std::unique_ptr<Api> api_;
     std::map<HBE_STREAM, std::unique_ptr<Stream>> streams_;
     HBE_STREAM nextStream_ = 1;

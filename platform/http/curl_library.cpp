@@ -1,10 +1,9 @@
 #include "platform/http/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/shared_library.h"
 #include "platform/http/curl_entries.h"
 
 namespace korvane::platform {
@@ -17,40 +16,28 @@ struct CurlLibrary {
     std::string problem;
 };
 
-template <typename Function>
-bool bind(void* module, const char* name, Function& slot, std::string& missing) {
-    slot = reinterpret_cast<Function>(dlsym(module, name));
-    if (slot == nullptr) {
-        missing += missing.empty() ? name : std::string(", ") + name;
-    }
-    return slot != nullptr;
-}
-
 CurlLibrary load() {
     CurlLibrary library;
     const std::string file = curlLibraryFileName();
-    dlerror();
-    // Never closed: libcurl's global state lives until the process ends.
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = dlerror();
-        library.problem = "the HTTP library \"" + file + "\" cannot be loaded (" +
-                          (why != nullptr ? why : "unknown loader error") +
+    platform::SharedLibrary module;
+    std::string why;
+    if (!module.open(file, why)) {
+        library.problem = "the HTTP library \"" + file + "\" cannot be loaded (" + why +
                           "); install libcurl4 to fetch documents";
         return library;
     }
     CurlEntries& e = library.entries;
     std::string missing;
     CURLcode (*globalInit)(long) = nullptr;
-    bind(module, "curl_global_init", globalInit, missing);
-    bind(module, "curl_easy_init", e.easyInit, missing);
-    bind(module, "curl_easy_cleanup", e.easyCleanup, missing);
-    bind(module, "curl_easy_setopt", e.easySetopt, missing);
-    bind(module, "curl_easy_perform", e.easyPerform, missing);
-    bind(module, "curl_easy_getinfo", e.easyGetinfo, missing);
-    bind(module, "curl_easy_strerror", e.easyStrerror, missing);
-    bind(module, "curl_slist_append", e.slistAppend, missing);
-    bind(module, "curl_slist_free_all", e.slistFreeAll, missing);
+    module.bind("curl_global_init", globalInit, missing);
+    module.bind("curl_easy_init", e.easyInit, missing);
+    module.bind("curl_easy_cleanup", e.easyCleanup, missing);
+    module.bind("curl_easy_setopt", e.easySetopt, missing);
+    module.bind("curl_easy_perform", e.easyPerform, missing);
+    module.bind("curl_easy_getinfo", e.easyGetinfo, missing);
+    module.bind("curl_easy_strerror", e.easyStrerror, missing);
+    module.bind("curl_slist_append", e.slistAppend, missing);
+    module.bind("curl_slist_free_all", e.slistFreeAll, missing);
     if (!missing.empty()) {
         library.problem = "the HTTP library \"" + file + "\" lacks " + missing +
                           "; install libcurl4 (7.55 or later)";
@@ -60,6 +47,8 @@ CurlLibrary load() {
         library.problem = "the HTTP library \"" + file + "\" could not set itself up";
         return library;
     }
+    // Never closed: libcurl's global state lives until the process ends.
+    module.keepLoaded();
     library.available = true;
     return library;
 }

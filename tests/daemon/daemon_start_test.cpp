@@ -18,7 +18,7 @@
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
-#include "tests/support/run_command.h"
+#include "tests/support/kvdaemon_run.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -238,14 +238,8 @@ TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverWithResult2) {
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     window.seen.clear();
 
-    std::string environment;
-    for (const auto& entry : home.environment()) {
-        environment += "'" + entry + "' ";
-    }
-    auto second = std::async(std::launch::async, [&] {
-        return testing::runCommand("env " + environment + "'" + KORVANE_BIN_DIR +
-                                   "/kvdaemon' -W 2>&1");
-    });
+    auto second = std::async(std::launch::async,
+                             [&] { return testing::runKvdaemon(home.environment(), "-W"); });
     ASSERT_TRUE(pumpUntil(
         loop, [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         60000));

@@ -1,7 +1,5 @@
 #include "tsp/host/provider_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -18,17 +16,15 @@ std::string hex(std::uint32_t value) {
 }  // namespace
 
 ProviderLibrary::ProviderLibrary(const std::string& path) {
-    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* error = ::dlerror();
-        throw std::runtime_error("cannot load the provider library \"" + path +
-                                 "\": " + (error != nullptr ? error : "unknown reason") +
+    std::string error;
+    if (!library_.open(path, error)) {
+        throw std::runtime_error("cannot load the provider library \"" + path + "\": " + error +
                                  " (build it, or name another with --provider)");
     }
     auto bind = [&](auto& function, const char* name) {
         function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol(name));
         if (function == nullptr) {
-            ::dlclose(handle_);
+            // The library member closes the library as the construction fails.
             throw std::runtime_error("the library \"" + path + "\" has no export " + name +
                                      "; it is no telephony service provider");
         }
@@ -50,14 +46,10 @@ ProviderLibrary::ProviderLibrary(const std::string& path) {
         reinterpret_cast<void (*)(void (*)(const char*))>(symbol("KVTSP_SetTraceProc"));
 }
 
-ProviderLibrary::~ProviderLibrary() {
-    if (handle_ != nullptr) {
-        ::dlclose(handle_);
-    }
-}
+ProviderLibrary::~ProviderLibrary() = default;
 
 void* ProviderLibrary::symbol(const std::string& name) const {
-    return ::dlsym(handle_, name.c_str());
+    return library_.symbol(name.c_str());
 }
 
 std::string ResultText(LONG result) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/shared_library.h"
 #include "tsp/tapi.h"
 
 namespace korvane::tsp::host {
@@ -46,7 +47,7 @@ class ProviderLibrary {
     void* symbol(const std::string& name) const;
 
   private:
-    void* handle_ = nullptr;
+    platform::SharedLibrary library_;
     TspiFunctions functions_;
 };
 

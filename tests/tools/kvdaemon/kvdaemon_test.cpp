@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/run_command.h"
+#include "tests/support/kvdaemon_run.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/user_folders.h"
 
@@ -87,12 +87,7 @@ TEST_F(KvDaemonTest, AForcedSecondStartRunsBesideTheFirstAndEndsOnItsOwnCommand)
 }
 
 TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {
-    std::string env;
-    for (const auto& entry : environment()) {
-        env += "'" + entry + "' ";
-    }
-    const auto wrong = korvane::testing::runCommand("env " + env + "'" + KORVANE_BIN_DIR +
-                                                    "/kvdaemon' --tarce 2>&1");
+    const auto wrong = korvane::testing::runKvdaemon(environment(), "--tarce");
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.text.find("--tarce"), std::string::npos) << wrong.text;
 }
