@@ -187,14 +187,18 @@ bool TCapiEnhanced::Resume(std::uint32_t n, const std::string& callIdentity) {
     } else if (!QueryMode) {
         line->Controller = 1;
         line->Outgoing = 1;
+        // The line waits for the answer before the request goes out: a refusing FACILITY_CONF
+        // may be handled before the put returns, and would pass over a line not yet waiting
+        // for it, leaving the line busy for good.
+        SetLineState(n, kLineResumeRequested);
         const std::uint16_t number = AddPendingRequest(fnResume, n, kFacilityTimeoutMs);
-        if (putSupplRequest(CallAddress(*line, 1),
-                            BuildSupplSuspendResume(kSupplResume, callIdentity), number)) {
-            SetLineState(n, kLineResumeRequested);
-        } else {
+        if (!putSupplRequest(CallAddress(*line, 1),
+                             BuildSupplSuspendResume(kSupplResume, callIdentity), number)) {
+            // No resume is under way: the line is free again.
             RemovePendingRequest(number);
             line->Controller = 0;
             line->Outgoing = 0;
+            SetLineState(n, kLineIdle);
         }
     }
     return ErrorCode() == 0;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "capi/capi_instance.h"
+#include "capi/coding/facility.h"
 #include "foundation/string_table.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"
+#include "tests/capi/engine_fixture.h"
 
 namespace korvane {
 namespace {
@@ -73,6 +78,105 @@ TEST_F(EnhancedTextsTest, WithoutRegistrationNothingIsSupported) {
     EXPECT_EQ(engine.ErrorCode(), kCapiStatusSupplNotSupported);
     EXPECT_FALSE(engine.Hold(1));
     EXPECT_EQ(engine.ErrorCode(), kCapiStatusInvalidLine);
+}
+
+// The layer with a hook that runs right after a request has gone out, before the operation
+// that put it goes on: what the window thread may handle while another thread is still in it.
+class QuickAnswerEnhanced : public TCapiEnhanced {
+  public:
+    using TCapiEnhanced::TCapiEnhanced;
+    std::function<void(const TCapiMessageRecord&)> afterPut;
+    std::uint16_t refusePuts = 0;  // the info a refusing library gives back; 0: none
+    std::uint16_t PutRecord(TCapiMessageRecord& record) override {
+        if (refusePuts != 0) {
+            return refusePuts;
+        }
+        const std::uint16_t info = TCapiEnhanced::PutRecord(record);
+        if (afterPut) {
+            auto hook = std::exchange(afterPut, nullptr);  // the answers put requests too
+            hook(record);
+        }
+        return info;
+    }
+    void arrive(const std::vector<std::uint8_t>& message) {
+        TCapiMessageRecord record = test::decoded(message);
+        HandleMessage(record);
+    }
+};
+
+// The FACILITY_CONF of a supplementary service from controller 1: the function and its info,
+// with the supported-services mask for the query of function 0.
+std::vector<std::uint8_t> supplConf(std::uint16_t number, std::uint16_t function,
+                                    std::uint16_t info, std::uint32_t services = 0) {
+    std::vector<std::uint8_t> inner = {static_cast<std::uint8_t>(info),
+                                       static_cast<std::uint8_t>(info >> 8)};
+    if (function == kSupplGetSupportedServices) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            inner.push_back(static_cast<std::uint8_t>(services >> shift));
+        }
+    }
+    std::vector<std::uint8_t> parameter = {
+        static_cast<std::uint8_t>(3 + inner.size()), static_cast<std::uint8_t>(function),
+        static_cast<std::uint8_t>(function >> 8), static_cast<std::uint8_t>(inner.size())};
+    parameter.insert(parameter.end(), inner.begin(), inner.end());
+    return test::rawMessage(kCommandFacility, kCapiConf, number, 1, [&](TCapiMessageRecord& r) {
+        r.FacilitySelector = kFacilitySelectorSupplementary;
+        r.FacilityConfirmationParameter = parameter;
+    });
+}
+
+class EnhancedQuickAnswerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        capi.ListenEnabled = false;  // the stand-in library answers no LISTEN_REQ
+        capi.SupplServicesAtStart = false;
+        ASSERT_TRUE(capi.Register(2, 7, 2048));
+        line = capi.GetCallLine(1);
+        capi.arrive(supplConf(1, kSupplGetSupportedServices, 0, 0x3));  // hold, portability
+    }
+    platform::MessageLoop loop;
+    test::FakeCapi fake;
+    std::vector<int> states;  // of the line under test, noted while the layer lives
+    TCapiInstance<QuickAnswerEnhanced> capi;
+    std::uint32_t line = 0;
+};
+
+TEST_F(EnhancedQuickAnswerTest, AResumeRefusedBeforeItsRequestReturnsLeavesTheLineFree) {
+    // No call is parked under that identity: the network refuses the resume at once, and its
+    // FACILITY_CONF is handled while Resume is still putting the request.
+    capi.OnSyncStateChange = [&](TCapiLine& l, std::uint8_t state) {
+        if (l.LineNumber == line) {
+            states.push_back(state);
+        }
+    };
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        ASSERT_EQ(request.Command, kCommandFacility);
+        capi.arrive(supplConf(request.Messagenumber, kSupplResume, 0x3600));
+    };
+    ASSERT_TRUE(capi.Resume(line, "nothing")) << capi.ErrorCode();
+
+    const TCapiLine& l = capi.GetLine(line);
+    EXPECT_EQ(l.State, kLineIdle);
+    EXPECT_FALSE(l.IsBusy()) << "the refused resume left the line busy";
+    EXPECT_EQ(states, (std::vector<int>{kLineResumeRequested, kLineDisconnected, kLineIdle}));
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
+
+    // The line takes the next resume.
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.Resume(line, "park1")) << capi.ErrorCode();
+    EXPECT_EQ(fake.sentCount(), before + 1);
+    EXPECT_EQ(capi.GetLine(line).State, kLineResumeRequested);
+}
+
+TEST_F(EnhancedQuickAnswerTest, AResumeThatCannotBePutLeavesTheLineAsItWas) {
+    capi.refusePuts = 0x1108;  // the library's queue is full
+    EXPECT_FALSE(capi.Resume(line, "park1"));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusRequestFailed);
+    const TCapiLine& l = capi.GetLine(line);
+    EXPECT_EQ(l.State, kLineIdle);
+    EXPECT_FALSE(l.IsBusy());
+    EXPECT_EQ(l.Controller, 0u);
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
 }
 
 }  // namespace
