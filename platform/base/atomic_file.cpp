@@ -21,6 +21,27 @@ IoResult failure(int error, const std::string& what, const std::filesystem::path
     return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
 }
 
+// The texts are put together by appending (GCC 12 warns falsely about a literal + string).
+std::string quoted(const std::filesystem::path& path) {
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
+}
+
+IoResult tooLarge(const std::filesystem::path& path, long long size, std::size_t maxBytes) {
+    std::string text = quoted(path);
+    text += " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+            " allowed";
+    return {EFBIG, std::move(text)};
+}
+
+IoResult grewTooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
+    std::string text = quoted(path);
+    text += " grew beyond the " + std::to_string(maxBytes) + " bytes allowed";
+    return {EFBIG, std::move(text)};
+}
+
 // Closes a descriptor when it goes out of scope.
 class Fd {
   public:
@@ -134,8 +155,7 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
     if (::fstat(fd.get(), &st) != 0)
         return failure(errno, "cannot examine", path);
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        return {EFBIG, "\"" + path.string() + "\" holds " + std::to_string(st.st_size) +
-                           " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
+        return tooLarge(path, st.st_size, maxBytes);
     }
     Buffer data;
     data.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -143,8 +163,7 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
     for (;;) {
         if (filled == data.size()) {
             if (filled > maxBytes) {
-                return {EFBIG, "\"" + path.string() + "\" grew beyond the " +
-                                   std::to_string(maxBytes) + " bytes allowed"};
+                return grewTooLarge(path, maxBytes);
             }
             data.resize(std::min(filled * 2, maxBytes + 1));
         }
@@ -159,8 +178,7 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
         filled += static_cast<std::size_t>(n);
     }
     if (filled > maxBytes) {
-        return {EFBIG, "\"" + path.string() + "\" grew beyond the " + std::to_string(maxBytes) +
-                           " bytes allowed"};
+        return grewTooLarge(path, maxBytes);
     }
     if (identity != nullptr && ::fstat(fd.get(), identity) != 0)
         return failure(errno, "cannot examine", path);
@@ -170,6 +188,50 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
 }
 
 }  // namespace
+
+FileInPieces::~FileInPieces() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+IoResult FileInPieces::open(const std::filesystem::path& path, std::size_t maxBytes) {
+    path_ = path;
+    maxBytes_ = maxBytes;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return failure(errno, "cannot open", path);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return failure(errno, "cannot examine", path);
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        return tooLarge(path, st.st_size, maxBytes);
+    }
+    sizeAtOpen_ = static_cast<std::size_t>(st.st_size);
+    return {};
+}
+
+IoResult FileInPieces::readMore(std::vector<std::uint8_t>& out, std::size_t bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + bytes);
+    std::size_t filled = 0;
+    while (filled < bytes && !atEnd_) {
+        const ssize_t n = ::read(fd_, out.data() + start + filled, bytes - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            out.resize(start);
+            return failure(errno, "cannot read", path_);
+        }
+        atEnd_ = n == 0;
+        filled += static_cast<std::size_t>(n);
+    }
+    out.resize(start + filled);
+    read_ += filled;
+    if (read_ > maxBytes_) {
+        return grewTooLarge(path_, maxBytes_);
+    }
+    return {};
+}
 
 IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                        struct stat* identity) {
@@ -194,8 +256,14 @@ IoResult createFolders(const std::filesystem::path& folder) {
     return {};
 }
 
-IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                             mode_t mode, const SaveFaultHook& hook) {
+namespace {
+
+// The content of a save written into its temp file: returns false (errno set) when a write
+// failed. Step reports the save's steps to the hook.
+using ContentToFile = std::function<bool(int fd, const std::function<void(SaveStep)>& step)>;
+
+IoResult writeAtomically(const std::filesystem::path& path, const ContentToFile& writeContent,
+                         mode_t mode, const SaveFaultHook& hook) {
     const auto folder = path.parent_path();
     if (auto made = createFolders(folder); !made.ok())
         return made;
@@ -223,11 +291,7 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
     step(SaveStep::TempCreated);
     if (::fchmod(fd.get(), mode) != 0)
         return failure(errno, "cannot set the permissions of", temp);
-    const std::size_t half = content.size() / 2;
-    if (!writeAll(fd.get(), content.substr(0, half)))
-        return failure(errno, "cannot write", temp);
-    step(SaveStep::HalfWritten);
-    if (!writeAll(fd.get(), content.substr(half)))
+    if (!writeContent(fd.get(), step))
         return failure(errno, "cannot write", temp);
     if (::fsync(fd.get()) != 0)
         return failure(errno, "cannot flush", temp);
@@ -242,6 +306,51 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
     return {};
 }
 
+}  // namespace
+
+IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                             mode_t mode, const SaveFaultHook& hook) {
+    return writeAtomically(
+        path,
+        [content](int fd, const std::function<void(SaveStep)>& step) {
+            const std::size_t half = content.size() / 2;
+            if (!writeAll(fd, content.substr(0, half)))
+                return false;
+            step(SaveStep::HalfWritten);
+            return writeAll(fd, content.substr(half));
+        },
+        mode, hook);
+}
+
+IoResult writeFileAtomicallyStreamed(const std::filesystem::path& path,
+                                     const ContentProducer& produce, mode_t mode,
+                                     const SaveFaultHook& hook) {
+    return writeAtomically(
+        path,
+        [&produce](int fd, const std::function<void(SaveStep)>& step) {
+            bool ok = true;
+            int error = 0;
+            bool first = true;
+            produce([&](std::string_view piece) {
+                if (ok && !writeAll(fd, piece)) {
+                    ok = false;
+                    error = errno;
+                }
+                if (ok && first) {
+                    first = false;
+                    step(SaveStep::HalfWritten);
+                }
+                return ok;
+            });
+            if (ok && first) {
+                step(SaveStep::HalfWritten);  // no content: the steps still come in order
+            }
+            errno = error;
+            return ok;
+        },
+        mode, hook);
+}
+
 std::filesystem::path saveTarget(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {
@@ -252,13 +361,28 @@ std::filesystem::path saveTarget(const std::filesystem::path& path) {
     return path;
 }
 
+namespace {
+
+// The mode a save of Target keeps: the existing file's, else NewFileMode.
+mode_t keptMode(const std::filesystem::path& target, mode_t newFileMode) {
+    if (struct stat st{}; ::stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    return newFileMode;
+}
+
+}  // namespace
+
 IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
                                 mode_t newFileMode, const SaveFaultHook& hook) {
     const std::filesystem::path target = saveTarget(path);
-    mode_t mode = newFileMode;
-    if (struct stat st{}; ::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    return writeFileAtomically(target, content, mode, hook);
+    return writeFileAtomically(target, content, keptMode(target, newFileMode), hook);
+}
+
+IoResult replaceFileKeepingModeStreamed(const std::filesystem::path& path,
+                                        const ContentProducer& produce, mode_t newFileMode,
+                                        const SaveFaultHook& hook) {
+    const std::filesystem::path target = saveTarget(path);
+    return writeFileAtomicallyStreamed(target, produce, keptMode(target, newFileMode), hook);
 }
 
 void removeStaleTempFiles(const std::filesystem::path& path) {

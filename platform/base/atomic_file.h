@@ -43,11 +43,50 @@ IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, 
 IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
                        std::vector<std::uint8_t>& out, struct stat* identity = nullptr);
 
+// A file read front to back in pieces, for content too large to hold whole at once: opened
+// and bounded as readWholeFile does (with the same errors), then read on demand.
+class FileInPieces {
+  public:
+    FileInPieces() = default;
+    ~FileInPieces();
+    FileInPieces(const FileInPieces&) = delete;
+    FileInPieces& operator=(const FileInPieces&) = delete;
+
+    IoResult open(const std::filesystem::path& path, std::size_t maxBytes);
+    // Appends up to `bytes` more bytes of the file to `out` (fewer at its end); EFBIG once
+    // the file has grown beyond maxBytes.
+    IoResult readMore(std::vector<std::uint8_t>& out, std::size_t bytes);
+    // The file's end has been read.
+    bool atEnd() const { return atEnd_; }
+    // The file's size when it was opened.
+    std::size_t sizeAtOpen() const { return sizeAtOpen_; }
+
+  private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::size_t maxBytes_ = 0;
+    std::size_t read_ = 0;
+    std::size_t sizeAtOpen_ = 0;
+    bool atEnd_ = false;
+};
+
 // Writes `content` to `path` atomically with the given permission bits (for a new file), the
 // parent folder is created (mode 0700) when it is missing. On failure the target is
 // untouched and the temp file is removed.
 IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                              mode_t mode = 0600, const SaveFaultHook& hook = {});
+
+// A save's content handed over in pieces, for content too large to build whole in memory
+// first: the producer calls `write` with each piece in order; `write` returns false once a
+// write has failed (the producer may stop then; what it writes after is dropped).
+using ContentWrite = std::function<bool(std::string_view piece)>;
+using ContentProducer = std::function<void(const ContentWrite& write)>;
+
+// writeFileAtomically with the content from a producer. The hook's HalfWritten step comes
+// after the first piece.
+IoResult writeFileAtomicallyStreamed(const std::filesystem::path& path,
+                                     const ContentProducer& produce, mode_t mode = 0600,
+                                     const SaveFaultHook& hook = {});
 
 // The file that a save of `path` replaces: the target of a symbolic link, else `path`. Its
 // temp files lie beside it.
@@ -58,6 +97,9 @@ std::filesystem::path saveTarget(const std::filesystem::path& path);
 // through to its target instead of being replaced by a plain file.
 IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
                                 mode_t newFileMode, const SaveFaultHook& hook = {});
+IoResult replaceFileKeepingModeStreamed(const std::filesystem::path& path,
+                                        const ContentProducer& produce, mode_t newFileMode,
+                                        const SaveFaultHook& hook = {});
 
 // Creates `folder` and its missing parents with mode 0700.
 IoResult createFolders(const std::filesystem::path& folder);

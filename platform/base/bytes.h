@@ -114,6 +114,8 @@ class ByteWriter {
     void reserve(std::size_t n) { buf_.reserve(n); }
     const std::vector<std::uint8_t>& data() const { return buf_; }
     std::vector<std::uint8_t> take() { return std::move(buf_); }
+    // Empties the buffer and keeps its room, for a writer that hands its bytes on in pieces.
+    void clear() { buf_.clear(); }
     std::string str() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }
 
     ByteWriter& u8(std::uint8_t v) { return le(v, 1); }
