@@ -19,6 +19,13 @@ constexpr std::size_t kRecordsPerMessagePump = 50;
 // records take more bytes than this, so the lists rarely grow during a load.
 constexpr std::size_t kSmallRecordBytes = 16;
 
+// A load reads on from a file when fewer bytes than this are at hand (a record of any type is
+// far smaller; one that is not is read again with more).
+constexpr std::size_t kLoadLookAhead = 64 * 1024;
+
+// A save to a file hands its bytes to the file whenever this many have gathered.
+constexpr std::size_t kSpillBytes = 256 * 1024;
+
 // How far ahead Select asks for records.
 constexpr std::size_t kSelectLookAhead = 16;
 
@@ -343,7 +350,20 @@ void TJTable::Clear() {
 }
 
 void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
+    WholeRecordStream whole(stream);
+    ReadRecordsFrom(whole, mark, stream.Size());
+}
+
+void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize) {
     lastLoadIssue_.reset();
+    RecordReader& stream = pieces.Reader();
+    std::size_t ahead = kLoadLookAhead;
+    const auto fetchIfShort = [&] {
+        if (stream.Size() - stream.Position() < ahead) {
+            pieces.Fetch(stream.Position(), ahead);
+        }
+    };
+    fetchIfShort();
     bool extended = false;
     const std::size_t start = stream.Position();
     std::uint8_t header[4] = {};
@@ -364,15 +384,25 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
                                      "table's records never carry: is it the right file?"};
     }
     TJUpdateBracket bracket(*this);
-    const std::size_t remaining = stream.Size() - stream.Position();
+    const std::size_t remaining =
+        streamSize > stream.Position() ? streamSize - stream.Position() : 0;
     streamSizeHint_ += remaining;
     ReserveForLoad(remaining);
     std::size_t count = 0;
-    while (!stream.AtEnd()) {
+    for (;;) {
+        fetchIfShort();
+        if (stream.AtEnd()) {
+            break;
+        }
         const std::size_t recordStart = stream.Position();
         std::unique_ptr<TJRecord> rec = recordClass_.create();
         rec->SetTable(this);
         rec->LoadFromStream(stream, extended);
+        if (stream.AtEnd() && pieces.Fetch(recordStart, ahead * 2)) {
+            ahead *= 2;  // the record may run on past the bytes at hand: read it again
+            continue;
+        }
+        ahead = kLoadLookAhead;
         if (stream.FirstIssue() && !lastLoadIssue_) {
             const auto& issue = *stream.FirstIssue();
             lastLoadIssue_ =
@@ -395,6 +425,10 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
 }
 
 void TJTable::SaveToStream(RecordWriter& stream) const {
+    SaveRecords(stream, nullptr);
+}
+
+void TJTable::SaveRecords(RecordWriter& stream, const SpillFn& spill) const {
     const bool extended = ExtendedFormat();
     if (extended && !records_.empty()) {
         stream.WriteBytes(std::span(reinterpret_cast<const std::uint8_t*>(kExtendedHeader.data()),
@@ -405,9 +439,15 @@ void TJTable::SaveToStream(RecordWriter& stream) const {
         if (!records_[i]->HasFlag(kRecordDeleted)) {
             records_[i]->SaveToStream(stream, extended);
         }
+        if (spill && stream.Size() >= kSpillBytes && !spill(stream)) {
+            return;
+        }
         if ((i + 1) % kRecordsPerMessagePump == 0) {
             JDatabase().PumpMessages();
         }
+    }
+    if (spill) {
+        spill(stream);
     }
 }
 
@@ -420,13 +460,46 @@ RecordBytes TJTable::SaveToBytes() const {
 }
 
 void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
-    const RecordBytes bytes = ReadTableFile(fileName);
-    RecordReader reader(bytes);
-    ReadRecords(reader, transient ? kRecordTransient : 0);
+    // Read in pieces: the file's bytes are never all in memory at once.
+    TableFilePieces file(fileName);
+    const std::size_t oldCount = records_.size();
+    const std::int32_t oldIdCounter = idCounter_;
+    const std::int32_t oldCurrent = currentIndex_;
+    const std::size_t oldHint = streamSizeHint_;
+    std::optional<StreamIssue> oldIssue = lastLoadIssue_;
+    try {
+        ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen());
+    } catch (const ERecordStoreError&) {
+        // A file that cannot be read to its end loads nothing, as one that cannot be read.
+        std::erase_if(resultSet_, [&](const TJRecord* rec) {
+            return std::any_of(records_.begin() + static_cast<std::ptrdiff_t>(oldCount),
+                               records_.end(), [rec](const auto& own) { return own.get() == rec; });
+        });
+        records_.resize(oldCount);
+        idCounter_ = oldIdCounter;
+        currentIndex_ = oldCurrent;
+        streamSizeHint_ = oldHint;
+        lastLoadIssue_ = std::move(oldIssue);
+        RebuildIdSlots();
+        RecordsLeft();
+        throw;
+    }
 }
 
 void TJTable::SaveToFile(const std::string& fileName) const {
-    WriteTableFile(fileName, SaveToBytes());
+    // Written in pieces: the file's bytes are never all in memory at once.
+    std::size_t saved = 0;
+    WriteTableFileStreamed(fileName, [&](const TableFileWrite& write) {
+        RecordWriter writer;
+        writer.Reserve(kSpillBytes + kSpillBytes / 4);
+        SaveRecords(writer, [&](RecordWriter& stream) {
+            saved += stream.Size();
+            const bool written = write(stream.Bytes());
+            stream.Clear();
+            return written;
+        });
+    });
+    streamSizeHint_ = saved;
 }
 
 void TJTable::LoadFromRegistry(TEZRegistry& registry, const std::string& valueName) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,8 @@ class TJTable : public TComponent {
 
   protected:
     void ReadRecords(RecordReader& stream, std::uint8_t mark);
+    // StreamSize: the stream's size as far as known, for the room a load makes.
+    void ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize);
     // A record has joined the list (appended or loaded) with its id; records have left it
     // (Pack). Tables that keep indexes of their records follow the list through these.
     virtual void RecordJoined(TJRecord& /*rec*/) {}
@@ -121,6 +124,11 @@ class TJTable : public TComponent {
     void AddToList(std::unique_ptr<TJRecord> rec);
     void RebuildIdSlots();
     void ReserveForLoad(std::size_t streamBytes);
+    // Writes the stream; with Spill, hands the writer over whenever a record leaves it with
+    // many bytes gathered, and at the end, so that a save into a file holds only a piece.
+    // Spill empties the writer and returns false when the save cannot go on.
+    using SpillFn = std::function<bool(RecordWriter& stream)>;
+    void SaveRecords(RecordWriter& stream, const SpillFn& spill) const;
 
     std::vector<std::unique_ptr<TJRecord>> records_;
     // Ids are given in rising order and the list keeps that order, so slot (id -

@@ -1,33 +1,82 @@
 #include "foundation/records/record_files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/base/atomic_file.h"
 
 namespace korvane {
 
-RecordBytes ReadTableFile(const std::string& fileName) {
-    RecordBytes content;
-    const platform::IoResult read = platform::readWholeFile(fileName, kMaxTableFileSize, content);
+namespace {
+
+// A table file that holds more bytes than a piece reads at once.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
+void throwUnlessRead(const platform::IoResult& read) {
     if (!read.ok()) {
         const char* advice = read.error == EFBIG ? "is it the right file?"
                                                  : "check the path and the file's permissions";
         throw ERecordStoreError(read.detail + " (" + advice + ")");
     }
+}
+
+}  // namespace
+
+RecordBytes ReadTableFile(const std::string& fileName) {
+    RecordBytes content;
+    throwUnlessRead(platform::readWholeFile(fileName, kMaxTableFileSize, content));
     return content;
 }
 
-void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {
-    // A save that died left its temp file, as large as the table, beside the file.
-    platform::removeStaleTempFiles(platform::saveTarget(fileName));
-    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const platform::IoResult saved =
-        platform::replaceFileKeepingMode(fileName, content, kNewTableFileMode);
+TableFilePieces::TableFilePieces(const std::string& fileName) {
+    throwUnlessRead(file_.open(fileName, kMaxTableFileSize));
+}
+
+bool TableFilePieces::Fetch(std::size_t offset, std::size_t ahead) {
+    if (file_.atEnd() || offset < base_ || offset > base_ + bytes_.size()) {
+        return false;
+    }
+    // The bytes before Offset are done with; what follows it stays and more is read behind.
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset - base_));
+    base_ = offset;
+    const std::size_t wanted = std::max(ahead, kPieceBytes);
+    if (bytes_.size() < wanted) {
+        throwUnlessRead(file_.readMore(bytes_, wanted - bytes_.size()));
+    }
+    reader_ = RecordReader(bytes_, base_);
+    return true;
+}
+
+namespace {
+
+void throwUnlessSaved(const platform::IoResult& saved) {
     if (!saved.ok()) {
         throw ERecordStoreError(saved.detail +
                                 " (the old file is kept; check that the folder is writable and "
                                 "that the disk has room)");
     }
+}
+
+}  // namespace
+
+void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {
+    // A save that died left its temp file, as large as the table, beside the file.
+    platform::removeStaleTempFiles(platform::saveTarget(fileName));
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    throwUnlessSaved(platform::replaceFileKeepingMode(fileName, content, kNewTableFileMode));
+}
+
+void WriteTableFileStreamed(const std::string& fileName,
+                            const std::function<void(const TableFileWrite& write)>& produce) {
+    platform::removeStaleTempFiles(platform::saveTarget(fileName));
+    const platform::ContentProducer content = [&produce](const platform::ContentWrite& write) {
+        produce([&write](std::span<const std::uint8_t> piece) {
+            return write(
+                std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        });
+    };
+    throwUnlessSaved(
+        platform::replaceFileKeepingModeStreamed(fileName, content, kNewTableFileMode));
 }
 
 }  // namespace korvane

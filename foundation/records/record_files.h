@@ -1,9 +1,12 @@
 // Whole-file reads and crash-safe whole-file writes for the record store's table files.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 
 #include "foundation/records/record_stream.h"
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 
@@ -12,6 +15,22 @@ inline constexpr std::size_t kMaxTableFileSize = std::size_t{1} << 30;
 
 // Reads a regular file whole. Throws ERecordStoreError naming the file and the cause.
 RecordBytes ReadTableFile(const std::string& fileName);
+
+// A table file read in pieces as a load goes on. Throws ERecordStoreError naming the file
+// and the cause, as ReadTableFile does.
+class TableFilePieces : public RecordPieces {
+  public:
+    explicit TableFilePieces(const std::string& fileName);
+    std::size_t SizeAtOpen() const { return file_.sizeAtOpen(); }
+    RecordReader& Reader() override { return reader_; }
+    bool Fetch(std::size_t offset, std::size_t ahead) override;
+
+  private:
+    platform::FileInPieces file_;
+    RecordBytes bytes_;  // the bytes at hand, from the stream offset base_ on
+    std::size_t base_ = 0;
+    RecordReader reader_{{}};
+};
 
 // The lists are the user's own data: a new table file is readable by its owner only.
 inline constexpr unsigned kNewTableFileMode = 0600;
@@ -22,5 +41,11 @@ inline constexpr unsigned kNewTableFileMode = 0600;
 // written through. The temp files of saves that died are removed first. Throws
 // ERecordStoreError naming the file and the cause.
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes);
+
+// WriteTableFile with the content handed over in pieces: Produce calls Write with each piece
+// in order (Write returns false once a write failed).
+using TableFileWrite = std::function<bool(std::span<const std::uint8_t> piece)>;
+void WriteTableFileStreamed(const std::string& fileName,
+                            const std::function<void(const TableFileWrite& write)>& produce);
 
 }  // namespace korvane

@@ -18,8 +18,9 @@ void RecordReader::ReadBytes(std::span<std::uint8_t> out) {
     std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0);
     if (n < out.size()) {
-        NoteIssue(pos_, "a " + std::to_string(out.size()) + "-byte field is cut off after " +
-                            std::to_string(n) + " bytes by the end of the data");
+        NoteIssue(base_ + pos_, "a " + std::to_string(out.size()) +
+                                    "-byte field is cut off after " + std::to_string(n) +
+                                    " bytes by the end of the data");
     }
     pos_ += n;
 }
@@ -70,10 +71,10 @@ void RecordReader::PassString(std::size_t start, std::size_t length, bool termin
         return;
     }
     if (length > maxLen) {
-        NoteIssue(start,
+        NoteIssue(base_ + start,
                   "a text has no terminating zero within " + std::to_string(maxLen + 1) + " bytes");
     } else {
-        NoteIssue(start, "a text is cut off by the end of the data");
+        NoteIssue(base_ + start, "a text is cut off by the end of the data");
     }
 }
 
@@ -82,6 +83,10 @@ std::string RecordReader::ReadString(std::size_t maxLen) {
 }
 
 std::string_view RecordReader::ReadText(std::size_t maxLen) {
+    if (pos_ < data_.size() && data_[pos_] == 0) {
+        ++pos_;  // an empty text, the most common kind
+        return {};
+    }
     const std::size_t start = pos_;
     bool terminated = false;
     const std::size_t length = StringLength(maxLen, terminated);
@@ -91,6 +96,10 @@ std::string_view RecordReader::ReadText(std::size_t maxLen) {
 }
 
 void RecordReader::SkipString(std::size_t maxLen) {
+    if (pos_ < data_.size() && data_[pos_] == 0) {
+        ++pos_;
+        return;
+    }
     const std::size_t start = pos_;
     bool terminated = false;
     const std::size_t length = StringLength(maxLen, terminated);

@@ -38,13 +38,20 @@ struct StreamIssue {
 
 class RecordReader {
   public:
-    explicit RecordReader(std::span<const std::uint8_t> data) : data_(data) {}
+    // A reader over a piece of a longer stream names the piece's offset in the stream as
+    // Base: positions, sizes and the offsets of irregularities are the stream's.
+    explicit RecordReader(std::span<const std::uint8_t> data, std::size_t base = 0)
+        : data_(data), base_(base) {}
 
-    std::size_t Position() const { return pos_; }
-    std::size_t Size() const { return data_.size(); }
+    std::size_t Position() const { return base_ + pos_; }
+    // Where the data at hand ends.
+    std::size_t Size() const { return base_ + data_.size(); }
     bool AtEnd() const { return pos_ >= data_.size(); }
-    // Moves to an offset within the stream (clamped to its end).
-    void Seek(std::size_t offset) { pos_ = offset < data_.size() ? offset : data_.size(); }
+    // Moves to an offset within the data at hand (clamped to it).
+    void Seek(std::size_t offset) {
+        offset = offset > base_ ? offset - base_ : 0;
+        pos_ = offset < data_.size() ? offset : data_.size();
+    }
 
     // Fills Out from the stream; bytes beyond the stream's end read as zeros.
     void ReadBytes(std::span<std::uint8_t> out);
@@ -81,8 +88,33 @@ class RecordReader {
     void PassString(std::size_t start, std::size_t length, bool terminated, std::size_t maxLen);
 
     std::span<const std::uint8_t> data_;
+    std::size_t base_ = 0;
     std::size_t pos_ = 0;
     std::optional<StreamIssue> issue_;
+};
+
+// The bytes a table loads: a stream held whole, or a file read in pieces as the load goes
+// on, so that a large file is never all in memory at once.
+class RecordPieces {
+  public:
+    virtual ~RecordPieces() = default;
+    // The reader over the bytes at hand (the same object throughout).
+    virtual RecordReader& Reader() = 0;
+    // Makes the bytes at hand start at Offset (where the reader is, or a place it has passed
+    // within the bytes at hand) and reach at least Ahead bytes further, or to the stream's
+    // end; the reader is then at Offset. False, and no change, when no more bytes can come.
+    virtual bool Fetch(std::size_t offset, std::size_t ahead) = 0;
+};
+
+// A stream held whole.
+class WholeRecordStream : public RecordPieces {
+  public:
+    explicit WholeRecordStream(RecordReader& reader) : reader_(reader) {}
+    RecordReader& Reader() override { return reader_; }
+    bool Fetch(std::size_t, std::size_t) override { return false; }
+
+  private:
+    RecordReader& reader_;
 };
 
 class RecordWriter {
@@ -107,6 +139,8 @@ class RecordWriter {
     void Reserve(std::size_t bytes) { out_.reserve(bytes); }
     const RecordBytes& Bytes() const { return out_.data(); }
     RecordBytes Take() { return out_.take(); }
+    // Forgets what was written, keeping the room (a save streamed in pieces).
+    void Clear() { out_.clear(); }
 
   private:
     ByteWriter out_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "foundation/ez_registry.h"
 #include "foundation/records/number_records.h"
+#include "foundation/records/record_catalog.h"
 #include "foundation/records/record_files.h"
 #include "platform/base/atomic_file.h"
 #include "tests/support/temp_folder.h"
@@ -95,34 +97,95 @@ TEST_F(TableFiles, ErrorsNameTheFile) {
 }
 
 // A full disk in the middle of a save leaves the old file whole and no temporary file. The
-// child process gets a file-size limit below the new file's size.
+// child process gets a file-size limit below the new file's size: within the first piece the
+// save hands to the file, and after several pieces.
 TEST_F(TableFiles, AFullDiskDuringASaveKeepsTheOldFile) {
     TJNumberTable old;
     fill(old, 3, "old");
     old.SaveToFile(path("list.dat"));
     const std::string before = contents(path("list.dat"));
 
-    TJNumberTable bigger;
-    fill(bigger, 5000, "0301234567-");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            bigger.SaveToFile(path("list.dat"));
-        } catch (const ERecordStoreError&) {
-            ::_exit(0);
+    struct Case {
+        int records;
+        rlim_t limit;
+    };
+    for (const Case& c : {Case{5000, 4096}, Case{100000, 700 * 1024}}) {
+        TJNumberTable bigger;
+        fill(bigger, c.records, "0301234567-");
+        ASSERT_GT(bigger.SaveToBytes().size(), c.limit);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                bigger.SaveToFile(path("list.dat"));
+            } catch (const ERecordStoreError&) {
+                ::_exit(0);
+            }
+            ::_exit(1);
         }
-        ::_exit(1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "the save of " << c.records << " records did not report the full disk";
+        EXPECT_EQ(contents(path("list.dat")), before);
+        EXPECT_EQ(fileCount(), 1u);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report the full disk";
-    EXPECT_EQ(contents(path("list.dat")), before);
+}
+
+// A table much larger than a piece of a save: the file holds its whole stream.
+TEST_F(TableFiles, ALargeTableIsSavedWhole) {
+    TJNumberTable table;
+    fill(table, 100000, "0301234567-");
+    table.SaveToFile(path("large.dat"));
+    const RecordBytes bytes = table.SaveToBytes();
+    ASSERT_GT(bytes.size(), 1000000u);
+    EXPECT_EQ(contents(path("large.dat")),
+              std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    TJNumberTable loaded;
+    loaded.LoadFromFile(path("large.dat"));
+    EXPECT_EQ(loaded.RecordCount(), 100000u);
     EXPECT_EQ(fileCount(), 1u);
+}
+
+// A file far larger than the piece a load reads at once loads as its whole stream does:
+// the same records, and the same first irregularity at the same offset (a text whose zero
+// was lost deep in the file, and a record cut off at its end).
+TEST_F(TableFiles, ALargeFileLoadsAsItsWholeStream) {
+    const TJTableType* type = FindTableType("phonebook");
+    auto table = type->create();
+    SampleRandom random(31);
+    AppendSamples(*table, 20000, random, type->fillArbitrary);
+    RecordBytes bytes = table->SaveToBytes();
+    ASSERT_GT(bytes.size(), 2000000u);
+    const auto lostZero = std::find(bytes.begin() + 1500000, bytes.end(), 0);
+    ASSERT_NE(lostZero, bytes.end());
+    *lostZero = 'x';
+    bytes.resize(bytes.size() - 3);
+    std::ofstream(path("book.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+
+    auto whole = type->create();
+    RecordReader reader(bytes);
+    whole->LoadFromStream(reader);
+    auto fromFile = type->create();
+    fromFile->LoadFromFile(path("book.dat"));
+    ASSERT_EQ(fromFile->RecordCount(), whole->RecordCount());
+    ASSERT_TRUE(whole->LastLoadIssue());
+    ASSERT_TRUE(fromFile->LastLoadIssue());
+    EXPECT_EQ(fromFile->LastLoadIssue()->offset, whole->LastLoadIssue()->offset);
+    EXPECT_EQ(fromFile->LastLoadIssue()->what, whole->LastLoadIssue()->what);
+    EXPECT_EQ(fromFile->SaveToBytes(), whole->SaveToBytes());
+
+    // A file that cannot be read to its end loads nothing: the table stays as it was.
+    EXPECT_THROW(fromFile->LoadFromFile(dir_.string()), ERecordStoreError);
+    EXPECT_EQ(fromFile->RecordCount(), whole->RecordCount());
+    EXPECT_EQ(fromFile->LastLoadIssue()->offset, whole->LastLoadIssue()->offset);
+    EXPECT_EQ(AppendedId(fromFile->Append()), AppendedId(whole->Append()));
 }
 
 // Saves killed midway, each leaving its full-size temp file: the next save removes them.
