@@ -107,6 +107,9 @@ void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
     const std::uint8_t stored = FillForms(texts, forms);
     texts_.Assign(texts);
     storedForms_ = stored;
+    if (Id() == 0) {
+        return;  // in no list yet (being loaded or made): indexed with its forms when it joins
+    }
     if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
         book->DialableFormsChanged(*this, old);
     }
