@@ -14,9 +14,9 @@
 namespace korvane::test {
 namespace {
 
-class TracingBasic : public TCapiBasic {
+class TracingBasic : public QuickAnswers<TCapiBasic> {
   public:
-    using TCapiBasic::TCapiBasic;
+    using QuickAnswers<TCapiBasic>::QuickAnswers;
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
     void DoDataReceived(TCapiLine& line, const std::uint8_t* data, std::size_t length) override {
@@ -36,26 +36,6 @@ class TracingBasic : public TCapiBasic {
         finished.push_back(GetRequestKindName(kind) + " tag " + std::to_string(tag) +
                            (failed ? " failed" : " done"));
         TCapiBasic::DoFunctionFinished(line, kind, tag, failed);
-    }
-    // Runs right after a request has gone out, before the operation that put it goes on:
-    // what the window thread may handle while another thread is still in that operation.
-    std::function<void(const TCapiMessageRecord&)> afterPut;
-    std::uint16_t refusePuts = 0;  // the info a refusing library gives back; 0: none
-    std::uint16_t PutRecord(TCapiMessageRecord& record) override {
-        if (refusePuts != 0) {
-            return refusePuts;
-        }
-        const std::uint16_t info = TCapiBasic::PutRecord(record);
-        if (afterPut) {
-            auto hook = std::exchange(afterPut, nullptr);  // the answers put requests too
-            hook(record);
-        }
-        return info;
-    }
-    // Handles a message as the window thread would on its arrival.
-    void arrive(const std::vector<std::uint8_t>& message) {
-        TCapiMessageRecord record = decoded(message);
-        HandleMessage(record);
     }
     std::vector<std::string> traces;
     std::string received;

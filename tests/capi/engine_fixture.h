@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "capi/capi_instance.h"
@@ -172,6 +173,33 @@ inline bool pumpLoopUntil(platform::MessageLoop& loop, const std::function<bool(
         },
         boundMs);
 }
+
+// A layer whose requests can be refused by the library, or answered at once: `afterPut` runs
+// right after a request has gone out, before the operation that put it goes on, which is
+// what the window thread may handle while another thread is still in that operation.
+template <class Layer>
+class QuickAnswers : public Layer {
+  public:
+    using Layer::Layer;
+    std::function<void(const TCapiMessageRecord&)> afterPut;
+    std::uint16_t refusePuts = 0;  // the info a refusing library gives back; 0: none
+    std::uint16_t PutRecord(TCapiMessageRecord& record) override {
+        if (refusePuts != 0) {
+            return refusePuts;
+        }
+        const std::uint16_t info = Layer::PutRecord(record);
+        if (afterPut) {
+            auto hook = std::exchange(afterPut, nullptr);  // the answers put requests too
+            hook(record);
+        }
+        return info;
+    }
+    // Handles a message as the window thread would on its arrival.
+    void arrive(const std::vector<std::uint8_t>& message) {
+        TCapiMessageRecord record = decoded(message);
+        this->HandleMessage(record);
+    }
+};
 
 // A dispatcher that notes each handler call as "<HANDLER> line <n> #<message number>".
 class RecordingDispatchLayer : public TCapiDispatch {

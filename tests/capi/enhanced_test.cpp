@@ -80,29 +80,7 @@ TEST_F(EnhancedTextsTest, WithoutRegistrationNothingIsSupported) {
     EXPECT_EQ(engine.ErrorCode(), kCapiStatusInvalidLine);
 }
 
-// The layer with a hook that runs right after a request has gone out, before the operation
-// that put it goes on: what the window thread may handle while another thread is still in it.
-class QuickAnswerEnhanced : public TCapiEnhanced {
-  public:
-    using TCapiEnhanced::TCapiEnhanced;
-    std::function<void(const TCapiMessageRecord&)> afterPut;
-    std::uint16_t refusePuts = 0;  // the info a refusing library gives back; 0: none
-    std::uint16_t PutRecord(TCapiMessageRecord& record) override {
-        if (refusePuts != 0) {
-            return refusePuts;
-        }
-        const std::uint16_t info = TCapiEnhanced::PutRecord(record);
-        if (afterPut) {
-            auto hook = std::exchange(afterPut, nullptr);  // the answers put requests too
-            hook(record);
-        }
-        return info;
-    }
-    void arrive(const std::vector<std::uint8_t>& message) {
-        TCapiMessageRecord record = test::decoded(message);
-        HandleMessage(record);
-    }
-};
+using QuickAnswerEnhanced = test::QuickAnswers<TCapiEnhanced>;
 
 // The FACILITY_CONF of a supplementary service from controller 1: the function and its info,
 // with the supported-services mask for the query of function 0.
