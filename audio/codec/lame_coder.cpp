@@ -91,6 +91,10 @@ std::uint32_t TLameCoder::FinishStream(std::uint8_t* output, std::uint32_t& outp
     return library_.DeinitStream(stream_, output, outputBytes);
 }
 
+std::uint32_t TLameCoder::InfoTagFrame(std::uint8_t* output, std::uint32_t& outputBytes) {
+    return library_.InfoTagFrame(stream_, output, outputBytes);
+}
+
 void TLameCoder::CloseStream() {
     output_.clear();
     output_.shrink_to_fit();

@@ -101,6 +101,8 @@ class TLameCoder : public TComponent {
                               std::uint8_t* output, std::uint32_t& outputBytes);
     // The last frames of the stream.
     std::uint32_t FinishStream(std::uint8_t* output, std::uint32_t& outputBytes);
+    // After FinishStream: the info tag frame to write over the stream's first frame.
+    std::uint32_t InfoTagFrame(std::uint8_t* output, std::uint32_t& outputBytes);
     // Releases the output buffer and closes the encoder stream.
     void CloseStream();
 

@@ -21,6 +21,7 @@ struct TLame_EncDllInterface::Api {
     int (*encodeBufferInterleaved)(Flags, const short*, int, unsigned char*, int) = nullptr;
     int (*encodeFlush)(Flags, unsigned char*, int) = nullptr;
     int (*close)(Flags) = nullptr;
+    std::size_t (*getLametagFrame)(Flags, unsigned char*, std::size_t) = nullptr;
     const char* (*getVersion)() = nullptr;
     const char* (*getUrl)() = nullptr;
     Setter setInSamplerate = nullptr;
@@ -52,6 +53,7 @@ struct TLame_EncDllInterface::Api {
         entry(encodeBufferInterleaved, "lame_encode_buffer_interleaved");
         entry(encodeFlush, "lame_encode_flush");
         entry(close, "lame_close");
+        entry(getLametagFrame, "lame_get_lametag_frame");
         entry(getVersion, "get_lame_version");
         entry(getUrl, "get_lame_url");
         entry(setInSamplerate, "lame_set_in_samplerate");
@@ -201,7 +203,11 @@ std::uint32_t TLame_EncDllInterface::InitStream(const TBeConfig& config, std::ui
     a.setCopyright(s->flags, config.bCopyright ? 1 : 0);
     a.setOriginal(s->flags, config.bOriginal ? 1 : 0);
     a.setExtension(s->flags, config.bPrivate ? 1 : 0);
-    a.setWriteVbrTag(s->flags, config.bWriteVBRHeader ? 1 : 0);
+    // A constant-bit-rate stream carries the library's info tag wherever its first frame has
+    // room for it (not at 16 kbit/s mono): it tells decoders the encoder delay and the
+    // padding of the last frame, without which a recording plays about 0.2 s longer than
+    // what was recorded. The VBR header flag governs the tag of variable-bit-rate streams.
+    a.setWriteVbrTag(s->flags, config.bWriteVBRHeader || !config.bEnableVBR ? 1 : 0);
     a.setQuality(s->flags, qualityOfPreset(config.nPreset));
     a.setEmphasis(s->flags, asInt(config.dwEmphasis));
     if (a.initParams(s->flags) < 0) {
@@ -247,6 +253,21 @@ std::uint32_t TLame_EncDllInterface::DeinitStream(HBE_STREAM stream, std::uint8_
     }
     return produced(api_->encodeFlush(s->flags, output, static_cast<int>(s->bufferSize)),
                     outputBytes);
+}
+
+std::uint32_t TLame_EncDllInterface::InfoTagFrame(HBE_STREAM stream, std::uint8_t* output,
+                                                  std::uint32_t& outputBytes) {
+    outputBytes = 0;
+    Stream* s = nullptr;
+    if (const std::uint32_t result = streamOf(stream, s); result != BE_ERR_SUCCESSFUL) {
+        return result;
+    }
+    const std::size_t needed = api_->getLametagFrame(s->flags, output, s->bufferSize);
+    if (needed > s->bufferSize) {
+        return BE_ERR_BUFFER_TOO_SMALL;
+    }
+    outputBytes = static_cast<std::uint32_t>(needed);
+    return BE_ERR_SUCCESSFUL;
 }
 
 std::uint32_t TLame_EncDllInterface::CloseStream(HBE_STREAM stream) {

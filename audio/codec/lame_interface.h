@@ -115,6 +115,9 @@ class TLame_EncDllInterface {
                               std::uint32_t& outputBytes);
     // The last frames.
     std::uint32_t DeinitStream(HBE_STREAM stream, std::uint8_t* output, std::uint32_t& outputBytes);
+    // After DeinitStream: the filled info tag frame that belongs over the placeholder frame
+    // the stream began with (outputBytes 0 when the stream carries no tag).
+    std::uint32_t InfoTagFrame(HBE_STREAM stream, std::uint8_t* output, std::uint32_t& outputBytes);
     std::uint32_t CloseStream(HBE_STREAM stream);
     // Zeroes the record, then fills it when the library is loaded.
     void Version(TBeVersion& version);

@@ -84,10 +84,13 @@ bool FileHandle::write(const void* data, std::size_t size) {
     return true;
 }
 
+bool FileHandle::patch(std::uint64_t offset, const void* data, std::size_t size) {
+    return ::pwrite(fd_, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
 bool FileHandle::patchLe32(std::uint64_t offset, std::uint32_t value) {
     const std::vector<std::uint8_t> bytes = ByteWriter().u32(value).take();
-    return ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(bytes.size());
+    return patch(offset, bytes.data(), bytes.size());
 }
 
 void FileHandle::close() {

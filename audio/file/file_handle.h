@@ -28,6 +28,8 @@ class FileHandle {
     void closeAndRemoveIfCreated();
     // Writes all bytes, retrying after interruptions; false when the file refused them.
     bool write(const void* data, std::size_t size);
+    // Overwrites size bytes at offset, leaving the file position alone.
+    bool patch(std::uint64_t offset, const void* data, std::size_t size);
     // Overwrites a 32-bit little-endian field at offset.
     bool patchLe32(std::uint64_t offset, std::uint32_t value);
     void close();

@@ -33,6 +33,7 @@ std::uint32_t TLameStream::Prepare() {
     if (result != BE_ERR_SUCCESSFUL) {
         failed_ = true;
     }
+    streamStart_ = fileBytes_;
     return result;
 }
 
@@ -55,6 +56,7 @@ int TLameStream::Write(const void* buffer, int count, int* pcmUsed) {
             failed_ = true;
             break;
         }
+        fileBytes_ += bytes;
         written += static_cast<int>(bytes);
         used += static_cast<int>(n * 2);
         done += n;
@@ -77,6 +79,11 @@ bool TLameStream::Finish() {
         std::uint32_t bytes = 0;
         if (coder_.FinishStream(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
             !file_.write(coder_.OutputBuffer().data(), bytes)) {
+            failed_ = true;
+        }
+        if (!failed_ &&
+            coder_.InfoTagFrame(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
+            bytes > 0 && !file_.patch(streamStart_, coder_.OutputBuffer().data(), bytes)) {
             failed_ = true;
         }
     }

@@ -48,7 +48,9 @@ class TLameStream {
     // Throws EStreamError "Read from stream not supported".
     [[noreturn]] int Read(void* buffer, int count);
 
-    // Writes the last frames and closes the file. False when anything could not be written.
+    // Writes the last frames, writes the filled info tag over the placeholder frame the
+    // stream began with (until then the placeholder keeps the file valid), and closes the
+    // file. False when anything could not be written.
     bool Finish();
     // Closes the file and removes it when this stream created it (an MP3 that is not going to
     // be written after all).
@@ -61,6 +63,10 @@ class TLameStream {
     FileHandle file_;
     std::string fileName_;
     bool failed_ = false;
+    // MP3 bytes written to the file so far, and where the current encoder stream's first
+    // frame (the info tag placeholder) begins.
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t streamStart_ = 0;
 };
 
 }  // namespace korvane

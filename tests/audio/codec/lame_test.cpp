@@ -92,8 +92,9 @@ TEST(Lame, RecordingsAreMpeg25LayerThreeWithCrcAndConstantRate) {
         int format;
         int bitrateIndex;  // MPEG-2.5 Layer III: 2 = 16 kbit/s, 3 = 24 kbit/s
         int channelMode;
+        bool infoTag;  // a 16 kbit/s mono frame (144 bytes) has no room for the tag
     };
-    for (const Case& c : {Case{2, 2, 3}, Case{6, 3, 0}}) {
+    for (const Case& c : {Case{2, 2, 3, false}, Case{6, 3, 0, true}}) {
         const Bytes file = readBytes(writeMp3(dir, "r.mp3", WaveFormats[c.format], 1.0));
         const FrameHeader h = firstFrame(file);
         EXPECT_EQ(h.version, 0) << "MPEG-2.5 at 8 kHz";
@@ -104,7 +105,15 @@ TEST(Lame, RecordingsAreMpeg25LayerThreeWithCrcAndConstantRate) {
         EXPECT_EQ(h.channelMode, c.channelMode);
         const std::string text(file.begin(), file.end());
         EXPECT_EQ(text.find("Xing"), std::string::npos) << "no VBR header";
-        EXPECT_EQ(text.find("Info"), std::string::npos);
+        // The constant-rate info tag (encoder delay and padding) sits in the first frame.
+        const std::size_t tag = text.find("Info");
+        if (!c.infoTag) {
+            EXPECT_EQ(tag, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(tag, std::string::npos) << "no info tag";
+        EXPECT_LT(tag, 64u);
+        EXPECT_NE(text.find("LAME", tag), std::string::npos) << "the tag's encoder block";
     }
 }
 
@@ -122,6 +131,50 @@ TEST(Lame, Mpg123DecodesOurMp3ToTheRightDuration) {
         EXPECT_NEAR(seconds, 3.0, 0.2) << "format " << format;
         EXPECT_GE(seconds, 3.0);
     }
+}
+
+std::size_t mpg123Samples(const std::string& mp3, const std::string& raw, int channels) {
+    EXPECT_EQ(run("mpg123 -q -s " + quoted(mp3) + " > " + quoted(raw)), 0) << mp3;
+    return readBytes(raw).size() / (2 * static_cast<std::size_t>(channels));
+}
+
+TEST(Lame, Mpg123DecodesExactlyTheSamplesThatWereEncoded) {
+    KORVANE_REQUIRE_LAME();
+    KORVANE_REQUIRE_TOOL("mpg123");
+    TempDir dir;
+    // The stereo recording, whose first frame carries the info tag. Lengths that end inside
+    // a frame, on a frame boundary and after less than one frame.
+    const WaveFormatEx& format = WaveFormats[6];
+    for (const double seconds : {2.0 + 333 / 8000.0, 576 * 20 / 8000.0, 100 / 8000.0}) {
+        const std::size_t samples = sine(8000, 1, seconds).size();
+        const std::string mp3 = writeMp3(dir, "n.mp3", format, seconds);
+        EXPECT_EQ(mpg123Samples(mp3, dir.file("n.raw"), format.nChannels), samples)
+            << samples << " samples";
+    }
+}
+
+TEST(Lame, AFileNotFinishedKeepsThePlaceholderFrameAndStillDecodes) {
+    KORVANE_REQUIRE_LAME();
+    KORVANE_REQUIRE_TOOL("mpg123");
+    TempDir dir;
+    const std::string mp3 = dir.file("cut.mp3");
+    TPCMToMP3Stream stream;
+    stream.Open(mp3, WaveFormats[6]);
+    const std::vector<std::int16_t> pcm = sine(8000, 2, 2.0);
+    int done = 0;
+    stream.Write(pcm.data(), static_cast<int>(pcm.size() * 2), done);
+    // What a process that dies now leaves behind.
+    const std::string cut = dir.file("copy.mp3");
+    std::filesystem::copy_file(mp3, cut);
+    ASSERT_TRUE(stream.Close());
+    const Bytes copy = readBytes(cut);
+    ASSERT_GE(copy.size(), 2u);
+    EXPECT_TRUE(copy[0] == 0xFF && (copy[1] & 0xE0) == 0xE0) << "the placeholder frame";
+    const std::size_t decoded = mpg123Samples(cut, dir.file("cut.raw"), 2);
+    EXPECT_GT(decoded, 8000u) << "the frames written before the end decode";
+    // The blank placeholder may decode as one frame of silence; the encoder's delay comes
+    // on top of what has been written so far.
+    EXPECT_LE(decoded, pcm.size() / 2 + 1152) << decoded;
 }
 
 TEST(Lame, WriteReportsThePcmBytesEncodedAndIgnoresAnOddByte) {
