@@ -18,6 +18,35 @@ function(korvane_tool name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvane_foundation Threads::Threads)
 endfunction()
 
+# korvane_test_precompiled_headers(TARGET): GoogleTest, GoogleMock and the standard headers
+# the tests use most are parsed once, in one precompiled header that every test binary
+# shares; parsing them again in each of the ~200 test files cost more CPU time than any
+# other step of a cold build.
+# The header is made by a small program of its own, so that it is compiled as position-
+# independent executable code like the tests; the Qt tests (position-independent library
+# code, as Qt requires) parse their headers themselves.
+function(korvane_test_precompiled_headers target deps)
+    if(NOT KORVANE_PRECOMPILED_HEADERS OR deps MATCHES "Qt6::")
+        return()
+    endif()
+    if(NOT TARGET korvane_test_pch)
+        add_executable(korvane_test_pch ${PROJECT_SOURCE_DIR}/tests/support/precompiled.cpp)
+        # A build helper, not a program: it stays out of build/bin.
+        set_target_properties(korvane_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                              ${CMAKE_CURRENT_BINARY_DIR})
+        target_link_libraries(korvane_test_pch PRIVATE GTest::gtest GTest::gmock)
+        # The same definitions as every test file, so that the header is valid for all.
+        target_compile_definitions(korvane_test_pch PRIVATE
+            KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
+            KORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+        target_precompile_headers(korvane_test_pch PRIVATE
+            <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint>
+            <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
+            <sstream> <string> <thread> <utility> <vector>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM korvane_test_pch)
+endfunction()
+
 # korvane_test(NAME SOURCES src... [DEPS lib...]): a GoogleTest binary registered with CTest.
 # Test binaries run from their own folder so that data fixtures resolve the same way
 # under ctest and by hand; KORVANE_TEST_DATA points at tests/.
@@ -33,6 +62,7 @@ function(korvane_test name)
     target_compile_definitions(${name} PRIVATE
         KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
         KORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
