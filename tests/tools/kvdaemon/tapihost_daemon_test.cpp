@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -168,9 +169,21 @@ TEST_F(TapiHostWithDaemon, TheTwoWayProviderReportsTheTelephonesStatesAndDropsTh
     EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
     auto lines = reports(*host);
     EXPECT_EQ(callStates(lines), (std::vector<std::string>{"DISCONNECTED", "IDLE"}));
-    EXPECT_EQ(ends(lines),
-              (std::vector<std::string>{"completion request=1 result=0",
-                                        "completion request=2 result=0", "drop result=0"}));
+    // A drop that reaches the provider before the telephone's IDLE is completed later; once
+    // the IDLE has been reported there is nothing left to drop and it succeeds at once.
+    const auto idle = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("event LINE_CALLSTATE state=IDLE", 0) == 0;
+    });
+    const auto drop = std::find(lines.begin(), lines.end(), "drop result=0");
+    if (std::find(lines.begin(), lines.end(), "completion request=2 result=0") == lines.end()) {
+        EXPECT_LT(idle, drop) << "a drop without a completion comes after the IDLE";
+        EXPECT_EQ(ends(lines),
+                  (std::vector<std::string>{"completion request=1 result=0", "drop result=0"}));
+    } else {
+        EXPECT_EQ(ends(lines),
+                  (std::vector<std::string>{"completion request=1 result=0",
+                                            "completion request=2 result=0", "drop result=0"}));
+    }
     EXPECT_EQ(host->wait(), 0);
     stopDaemon(*daemon);
 
