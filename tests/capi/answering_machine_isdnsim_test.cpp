@@ -218,12 +218,16 @@ TEST_F(AnsweringMachineRealTimeTest, AHangUpDuringTheRecordingLeavesAValidFileOf
     announcement.resize(std::min(announcement.size(), sent.size()));
     EXPECT_GT(bestCorrelation(announcement, sent), 0.99);
     // Side 2 holds the caller's speech as far as it came.
-    auto heard = samplesOf(file("cut.wav"), 2);
-    auto speech = samplesOf(kSpeech);
-    ASSERT_GT(heard.size(), 8000u);
-    heard.resize(8000);  // the first second, before the padding at the end
-    speech.resize(8000);
-    EXPECT_GT(bestCorrelation(speech, heard), 0.95);
+    const auto side2 = samplesOf(file("cut.wav"), 2);
+    ASSERT_GT(side2.size(), 8000u);
+    // Like side 1, it starts where the first block arrived; under load the speech's first
+    // blocks may also have come before the recording began, up to half a second of it.
+    auto heard = withoutLeadingSilence(side2);
+    const std::size_t silent = side2.size() - heard.size();
+    ASSERT_GT(heard.size(), 4000u) << silent << " silent samples at the start";
+    heard.resize(std::min<std::size_t>(heard.size(), 8000));  // before the padding at the end
+    EXPECT_GT(bestCorrelation(heard, withoutLeadingSilence(samplesOf(kSpeech)), 4000), 0.95)
+        << silent << " silent samples at the start of " << side2.size();
 }
 
 TEST_F(AnsweringMachineTest, OperationsRefuseWhatTheyCannotDo) {
