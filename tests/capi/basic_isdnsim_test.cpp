@@ -119,12 +119,16 @@ class BasicCallTest : public ::testing::Test {
         sim_.reset();
     }
 
+    // A generous bound: it only matters when the flow is broken, and a busy machine can
+    // hold the simulator or the engine's threads back for many seconds.
     void pumpUntil(const std::function<bool()>& ready) {
-        ASSERT_TRUE(eventually([&] {
-            loop.waitAndProcess(10);
-            return ready();
-        })) << "states of line "
-            << line1 << ": " << statesText(line1);
+        ASSERT_TRUE(eventually(
+            [&] {
+                loop.waitAndProcess(10);
+                return ready();
+            },
+            60000))
+            << "states of line " << line1 << ": " << statesText(line1);
     }
     std::string statesText(std::uint32_t line) {
         std::string text;
@@ -245,7 +249,7 @@ TEST_F(BasicCallTest, IncomingCallsRefusedIgnoredOrHardRejected) {
     sim_->ok("call ring");
     pumpUntil([&] { return phone.GetLineState(line1) == kLineSetup; });
     ASSERT_TRUE(phone.HangUp(line1, 0));
-    EXPECT_NE(sim_->ok("wait 2 state=cleared").find("cause=16"), std::string::npos);
+    EXPECT_NE(sim_->ok("wait 2 state=cleared 60000").find("cause=16"), std::string::npos);
 
     // Hard reject: taken, and hung up as soon as the B channel is up.
     sim_->ok("call ring");
