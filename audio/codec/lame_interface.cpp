@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "audio/codec/mp3_info_tag.h"
+
 namespace korvane {
 
 // The part of the library's API the stream interface stands on, bound by name.
@@ -22,6 +24,9 @@ struct TLame_EncDllInterface::Api {
     int (*encodeFlush)(Flags, unsigned char*, int) = nullptr;
     int (*close)(Flags) = nullptr;
     std::size_t (*getLametagFrame)(Flags, unsigned char*, std::size_t) = nullptr;
+    int (*getEncoderDelay)(Flags) = nullptr;
+    int (*getEncoderPadding)(Flags) = nullptr;
+    int (*getFrameNum)(Flags) = nullptr;
     const char* (*getVersion)() = nullptr;
     const char* (*getUrl)() = nullptr;
     Setter setInSamplerate = nullptr;
@@ -54,6 +59,9 @@ struct TLame_EncDllInterface::Api {
         entry(encodeFlush, "lame_encode_flush");
         entry(close, "lame_close");
         entry(getLametagFrame, "lame_get_lametag_frame");
+        entry(getEncoderDelay, "lame_get_encoder_delay");
+        entry(getEncoderPadding, "lame_get_encoder_padding");
+        entry(getFrameNum, "lame_get_frameNum");
         entry(getVersion, "get_lame_version");
         entry(getUrl, "get_lame_url");
         entry(setInSamplerate, "lame_set_in_samplerate");
@@ -75,12 +83,19 @@ struct TLame_EncDllInterface::Api {
     }
 };
 
-// One encoder stream: the library's flags object and what the interface told the caller.
+// One encoder stream: the library's flags object, what the interface told the caller, and
+// our own info tag for a stream whose frames have no room for the library's.
 struct TLame_EncDllInterface::Stream {
+    explicit Stream(bool wantsTag) : infoTag(wantsTag) {}
+
     Api::Flags flags = nullptr;
     int channels = 1;
     std::uint32_t samples = 0;
+    // The output room the library may fill; the caller's buffer has room for a tag frame
+    // more.
+    std::uint32_t libraryRoom = 0;
     std::uint32_t bufferSize = 0;
+    Mp3InfoTagWriter infoTag;
 };
 
 namespace {
@@ -182,7 +197,11 @@ std::uint32_t TLame_EncDllInterface::InitStream(const TBeConfig& config, std::ui
     if (config.dwConfig != BE_CONFIG_LAME || config.dwStructVersion < kBeConfigVersion) {
         return BE_ERR_INVALID_FORMAT;
     }
-    auto s = std::make_unique<Stream>();
+    // A constant-bit-rate stream carries an info tag: it tells decoders the encoder delay and
+    // the padding of the last frame, without which a recording plays about 0.2 s longer than
+    // what was recorded. The VBR header flag governs the tag of variable-bit-rate streams.
+    const bool wantsTag = config.bWriteVBRHeader || !config.bEnableVBR;
+    auto s = std::make_unique<Stream>(wantsTag);
     s->flags = api_->init();
     if (s->flags == nullptr) {
         return BE_ERR_NO_MORE_HANDLES;
@@ -203,11 +222,9 @@ std::uint32_t TLame_EncDllInterface::InitStream(const TBeConfig& config, std::ui
     a.setCopyright(s->flags, config.bCopyright ? 1 : 0);
     a.setOriginal(s->flags, config.bOriginal ? 1 : 0);
     a.setExtension(s->flags, config.bPrivate ? 1 : 0);
-    // A constant-bit-rate stream carries the library's info tag wherever its first frame has
-    // room for it (not at 16 kbit/s mono): it tells decoders the encoder delay and the
-    // padding of the last frame, without which a recording plays about 0.2 s longer than
-    // what was recorded. The VBR header flag governs the tag of variable-bit-rate streams.
-    a.setWriteVbrTag(s->flags, config.bWriteVBRHeader || !config.bEnableVBR ? 1 : 0);
+    // The library writes the tag wherever its first frame has room for it; where it has not
+    // (16 kbit/s mono), the stream carries ours.
+    a.setWriteVbrTag(s->flags, wantsTag ? 1 : 0);
     a.setQuality(s->flags, qualityOfPreset(config.nPreset));
     a.setEmphasis(s->flags, asInt(config.dwEmphasis));
     if (a.initParams(s->flags) < 0) {
@@ -217,7 +234,8 @@ std::uint32_t TLame_EncDllInterface::InitStream(const TBeConfig& config, std::ui
     const auto frameSize = static_cast<std::uint32_t>(a.getFramesize(s->flags));
     s->samples = frameSize * static_cast<std::uint32_t>(s->channels);
     // The library's own bound for the output of one call: 1.25 x samples per channel + 7200.
-    s->bufferSize = frameSize * 5 / 4 + 7200;
+    s->libraryRoom = frameSize * 5 / 4 + 7200;
+    s->bufferSize = s->libraryRoom + static_cast<std::uint32_t>(kMp3MaxFrameBytes);
     samples = s->samples;
     bufferSize = s->bufferSize;
     stream = nextStream_++;
@@ -237,11 +255,11 @@ std::uint32_t TLame_EncDllInterface::EncodeChunk(HBE_STREAM stream, std::uint32_
         return BE_ERR_BUFFER_TOO_SMALL;
     }
     const int frames = static_cast<int>(sampleCount) / s->channels;
-    const int room = static_cast<int>(s->bufferSize);
+    const int room = static_cast<int>(s->libraryRoom);
     const int made = s->channels == 1
                          ? api_->encodeBuffer(s->flags, samples, samples, frames, output, room)
                          : api_->encodeBufferInterleaved(s->flags, samples, frames, output, room);
-    return produced(made, outputBytes);
+    return passOn(*s, made, output, outputBytes);
 }
 
 std::uint32_t TLame_EncDllInterface::DeinitStream(HBE_STREAM stream, std::uint8_t* output,
@@ -251,8 +269,8 @@ std::uint32_t TLame_EncDllInterface::DeinitStream(HBE_STREAM stream, std::uint8_
     if (const std::uint32_t result = streamOf(stream, s); result != BE_ERR_SUCCESSFUL) {
         return result;
     }
-    return produced(api_->encodeFlush(s->flags, output, static_cast<int>(s->bufferSize)),
-                    outputBytes);
+    return passOn(*s, api_->encodeFlush(s->flags, output, static_cast<int>(s->libraryRoom)), output,
+                  outputBytes);
 }
 
 std::uint32_t TLame_EncDllInterface::InfoTagFrame(HBE_STREAM stream, std::uint8_t* output,
@@ -267,6 +285,32 @@ std::uint32_t TLame_EncDllInterface::InfoTagFrame(HBE_STREAM stream, std::uint8_
         return BE_ERR_BUFFER_TOO_SMALL;
     }
     outputBytes = static_cast<std::uint32_t>(needed);
+    if (needed == 0 && s->infoTag.WritesTag()) {
+        const char* version = api_->getVersion();
+        const std::vector<std::uint8_t> frame =
+            s->infoTag.Filled(static_cast<std::uint32_t>(std::max(api_->getFrameNum(s->flags), 0)),
+                              api_->getEncoderDelay(s->flags), api_->getEncoderPadding(s->flags),
+                              std::string("LAME") + (version != nullptr ? version : ""));
+        std::copy(frame.begin(), frame.end(), output);
+        outputBytes = static_cast<std::uint32_t>(frame.size());
+    }
+    return BE_ERR_SUCCESSFUL;
+}
+
+std::uint32_t TLame_EncDllInterface::passOn(Stream& s, int made, std::uint8_t* output,
+                                            std::uint32_t& outputBytes) {
+    const std::uint32_t result = produced(made, outputBytes);
+    if (result != BE_ERR_SUCCESSFUL) {
+        return result;
+    }
+    // The placeholder of our tag goes ahead of the stream's first frame, in the room the
+    // library was not given.
+    const std::vector<std::uint8_t> placeholder = s.infoTag.Follow({output, outputBytes});
+    if (!placeholder.empty()) {
+        std::memmove(output + placeholder.size(), output, outputBytes);
+        std::copy(placeholder.begin(), placeholder.end(), output);
+        outputBytes += static_cast<std::uint32_t>(placeholder.size());
+    }
     return BE_ERR_SUCCESSFUL;
 }
 

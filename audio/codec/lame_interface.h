@@ -116,7 +116,8 @@ class TLame_EncDllInterface {
     // The last frames.
     std::uint32_t DeinitStream(HBE_STREAM stream, std::uint8_t* output, std::uint32_t& outputBytes);
     // After DeinitStream: the filled info tag frame that belongs over the placeholder frame
-    // the stream began with (outputBytes 0 when the stream carries no tag).
+    // the stream began with (outputBytes 0 when the stream carries no tag). The library's
+    // own tag, or ours where its frames had no room for it.
     std::uint32_t InfoTagFrame(HBE_STREAM stream, std::uint8_t* output, std::uint32_t& outputBytes);
     std::uint32_t CloseStream(HBE_STREAM stream);
     // Zeroes the record, then fills it when the library is loaded.
@@ -135,6 +136,9 @@ class TLame_EncDllInterface {
 
     // Checks the library and the handle; on success s is the stream.
     std::uint32_t streamOf(HBE_STREAM stream, Stream*& s);
+    // The result for what an encoding call of the library made into output; our tag's
+    // placeholder is put ahead of the stream's first frame.
+    std::uint32_t passOn(Stream& s, int made, std::uint8_t* output, std::uint32_t& outputBytes);
 
     platform::SharedLibrary library_;
     std::unique_ptr<Api> api_;

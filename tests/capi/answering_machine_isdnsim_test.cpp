@@ -178,11 +178,11 @@ TEST_F(AnsweringMachineTest, TheCallersSpeechIsRecordedIntoAValidFile) {
             ASSERT_TRUE(std::filesystem::exists(path)) << "no MP3 written";
             const std::string decoded = file("decoded.wav");
             runCommand("mpg123 -q -w '" + decoded + "' '" + path + "'");
-            // The encoder's delay and the padding of the last frame come on top: the
-            // encoder writes no tag from which a decoder could take them off again.
+            // The recording's info tag tells mpg123 the encoder's delay and the padding of
+            // the last frame, which it takes off again.
             const double seconds = samplesOf(decoded).size() / 8000.0;
             EXPECT_GE(seconds, speech.size() / 8000.0 - 0.01);
-            EXPECT_LE(seconds, speech.size() / 8000.0 + 0.25);
+            EXPECT_LE(seconds, speech.size() / 8000.0 + 0.1);
             EXPECT_GT(bestCorrelation(speech, samplesOf(decoded), 1600), 0.8);
             continue;
         }

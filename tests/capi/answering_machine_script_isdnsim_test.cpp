@@ -216,14 +216,13 @@ TEST_F(MachineTest, TheCallerHearsTheAnnouncementAndBeepAndTheMessageIsRecorded)
         if (c.mp3) {
             const std::string decoded = file("decoded.wav");
             runCommand("mpg123 -q -w '" + decoded + "' '" + recording + "'");
-            // As long as what the recording took; the encoder's delay and the padding of the
-            // last frame come on top: the encoder writes no tag from which a decoder could
-            // take them off again.
+            // As long as what the recording took: the recording's info tag tells mpg123 the
+            // encoder's delay and the padding of the last frame, which it takes off again.
             const auto heard = samplesOf(decoded);
             const double seconds = heard.size() / 8000.0;
             const double recorded = phone.RecordedBytes(line) / 8000.0;
             EXPECT_GE(seconds, recorded - 0.01);
-            EXPECT_LE(seconds, recorded + 0.25);
+            EXPECT_LE(seconds, recorded + 0.1);
             // The caller may have been silent for a moment before speaking.
             EXPECT_GT(
                 bestCorrelation(withoutLeadingSilence(speech), withoutLeadingSilence(heard), 1600),
