@@ -280,12 +280,9 @@ std::uint32_t TLame_EncDllInterface::InfoTagFrame(HBE_STREAM stream, std::uint8_
     if (const std::uint32_t result = streamOf(stream, s); result != BE_ERR_SUCCESSFUL) {
         return result;
     }
-    const std::size_t needed = api_->getLametagFrame(s->flags, output, s->bufferSize);
-    if (needed > s->bufferSize) {
-        return BE_ERR_BUFFER_TOO_SMALL;
-    }
-    outputBytes = static_cast<std::uint32_t>(needed);
-    if (needed == 0 && s->infoTag.WritesTag()) {
+    // The stream began with our placeholder: it is what gets filled, whatever the library
+    // says, so that the frame written over it is always one of the same length.
+    if (s->infoTag.WritesTag()) {
         const char* version = api_->getVersion();
         const std::vector<std::uint8_t> frame =
             s->infoTag.Filled(static_cast<std::uint32_t>(std::max(api_->getFrameNum(s->flags), 0)),
@@ -293,7 +290,13 @@ std::uint32_t TLame_EncDllInterface::InfoTagFrame(HBE_STREAM stream, std::uint8_
                               std::string("LAME") + (version != nullptr ? version : ""));
         std::copy(frame.begin(), frame.end(), output);
         outputBytes = static_cast<std::uint32_t>(frame.size());
+        return BE_ERR_SUCCESSFUL;
     }
+    const std::size_t needed = api_->getLametagFrame(s->flags, output, s->bufferSize);
+    if (needed > s->bufferSize) {
+        return BE_ERR_BUFFER_TOO_SMALL;
+    }
+    outputBytes = static_cast<std::uint32_t>(needed);
     return BE_ERR_SUCCESSFUL;
 }
 
