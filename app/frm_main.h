@@ -12,7 +12,8 @@
 //   frm_main_commands.cpp    the command dispatcher, keyboard and number entry
 //   frm_main_speed_dial.cpp  the 30 speed-dial keys
 //   frm_main_msn.cpp         the own-number and CLIR popup
-//   frm_main_display.cpp     the display and the connection list
+//   frm_main_display.cpp     the display: the selected panel's call, kind by kind
+//   frm_main_connection_list.cpp  the connection list of both panels (connection_list_box.h)
 //   frm_main_messages.cpp    the daemon's messages, the handset keys, the language switch
 //   frm_main_mwi.cpp         message waiting
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
@@ -29,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "app/connection_list_box.h"
 #include "app/frm_main_layout.h"
 #include "controls/bkgnd_info.h"
 #include "controls/window_target.h"
@@ -133,6 +135,13 @@ class TfrmMain : public QMainWindow {
     void UpdateDisplay(std::uint32_t line);
     int ConnectionView = 1;
     void SetConnectionView(int view);
+    // The click on a row of the connection list (row 0 panel 1, row 1 panel 2).
+    void ListBoxConnectionsClick(int row);
+    // What a row of the connection list shows of panel `slot`'s line.
+    TConnectionRow ConnectionRow(int slot) const;
+    // Set while the displayed line is invalid or idle, and while a timed text is shown.
+    bool LineIdle() const { return lineIdle_; }
+    bool TimedMessageShown() const { return timedMessageShown_; }
 
     // --- display modes (0..6; 3 is shown as 0) ---
     int DisplayMode = 0;
@@ -212,7 +221,12 @@ class TfrmMain : public QMainWindow {
     void rebuildCaption();
     // Display.
     void refreshTexts(std::uint32_t line);
-    void refreshConnectionList();
+    void showTimedMessage(const QString& text);
+    void hideTimedMessage();
+    // ImgIP shows while the line is idle and no timed text is shown.
+    void applyLogoRule();
+    void buildConnectionList();
+    TConnectionRowLook connectionRowLook() const;
     void bringToFrontOnCall(std::uint32_t line);
     // Commands.
     bool anyCallBusy() const;
@@ -247,6 +261,8 @@ class TfrmMain : public QMainWindow {
     int mailboxMessages_ = 0;
     int newRecordings_ = 0;
     bool handlingListClick_ = false;
+    bool lineIdle_ = true;
+    bool timedMessageShown_ = false;
 
   public:
     // Controls by their design names (the Qt object names are the same).
@@ -259,10 +275,13 @@ class TfrmMain : public QMainWindow {
     QLabel* PanelCharges = nullptr;
     QLabel* LabDispTln = nullptr;
     QLabel* LabCalledId = nullptr;
+    QLabel* LabMessage = nullptr;
+    QLabel* ImgIP = nullptr;
     QLabel* LabLine = nullptr;
     QLabel* LabABAktiv = nullptr;
     QLabel* LabDebugInfo = nullptr;
-    QListWidget* ListBoxConnections = nullptr;
+    QWidget* PanelDisplayList = nullptr;
+    TConnectionListBox* ListBoxConnections = nullptr;
     QComboBox* JCBNr = nullptr;
     QPushButton* BtnKeyClear = nullptr;
     QPushButton* BtnKeyR = nullptr;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/display_artwork.h"
 #include "app/frm_main.h"
 #include "controls/color_qt.h"
 #include "controls/led.h"
@@ -112,9 +113,11 @@ void TfrmMain::applyDisplayScheme() {
         colourLabel(label, text, family, displayScheme_.FontBold());
     }
     // The state and the caller stay bold: they are what the display is read for.
-    for (QLabel* label : {PanelState, LabDispTln}) {
+    for (QLabel* label : {PanelState, LabDispTln, LabMessage}) {
         colourLabel(label, text, family, true);
     }
+    ImgIP->setPixmap(DisplayLogo(text, ImgIP->size()));
+    ListBoxConnections->viewport()->update();
 }
 
 bool TfrmMain::paintBackground(QWidget* client) {

@@ -137,17 +137,16 @@ void TfrmMain::buildDisplay(QWidget* client) {
     LabDispTln = label("LabDispTln", {6, 58, 188, 20}, true);
     LabCalledId = label("LabCalledId", {6, 80, 188, 28});
     LabCalledId->setWordWrap(true);
-    ListBoxConnections = new QListWidget(ImgDisplay);
-    ListBoxConnections->setObjectName("ListBoxConnections");
-    ListBoxConnections->setGeometry(4, 20, 192, 88);
-    ListBoxConnections->hide();
-    connect(ListBoxConnections, &QListWidget::currentRowChanged, this, [this](int row) {
-        if ((row == 0 || row == 1) && row + 1 != SelectedSlot) {
-            handlingListClick_ = true;
-            SelectLineSlot(row + 1, true);
-            handlingListClick_ = false;
-        }
-    });
+    // A timed message takes the place of the state, duration and charges lines.
+    LabMessage = label("LabMessage", {6, 20, 188, 36}, true);
+    LabMessage->setWordWrap(true);
+    LabMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabMessage->hide();
+    ImgIP = new QLabel(ImgDisplay);
+    ImgIP->setObjectName("ImgIP");
+    ImgIP->setGeometry(6, 60, 188, 46);
+    ImgIP->setAlignment(Qt::AlignCenter);
+    buildConnectionList();
 }
 
 void TfrmMain::buildKeypad(QWidget* client) {
@@ -302,7 +301,7 @@ void TfrmMain::buildViewMenu() {
         views->addAction(action);
         connect(action, &QAction::triggered, this, [this, v] { SetConnectionView(v); });
     }
-    view->addSeparator();
+    view->addSeparator()->setObjectName("NShowLine");
     miShowLine1 = addAction(view, "miShowLine1", 0, QKeySequence(Qt::Key_F11));
     miShowLine2 = addAction(view, "miShowLine2", 0, QKeySequence(Qt::Key_F12));
     for (auto [action, slot] : {std::pair{miShowLine1, 1}, std::pair{miShowLine2, 2}}) {

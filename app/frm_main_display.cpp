@@ -1,13 +1,14 @@
 // The display of the telephone window: the call of the selected line panel (state,
-// duration, charges, caller, called own number), both panels as rows of the connection
-// list, and which call-control buttons are enabled and shown, as the CAPI engine answers
-// in its query mode.
+// duration, charges, caller, called own number, a timed message, the logo when idle), taken
+// kind by kind as the daemon announces the line's changes, and which call-control buttons
+// are enabled and shown, as the CAPI engine answers in its query mode.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
 #include "app/frm_main.h"
+#include "controls/color_qt.h"
 #include "controls/qt_text.h"
 #include "daemon/line_data.h"
 #include "daemon/settings_values.h"
@@ -23,7 +24,7 @@ constexpr std::uint32_t MSG_IDLE = 44174;
 
 void TfrmMain::UpdateDisplay(std::uint32_t line) {
     if (!handlingListClick_) {
-        refreshConnectionList();
+        ListBoxConnections->viewport()->update();
     }
     // A message about the other panel's line refreshes the selected panel.
     const std::uint32_t shown = GetActiveLineEntry();
@@ -98,39 +99,45 @@ void TfrmMain::bringToFrontOnCall(std::uint32_t line) {
     }
 }
 
+namespace {
+
+// The remote party of a call: its name, else the number as the line data describe it.
+std::string remoteParty(const TDaemonLineData& data, const std::string& remoteDigits) {
+    for (const std::string* text : {&data.DisplayName, &data.CallerName, &data.DescribedNumber,
+                                    &data.PlainNumberText, &data.DialledText}) {
+        if (!text->empty()) {
+            return *text;
+        }
+    }
+    return remoteDigits;
+}
+
+// The called own number: its name, else the number.
+const std::string& calledOwnNumber(const TDaemonLineData& data) {
+    return !data.MsnName.empty() ? data.MsnName : data.OwnNumberText;
+}
+
+}  // namespace
+
 void TfrmMain::refreshTexts(std::uint32_t line) {
     LabLine->setText(toQString(TComponentEx::ModuleResText(localize_.GetResModule(), MSG_LINE,
                                                            std::to_string(SelectedSlot))));
     TDaemonLineData* data = daemon_.LineData(line);
     TDaemonEngine& engine = daemon_.Engine();
     if (data == nullptr || !engine.IsValidLine(line)) {
-        for (QLabel* l : {PanelState, PanelDauer, PanelCharges, LabCalledId, LabDispTln}) {
+        for (QLabel* l : {PanelState, PanelDauer, PanelCharges, LabCalledId}) {
             l->clear();
         }
+        LabDispTln->hide();
+        lineIdle_ = true;
+        hideTimedMessage();
         return;
     }
     const bool idle = engine.GetLineState(line) == kLineIdle;
-    PanelState->setText(toQString(data->TimedTextActive != 0 ? data->TimedText : data->StateText));
-    if (PanelState->text().isEmpty() && idle) {
-        PanelState->setText(Text(MSG_IDLE));
-    }
-    PanelDauer->setText(toQString(data->TimeText1));
-    PanelCharges->setText(toQString(data->ChargeTextValue));
-    LabDispTln->setVisible(!idle && ConnectionView == 1);
-    // The remote party: its name, else the number as the line data describe it.
-    std::string party;
-    for (const std::string* text : {&data->DisplayName, &data->CallerName, &data->DescribedNumber,
-                                    &data->PlainNumberText, &data->DialledText}) {
-        if (party.empty()) {
-            party = *text;
-        }
-    }
-    if (party.empty()) {
-        party = engine.GetLine(line).RemoteNumber().Digits;
-    }
-    LabDispTln->setText(toQString(party));
-    if (!idle && engine.GetLine(line).IsIncomingCall()) {
-        const std::string own = !data->MsnName.empty() ? data->MsnName : data->OwnNumberText;
+    lineIdle_ = idle;
+    LabDispTln->setVisible(!idle);
+    if (!idle && engine.GetLine(line).IsIncomingCall() && engine.GetLineState(line) == kLineSetup) {
+        const std::string& own = calledOwnNumber(*data);
         LabCalledId->setText(
             toQString(own.empty() ? data->StateText : data->StateText + "\n" + own));
     } else {
@@ -142,44 +149,125 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
             JCBNr->setEditText(toQString(remote));
         }
     }
+    // The texts come kind by kind, as the daemon announces a change; the timed text is not
+    // among the kinds re-announced, so it is taken as it stands (the panel may have changed).
+    data->NotifyAllChanged(true);
+    if (ConnectionView == 1) {
+        if (data->TimedTextActive != 0) {
+            showTimedMessage(toQString(data->TimedText));
+        } else {
+            hideTimedMessage();
+        }
+    }
+    applyLogoRule();
 }
 
-void TfrmMain::refreshConnectionList() {
-    if (ConnectionView != 2) {
+void TfrmMain::LineDataChanged(std::uint32_t line, std::uint32_t kind) {
+    if (kind == kLineDataEnd) {
+        ListBoxConnections->viewport()->update();
         return;
     }
-    const QSignalBlocker block(ListBoxConnections);
-    ListBoxConnections->clear();
-    for (int slot = 1; slot <= 2; ++slot) {
-        const std::uint32_t line = SlotLines.at(slot - 1);
-        QString text = QString("%1  ").arg(slot);
-        if (TDaemonLineData* data = daemon_.LineData(line);
-            data != nullptr && daemon_.Engine().IsValidLine(line)) {
-            text +=
-                toQString(data->StateText.empty() ? fromQString(Text(MSG_IDLE)) : data->StateText);
-            if (!data->CallerName.empty() || !data->DescribedNumber.empty()) {
-                text += "\n    " + toQString(data->CallerName.empty() ? data->DescribedNumber
-                                                                      : data->CallerName);
-            }
-        } else {
-            text += "--";
-        }
-        ListBoxConnections->addItem(text);
+    // The display shows the selected panel's call only: a change on the other panel's line
+    // reaches the connection list (above), never the texts of the call the user sees.
+    TDaemonLineData* data = daemon_.LineData(line);
+    if (data == nullptr || line != GetActiveLineEntry()) {
+        return;
     }
-    ListBoxConnections->setCurrentRow(SelectedSlot - 1);
+    TDaemonEngine& engine = daemon_.Engine();
+    switch (kind) {
+        case kLineDataNumbers:
+            LabDispTln->setText(toQString(remoteParty(
+                *data,
+                engine.IsValidLine(line) ? engine.GetLine(line).RemoteNumber().Digits : "")));
+            break;
+        case kLineDataTime2:
+            PanelDauer->setText(toQString(data->TimeText1));
+            break;
+        case kLineDataCharge:
+            PanelCharges->setText(toQString(data->ChargeTextValue));
+            break;
+        case kLineDataState: {
+            QString state = toQString(data->StateText);
+            if (state.isEmpty() && engine.IsValidLine(line) &&
+                engine.GetLineState(line) == kLineIdle) {
+                state = Text(MSG_IDLE);
+            }
+            PanelState->setText(state);
+            // The highlight is red; otherwise the state takes the display's text colour.
+            QPalette palette = PanelState->palette();
+            palette.setColor(QPalette::WindowText, data->StateTextFlag
+                                                       ? QColor(0xFF, 0x00, 0x00)
+                                                       : toQColor(displayScheme_.TextColor()));
+            PanelState->setPalette(palette);
+            break;
+        }
+        case kLineDataTimedShown:
+            if (ConnectionView == 1) {
+                showTimedMessage(toQString(data->TimedText));
+            }
+            break;
+        case kLineDataTimedRemoved:
+            if (ConnectionView == 1) {
+                hideTimedMessage();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
-void TfrmMain::SetConnectionView(int view) {
-    ConnectionView = view == 2 ? 2 : 1;
-    const bool list = ConnectionView == 2;
-    ListBoxConnections->setVisible(list);
-    for (QLabel* l :
-         {LabDuration, PanelDauer, PanelCharges, LabStatus, PanelState, LabDispTln, LabCalledId}) {
-        l->setVisible(!list);
+void TfrmMain::showTimedMessage(const QString& text) {
+    timedMessageShown_ = true;
+    applyLogoRule();
+    for (QLabel* l : {PanelState, PanelDauer, PanelCharges, LabStatus, LabDuration, LabCalledId}) {
+        l->hide();
     }
-    miDisplaySingleCon->setChecked(!list);
-    miDisplayListCon->setChecked(list);
-    UpdateDisplay(GetActiveLineEntry());
+    LabMessage->setText(text);
+    LabMessage->show();
+}
+
+void TfrmMain::hideTimedMessage() {
+    timedMessageShown_ = false;
+    applyLogoRule();
+    LabMessage->hide();
+    if (ConnectionView == 1) {
+        for (QLabel* l :
+             {LabCalledId, PanelState, PanelDauer, PanelCharges, LabStatus, LabDuration}) {
+            l->show();
+        }
+    }
+}
+
+void TfrmMain::applyLogoRule() {
+    ImgIP->setVisible(lineIdle_ && !timedMessageShown_);
+}
+
+TConnectionRow TfrmMain::ConnectionRow(int slot) const {
+    TConnectionRow row;
+    row.panel = slot;
+    const std::uint32_t line = SlotLines.at(slot == 2 ? 1 : 0);
+    TDaemonEngine& engine = daemon_.Engine();
+    const TDaemonLineData* data = daemon_.LineData(line);
+    if (data == nullptr || !engine.IsValidLine(line)) {
+        return row;
+    }
+    const std::uint8_t state = engine.GetLineState(line);
+    row.valid = true;
+    row.idle = state == kLineIdle;
+    row.connected = state == kLineConnected;
+    row.stateText = toQString(data->StateText);
+    if (row.stateText.isEmpty() && row.idle) {
+        row.stateText = Text(MSG_IDLE);
+    }
+    row.timedText = toQString(data->TimedText);
+    row.timedActive = data->TimedTextActive != 0;
+    row.duration = toQString(data->TimeText1);
+    row.charges = toQString(data->ChargeTextValue);
+    if (!row.idle) {
+        row.remoteName = toQString(remoteParty(*data, engine.GetLine(line).RemoteNumber().Digits));
+        row.calledMsn = toQString(calledOwnNumber(*data));
+    }
+    return row;
 }
 
 }  // namespace korvane

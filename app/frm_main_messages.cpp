@@ -44,12 +44,6 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
     }
 }
 
-void TfrmMain::LineDataChanged(std::uint32_t line, std::uint32_t /*kind*/) {
-    // Every kind of change is shown from the line data as they stand; the display shows the
-    // selected panel's line, the connection list both.
-    UpdateDisplay(line);
-}
-
 void TfrmMain::HandsetKey(std::uint64_t wParam) {
     const int flag = static_cast<int>((wParam >> 24) & 0xFF);
     const std::uint32_t line = GetActiveLineEntry();

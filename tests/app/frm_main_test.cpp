@@ -168,7 +168,10 @@ TEST_F(MainWindowTest, EnquiryHoldsTheCallAndTransferJoinsTheTwoCalls) {
     click("BtnKeyR");
     ASSERT_TRUE(pump([&] { return stateOf(1) == kLineHeld; })) << int(stateOf(1));
     EXPECT_EQ(window->SelectedSlot, 2);
-    EXPECT_EQ(window->PanelState->text(), "Bitte Nr. wählen");
+    // The prompt shows in the message line, in place of the state lines.
+    EXPECT_EQ(window->LabMessage->text(), "Bitte Nr. wählen");
+    EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
+    EXPECT_FALSE(window->PanelState->isVisibleTo(window));
     dialAndWait("100");
     EXPECT_EQ(window->SelectedSlot, 2);
     ASSERT_TRUE(pump([&] { return button("BtnECT")->isEnabled(); }));

@@ -1,7 +1,8 @@
 #!/bin/sh
 # korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
-# at each step (idle, dialling, connected, held, idle again, messages waiting). A second
+# at each step (idle, dialling, connected, held, idle again, messages waiting, the connection
+# list with a connected and a ringing call, a timed message). A second
 # korvane2 hands its command line to the first and ends. Skips where xvfb-run or xdotool is
 # missing.
 # Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
@@ -33,6 +34,12 @@ services = hold ect 3pty mwi
 [party 100]
 name = Echo
 script = alert; wait 2500; answer; echo
+
+[caller anna]
+from = 030123
+to = 5551
+cip = 16
+script = wait 100000
 CONF
 "$isdnsim" --port 0 --config "$home/sim.conf" --fast --log "$folder/isdnsim.log" \
     --control "$home/sim.ctl" >"$home/sim.out" 2>&1 &
@@ -45,6 +52,9 @@ until grep -q "isdnsim listening" "$home/sim.out" 2>/dev/null; do
 done
 port=$(sed -n 's/.*isdnsim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$home/sim.out")
 echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
+# Two B channels: both line panels have a line, and the connection list two rows.
+"$(dirname "$korvane2")/kvreg" set 'Software\Dravenholt Software\Korvane 2\Settings' \
+    CapiMaxCon dword 2
 sim() { "$isdnsim" --control "$home/sim.ctl" --send "$1"; }
 
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
@@ -80,13 +90,35 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     # The voice mailbox announces two messages: the count and the blinking LED show them.
     sim "mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551"
     shot messages-waiting
+    # The connection list (the sixth item of the View menu): a connected call on line 1
+    # and a call ringing on line 2.
+    xdotool key --window "$window" alt+a
+    sleep 0.5
+    xdotool key --window "$window" Down Down Down Down Down Return
+    xdotool key --window "$window" BackSpace BackSpace BackSpace  # the last number goes
+    xdotool type --window "$window" --delay 60 100
+    xdotool key --window "$window" Return
+    sim "wait 2 state=active 8000"
+    sim "call anna"
+    sleep 1
+    shot list-connected-ringing
+    # The caller gives up. Back in the single connection, enquiry (R) holds the call and
+    # asks for a number.
+    sim "hangup 3"
+    xdotool key --window "$window" alt+a
+    sleep 0.5
+    xdotool key --window "$window" Down Down Down Down Return
+    sleep 0.5
+    xdotool mousemove --window "$window" 24 $((bar + 316)) click 1  # BtnKeyR
+    shot timed-message
     sim status >"$folder/status.txt"
     xdotool key --window "$window" ctrl+q 2>/dev/null || true
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
 ' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl"
 grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
-for step in idle dialling connected held idle-again messages-waiting; do
+for step in idle dialling connected held idle-again messages-waiting list-connected-ringing \
+    timed-message; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
 echo "screenshots in $folder"
