@@ -197,7 +197,7 @@ void TfrmMain::buildMwiGroup(QWidget* client) {
     BtnMWI = addButton("BtnMWI", client, {kKeyLeft + kKeyStep, kRowTop, kKeyWidth, 24}, 0);
     LabMessageIndication = new QLabel(client);
     LabMessageIndication->setObjectName("LabMessageIndication");
-    LabMessageIndication->setGeometry(kKeyLeft + kKeyStep + 12, kRowTop + 3, 24, 18);
+    LabMessageIndication->setGeometry(kKeyLeft + kKeyStep + kMwiCountOffset, kRowTop + 3, 23, 18);
     LabMessageIndication->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabMessageIndication->hide();
     LedMWI = new TLed(client);

@@ -269,7 +269,7 @@ void TMainWindowLayout::placeMwiGroup(QWidget& client, int variant) {
         top = bottomOf(control(client, "BtnDial")) - mailbox.height();
     }
     moveTo(mailbox, mailboxLeft, top);
-    moveTo(count, mailboxLeft, top + 3);
+    moveTo(count, mailboxLeft + kMwiCountOffset, top + 3);  // right of the LED, not under it
     moveTo(led, mailboxLeft - 1, top - 3);
     moveTo(msn, msnLeft, top);
     moveTo(enquiry, enquiryLeft, top);

@@ -10,6 +10,10 @@
 
 namespace korvane {
 
+// The message-waiting count lies this far right of the mailbox button's left edge: beside
+// the LED, which covers the button's first 13 pixels.
+inline constexpr int kMwiCountOffset = 13;
+
 class TMainWindowLayout {
   public:
     // Remembers what the modes start from: the designed client height, the left edge of

@@ -2,8 +2,10 @@
 // compact at a resolution other than the 96-dpi design, and the undo of compact and simple
 // when the mode changes.
 #include <QAction>
+#include <QFontMetrics>
 #include <filesystem>
 
+#include "controls/led.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
@@ -104,6 +106,30 @@ TEST_F(MainWindowTest, NoLayoutShowsAControlCutOffAtTheEdge) {
             }
         }
     }
+}
+
+// While messages wait, the lit LED and the count take the mailbox button's place: the count
+// lies beside the LED and the own-number button in every layout, under neither.
+TEST_F(MainWindowTest, TheMessageCountLiesBesideItsLedInEveryLayout) {
+    start();
+    simOk("mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551");
+    ASSERT_TRUE(pump([&] { return window->MailboxMessages() == 2; }));
+    window->LedMWI->SetLedOn(true);
+    ASSERT_TRUE(window->LabMessageIndication->isVisibleTo(window));
+    for (int mode : {0, 1, 2, 4, 5, 6}) {
+        SCOPED_TRACE(mode);
+        window->SetDisplayMode(mode);
+        const QRect count = window->LabMessageIndication->geometry();
+        EXPECT_FALSE(count.intersects(window->LedMWI->geometry()));
+        EXPECT_FALSE(count.intersects(window->BtnMSNExtended->geometry()));
+        const QFontMetrics metrics(window->LabMessageIndication->font());
+        EXPECT_LE(metrics.horizontalAdvance(window->LabMessageIndication->text()), count.width());
+    }
+    window->SetDisplayMode(0);
+    const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(window->grab().save(
+        QString::fromStdString((folder / "main-messages-waiting-lit.png").string()), "PNG"));
 }
 
 }  // namespace
