@@ -14,6 +14,8 @@ namespace korvane {
 void TfrmMain::buildConnectionList() {
     PanelDisplayList = new QWidget(ImgDisplay);
     PanelDisplayList->setObjectName("PanelDisplayList");
+    // In the display's colour, so that nothing under the list shows where it has no row.
+    PanelDisplayList->setAutoFillBackground(true);
     PanelDisplayList->hide();
     ListBoxConnections = new TConnectionListBox(PanelDisplayList);
     ListBoxConnections->setObjectName("ListBoxConnections");

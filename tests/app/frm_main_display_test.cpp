@@ -235,6 +235,14 @@ TEST_F(DisplayTest, TheConnectionListHasARowPerConnectionAndItsMenuItems) {
         if (channels == 2) {
             EXPECT_EQ(rowRect(1).height(), height - height / 2);
             EXPECT_EQ(rowRect(1).top(), height / 2);
+        } else {
+            // Below the one row the display's colour, not what lies under the list.
+            const QImage image = window->ImgDisplay->grab().toImage();
+            const QColor display = toQColor(window->DisplayScheme().BkgColor());
+            const QRect list = window->PanelDisplayList->geometry();
+            const QRect below(list.left(), list.top() + height / 2 + 1, list.width(),
+                              list.height() - height / 2 - 1);
+            EXPECT_EQ(count(image, below, display), below.width() * below.height());
         }
         window->SetConnectionView(1);
         EXPECT_FALSE(window->PanelDisplayList->isVisibleTo(window));
