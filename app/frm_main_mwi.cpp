@@ -55,8 +55,8 @@ int recordingCount(const TJISDNCallLogTable& journal, const std::string& message
             continue;
         }
         std::error_code error;
-        if (std::filesystem::is_regular_file(std::filesystem::path(messageDir) / call.Message,
-                                             error)) {
+        if (std::filesystem::is_regular_file(
+                std::filesystem::path(messageDir) / call.Message.View(), error)) {
             ++count;
         }
     }

@@ -28,14 +28,11 @@ std::string CallLogRecordToText(const TJISDNCallLogData& record,
     const auto number = [&](const TCapiPartyNumber& n) {
         return context.NumberText ? context.NumberText(n) : n.Digits;
     };
-    const std::string fields[] = {ErrorLineStamp(record.Time),
-                                  SecondsToTimeStr(record.Duration, true),
-                                  MoneyToStr(record.Charge()),
-                                  std::string(1, record.CallClass()),
-                                  number(record.Party1),
-                                  number(record.Party2),
-                                  record.Text1,
-                                  last};
+    const std::string fields[] = {
+        ErrorLineStamp(record.Time), SecondsToTimeStr(record.Duration, true),
+        MoneyToStr(record.Charge()), std::string(1, record.CallClass()),
+        number(record.Party1),       number(record.Party2),
+        record.Text1.Str(),          last};
     std::string text;
     for (const auto& field : fields) {
         if (&field != &fields[0]) {
@@ -50,7 +47,7 @@ std::string CallLogJournalLine(const TJISDNCallLogData& record,
                                const TJournalTextContext& context) {
     return CallLogRecordToText(record, context) + ";" +
            JournalField(SecondsToTimeStr(record.RunTimeValue, true)) + ";" +
-           JournalField(record.Message);
+           JournalField(record.Message.Str());
 }
 
 }  // namespace korvane

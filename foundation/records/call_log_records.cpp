@@ -11,13 +11,25 @@ void TJISDNCallLogData::LoadFromStream(RecordReader& stream, bool /*extended*/) 
     Time = stream.ReadF64();
     Party1 = ReadPartyBlock(stream);
     Party2 = ReadPartyBlock(stream);
-    Text1 = ReadString(stream, kMaxText);
-    const TJCallLogTexts texts = ParseCompositeText(ReadString(stream, kMaxText));
-    Text2 = texts.Text2;
-    Deflection = TJDeflectionInfo{texts.Deflected, texts.DeflectedTo};
-    Message = texts.Message;
-    MessageNew = texts.MessageNew;
-    VoiceBoxMessage = texts.VoiceBoxMessage;
+    TRecordArena* arena = stream.Arena();
+    Text1.Assign(stream.ReadText(kMaxText), arena);
+    const std::string_view composite = stream.ReadText(kMaxText);
+    if (composite.find(kCompositeSeparator) == std::string_view::npos) {
+        // The common entry without deflection or recording: the text is Text2 alone.
+        Text2.Assign(composite, arena);
+        Deflection = TJDeflectionInfo{};
+        Message.Assign({});
+        MessageNew = false;
+        VoiceBoxMessage = false;
+    } else {
+        const TJCallLogTexts texts = ParseCompositeText(composite);
+        Text2.Assign(texts.Text2, arena);
+        Deflection.Deflected = texts.Deflected;
+        Deflection.Number.Assign(texts.DeflectedTo, arena);
+        Message.Assign(texts.Message, arena);
+        MessageNew = texts.MessageNew;
+        VoiceBoxMessage = texts.VoiceBoxMessage;
+    }
     Reason = stream.ReadU16();
     Duration = stream.ReadI32();
     charge_ = stream.ReadArray<6>();
@@ -29,9 +41,14 @@ void TJISDNCallLogData::SaveToStream(RecordWriter& stream, bool /*extended*/) co
     WritePartyBlock(stream, Party1);
     WritePartyBlock(stream, Party2);
     WriteString(stream, Text1, kMaxText);
-    const TJCallLogTexts texts{Text2,   Deflection.Deflected, Deflection.Number,
-                               Message, MessageNew,           VoiceBoxMessage};
-    WriteString(stream, BuildCompositeText(texts, kMaxText), kMaxText);
+    if (!Deflection.Deflected && Message.empty() && !MessageNew && !VoiceBoxMessage) {
+        // No items: the composite text is Text2 alone, cut as the writer cuts it.
+        WriteString(stream, Text2, kMaxText);
+    } else {
+        const TJCallLogTexts texts{Text2.Str(),   Deflection.Deflected, Deflection.Number.Str(),
+                                   Message.Str(), MessageNew,           VoiceBoxMessage};
+        WriteString(stream, BuildCompositeText(texts, kMaxText), kMaxText);
+    }
     stream.WriteU16(Reason);
     stream.WriteI32(Duration);
     stream.WriteBytes(charge_);
@@ -39,8 +56,10 @@ void TJISDNCallLogData::SaveToStream(RecordWriter& stream, bool /*extended*/) co
 }
 
 std::int32_t TJISDNCallLogData::MatchText(std::string_view text) const {
-    for (const std::string* field : {&Text1, &Text2, &Party1.Digits, &Party2.Digits, &Message}) {
-        if (cp1252ContainsText(*field, text)) {
+    for (const std::string_view field :
+         {Text1.View(), Text2.View(), std::string_view(Party1.Digits),
+          std::string_view(Party2.Digits), Message.View()}) {
+        if (cp1252ContainsText(field, text)) {
             return 3;
         }
     }
@@ -51,11 +70,11 @@ void TJISDNCallLogData::DescribeFields(RecordFieldList& out) const {
     AddDateTimeField(out, "Time", Time);
     AddPartyField(out, "Party1", Party1);
     AddPartyField(out, "Party2", Party2);
-    AddField(out, "Text1", Text1);
-    AddField(out, "Text2", Text2);
+    AddField(out, "Text1", Text1.Str());
+    AddField(out, "Text2", Text2.Str());
     AddNumberField(out, "Deflected", Deflection.Deflected ? 1 : 0);
-    AddField(out, "DeflectedTo", Deflection.Number);
-    AddField(out, "Message", Message);
+    AddField(out, "DeflectedTo", Deflection.Number.Str());
+    AddField(out, "Message", Message.Str());
     AddNumberField(out, "MessageNew", MessageNew ? 1 : 0);
     AddNumberField(out, "VoiceBoxMessage", VoiceBoxMessage ? 1 : 0);
     AddNumberField(out, "Reason", Reason);

@@ -9,18 +9,22 @@
 #include "foundation/real48.h"
 #include "foundation/records/call_log_text.h"
 #include "foundation/records/jtable.h"
+#include "foundation/records/record_text.h"
 
 namespace korvane {
 
 // Whether a call was deflected, and where to.
 struct TJDeflectionInfo {
     bool Deflected = false;
-    std::string Number;
+    TRecordText Number;
 };
 
 // Stream: Time (8-byte date-time), Party1 and Party2 (30-byte party blocks), Text1 (text,
 // max 500), the composite text (max 500: Text2, deflection and message, see
 // call_log_text.h), Reason (2), Duration (4, signed), Charge (6-byte real), Direction (1).
+//
+// The texts are record texts (8 bytes each; a loaded journal keeps them in its arena): a
+// journal of many years holds a great many entries.
 class TJISDNCallLogData : public TJRecord {
   public:
     static constexpr std::string_view kClassName = "TJISDNCallLogData";
@@ -46,14 +50,14 @@ class TJISDNCallLogData : public TJRecord {
     TDateTime Time = 0;             // start of the call
     TCapiPartyNumber Party1;        // the called own number
     TCapiPartyNumber Party2;        // the remote number
-    std::string Text1;              // the caller's name as found for the number
-    std::string Text2;              // a further name text
+    TRecordText Text1;              // the caller's name as found for the number
+    TRecordText Text2;              // a further name text
     std::int32_t Duration = 0;      // connected seconds; 0 not connected; < 0 unknown
     std::int32_t RunTimeValue = 0;  // total seconds of the call (not stored)
     std::uint16_t Reason = 0;       // CAPI info or reason value
     std::uint8_t Direction = 0;     // 1 for the 'A'/'a' direction
     TJDeflectionInfo Deflection;    // the call was deflected, and where to
-    std::string Message;            // file name of a recording made during the call
+    TRecordText Message;            // file name of a recording made during the call
     bool MessageNew = false;        // "!": a recording exists for a connected call
     bool VoiceBoxMessage = false;   // "%": the recording is a voice-box recording
 
@@ -61,7 +65,7 @@ class TJISDNCallLogData : public TJRecord {
     TDateTime CallTime() const { return Time; }
     const TCapiPartyNumber& OwnNumber() const { return Party1; }
     const TCapiPartyNumber& PartyNumber() const { return Party2; }
-    const std::string& PartyName() const { return Text1; }
+    const TRecordText& PartyName() const { return Text1; }
     const TJDeflectionInfo& DeflectedTo() const { return Deflection; }
 
   private:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,8 @@ class TJRecord {
     void SetTable(TJTable* table) { table_ = table; }
     std::int32_t Id() const { return id_; }
     void SetId(std::int32_t id) { id_ = id; }
+    // Whether the record lies in its table's arena (made by a load) rather than on the heap.
+    bool InArena() const { return inArena_; }
 
   protected:
     // The layout that Assign copies through; a type that writes nothing for some records
@@ -79,21 +82,46 @@ class TJRecord {
     virtual void SaveForAssign(RecordWriter& stream) const { SaveToStream(stream, true); }
 
   private:
-    std::uint8_t flags_ = 0;
+    friend class TJTable;  // places loaded records in its arena
+
+    // Ordered so that the base takes 24 bytes with its vtable pointer.
     TJTable* table_ = nullptr;
     std::int32_t id_ = 0;
+    std::uint8_t flags_ = 0;
+    bool inArena_ = false;
 };
 
-// The record type a table holds: its name and how to make an empty record of it.
+// Ends a record's life: destroys it, and frees it unless its table's arena holds it.
+struct TJRecordDisposal {
+    void operator()(TJRecord* rec) const {
+        if (rec->InArena()) {
+            std::destroy_at(rec);
+        } else {
+            delete rec;
+        }
+    }
+};
+using TJRecordPtr = std::unique_ptr<TJRecord, TJRecordDisposal>;
+
+// The record type a table holds: its name and how to make an empty record of it, on the
+// heap or (with createAt, where given) in Size bytes of memory at Place, aligned to Alignment.
 struct TJRecordClass {
     std::string_view name;
     std::unique_ptr<TJRecord> (*create)() = nullptr;
+    TJRecord* (*createAt)(void* place) = nullptr;
+    std::size_t size = 0;
+    std::size_t alignment = 0;
 };
 
 template <class Record>
 TJRecordClass RecordClassOf() {
-    return TJRecordClass{Record::kClassName,
-                         [] { return std::unique_ptr<TJRecord>(std::make_unique<Record>()); }};
+    return TJRecordClass{
+        Record::kClassName,
+        [] { return std::unique_ptr<TJRecord>(std::make_unique<Record>()); },
+        [](void* place) -> TJRecord* { return ::new (place) Record(); },
+        sizeof(Record),
+        alignof(Record),
+    };
 }
 
 }  // namespace korvane

@@ -19,6 +19,11 @@ constexpr std::size_t kRecordsPerMessagePump = 50;
 // records take more bytes than this, so the lists rarely grow during a load.
 constexpr std::size_t kSmallRecordBytes = 16;
 
+// The arena memory a load expects for each byte of its stream: a record object and its texts
+// take two to three times their stream bytes. Memory the records do not reach is never
+// touched and costs nothing.
+constexpr std::size_t kArenaBytesPerStreamByte = 3;
+
 // A load reads on from a file when fewer bytes than this are at hand (a record of any type is
 // far smaller; one that is not is read again with more).
 constexpr std::size_t kLoadLookAhead = 64 * 1024;
@@ -112,9 +117,9 @@ TJRecord* TJTable::Append() {
     if (idCounter_ >= kLastId) {
         return nullptr;
     }
-    std::unique_ptr<TJRecord> rec;
+    TJRecordPtr rec;
     try {
-        rec = recordClass_.create();
+        rec.reset(recordClass_.create().release());
         // Room first, so that adding the record cannot fail half-way; grown geometrically.
         if (records_.size() == records_.capacity()) {
             records_.reserve(std::max<std::size_t>(16, records_.capacity() * 2));
@@ -130,7 +135,17 @@ TJRecord* TJTable::Append() {
     return records_.back().get();
 }
 
-void TJTable::AddToList(std::unique_ptr<TJRecord> rec) {
+TJRecordPtr TJTable::CreateForLoad() {
+    if (recordClass_.createAt == nullptr) {
+        return TJRecordPtr(recordClass_.create().release());
+    }
+    TJRecordPtr rec(
+        recordClass_.createAt(arena_.Allocate(recordClass_.size, recordClass_.alignment)));
+    rec->inArena_ = true;
+    return rec;
+}
+
+void TJTable::AddToList(TJRecordPtr rec) {
     const std::int32_t id = rec->Id();
     records_.push_back(std::move(rec));
     const auto index = static_cast<std::int32_t>(records_.size() - 1);
@@ -154,6 +169,7 @@ void TJTable::ReserveForLoad(std::size_t streamBytes) {
     // copy the list again and again (with old and new copy alive at once); the room no record
     // takes is never written and costs no memory.
     const std::size_t records = records_.size() + streamBytes / kSmallRecordBytes;
+    arena_.Expect(streamBytes * kArenaBytesPerStreamByte);
     try {
         records_.reserve(records);
         idSlots_.reserve(idSlots_.size() + streamBytes / kSmallRecordBytes);
@@ -331,6 +347,9 @@ void TJTable::Pack() {
     const std::int32_t currentId = currentStays ? current->Id() : 0;
     std::erase_if(resultSet_, [](const TJRecord* rec) { return rec->HasFlag(kRecordDeleted); });
     std::erase_if(records_, [](const auto& rec) { return rec->HasFlag(kRecordDeleted); });
+    if (records_.empty()) {
+        arena_.Release();  // no record is left in it
+    }
     RebuildIdSlots();
     currentIndex_ = currentStays ? IndexOfId(currentId) : -1;
     RecordsLeft();
@@ -388,6 +407,11 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
         streamSize > stream.Position() ? streamSize - stream.Position() : 0;
     streamSizeHint_ += remaining;
     ReserveForLoad(remaining);
+    // The records' texts go to the arena while they are read from the stream, and only then.
+    struct ArenaForTexts {
+        RecordPieces& pieces;
+        ~ArenaForTexts() { pieces.Reader().SetArena(nullptr); }
+    } arenaForTexts{pieces};
     std::size_t count = 0;
     for (;;) {
         fetchIfShort();
@@ -395,11 +419,16 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
             break;
         }
         const std::size_t recordStart = stream.Position();
-        std::unique_ptr<TJRecord> rec = recordClass_.create();
+        const TRecordArena::Mark arenaMark = arena_.Position();
+        TJRecordPtr rec = CreateForLoad();
         rec->SetTable(this);
+        stream.SetArena(&arena_);
         rec->LoadFromStream(stream, extended);
+        stream.SetArena(nullptr);
         if (stream.AtEnd() && pieces.Fetch(recordStart, ahead * 2)) {
             ahead *= 2;  // the record may run on past the bytes at hand: read it again
+            rec.reset();
+            arena_.RewindTo(arenaMark);
             continue;
         }
         ahead = kLoadLookAhead;
@@ -466,6 +495,7 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     const std::int32_t oldIdCounter = idCounter_;
     const std::int32_t oldCurrent = currentIndex_;
     const std::size_t oldHint = streamSizeHint_;
+    const TRecordArena::Mark oldArena = arena_.Position();
     std::optional<StreamIssue> oldIssue = lastLoadIssue_;
     try {
         ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen());
@@ -476,6 +506,7 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
                                records_.end(), [rec](const auto& own) { return own.get() == rec; });
         });
         records_.resize(oldCount);
+        arena_.RewindTo(oldArena);  // the records made in it are gone
         idCounter_ = oldIdCounter;
         currentIndex_ = oldCurrent;
         streamSizeHint_ = oldHint;

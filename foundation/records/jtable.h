@@ -17,6 +17,7 @@
 
 #include "foundation/component.h"
 #include "foundation/records/jrecord.h"
+#include "foundation/records/record_arena.h"
 #include "foundation/records/record_stream.h"
 
 namespace korvane {
@@ -121,7 +122,9 @@ class TJTable : public TComponent {
   private:
     // The list index of the record with an id, or -1.
     std::int32_t IndexOfId(std::int32_t id) const;
-    void AddToList(std::unique_ptr<TJRecord> rec);
+    void AddToList(TJRecordPtr rec);
+    // An empty record for a load: in the arena when its class can be placed there.
+    TJRecordPtr CreateForLoad();
     void RebuildIdSlots();
     void ReserveForLoad(std::size_t streamBytes);
     // Writes the stream; with Spill, hands the writer over whenever a record leaves it with
@@ -130,7 +133,10 @@ class TJTable : public TComponent {
     using SpillFn = std::function<bool(RecordWriter& stream)>;
     void SaveRecords(RecordWriter& stream, const SpillFn& spill) const;
 
-    std::vector<std::unique_ptr<TJRecord>> records_;
+    // Loaded records and their texts; it outlives the records (declared before them), and is
+    // let go when the list is empty.
+    TRecordArena arena_;
+    std::vector<TJRecordPtr> records_;
     // Ids are given in rising order and the list keeps that order, so slot (id -
     // firstSlotId_) holds the list index of that id, -1 for an id no record has (any more).
     // Rebuilt when records leave; until then a slot costs 4 bytes for every id ever given.

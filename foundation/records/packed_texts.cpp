@@ -8,9 +8,16 @@
 namespace korvane::packed_texts {
 namespace {
 
+// The width byte's flag for a block in an arena.
+constexpr char kInArena = 0x40;
+
+std::size_t widthOf(const char* block) {
+    return static_cast<std::size_t>(block[0] & ~kInArena);
+}
+
 std::size_t endOf(const char* block, std::size_t index) {
     const char* at = block + 1;
-    if (block[0] == 2) {
+    if (widthOf(block) == 2) {
         std::uint16_t end = 0;
         std::memcpy(&end, at + index * 2, 2);
         return end;
@@ -22,7 +29,13 @@ std::size_t endOf(const char* block, std::size_t index) {
 
 }  // namespace
 
-std::unique_ptr<char[]> Pack(const std::string_view* texts, std::size_t count) {
+void BlockRelease::operator()(char* block) const {
+    if ((block[0] & kInArena) == 0) {
+        delete[] block;
+    }
+}
+
+Block Pack(const std::string_view* texts, std::size_t count, TRecordArena* arena) {
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         total += texts[i].size();
@@ -36,8 +49,9 @@ std::unique_ptr<char[]> Pack(const std::string_view* texts, std::size_t count) {
     // Most records' texts fit two-byte offsets; longer ones take four.
     const std::size_t width = total <= std::numeric_limits<std::uint16_t>::max() ? 2 : 4;
     const std::size_t header = 1 + width * count;
-    auto block = std::make_unique_for_overwrite<char[]>(header + total);
-    block[0] = static_cast<char>(width);
+    Block block(arena != nullptr ? static_cast<char*>(arena->Allocate(header + total, 1))
+                                 : new char[header + total]);
+    block[0] = static_cast<char>(width | (arena != nullptr ? kInArena : 0));
     std::size_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!texts[i].empty()) {
@@ -59,7 +73,7 @@ std::string_view Get(const char* block, std::size_t count, std::size_t index) {
     if (block == nullptr || index >= count) {
         return {};
     }
-    const std::size_t header = 1 + static_cast<std::size_t>(block[0]) * count;
+    const std::size_t header = 1 + widthOf(block) * count;
     const std::size_t begin = index == 0 ? 0 : endOf(block, index - 1);
     return {block + header + begin, endOf(block, index) - begin};
 }

@@ -1,6 +1,7 @@
-// The texts of one record kept in a single heap block: where each text ends, then the bytes
-// of all of them. A record then costs one allocation for all its texts instead of one a
-// text, and a scan over its texts (the list filter) reads one piece of memory.
+// The texts of one record kept in a single block: where each text ends, then the bytes of
+// all of them. A record then costs one allocation for all its texts instead of one a text,
+// and a scan over its texts (the list filter) reads one piece of memory. A loaded record's
+// block lies in its table's arena; a change puts the new block on the heap.
 #pragma once
 
 #include <array>
@@ -8,12 +9,21 @@
 #include <memory>
 #include <string_view>
 
+#include "foundation/records/record_arena.h"
+
 namespace korvane {
 
 namespace packed_texts {
-// A block of Count texts: a width byte (2 or 4, the size of each end offset), the end
-// offsets, then the bytes. Null while every text is empty.
-std::unique_ptr<char[]> Pack(const std::string_view* texts, std::size_t count);
+// Frees a heap block; a block in an arena goes with its arena.
+struct BlockRelease {
+    void operator()(char* block) const;
+};
+using Block = std::unique_ptr<char[], BlockRelease>;
+
+// A block of Count texts: a width byte (2 or 4, the size of each end offset; a flag bit
+// marks a block in an arena), the end offsets, then the bytes. Null while every text is
+// empty. Taken from Arena when one is given, else from the heap.
+Block Pack(const std::string_view* texts, std::size_t count, TRecordArena* arena = nullptr);
 std::string_view Get(const char* block, std::size_t count, std::size_t index);
 }  // namespace packed_texts
 
@@ -34,9 +44,10 @@ class TPackedTexts {
         texts[index] = text;
         Assign(texts);  // the new block is made before the old one, which Texts views, goes
     }
-    // Replaces every text at once, with one allocation.
-    void Assign(const std::array<std::string_view, Count>& texts) {
-        block_ = packed_texts::Pack(texts.data(), Count);
+    // Replaces every text at once, with one allocation (from Arena when one is given: a
+    // record being loaded into a table).
+    void Assign(const std::array<std::string_view, Count>& texts, TRecordArena* arena = nullptr) {
+        block_ = packed_texts::Pack(texts.data(), Count, arena);
     }
     // Asks for the block's first cache lines ahead of a read (a hint only).
     void Prefetch() const {
@@ -54,7 +65,7 @@ class TPackedTexts {
     }
 
   private:
-    std::unique_ptr<char[]> block_;
+    packed_texts::Block block_;
 };
 
 }  // namespace korvane

@@ -93,10 +93,10 @@ std::uint8_t TJTelefonbuchData::FillForms(Texts& texts, DialableForms& forms) {
     return stored;
 }
 
-void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
+void TJTelefonbuchData::ReplaceTexts(Texts& texts, TRecordArena* arena) {
     const bool numberChanged = texts[kNumberText] != Number();
     if (!numberChanged) {
-        texts_.Assign(texts);  // the forms stay as they are
+        texts_.Assign(texts, arena);  // the forms stay as they are
         return;
     }
     DialableForms old;
@@ -105,7 +105,7 @@ void TJTelefonbuchData::ReplaceTexts(Texts& texts) {
     }
     DialableForms forms;
     const std::uint8_t stored = FillForms(texts, forms);
-    texts_.Assign(texts);
+    texts_.Assign(texts, arena);
     storedForms_ = stored;
     if (Id() == 0) {
         return;  // in no list yet (being loaded or made): indexed with its forms when it joins
@@ -154,7 +154,7 @@ void TJTelefonbuchData::LoadFromStream(RecordReader& stream, bool extended) {
             stream.SkipString(kMaxText);
         }
     }
-    ReplaceTexts(texts);
+    ReplaceTexts(texts, stream.Arena());
 }
 
 void TJTelefonbuchData::SaveToStream(RecordWriter& stream, bool extended) const {

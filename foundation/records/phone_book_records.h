@@ -106,9 +106,9 @@ class TJTelefonbuchData : public TJRecord {
     // Puts the dialable forms of Texts' number into Texts (the ones that differ from it) and
     // returns which those are (storedForms_). Forms holds their storage while Texts views it.
     static std::uint8_t FillForms(Texts& texts, DialableForms& forms);
-    // Stores Texts as the entry's texts; a different number brings new dialable forms and
-    // tells the entry's table.
-    void ReplaceTexts(Texts& texts);
+    // Stores Texts as the entry's texts (in Arena when one is given: the entry is being
+    // loaded); a different number brings new dialable forms and tells the entry's table.
+    void ReplaceTexts(Texts& texts, TRecordArena* arena = nullptr);
 
     TPackedTexts<kTextCount> texts_;
     std::uint8_t option1_ = 0;

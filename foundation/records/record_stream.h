@@ -21,6 +21,8 @@
 
 namespace korvane {
 
+class TRecordArena;
+
 using RecordBytes = std::vector<std::uint8_t>;
 
 // Raised for storage errors of the record store (files that cannot be opened, read or
@@ -83,6 +85,11 @@ class RecordReader {
     const std::optional<StreamIssue>& FirstIssue() const { return issue_; }
     void NoteIssue(std::size_t offset, std::string what);
 
+    // Where the records read from this stream keep their texts while a table loads them
+    // (the table's arena); none outside a load.
+    TRecordArena* Arena() const { return arena_; }
+    void SetArena(TRecordArena* arena) { arena_ = arena; }
+
   private:
     std::size_t StringLength(std::size_t maxLen, bool& terminated) const;
     void PassString(std::size_t start, std::size_t length, bool terminated, std::size_t maxLen);
@@ -91,6 +98,7 @@ class RecordReader {
     std::size_t base_ = 0;
     std::size_t pos_ = 0;
     std::optional<StreamIssue> issue_;
+    TRecordArena* arena_ = nullptr;
 };
 
 // The bytes a table loads: a stream held whole, or a file read in pieces as the load goes

@@ -266,14 +266,16 @@ void ArbitraryJournalRecord(TJRecord& record, SampleRandom& random) {
     r.Text1 = ArbitraryText(random, TJISDNCallLogData::kMaxText);
     // The composite text must read back as it was written: a further text without the
     // separator's "#", a message without the flag characters in front, and room for all.
-    r.Text2 = ArbitraryText(random, 100);
-    std::replace(r.Text2.begin(), r.Text2.end(), '#', '-');
+    std::string text2 = ArbitraryText(random, 100);
+    std::replace(text2.begin(), text2.end(), '#', '-');
+    r.Text2 = text2;
     r.Deflection.Deflected = between(random, 0, 1) == 1;
     r.Deflection.Number = r.Deflection.Deflected ? ArbitraryText(random, 50) : "";
-    r.Message = ArbitraryText(random, 100);
-    if (!r.Message.empty() && (r.Message[0] == '!' || r.Message[0] == '%')) {
-        r.Message[0] = 'x';
+    std::string message = ArbitraryText(random, 100);
+    if (!message.empty() && (message[0] == '!' || message[0] == '%')) {
+        message[0] = 'x';
     }
+    r.Message = message;
     r.MessageNew = between(random, 0, 1) == 1;
     r.VoiceBoxMessage = between(random, 0, 1) == 1;
     r.Reason = static_cast<std::uint16_t>(random());

@@ -298,7 +298,7 @@ TEST_F(DaemonJournalTest, TheAnsweringMachineRecordsTheCallerUnderItsSanitisedNa
         loop, [&] { return daemon->CallLog().RecordCount() == 1; }, 30000))
         << calls().back();
     const auto& record = static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
-    const std::filesystem::path recording(record.Message);
+    const std::filesystem::path recording(record.Message.View());
     EXPECT_EQ(recording.parent_path(), std::filesystem::path(daemon->MessageDir));
     const std::string name = recording.filename().string();
     EXPECT_EQ(name.rfind("VM - ", 0), 0u) << name;

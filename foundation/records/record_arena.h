@@ -1,0 +1,55 @@
+// Memory for the records a table loads and for their texts, taken from the system in large
+// pieces and given back all at once. A loaded record then costs no allocation of its own and
+// none of the allocator's bookkeeping, and a long load writes fresh memory front to back.
+//
+// The arena never frees a single allocation: what a record changes after the load goes to
+// the heap, and the arena's copy stays unused until the table lets go of the arena.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace korvane {
+
+class TRecordArena {
+  public:
+    TRecordArena() = default;
+    TRecordArena(const TRecordArena&) = delete;
+    TRecordArena& operator=(const TRecordArena&) = delete;
+
+    // Bytes aligned to Alignment (a power of two, at most alignof(std::max_align_t)).
+    // Throws std::bad_alloc when no memory is left.
+    void* Allocate(std::size_t bytes, std::size_t alignment);
+
+    // About how many bytes the next allocations will take (a load's estimate from the
+    // stream's size), so that the next piece is taken that big at once.
+    void Expect(std::size_t bytes) { expected_ = bytes; }
+
+    // Where the arena stands; RewindTo gives back everything allocated since (a load that
+    // failed, whose records are gone again).
+    struct Mark {
+        std::size_t pieces = 0;
+        std::size_t used = 0;
+    };
+    Mark Position() const;
+    void RewindTo(const Mark& mark);
+
+    // Gives every piece back; nothing allocated from the arena may be in use.
+    void Release();
+
+    // The bytes taken from the system (for tests and the bench).
+    std::size_t HeldBytes() const { return held_; }
+
+  private:
+    struct Piece {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+    std::vector<Piece> pieces_;
+    std::size_t held_ = 0;
+    std::size_t expected_ = 0;
+};
+
+}  // namespace korvane
