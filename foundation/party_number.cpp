@@ -13,13 +13,15 @@ void writeShortString(ByteWriter& out, const std::string& text, std::size_t room
 std::string readShortString(ByteReader& in, std::size_t room, const char* field) {
     const std::size_t start = in.position();
     const std::uint8_t n = in.u8();
-    std::string text = in.chars(room);
     if (n > room) {
+        in.skip(room);
         throw ByteFormatError(in.what() + ": the " + field + " at offset " + std::to_string(start) +
                               " claims " + std::to_string(n) + " characters, more than its " +
                               std::to_string(room));
     }
-    text.resize(n);
+    // Only the characters in use are taken: a short number then needs no memory of its own.
+    std::string text = in.chars(n);
+    in.skip(room - n);
     return text;
 }
 
