@@ -331,10 +331,19 @@ IoResult writeFileAtomicallyStreamed(const std::filesystem::path& path,
             bool ok = true;
             int error = 0;
             bool first = true;
+            off_t written = 0;
             produce([&](std::string_view piece) {
                 if (ok && !writeAll(fd, piece)) {
                     ok = false;
                     error = errno;
+                }
+                if (ok) {
+                    // The disk starts on this piece while the next one is made, so that the
+                    // flush at the end waits only for the last one (a hint: errors show
+                    // at the flush).
+                    ::sync_file_range(fd, written, static_cast<off_t>(piece.size()),
+                                      SYNC_FILE_RANGE_WRITE);
+                    written += static_cast<off_t>(piece.size());
                 }
                 if (ok && first) {
                     first = false;
