@@ -99,7 +99,8 @@ void SaveAndLoadFile(benchmark::State& state, const std::string& type) {
 }
 
 // --- Cold load and save: each iteration is a fresh process (this program started again
-// with kColdOption) that loads a table file, saves it, and reports its time and memory.
+// with kColdOption) that loads a table file, saves it, and reports its time and memory. The
+// process first loads and saves a small table, so that its baseline holds the code.
 
 constexpr const char* kColdOption = "--cold-load-save";
 
@@ -122,7 +123,27 @@ double processSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// A small table of the type loaded from a file and saved again first, so that the code of
+// loading and saving is paged in before the baseline: the peak then counts the table's data,
+// not the program's code.
+constexpr std::size_t kWarmUpRecords = 100;
+
+void warmUp(const std::string& type, const std::string& file) {
+    const TJTableType* tableType = FindTableType(type);
+    const std::string warmFile = file + ".warm";
+    {
+        auto table = tableType->create();
+        SampleRandom random(7);
+        AppendSamples(*table, kWarmUpRecords, random, tableType->fillPlausible);
+        table->SaveToFile(warmFile);
+        auto loaded = tableType->create();
+        loaded->LoadFromFile(warmFile);
+    }
+    std::filesystem::remove(warmFile);
+}
+
 int coldChild(const std::string& type, const std::string& file) {
+    warmUp(type, file);
     auto table = FindTableType(type)->create();
     const std::int64_t baseline = statusBytes("VmRSS");
     const double cpuStart = processSeconds();
@@ -197,6 +218,8 @@ void ColdLoadSave(benchmark::State& state, const std::string& type) {
     }
     std::filesystem::remove(file);
     std::filesystem::remove(file + ".saved");
+    state.SetLabel("peak over the memory after a warm-up load of " +
+                   std::to_string(kWarmUpRecords) + " records (code paged in)");
     state.counters["peak_per_file_byte"] = peakRatio;
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
     // The fresh processes' own processor time: what the machine's other load cannot inflate.
