@@ -26,10 +26,10 @@ constexpr std::size_t kArenaBytesPerStreamByte = 3;
 
 // A load reads on from a file when fewer bytes than this are at hand (a record of any type is
 // far smaller; one that is not is read again with more).
-constexpr std::size_t kLoadLookAhead = 64 * 1024;
+constexpr std::size_t kLoadLookAhead = 16 * 1024;
 
 // A save to a file hands its bytes to the file whenever this many have gathered.
-constexpr std::size_t kSpillBytes = 256 * 1024;
+constexpr std::size_t kSpillBytes = 64 * 1024;
 
 // How far ahead Select asks for records.
 constexpr std::size_t kSelectLookAhead = 16;

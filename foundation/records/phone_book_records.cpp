@@ -99,17 +99,20 @@ void TJTelefonbuchData::ReplaceTexts(Texts& texts, TRecordArena* arena) {
         texts_.Assign(texts, arena);  // the forms stay as they are
         return;
     }
+    DialableForms forms;
+    const std::uint8_t stored = FillForms(texts, forms);
+    if (Id() == 0) {
+        // In no list yet (being loaded or made): indexed with its forms when it joins.
+        texts_.Assign(texts, arena);
+        storedForms_ = stored;
+        return;
+    }
     DialableForms old;
     for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
         old[copy] = DialableNumber(copy);
     }
-    DialableForms forms;
-    const std::uint8_t stored = FillForms(texts, forms);
     texts_.Assign(texts, arena);
     storedForms_ = stored;
-    if (Id() == 0) {
-        return;  // in no list yet (being loaded or made): indexed with its forms when it joins
-    }
     if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
         book->DialableFormsChanged(*this, old);
     }

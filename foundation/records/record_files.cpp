@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // A table file that holds more bytes than a piece reads at once.
-constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 void throwUnlessRead(const platform::IoResult& read) {
     if (!read.ok()) {
