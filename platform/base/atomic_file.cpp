@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,18 @@ IoResult createLockedTempFile(const std::filesystem::path& path, Fd& fd, Fd& inU
         fd = std::move(created);
         inUse = std::move(lock);
         return {};
+    }
+}
+
+// Closes the last descriptor of a replaced file on a thread of its own: the file system gives
+// back a large file's storage at that close, which takes milliseconds that the saving thread
+// (a window's) need not wait for. Without a thread, the descriptor is closed here.
+void closeOffThread(Fd replaced) {
+    if (replaced.get() < 0)
+        return;
+    try {
+        std::thread([held = std::move(replaced)]() mutable { held.close(); }).detach();
+    } catch (const std::system_error&) {
     }
 }
 
@@ -298,10 +311,14 @@ IoResult writeAtomically(const std::filesystem::path& path, const ContentToFile&
     if (fd.close() != 0)
         return failure(errno, "cannot close", temp);
     step(SaveStep::Written);
+    // The file being replaced is held across the rename, so that its storage goes back when
+    // it is closed off this thread rather than inside the rename.
+    Fd replaced(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (::rename(temp.c_str(), path.c_str()) != 0)
         return failure(errno, "cannot replace", path);
     guard.armed = false;
     syncFolder(folder);
+    closeOffThread(std::move(replaced));
     step(SaveStep::Renamed);
     return {};
 }
