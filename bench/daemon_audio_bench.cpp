@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -28,7 +27,9 @@
 #include "daemon/kv20_daemon.h"
 #include "daemon/sound_handler.h"
 #include "tests/daemon/bridge_delay.h"
+#include "tests/daemon/daemon_telephone.h"
 #include "tests/daemon/wave_samples.h"
+#include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace {
@@ -36,18 +37,6 @@ namespace {
 using namespace korvane;
 using korvane::test::NoiseMicrophone;
 using korvane::test::TimedSpeaker;
-
-const char* const kNetwork = R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-
-[caller door]
-from = 5550100
-to = 5551
-script = echo
-)";
 
 int callCount() {
     const char* text = std::getenv("KORVANE_BENCH_CALLS");
@@ -66,81 +55,46 @@ double msBetween(test::SteadyTime from, test::SteadyTime to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The daemon in this process, its user folders in the simulator's folder, its sound card
-// the virtual one of the speaker and microphone given.
+// The daemon in this process on its own folders, against a simulator whose caller echoes
+// what it hears, its sound card the virtual one of the speaker and microphone given.
 class Telephone {
   public:
     Telephone() {
-        const std::string home = sim.folder();
-        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-        ::setenv("KORVANE_SOUND", "virtual", 1);
-        std::filesystem::create_directories(home + "/run");
-        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-        daemon = std::make_unique<TISDNDmnKV20>(
-            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
         started =
             daemon->Start(false, 0, nullptr) == kDaemonStarted && daemon->SoundHandler() != nullptr;
         if (started) {
             TKVSoundHandler& sound = *daemon->SoundHandler();
             sound.Wave().SetBackend(test::virtualCard(speaker, microphone));
-            sound.SoundDir = home;
-            std::ofstream(home + "/ringin.wav", std::ios::binary)
+            sound.SoundDir = sim.folder();
+            std::ofstream(sim.folder() + "/ringin.wav", std::ios::binary)
                 << test::waveFile(test::sine(425, 8000, 8000));
         }
     }
     ~Telephone() {
-        if (daemon && daemon->Active()) {
+        if (daemon->Active()) {
             daemon->Stop();
         }
     }
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            loop.waitAndProcess(5);
-        }
-        return true;
-    }
-    std::uint32_t busyLine() {
-        TDaemonEngine& engine = daemon->Engine();
-        for (std::uint32_t line = 1; line <= engine.LineCount(); ++line) {
-            if (engine.GetLine(line).LineType == kLineCall &&
-                engine.GetLineState(line) != kLineIdle) {
-                return line;
-            }
-        }
-        return 0;
+        return testing::pumpUntil(loop, done, timeoutMs);
     }
     // Places the caller's call; the simulator's id of it.
     std::string call() {
         const std::string reply = sim.ok("call door");
         return reply.substr(reply.rfind(' ') + 1);
     }
-    bool answer() {
-        if (!pumpUntil([&] { return busyLine() != 0; })) {
-            return false;
-        }
-        const std::uint32_t line = busyLine();
-        TDaemonCommandOptions command;
-        command.SwitchA = 1;
-        daemon->ExecuteCommand(command);
-        return pumpUntil([&] { return daemon->Engine().GetLineState(line) == kLineConnected; });
-    }
+    bool answer() { return test::answerRingingCall(*daemon, loop) != 0; }
     bool hangUp(const std::string& id) {
         sim.ok("hangup " + id);
-        return pumpUntil([&] { return busyLine() == 0; });
+        return pumpUntil([&] { return test::busyCallLine(daemon->Engine()) == 0; });
     }
 
-    isdnsim::test::SimProcess sim{kNetwork, false};
+    test::DaemonHome home;
+    isdnsim::test::SimProcess sim{isdnsim::test::doorNetwork("echo"), false};
     platform::MessageLoop loop;
     std::shared_ptr<TimedSpeaker> speaker = std::make_shared<TimedSpeaker>();
     std::shared_ptr<NoiseMicrophone> microphone = std::make_shared<NoiseMicrophone>();
-    std::unique_ptr<TISDNDmnKV20> daemon;
+    std::unique_ptr<TISDNDmnKV20> daemon = test::makeDaemon(loop);
     bool started = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/daemon/daemon_fixture.h"
+#include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -41,20 +42,8 @@ script = wait 100000
 )";
 
 // A caller who speaks (a 440 Hz tone) once answered; the simulator records what it hears.
-inline const char* const kSpeakingCallerNetwork = R"(
-[network]
-record-dir = rec
-
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-
-[caller door]
-from = 5550100
-to = 5551
-script = tone 440
-)";
+inline const std::string kSpeakingCallerNetwork =
+    "[network]\nrecord-dir = rec\n" + isdnsim::test::doorNetwork("tone 440");
 
 class DaemonCallTest : public ::testing::Test {
   public:
@@ -88,16 +77,7 @@ class DaemonCallTest : public ::testing::Test {
         }
         return false;
     }
-    std::uint32_t busyLine() {
-        TDaemonEngine& engine = daemon->Engine();
-        for (std::uint32_t line = 1; line <= engine.LineCount(); ++line) {
-            if (engine.GetLine(line).LineType == kLineCall &&
-                engine.GetLineState(line) != kLineIdle) {
-                return line;
-            }
-        }
-        return 0;
-    }
+    std::uint32_t busyLine() { return busyCallLine(daemon->Engine()); }
     bool lineReaches(std::uint32_t line, std::uint8_t state) {
         return pumpUntil(
             loop, [&] { return daemon->Engine().GetLineState(line) == state; }, 10000);
@@ -135,8 +115,7 @@ class DaemonCallTest : public ::testing::Test {
     DaemonHome home;
     platform::MessageLoop loop;
     std::unique_ptr<isdnsim::test::SimProcess> sim;
-    std::unique_ptr<TISDNDmnKV20> daemon = std::make_unique<TISDNDmnKV20>(
-        nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+    std::unique_ptr<TISDNDmnKV20> daemon = makeDaemon(loop);
     RecordingWindow window{loop};
 };
 

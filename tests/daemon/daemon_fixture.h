@@ -1,5 +1,5 @@
-// Shared pieces of the daemon tests: a private home with data, settings and runtime folders,
-// a client window that records what the daemon sends and posts (texts copied while the send
+// Shared pieces of the daemon tests: the daemon's private home (daemon_telephone.h), a client
+// window that records what the daemon sends and posts (texts copied while the send
 // lasts), and the trace's checkpoint tags.
 #pragma once
 
@@ -15,39 +15,11 @@
 #include "daemon/kv20_daemon.h"
 #include "foundation/trace.h"
 #include "platform/msg/message_loop.h"
+#include "tests/daemon/daemon_telephone.h"
 #include "tests/daemon/links/link_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::test {
-
-// Points every folder the daemon uses into one temp folder, for the life of a test (each
-// test runs in a process of its own).
-class DaemonHome {
-  public:
-    DaemonHome() {
-        std::filesystem::create_directories(folder.path() / "run");
-        std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (folder.path() / "run").c_str(), 1);
-        ::setenv("KORVANE_SOUND", "virtual", 1);
-        ::unsetenv("KORVANE_REGISTRY_DIR");
-        ::unsetenv("KORVANE_INI_DIR");
-    }
-    std::filesystem::path dataFolder() const { return folder.path() / "data" / "Korvane 2"; }
-    std::filesystem::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
-    std::vector<std::string> environment() const {
-        std::vector<std::string> env;
-        for (const char* name :
-             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "KORVANE_SOUND", "HOME"}) {
-            if (const char* value = ::getenv(name)) {
-                env.push_back(std::string(name) + "=" + value);
-            }
-        }
-        return env;
-    }
-    testing::TempFolder folder;
-};
 
 struct SeenMessage {
     std::uint32_t msg = 0;

@@ -83,13 +83,7 @@ TEST_F(DaemonJournalTest, EachFinishedCallLeavesOneEntryAndOneLine) {
         {"incoming answered",
          [](DaemonJournalTest& t) {
              t.sim->ok("call door");
-             ASSERT_TRUE(pumpUntil(
-                 t.loop, [&] { return t.busyLine() != 0; }, 10000));
-             const std::uint32_t line = t.busyLine();
-             TDaemonCommandOptions answer;
-             answer.SwitchA = 1;
-             t.daemon->ExecuteCommand(answer);
-             ASSERT_TRUE(t.lineReaches(line, kLineConnected));
+             ASSERT_NE(answerRingingCall(*t.daemon, t.loop), 0u);
              t.sim->ok("hangup " + t.newestCallId());
          },
          'B', "5550100", true},

@@ -19,6 +19,7 @@
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/support/kvdaemon_run.h"
+#include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace korvane::test {
@@ -26,26 +27,13 @@ namespace {
 
 using testing::pumpUntil;
 
-const char* const kNetwork = R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-
-[caller door]
-from = 5550100
-to = 5551
-script = wait 100000
-)";
+const std::string kNetwork = isdnsim::test::doorNetwork();
 
 class DaemonStartTest : public ::testing::Test {
   protected:
     ~DaemonStartTest() override { StopDebug(); }
 
-    std::unique_ptr<TISDNDmnKV20> makeDaemon() {
-        return std::make_unique<TISDNDmnKV20>(
-            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
-    }
+    std::unique_ptr<TISDNDmnKV20> makeDaemon() { return test::makeDaemon(loop); }
     std::vector<platform::LParam> phases(const RecordingWindow& window) const {
         std::vector<platform::LParam> out;
         for (const auto& m : window.of(WM_DAEMON_ACTIVESTATE)) {

@@ -33,10 +33,7 @@ std::string text(std::int64_t value) {
 
 class SettingsTest : public ::testing::Test {
   protected:
-    std::unique_ptr<TISDNDmnKV20> makeDaemon() {
-        return std::make_unique<TISDNDmnKV20>(
-            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
-    }
+    std::unique_ptr<TISDNDmnKV20> makeDaemon() { return test::makeDaemon(loop); }
     void store(TISDNDmnKV20& daemon, const std::string& key, const std::optional<Variant>& value) {
         std::string section, name;
         TEZRegistry::SplitPath(key, section, name);

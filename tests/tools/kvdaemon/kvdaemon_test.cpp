@@ -12,6 +12,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/kvdaemon_run.h"
+#include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/user_folders.h"
 
@@ -19,17 +20,7 @@ namespace {
 
 using korvane::testing::ChildProcess;
 
-const char* const kNetwork = R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-
-[caller door]
-from = 5550100
-to = 5551
-script = wait 100000
-)";
+const std::string kNetwork = isdnsim::test::doorNetwork();
 
 class KvDaemonTest : public ::testing::Test {
   protected:
