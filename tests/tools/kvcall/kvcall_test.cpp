@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "audio/file/wave_as_alaw_stream.h"
+#include "tests/support/run_command.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace {
@@ -78,34 +79,20 @@ bool haveSox() {
 
 // A field of sox's statistics of the file, or of one channel of it (1 left, 2 right).
 std::string soxStat(const std::string& file, const std::string& field, int channel = 0) {
-    Result r;
     const std::string remix = channel > 0 ? " remix " + std::to_string(channel) : "";
-    FILE* pipe = ::popen(("sox " + file + " -n" + remix + " stat 2>&1").c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        r.output.append(buffer, n);
-    }
-    ::pclose(pipe);
-    const auto at = r.output.find(field);
+    const std::string output =
+        korvane::testing::runCommand("sox " + file + " -n" + remix + " stat 2>&1").text;
+    const auto at = output.find(field);
     if (at == std::string::npos) {
         return {};
     }
-    const auto colon = r.output.find(':', at);
-    return r.output.substr(colon + 1, r.output.find('\n', colon) - colon - 1);
+    const auto colon = output.find(':', at);
+    return output.substr(colon + 1, output.find('\n', colon) - colon - 1);
 }
 
 // What soxi says about the file with one of its flags (-c channels, -r rate, -t type).
 std::string soxi(const std::string& file, const std::string& flag) {
-    std::string out;
-    FILE* pipe = ::popen(("soxi " + flag + " " + file + " 2>&1").c_str(), "r");
-    char buffer[256];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        out += buffer;
-    }
-    if (pipe != nullptr) {
-        ::pclose(pipe);
-    }
+    std::string out = korvane::testing::runCommand("soxi " + flag + " " + file + " 2>&1").text;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
         out.pop_back();
     }

@@ -1,10 +1,7 @@
 // kvcapi prints messages and elements given as hex.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -14,26 +11,11 @@ namespace {
 
 const std::string kKvcapi = KORVANE_BIN_DIR "/kvcapi";
 
-struct Output {
-    std::string out;
-    int status;
-};
+using korvane::testing::CommandOutput;
 
-// Runs kvcapi with fixed arguments of ours and gathers its standard output.
-Output run(const std::string& arguments) {
-    Output result{{}, -1};
-    FILE* pipe = ::popen((kKvcapi + " " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Runs kvcapi with fixed arguments of ours; its standard output and error together.
+CommandOutput run(const std::string& arguments) {
+    return korvane::testing::runCommand(kKvcapi + " " + arguments + " 2>&1");
 }
 
 // The reason of a DISCONNECT_IND in the locale's language, or the one --lang names.
@@ -59,55 +41,55 @@ TEST(Kvcapi, ReasonTextsSpeakTheLocalesLanguage) {
 }
 
 TEST(Kvcapi, DecodesAMessageAndItsStructs) {
-    const Output o = run(
+    const CommandOutput o = run(
         "decode 1f 00 01 00 02 82 07 00 01 01 00 00 01 00 04 81 31 32 33 05 21 83 34 35 36 00 00 "
         "00 00 00 00");
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find("CONNECT_IND                ID=001 #0x0007 LEN=0031"), std::string::npos)
-        << o.out;
-    EXPECT_NE(o.out.find("  CallingPartyNumber = <21 83>456\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("Calling: <456> (National number, ISDN/telephony numbering plan, "
-                         "Network provided, Presentation allowed)"),
+    EXPECT_EQ(o.status, 0) << o.text;
+    EXPECT_NE(o.text.find("CONNECT_IND                ID=001 #0x0007 LEN=0031"), std::string::npos)
+        << o.text;
+    EXPECT_NE(o.text.find("  CallingPartyNumber = <21 83>456\n"), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("Calling: <456> (National number, ISDN/telephony numbering plan, "
+                          "Network provided, Presentation allowed)"),
               std::string::npos)
-        << o.out;
+        << o.text;
 }
 
 TEST(Kvcapi, DumpsOnlyTheB3DataItWasGiven) {
     // DATA_B3_IND of 30 bytes announcing 4 data bytes (Data64 holds a foreign pointer),
     // followed by two data bytes.
-    const Output o =
+    const CommandOutput o =
         run("decode 1e 00 01 00 86 82 01 00 01 01 01 00 00 00 00 00 04 00 07 00 00 00 "
             "ef be ad de ef be ad de 41 42");
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_NE(o.out.find("  Data = AB\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.status, 0) << o.text;
+    EXPECT_NE(o.text.find("  Data = AB\n"), std::string::npos) << o.text;
 }
 
 TEST(Kvcapi, RefusesBadInputClearly) {
     EXPECT_EQ(run("decode 0e 00 01").status, 1);
-    EXPECT_NE(run("decode 0x1").out.find("not a hex digit"), std::string::npos);
+    EXPECT_NE(run("decode 0x1").text.find("not a hex digit"), std::string::npos);
     EXPECT_NE(run("decode 10 00 01 00 10 80 04 00 01 02 03 04 05 06 07 08")
-                  .out.find("unknown CAPI message"),
+                  .text.find("unknown CAPI message"),
               std::string::npos);
-    const Output truncated = run("decode 14 00 01 00 04 82 05 00 01 01 00 00 90 34");
+    const CommandOutput truncated = run("decode 14 00 01 00 04 82 05 00 01 01 00 00 90 34");
     EXPECT_EQ(truncated.status, 1);
-    EXPECT_NE(truncated.out.find("truncated"), std::string::npos) << truncated.out;
+    EXPECT_NE(truncated.text.find("truncated"), std::string::npos) << truncated.text;
     EXPECT_EQ(run("frobnicate 00").status, 2);
-    const Output help = run("--help");
+    const CommandOutput help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: kvcapi decode HEX"), std::string::npos);
+    EXPECT_NE(help.text.find("Usage: kvcapi decode HEX"), std::string::npos);
 }
 
 TEST(Kvcapi, PrintsQ931ElementTexts) {
-    const Output message = run("q931 08 01 81 45 08 02 80 90");
+    const CommandOutput message = run("q931 08 01 81 45 08 02 80 90");
     EXPECT_EQ(message.status, 0);
-    EXPECT_EQ(message.out,
+    EXPECT_EQ(message.text,
               "Message type: DISCONNECT\nCause: \"Normal call clearing\" - CauseCategory: "
               "\"normal event\" - CodingStandard: \"CCITT standardized coding (EuroISDN)\" - "
               "Location: \"User\"\n");
-    const Output elements = run("q931 --elements 28 03 41 42 43 1e 02 82 88");
+    const CommandOutput elements = run("q931 --elements 28 03 41 42 43 1e 02 82 88");
     EXPECT_EQ(elements.status, 0);
-    EXPECT_NE(elements.out.find("Display: ABC\n"), std::string::npos) << elements.out;
-    EXPECT_NE(elements.out.find("Progress: \"In-band"), std::string::npos) << elements.out;
+    EXPECT_NE(elements.text.find("Display: ABC\n"), std::string::npos) << elements.text;
+    EXPECT_NE(elements.text.find("Progress: \"In-band"), std::string::npos) << elements.text;
     EXPECT_EQ(run("q931 28 09 41").status, 1);
 }
 

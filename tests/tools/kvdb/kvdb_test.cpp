@@ -1,15 +1,14 @@
 // kvdb on the golden table files: listing, byte-identical copies, generated files, and the
 // errors for damaged files and bad arguments.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -18,26 +17,11 @@ namespace fs = std::filesystem;
 const std::string kKvdb = KORVANE_BIN_DIR "/kvdb";
 const std::string kFixtures = KORVANE_TEST_DATA "/foundation/data/records/";
 
-struct Output {
-    std::string out;
-    int status;
-};
+using korvane::testing::CommandOutput;
 
-// Runs a command line (ours, fixed text) and gathers its standard output and error.
-Output run(const std::string& command) {
-    Output result{{}, -1};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Runs a command line (ours, fixed text); its standard output and error together.
+CommandOutput run(const std::string& command) {
+    return korvane::testing::runCommand(command + " 2>&1");
 }
 
 std::string contents(const std::string& file) {
@@ -67,23 +51,23 @@ TEST_F(Kvdb, CopyOfEveryGoldenFileIsByteIdentical) {
         {"msn", "msn.dat"},         {"deflection", "deflection.dat"}, {"voicebox", "voicebox.dat"},
         {"aws", "aws.dat"},         {"planner", "planner.dat"},       {"numbers", "numbers.dat"}};
     for (const auto& c : cases) {
-        const Output out =
+        const CommandOutput out =
             run(kKvdb + " copy " + c.type + " '" + kFixtures + c.file + "' '" + path(c.file) + "'");
-        EXPECT_EQ(out.status, 0) << c.file << ": " << out.out;
+        EXPECT_EQ(out.status, 0) << c.file << ": " << out.text;
         EXPECT_EQ(contents(path(c.file)), contents(kFixtures + c.file)) << c.file;
     }
 }
 
 TEST_F(Kvdb, DumpListsFieldsInUtf8OneALine) {
-    const Output out = run(kKvdb + " dump journal '" + kFixtures + "journal.dat'");
-    ASSERT_EQ(out.status, 0) << out.out;
-    EXPECT_NE(out.out.find("4 records"), std::string::npos) << out.out;
-    EXPECT_NE(out.out.find("record 2\n"), std::string::npos);
-    EXPECT_NE(out.out.find("Text1: Müller, Anna\n"), std::string::npos);
-    EXPECT_NE(out.out.find("Time: 2024-03-05 14:30:00.000"), std::string::npos);
-    EXPECT_NE(out.out.find("DeflectedTo: 0171222333\n"), std::string::npos);
-    EXPECT_NE(out.out.find("Message: C:\\x5cAufnahmen\\x5canruf.wav\n"), std::string::npos);
-    EXPECT_NE(out.out.find("CallClass: D\n"), std::string::npos);
+    const CommandOutput out = run(kKvdb + " dump journal '" + kFixtures + "journal.dat'");
+    ASSERT_EQ(out.status, 0) << out.text;
+    EXPECT_NE(out.text.find("4 records"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("record 2\n"), std::string::npos);
+    EXPECT_NE(out.text.find("Text1: Müller, Anna\n"), std::string::npos);
+    EXPECT_NE(out.text.find("Time: 2024-03-05 14:30:00.000"), std::string::npos);
+    EXPECT_NE(out.text.find("DeflectedTo: 0171222333\n"), std::string::npos);
+    EXPECT_NE(out.text.find("Message: C:\\x5cAufnahmen\\x5canruf.wav\n"), std::string::npos);
+    EXPECT_NE(out.text.find("CallClass: D\n"), std::string::npos);
 }
 
 TEST_F(Kvdb, GeneratedFilesLoadAndCopyIdentically) {
@@ -93,8 +77,8 @@ TEST_F(Kvdb, GeneratedFilesLoadAndCopyIdentically) {
         ASSERT_EQ(run(kKvdb + " gen " + type + " 50 '" + file + "' --seed 3").status, 0) << type;
         ASSERT_EQ(run(kKvdb + " copy " + type + " '" + file + "' '" + file + ".copy'").status, 0);
         EXPECT_EQ(contents(file), contents(file + ".copy")) << type;
-        const Output dump = run(kKvdb + " dump " + type + " '" + file + "'");
-        EXPECT_NE(dump.out.find("50 records"), std::string::npos) << type;
+        const CommandOutput dump = run(kKvdb + " dump " + type + " '" + file + "'");
+        EXPECT_NE(dump.text.find("50 records"), std::string::npos) << type;
     }
 }
 
@@ -104,22 +88,23 @@ TEST_F(Kvdb, ADamagedFileIsRefusedWithItsNameAndOffset) {
         std::ofstream cut(path("cut.dat"), std::ios::binary);
         cut << journal.substr(0, journal.size() - 3);
     }
-    Output out = run(kKvdb + " dump journal '" + path("cut.dat") + "'");
+    CommandOutput out = run(kKvdb + " dump journal '" + path("cut.dat") + "'");
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.out.find("cut.dat: offset 443: record 4"), std::string::npos) << out.out;
+    EXPECT_NE(out.text.find("cut.dat: offset 443: record 4"), std::string::npos) << out.text;
 
     out = run(kKvdb + " copy msn '" + path("missing.dat") + "' '" + path("out.dat") + "'");
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.out.find("missing.dat"), std::string::npos) << out.out;
+    EXPECT_NE(out.text.find("missing.dat"), std::string::npos) << out.text;
     EXPECT_FALSE(fs::exists(path("out.dat")));
 }
 
 TEST_F(Kvdb, APhoneBookReadAsAnotherTableIsRefused) {
     for (const char* type : {"msn", "numbers", "deflection"}) {
-        const Output out = run(kKvdb + " dump " + type + " '" + kFixtures + "phonebook.dat'");
+        const CommandOutput out =
+            run(kKvdb + " dump " + type + " '" + kFixtures + "phonebook.dat'");
         EXPECT_EQ(out.status, 1) << type;
-        EXPECT_NE(out.out.find("phonebook.dat: offset 0:"), std::string::npos) << out.out;
-        EXPECT_NE(out.out.find("\"JFM2\" header"), std::string::npos) << out.out;
+        EXPECT_NE(out.text.find("phonebook.dat: offset 0:"), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find("\"JFM2\" header"), std::string::npos) << out.text;
     }
 }
 
@@ -127,9 +112,9 @@ TEST_F(Kvdb, BadArgumentsGiveUsageAndExitCode2) {
     EXPECT_EQ(run(kKvdb + " --help").status, 0);
     for (const char* args :
          {"", "dump", "dump nosuchtype x", "gen msn many x", "copy msn a", "frobnicate msn a b"}) {
-        const Output out = run(kKvdb + " " + args);
+        const CommandOutput out = run(kKvdb + " " + args);
         EXPECT_EQ(out.status, 2) << args;
-        EXPECT_NE(out.out.find("Usage: kvdb"), std::string::npos) << args;
+        EXPECT_NE(out.text.find("Usage: kvdb"), std::string::npos) << args;
     }
 }
 
