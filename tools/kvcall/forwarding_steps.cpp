@@ -151,11 +151,10 @@ bool forwardings(const std::vector<std::string>& args, ServicePhone& phone, cons
 bool deflect(const std::string& number, ServicePhone& phone, const StepWait& wait) {
     std::printf("waiting for a call\n");
     std::fflush(stdout);
-    phone.waitingLine = 0;
-    if (!wait([&] { return phone.waitingLine != 0; }, "an incoming call", kIncomingWaitMs)) {
+    if (!wait([&] { return phone.RingingCallLine() != 0; }, "an incoming call", kIncomingWaitMs)) {
         return false;
     }
-    const std::uint32_t line = phone.waitingLine;
+    const std::uint32_t line = phone.RingingCallLine();
     std::uint32_t handle = 0;
     if (!phone.CheckOperation(phone.CallDeflection(line, handle, 0, {}, partyNumber(number), 1)) ||
         !awaitAnswer(phone, wait, handle, "deflection")) {

@@ -297,12 +297,11 @@ class StepRunner {
         }
         std::printf("waiting for a call\n");
         std::fflush(stdout);
-        phone_.waitingLine = 0;
-        if (!pumpUntil([&] { return phone_.waitingLine != 0; }, 60000)) {
+        if (!pumpUntil([&] { return phone_.RingingCallLine() != 0; }, 60000)) {
             std::cerr << "kvcall: no call came within 60 seconds\n";
             return false;
         }
-        const std::uint32_t waiting = phone_.waitingLine;
+        const std::uint32_t waiting = phone_.RingingCallLine();
         if (!check(phone_.AutoHoldAndAnswerCall(current_, waiting))) {
             return false;
         }
@@ -439,15 +438,23 @@ void ServicePhone::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
 void ServicePhone::DoCanAcceptCall(TCapiLine& line, bool& accept) {
     accept = true;
     const bool recall = RecallFlag(line.LineNumber);
-    if (!recall) {
-        waitingLine = line.LineNumber;
-    } else if (line.CallingNumber.Digits.empty()) {
+    if (recall && line.CallingNumber.Digits.empty()) {
         return;  // the network only asks whether a recall would be taken; it follows
     }
     std::printf(
         "line %u: %s from %s\n", line.LineNumber, recall ? "recall" : "incoming call",
         line.CallingNumber.Digits.empty() ? "(unknown)" : line.CallingNumber.Digits.c_str());
     std::fflush(stdout);
+}
+
+std::uint32_t ServicePhone::RingingCallLine() {
+    for (std::uint32_t n = 1; n <= LineCount(); ++n) {
+        const TCapiLine& line = GetLine(n);
+        if (line.LineType == kLineCall && line.IsIncomingCall() && !RecallFlag(n)) {
+            return n;
+        }
+    }
+    return 0;
 }
 
 void ServicePhone::DoDTMFReceived(std::uint32_t line, const std::string& digits) {

@@ -37,8 +37,10 @@ class ServicePhone : public korvane::TCapiCF {
     bool verbose = false;
     bool printStates = false;  // set once the lines are up
 
-    // An incoming call waiting to be answered (0: none).
-    std::uint32_t waitingLine = 0;
+    // The line of an incoming call that rings and waits to be answered or deflected (0:
+    // none). Found by the line's state, not by when its indication came: a call offered while
+    // the registration or an earlier step ran the message loop rings just the same.
+    std::uint32_t RingingCallLine();
     std::vector<std::string> digitsSent;
     bool queueEmptied = false;
 

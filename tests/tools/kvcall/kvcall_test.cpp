@@ -173,8 +173,10 @@ Result withIncomingCall(isdnsim::test::SimProcess& sim, const std::string& argum
     Result result;
     std::thread client([&] { result = run(arguments); });
     // The call can be placed once kvcall listens; until then the network says nobody does.
+    // A loaded machine may take long to start kvcall: the deadline is generous.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool placed = false;
-    for (int attempt = 0; attempt < 200 && !placed; ++attempt) {
+    while (!placed && std::chrono::steady_clock::now() < deadline) {
         placed = sim.command("call ring").back().rfind("ok", 0) == 0;
         if (!placed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -501,6 +503,29 @@ TEST_F(KvCallTest, DeflectStepSendsTheRingingCallOn) {
     EXPECT_NE(r.output.find("incoming call from 5550100"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("call deflected to 100"), std::string::npos) << r.output;
     EXPECT_NE(sim->ok("wait 1 state=cleared").find("diverted=100"), std::string::npos);
+}
+
+// A call that rang before the step began (here while the recall was awaited) is not lost:
+// the step deflects it all the same. The recall comes after the call in the network's order,
+// so the call is offered before the step begins, whatever the load.
+TEST_F(KvCallTest, ACallThatRangBeforeTheDeflectStepIsDeflected) {
+    const std::string active = "entry 1: CCBS to 102, ccsActive";
+    std::string ring;
+    const Result r = run("steps 'attempt 102; activate 1; answer-recall; deflect 100' --lang en",
+                         "", [&](const std::string& line) {
+                             if (ring.empty() && line.rfind(active, 0) == 0) {
+                                 ring = sim->ok("call ring");
+                                 sim->ok("free 102");
+                             }
+                         });
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(ring.rfind("ok call ", 0), 0u) << ring << "\n" << r.output;
+    const auto offered = r.output.find("incoming call from 5550100");
+    ASSERT_NE(offered, std::string::npos) << r.output;
+    EXPECT_LT(offered, r.output.find("step: deflect 100")) << "offered before the step began";
+    EXPECT_NE(r.output.find("call deflected to 100"), std::string::npos) << r.output;
+    EXPECT_NE(sim->ok("wait " + ring.substr(8) + " state=cleared").find("diverted=100"),
+              std::string::npos);
 }
 
 TEST_F(KvCallTest, TheChargeOfACallIsShownWhenItEnds) {
