@@ -100,7 +100,14 @@ std::int32_t TTspClient::Connect() {
         } else {
             TSPMessage message;
             message.Function = TSP_CONNECT;
+            connecting_ = true;
+            serverLeftWhileConnecting_ = false;
             result = sendTo(TspServerClass, message);
+            connecting_ = false;
+            if (result == TSPERR_NOERROR && serverLeftWhileConnecting_) {
+                DoTrace("the server left before its answer to the connect arrived");
+                result = TSPERR_NOSERVER;
+            }
             if (result == TSPERR_NOERROR) {
                 serverWindow_ = TspServerClass;
             }
@@ -226,6 +233,10 @@ std::int32_t TTspClient::OnTransmit(const std::string& sender, std::uint32_t dwD
                 serverWindow_.clear();
                 result = TSPERR_NOERROR;
                 connectChanged();
+            } else if (connecting_ && sender == TspServerClass) {
+                // The server took this side's connect and leaves before the answer is read.
+                serverLeftWhileConnecting_ = true;
+                result = TSPERR_NOERROR;
             } else {
                 result = TSPERR_NOSERVER;
             }

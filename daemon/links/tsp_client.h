@@ -98,6 +98,10 @@ class TTspClient : public TComponentEx {
     std::unique_ptr<platform::CopyDataWindow> window_;
     std::string serverWindow_;
     bool callActive_ = false;
+    // While a connect waits for its answer, the sends made to the window are served; a
+    // disconnect among them means the server has left before its answer arrived.
+    bool connecting_ = false;
+    bool serverLeftWhileConnecting_ = false;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,10 @@ class FakeServer {
             loop_ = &loop;
             window_ = std::make_unique<platform::CopyDataWindow>(
                 kServerClass, loop, [this](const platform::CopyDataRequest& request) {
+                    if (leaveOnConnect_ &&
+                        TSPMessage::decode(request.data).Function == TSP_CONNECT) {
+                        leave();
+                    }
                     std::lock_guard guard(mutex_);
                     requests_.push_back(request);
                     return answer_;
@@ -42,6 +47,15 @@ class FakeServer {
     ~FakeServer() {
         loop_->quit();
         thread_.join();
+    }
+
+    // From now on the server leaves while it answers a connect: its disconnect reaches the
+    // client before the connect's answer, as a provider that shuts down at that moment does.
+    void leaveOnConnect() { leaveOnConnect_ = true; }
+    // The client's answer to that disconnect.
+    std::int32_t disconnectAnswer() {
+        std::lock_guard guard(mutex_);
+        return disconnectAnswer_;
     }
 
     void setAnswer(std::int32_t answer) {
@@ -61,12 +75,26 @@ class FakeServer {
     }
 
   private:
+    void leave() {
+        TSPMessage message;
+        message.Function = TSP_DISCONNECT;
+        platform::CopyDataRequest request;
+        request.sender = kServerClass;
+        request.dwData = kTspCopyDataMagic;
+        request.data = message.encode();
+        const auto answer = platform::sendCopyData(kClientClass, request);
+        std::lock_guard guard(mutex_);
+        disconnectAnswer_ = answer.delivered() ? answer.result : -1;
+    }
+
     std::thread thread_;
     platform::MessageLoop* loop_ = nullptr;
     std::unique_ptr<platform::CopyDataWindow> window_;
     std::mutex mutex_;
     std::vector<platform::CopyDataRequest> requests_;
     std::int32_t answer_ = TSPERR_NOERROR;
+    std::atomic<bool> leaveOnConnect_{false};
+    std::int32_t disconnectAnswer_ = -1;
 };
 
 class TspClientTest : public ::testing::Test {
@@ -124,6 +152,25 @@ TEST_F(TspClientTest, ConnectsToTheServerAndReportsCallStates) {
     EXPECT_EQ(records[0].dwParam1, 0u);
     EXPECT_EQ(records[1].Function, TSP_LINESETSTATE);
     EXPECT_EQ(records[1].dwParam1, LINECALLSTATE_DISCONNECTED);
+}
+
+// A server that leaves while the client's connect waits for its answer: its disconnect is
+// served meanwhile (as a send waiting for its answer serves the sends made to it), and the
+// connect's answer that follows does not make the client take the server that has gone. The
+// next provider's connect is then accepted.
+TEST_F(TspClientTest, AServerThatLeavesWhileAnsweringTheConnectIsNotKept) {
+    FakeServer server;
+    server.leaveOnConnect();
+    ASSERT_EQ(client.Open(), TSPERR_NOERROR);
+    EXPECT_EQ(server.disconnectAnswer(), TSPERR_NOERROR);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(client.GetServerWindow(), "");
+    EXPECT_EQ(changes.back(), std::make_pair(false, false));
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::int32_t>>{
+                          {"TTspClient.Connect", TSPERR_NOSERVER}}));
+
+    EXPECT_EQ(transmit(TSP_CONNECT), TSPERR_NOERROR);
+    EXPECT_TRUE(client.IsConnected());
 }
 
 TEST_F(TspClientTest, ALongTextIsSentAsItsFirst127Characters) {
