@@ -57,18 +57,37 @@ class TapiHostWithDaemon : public ::testing::Test {
                                      "--hold", hold},
             environment());
     }
-    // The simulator's line of the first outgoing call, once it has one (empty after 30 s).
-    std::string outgoingCall() {
+    // The simulator's line of the first outgoing call after call `after`, once it has one
+    // (empty after 30 s).
+    std::string outgoingCall(unsigned after = 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             for (const auto& line : sim.command("status")) {
-                if (line.rfind("call ", 0) == 0 && line.find(" out ") != std::string::npos) {
+                if (line.rfind("call ", 0) == 0 && line.find(" out ") != std::string::npos &&
+                    callId(line) > after) {
                     return line;
                 }
             }
             ::usleep(50000);
         }
         return {};
+    }
+    // The id of the call of a simulator's status line "call ID ...".
+    static unsigned callId(const std::string& statusLine) {
+        return static_cast<unsigned>(std::stoul(statusLine.substr(5)));
+    }
+    // Reads the program's lines until one that holds each of `parts` (30 s at most).
+    static bool waitForLineWith(ChildProcess& program, const std::vector<std::string>& parts) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto line = program.readLine(1000);
+            if (line && std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                    return line->find(part) != std::string::npos;
+                })) {
+                return true;
+            }
+        }
+        return false;
     }
     // The host's event, completion and drop lines, in order, up to its end.
     static std::vector<std::string> reports(ChildProcess& host) {
@@ -213,11 +232,28 @@ TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTh
     auto first = startHost("two-way", "0221/123-456", "0");
     ASSERT_TRUE(first->waitForLine("kvdaemon: started (0)", 30000))
         << "the started telephone writes into the host's output";
+    const auto& firstLines = first->seen();
+    const auto seenByFirst = [&](const std::string& line) {
+        return std::find(firstLines.begin(), firstLines.end(), line) != firstLines.end();
+    };
+    // The host's last line may come before or after the telephone's start.
+    if (!seenByFirst("closed")) {
+        ASSERT_TRUE(first->waitForLine("closed", 30000));
+    }
     first->wait();
+    // A telephone that came up in time dialled the first call and keeps it on its one line:
+    // the party hangs up, and the line is free for the next call once the telephone says so.
+    unsigned kept = 0;
+    if (seenByFirst("completion request=1 result=0")) {
+        kept = callId(outgoingCall());
+        sim.ok("hangup " + std::to_string(kept));
+        ASSERT_TRUE(waitForLineWith(*first, {"WM_DAEMON_LINECHANGED line ", "state \"Bereit\""}))
+            << "the telephone's line is ready again";
+    }
     // The telephone started by the provider dials the next call on ISDN.
     auto second = startHost("two-way", "0221/123-456", "0");
     EXPECT_EQ(second->wait(), 0);
-    const std::string call = outgoingCall();
+    const std::string call = outgoingCall(kept);
     EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
     // A second start hands -X to the started telephone, which ends.
     ChildProcess end({kBin + "/kvdaemon", "-X"}, environment());
