@@ -336,6 +336,23 @@ void TCapiBasic::FinishWaitSlot(TCapiLine& line, std::uint32_t kind, bool failed
     slot.Busy = false;
 }
 
+void TCapiBasic::CloseWaitSlot(TCapiLine& line, std::uint32_t kind) {
+    if (kind < line.WaitSlots.size()) {
+        line.WaitSlots[kind].Open = false;
+    }
+}
+
+bool TCapiBasic::PutMarked(const std::function<void()>& mark,
+                           const std::function<std::uint16_t()>& put,
+                           const std::function<void()>& unmark) {
+    mark();
+    if (IsInfoOk(put())) {
+        return true;
+    }
+    unmark();
+    return false;
+}
+
 // --- call operations ----------------------------------------------------------------------------
 
 bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
@@ -349,15 +366,7 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
     }
     if (!QueryMode) {
         Trace("MakeCall");
-        line->Controller = defaultController_;
-        line->Outgoing = 1;
-        // All that the answer needs is in place before the request goes out: its
-        // CONNECT_CONF, and the DISCONNECT_IND of a call the network refuses at once, may be
-        // handled before the put returns. A mark set afterwards would outlive that call and
-        // leave the idle line busy for good.
-        line->ConnectRequested = true;
-        OpenWaitSlot(*line, fnMakeCall, tag);
-        const std::uint16_t number = AddPendingRequest(fnMakeCall, n, 0);
+        std::uint16_t number = 0;
         CapiConnectParams p;
         p.CIPValue = static_cast<std::uint16_t>(line->CIPValue);
         p.CalledPartyNumber = line->GetNumberStruct(kCalledNumber);
@@ -368,16 +377,29 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
         p.BC = line->GetStructParam(kBearerCapability);
         p.LLC = line->GetStructParam(kLowLayerCompatibility);
         p.HLC = line->GetStructParam(kHighLayerCompatibility);
-        TCapiMessageRecord record;
-        const std::uint16_t info =
-            ConnectReq(record, CallAddress(*line, defaultController_), number, p);
-        if (!IsInfoOk(info)) {
+        // The CONNECT_CONF, and the DISCONNECT_IND of a call the network refuses at once,
+        // need the call marked as under way; a mark set after them would outlive the call and
+        // leave the idle line busy for good.
+        const auto mark = [&] {
+            line->Controller = defaultController_;
+            line->Outgoing = 1;
+            line->ConnectRequested = true;
+            OpenWaitSlot(*line, fnMakeCall, tag);
+            number = AddPendingRequest(fnMakeCall, n, 0);
+        };
+        const auto put = [&] {
+            TCapiMessageRecord record;
+            return ConnectReq(record, CallAddress(*line, defaultController_), number, p);
+        };
+        const auto unmark = [&] {
             // The line stays as it was: no call is under way and nobody waits for one.
             RemovePendingRequest(number);
             line->ConnectRequested = false;
             line->Outgoing = 0;
             line->Controller = 0;
-            line->WaitSlots[fnMakeCall].Open = false;
+            CloseWaitSlot(*line, fnMakeCall);
+        };
+        if (!PutMarked(mark, put, unmark)) {
             SetErrorCode(kCapiStatusRequestFailed);
         }
     }
@@ -408,14 +430,19 @@ bool TCapiBasic::LineDial(std::uint32_t n, const std::string& digits) {
         called.Digits = digits.substr(0, kMaxPartyDigits);
         CapiHeldStruct calledStruct;
         EncodeCalledPartyNumber(calledStruct, called);
-        TCapiMessageRecord record;
-        const std::uint16_t info =
-            InfoReq(record, CallAddress(*line, line->PLCI), number, calledStruct, {});
-        if (IsInfoOk(info)) {
-            line->CalledNumber.Digits =
-                (line->CalledNumber.Digits + digits).substr(0, kMaxPartyDigits);
-        } else {
-            RemovePendingRequest(number);
+        // The INFO_CONF announces the line with its number, and may come first.
+        const std::string dialled = line->CalledNumber.Digits;
+        const auto put = [&] {
+            TCapiMessageRecord record;
+            return InfoReq(record, CallAddress(*line, line->PLCI), number, calledStruct, {});
+        };
+        if (!PutMarked(
+                [&] { line->CalledNumber.Digits = (dialled + digits).substr(0, kMaxPartyDigits); },
+                put,
+                [&] {
+                    line->CalledNumber.Digits = dialled;
+                    RemovePendingRequest(number);
+                })) {
             SetErrorCode(kCapiStatusRequestFailed);
         }
     }
@@ -439,15 +466,15 @@ bool TCapiBasic::AnswerCall(std::uint32_t n, std::uint16_t reject, std::uint32_t
         p.ConnectedNumber = line->GetNumberStruct(kConnectedNumber);
         p.ConnectedSubaddress = line->GetNumberStruct(kConnectedSubaddress);
         p.LLC = line->GetStructParam(kLowLayerCompatibility);
-        TCapiMessageRecord record;
-        const std::uint16_t info =
-            ConnectResp(record, CallAddress(*line, line->PLCI), line->ConnectIndNumber, p);
-        if (!IsInfoOk(info)) {
+        // The CONNECT_ACTIVE_IND or DISCONNECT_IND that ends the wait may come first.
+        const auto put = [&] {
+            TCapiMessageRecord record;
+            return ConnectResp(record, CallAddress(*line, line->PLCI), line->ConnectIndNumber, p);
+        };
+        if (!PutMarked([&] { OpenWaitSlot(*line, fnAnswerCall, tag); }, put,
+                       [&] { CloseWaitSlot(*line, fnAnswerCall); })) {
             SetErrorCode(kCapiStatusResponseFailed);
         }
-    }
-    if (ErrorCode() == 0 && !QueryMode) {
-        OpenWaitSlot(*line, fnAnswerCall, tag);
     }
     return ErrorCode() == 0;
 }
@@ -464,10 +491,11 @@ bool TCapiBasic::HardReject(std::uint32_t n, std::uint32_t tag) {
     if (!QueryMode) {
         Trace("HardReject");
         line->HardRejectCall = true;
-    }
-    AnswerCall(n, 0, 0);
-    if (ErrorCode() == 0 && !QueryMode) {
+        // Open before the answer goes out: the call may end before AnswerCall returns.
         OpenWaitSlot(*line, fnHardReject, tag);
+    }
+    if (!AnswerCall(n, 0, 0) && !QueryMode) {
+        CloseWaitSlot(*line, fnHardReject);
     }
     return ErrorCode() == 0;
 }
@@ -496,6 +524,11 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
         return false;
     }
     const std::uint8_t state = line->State;
+    if (!QueryMode) {
+        // Open before any request goes out: the DISCONNECT_IND that ends the wait may be
+        // handled before the put returns.
+        OpenWaitSlot(*line, fnHangUp, tag);
+    }
     if (line->ConnectRequested && line->PLCI == 0) {
         // The call has no PLCI yet: it is cleared as soon as CONNECT_CONF brings one.
         if (!QueryMode) {
@@ -533,9 +566,10 @@ bool TCapiBasic::HangUp(std::uint32_t n, std::uint32_t tag) {
         // A state no layer knows.
         SetErrorCode(kCapiStatusInvalidState);
     }
-    if (ErrorCode() == 0 && !QueryMode) {
-        OpenWaitSlot(*line, fnHangUp, tag);
-        if (state == kLineDisconnected) {
+    if (!QueryMode) {
+        if (ErrorCode() != 0) {
+            CloseWaitSlot(*line, fnHangUp);  // nothing went out: nothing to wait for
+        } else if (state == kLineDisconnected) {
             FinishWaitSlot(*line, fnHangUp, false);  // the call is gone already
         }
     }
@@ -708,10 +742,15 @@ void TCapiBasic::DoProgress(TCapiLine& line, std::uint8_t description, std::uint
     if (description != 8 || line.State != kLineSetup || !(line.InfoMask & kInfoMaskEarlyB3)) {
         return;
     }
-    TCapiMessageRecord record;
-    if (IsInfoOk(ConnectB3Req(record, CallAddress(line, line.PLCI), NextMessageNumber(), {}))) {
-        line.SetEarlyB3Phase(kEarlyB3Requested);
-    }
+    // The CONNECT_B3_CONF and CONNECT_B3_ACTIVE_IND move the phase on and may come first.
+    const CapiEarlyB3Phase phase = line.EarlyB3Phase();
+    PutMarked([&] { line.SetEarlyB3Phase(kEarlyB3Requested); },
+              [&] {
+                  TCapiMessageRecord record;
+                  return ConnectB3Req(record, CallAddress(line, line.PLCI), NextMessageNumber(),
+                                      {});
+              },
+              [&] { line.SetEarlyB3Phase(phase); });
 }
 
 void TCapiBasic::DoMessageTypeInfo(TCapiLine& line, std::uint8_t messageType) {

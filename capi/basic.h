@@ -162,6 +162,15 @@ class TCapiBasic : public TCapiDispatch {
     // Opens the wait slot of `kind`; an open one of that kind is finished first.
     void OpenWaitSlot(TCapiLine& line, std::uint32_t kind, std::uint32_t tag);
     void FinishWaitSlot(TCapiLine& line, std::uint32_t kind, bool failed);
+    // Closes the wait slot of `kind` without reporting: its request never went out.
+    static void CloseWaitSlot(TCapiLine& line, std::uint32_t kind);
+    // Puts a request whose answer relies on marks in the engine's records (a line state, a
+    // wait slot, a marker under the message number). The answer may be handled on the window
+    // thread before the put returns, so `mark` sets them before `put` runs; when the library
+    // refuses the request no answer will come, and `unmark` takes them back. Returns whether
+    // the request went out.
+    bool PutMarked(const std::function<void()>& mark, const std::function<std::uint16_t()>& put,
+                   const std::function<void()>& unmark);
     // The controller address of a call message for this line.
     std::uint32_t CallAddress(const TCapiLine& line, std::uint32_t address) const;
     // Announces the line's current state again.

@@ -73,9 +73,15 @@ void TCapiBillion::selectProtocols(TCapiLine& line, std::uint8_t requestedMode) 
     protocol.B1protocol = line.B1Protocol;
     protocol.B2protocol = line.B2Protocol;
     protocol.B3protocol = line.B3Protocol;
-    TCapiMessageRecord record;
-    SelectBProtocolReq(record, CallAddress(line, line.PLCI), NextMessageNumber(), protocol);
-    mode(line).Change.SelectSent = true;
+    // The SELECT_B_PROTOCOL_CONF goes on with the change by the mark, and may come first.
+    bool& sent = mode(line).Change.SelectSent;
+    PutMarked([&] { sent = true; },
+              [&] {
+                  TCapiMessageRecord record;
+                  return SelectBProtocolReq(record, CallAddress(line, line.PLCI),
+                                            NextMessageNumber(), protocol);
+              },
+              [&] { sent = false; });
 }
 
 bool TCapiBillion::InitiateModeChange(std::uint32_t n, std::uint8_t requestedMode) {

@@ -207,16 +207,20 @@ bool TCapiCCBSCCNR::CCBS_AcceptCall(std::uint32_t n) {
                     line->GetStructParam(kB1Configuration), line->GetStructParam(kB2Configuration),
                     line->GetStructParam(kB3Configuration), {});
     const std::uint16_t number = AddPendingRequest(fnNone, 0, 0);
-    TCapiMessageRecord r;
-    const bool ok = IsInfoOk(
-        FacilityReq(r, CallAddress(*line, line->Controller), number, kFacilitySelectorSupplementary,
-                    BuildSupplCcbsCall(RecallReference(n),
-                                       static_cast<std::uint16_t>(line->CIPValue), bProtocol)));
-    if (ok) {
-        recallCalls_[number] = n;
-    } else {
-        RemovePendingRequest(number);
-    }
+    // The CCBS_CALL confirmation finds its recall line by the number, and may come first.
+    const bool ok = PutMarked(
+        [&] { recallCalls_[number] = n; },
+        [&] {
+            TCapiMessageRecord r;
+            return FacilityReq(
+                r, CallAddress(*line, line->Controller), number, kFacilitySelectorSupplementary,
+                BuildSupplCcbsCall(RecallReference(n), static_cast<std::uint16_t>(line->CIPValue),
+                                   bProtocol));
+        },
+        [&] {
+            recallCalls_.erase(number);
+            RemovePendingRequest(number);
+        });
     if (record != nullptr) {
         journal_->SetRecallState(*record, ok ? cccallCallInit : cccallInitFailed);
     }
@@ -253,10 +257,13 @@ bool TCapiCCBSCCNR::AnswerCall(std::uint32_t n, std::uint16_t reject, std::uint3
         return true;
     }
     Trace("CCBS/CCNR AnswerCall");
+    // Open before the request goes out: the recall may be connected or ended first.
+    OpenWaitSlot(*line, fnAnswerCall, tag);
     const bool ok = reject != 0 ? CCBS_RejectCall(n) : CCBS_AcceptCall(n);
     if (ok) {
         SetErrorCode(0);
-        OpenWaitSlot(*line, fnAnswerCall, tag);
+    } else {
+        CloseWaitSlot(*line, fnAnswerCall);
     }
     return ok;
 }

@@ -119,15 +119,18 @@ bool TCapiEnhanced::SupplServiceFlag(std::uint32_t controller, TSupplService ser
 }
 
 bool TCapiEnhanced::putSupplRequest(std::uint32_t address, const CapiHeldStruct& parameter,
-                                    std::uint16_t number) {
-    TCapiMessageRecord record;
-    const std::uint16_t info =
-        FacilityReq(record, address, number, kFacilitySelectorSupplementary, parameter);
-    if (!IsInfoOk(info)) {
-        SetErrorCode(kCapiStatusRequestFailed);
-        return false;
+                                    std::uint16_t number, const std::function<void()>& mark,
+                                    const std::function<void()>& unmark) {
+    const auto put = [&] {
+        TCapiMessageRecord record;
+        return FacilityReq(record, address, number, kFacilitySelectorSupplementary, parameter);
+    };
+    const auto nothing = [] {};
+    if (PutMarked(mark ? mark : nothing, put, unmark ? unmark : nothing)) {
+        return true;
     }
-    return true;
+    SetErrorCode(kCapiStatusRequestFailed);
+    return false;
 }
 
 std::uint32_t TCapiEnhanced::GetFacilityAddress(std::uint32_t, TCapiLine& line) {
@@ -185,21 +188,23 @@ bool TCapiEnhanced::Resume(std::uint32_t n, const std::string& callIdentity) {
     } else if (!SupplServiceFlag(1, ssTerminalPortability)) {
         SetErrorCode(kCapiStatusSupplNotSupported);
     } else if (!QueryMode) {
-        line->Controller = 1;
-        line->Outgoing = 1;
-        // The line waits for the answer before the request goes out: a refusing FACILITY_CONF
-        // may be handled before the put returns, and would pass over a line not yet waiting
-        // for it, leaving the line busy for good.
-        SetLineState(n, kLineResumeRequested);
+        // A refusing FACILITY_CONF would pass over a line not yet waiting for it, and leave
+        // the line busy for good.
         const std::uint16_t number = AddPendingRequest(fnResume, n, kFacilityTimeoutMs);
-        if (!putSupplRequest(CallAddress(*line, 1),
-                             BuildSupplSuspendResume(kSupplResume, callIdentity), number)) {
-            // No resume is under way: the line is free again.
-            RemovePendingRequest(number);
-            line->Controller = 0;
-            line->Outgoing = 0;
-            SetLineState(n, kLineIdle);
-        }
+        putSupplRequest(
+            CallAddress(*line, 1), BuildSupplSuspendResume(kSupplResume, callIdentity), number,
+            [&] {
+                line->Controller = 1;
+                line->Outgoing = 1;
+                SetLineState(n, kLineResumeRequested);
+            },
+            [&] {
+                // No resume is under way: the line is free again.
+                RemovePendingRequest(number);
+                line->Controller = 0;
+                line->Outgoing = 0;
+                SetLineState(n, kLineIdle);
+            });
     }
     return ErrorCode() == 0;
 }
@@ -292,12 +297,16 @@ bool TCapiEnhanced::Begin3PTY(std::uint32_t n, std::uint32_t other) {
         return ErrorCode() == 0;
     }
     Trace("Begin3PTY");
-    if (putSupplRequest(active->NCCI, BuildSupplPlci(kSuppl3PTYBegin, held->PLCI))) {
+    // The FACILITY_CONF and FACILITY_IND find the members through the pair.
+    const auto markPair = [&](std::uint32_t activeNumber, std::uint32_t heldNumber) {
         for (TCapiLine* line : {active, held}) {
-            line->ConferenceActive = active->LineNumber;
-            line->ConferenceHeld = held->LineNumber;
+            line->ConferenceActive = activeNumber;
+            line->ConferenceHeld = heldNumber;
         }
-    }
+    };
+    putSupplRequest(
+        active->NCCI, BuildSupplPlci(kSuppl3PTYBegin, held->PLCI), 0,
+        [&] { markPair(active->LineNumber, held->LineNumber); }, [&] { markPair(0, 0); });
     return ErrorCode() == 0;
 }
 
@@ -403,13 +412,17 @@ bool TCapiEnhanced::SelectBProtocol(TCapiLine& line) {
     protocol.B1configuration = line.GetStructParam(kB1Configuration);
     protocol.B2configuration = line.GetStructParam(kB2Configuration);
     protocol.B3configuration = line.GetStructParam(kB3Configuration);
-    TCapiMessageRecord record;
-    if (!IsInfoOk(SelectBProtocolReq(record, CallAddress(line, line.PLCI), number, protocol))) {
-        RemovePendingRequest(number);
-        return false;
-    }
-    selectMarkers_[number] = true;
-    return true;
+    // The SELECT_B_PROTOCOL_CONF connects B3 by the marker, and may come first.
+    return PutMarked([&] { selectMarkers_[number] = true; },
+                     [&] {
+                         TCapiMessageRecord record;
+                         return SelectBProtocolReq(record, CallAddress(line, line.PLCI), number,
+                                                   protocol);
+                     },
+                     [&] {
+                         selectMarkers_.erase(number);
+                         RemovePendingRequest(number);
+                     });
 }
 
 void TCapiEnhanced::ConnectB3(std::uint32_t plci) {

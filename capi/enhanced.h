@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,9 +199,11 @@ class TCapiEnhanced : public TCapiBasic {
     bool controllerHas(const TCapiLine& line, TSupplService service) const;
     bool profileHasSupplServices(std::uint32_t controller) const;
     bool profileHasDtmf(std::uint32_t controller) const;
-    // Sends a FACILITY_REQ of selector 3; status 12 when the put fails.
+    // Sends a FACILITY_REQ of selector 3; status 12 when the put fails. The marks that its
+    // answer relies on are set and taken back as PutMarked does.
     bool putSupplRequest(std::uint32_t address, const CapiHeldStruct& parameter,
-                         std::uint16_t number = 0);
+                         std::uint16_t number = 0, const std::function<void()>& mark = {},
+                         const std::function<void()>& unmark = {});
     // Two-line operations: which line is active and which held (or waiting).
     void takeRoles(std::uint32_t kind, std::uint32_t first, std::uint32_t second,
                    std::uint32_t& active, std::uint32_t& held);

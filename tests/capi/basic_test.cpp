@@ -43,6 +43,8 @@ class TracingBasic : public QuickAnswers<TCapiBasic> {
     std::vector<std::string> finished;
 };
 
+struct WaitedOperation;
+
 class BasicTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,6 +56,8 @@ class BasicTest : public ::testing::Test {
         return std::find(capi.traces.begin(), capi.traces.end(), text) != capi.traces.end();
     }
     unsigned sentNow() { return fake.sentCount(); }
+    // The call an operation of the table below works on, with nothing reported yet.
+    TCapiLine& callFor(const WaitedOperation& op);
     // The line with an outgoing call whose B3 connection is up (PLCI 0x101).
     TCapiLine& connectedCall() {
         TCapiLine& l = capi.GetLine(line);
@@ -323,6 +327,69 @@ TEST_F(BasicTest, ARequestThatCannotBePutLeavesTheLineAsItWas) {
     EXPECT_FALSE(l.WaitSlots[fnMakeCall].Open);
     EXPECT_TRUE(capi.finished.empty());
     EXPECT_EQ(capi.PendingRequestCount(), 0u);
+}
+
+// Operations whose end is reported through a wait slot: the answer that ends the wait may be
+// handled before the request's put returns, and must still be reported; a request the library
+// refuses leaves nobody waiting.
+struct WaitedOperation {
+    const char* name;
+    std::uint32_t kind;
+    bool incoming;  // a ringing incoming call on PLCI 0x101, else a connected outgoing one
+    std::function<bool(TracingBasic&, std::uint32_t)> run;
+    const char* reported;  // what a quick end of the call reports
+};
+
+const WaitedOperation kWaitedOperations[] = {
+    {"AnswerCall", fnAnswerCall, true,
+     [](TracingBasic& c, std::uint32_t n) { return c.AnswerCall(n, 0, 5); },
+     "fnAnswerCall tag 5 failed"},
+    {"HardReject", fnHardReject, true,
+     [](TracingBasic& c, std::uint32_t n) { return c.HardReject(n, 5); },
+     "fnHardReject tag 5 done"},
+    {"HangUp", fnHangUp, false, [](TracingBasic& c, std::uint32_t n) { return c.HangUp(n, 5); },
+     "fnHangUp tag 5 done"},
+};
+
+TCapiLine& BasicTest::callFor(const WaitedOperation& op) {
+    TCapiLine& l = capi.GetLine(line);
+    l.ClearCallData();
+    l.WaitSlots = {};
+    l.Outgoing = op.incoming ? 0 : 1;
+    l.PLCI = 0x101;
+    l.NCCI = 0x10101;
+    l.State = op.incoming ? kLineSetup : kLineConnected;
+    capi.finished.clear();
+    return l;
+}
+
+TEST_F(BasicTest, ACallEndedBeforeTheRequestReturnsIsReportedToItsWaiter) {
+    for (const auto& op : kWaitedOperations) {
+        SCOPED_TRACE(op.name);
+        TCapiLine& l = callFor(op);
+        // The party hangs up: the network clears the call while the request is being put.
+        capi.afterPut = [&](const TCapiMessageRecord&) {
+            capi.arrive(rawMessage(kCommandDisconnect, kCapiInd, 41, 0x101,
+                                   [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+        };
+        ASSERT_TRUE(op.run(capi, line)) << capi.ErrorCode();
+        EXPECT_EQ(l.State, kLineIdle);
+        EXPECT_FALSE(l.WaitSlots[op.kind].Open) << "a wait for a call that has ended";
+        EXPECT_NE(std::find(capi.finished.begin(), capi.finished.end(), op.reported),
+                  capi.finished.end())
+            << "the end of the call was not reported";
+    }
+}
+
+TEST_F(BasicTest, ARefusedRequestLeavesNobodyWaiting) {
+    capi.refusePuts = 0x1108;  // the library's queue is full
+    for (const auto& op : kWaitedOperations) {
+        SCOPED_TRACE(op.name);
+        TCapiLine& l = callFor(op);
+        EXPECT_FALSE(op.run(capi, line));
+        EXPECT_FALSE(l.WaitSlots[op.kind].Open);
+        EXPECT_TRUE(capi.finished.empty());
+    }
 }
 
 TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {

@@ -85,7 +85,8 @@ using QuickAnswerEnhanced = test::QuickAnswers<TCapiEnhanced>;
 // The FACILITY_CONF of a supplementary service from controller 1: the function and its info,
 // with the supported-services mask for the query of function 0.
 std::vector<std::uint8_t> supplConf(std::uint16_t number, std::uint16_t function,
-                                    std::uint16_t info, std::uint32_t services = 0) {
+                                    std::uint16_t info, std::uint32_t services = 0,
+                                    std::uint32_t address = 1) {
     std::vector<std::uint8_t> inner = {static_cast<std::uint8_t>(info),
                                        static_cast<std::uint8_t>(info >> 8)};
     if (function == kSupplGetSupportedServices) {
@@ -97,10 +98,11 @@ std::vector<std::uint8_t> supplConf(std::uint16_t number, std::uint16_t function
         static_cast<std::uint8_t>(3 + inner.size()), static_cast<std::uint8_t>(function),
         static_cast<std::uint8_t>(function >> 8), static_cast<std::uint8_t>(inner.size())};
     parameter.insert(parameter.end(), inner.begin(), inner.end());
-    return test::rawMessage(kCommandFacility, kCapiConf, number, 1, [&](TCapiMessageRecord& r) {
-        r.FacilitySelector = kFacilitySelectorSupplementary;
-        r.FacilityConfirmationParameter = parameter;
-    });
+    return test::rawMessage(kCommandFacility, kCapiConf, number, address,
+                            [&](TCapiMessageRecord& r) {
+                                r.FacilitySelector = kFacilitySelectorSupplementary;
+                                r.FacilityConfirmationParameter = parameter;
+                            });
 }
 
 class EnhancedQuickAnswerTest : public ::testing::Test {
@@ -110,13 +112,43 @@ class EnhancedQuickAnswerTest : public ::testing::Test {
         capi.SupplServicesAtStart = false;
         ASSERT_TRUE(capi.Register(2, 7, 2048));
         line = capi.GetCallLine(1);
-        capi.arrive(supplConf(1, kSupplGetSupportedServices, 0, 0x3));  // hold, portability
+        // hold, portability, three-party conference
+        capi.arrive(supplConf(1, kSupplGetSupportedServices, 0, 0xB));
+    }
+    // A connected call on the line under test and a held one on the next line, both on
+    // controller 1.
+    void connectedAndHeld() {
+        TCapiLine& active = capi.GetLine(line);
+        active.Controller = 1;
+        active.Outgoing = 1;
+        active.PLCI = 0x101;
+        active.NCCI = 0x10101;
+        active.State = kLineConnected;
+        held = capi.GetCallLine(2);
+        TCapiLine& other = capi.GetLine(held);
+        other.Controller = 1;
+        other.Outgoing = 1;
+        other.PLCI = 0x201;
+        other.State = kLineHeld;
+    }
+    // The commands of the requests put since `from`.
+    std::vector<std::uint8_t> sentCommands(unsigned from) {
+        std::vector<std::uint8_t> commands;
+        for (unsigned i = from; i < fake.sentCount(); ++i) {
+            const auto bytes = fake.sent(i);
+            const TCapiMessageRecord r = test::decoded(bytes);
+            if (r.Subcommand == kCapiReq) {
+                commands.push_back(r.Command);
+            }
+        }
+        return commands;
     }
     platform::MessageLoop loop;
     test::FakeCapi fake;
     std::vector<int> states;  // of the line under test, noted while the layer lives
     TCapiInstance<QuickAnswerEnhanced> capi;
     std::uint32_t line = 0;
+    std::uint32_t held = 0;
 };
 
 TEST_F(EnhancedQuickAnswerTest, AResumeRefusedBeforeItsRequestReturnsLeavesTheLineFree) {
@@ -155,6 +187,65 @@ TEST_F(EnhancedQuickAnswerTest, AResumeThatCannotBePutLeavesTheLineAsItWas) {
     EXPECT_FALSE(l.IsBusy());
     EXPECT_EQ(l.Controller, 0u);
     EXPECT_EQ(capi.PendingRequestCount(), 0u);
+}
+
+TEST_F(EnhancedQuickAnswerTest, AConferenceRefusedBeforeItsRequestReturnsClearsBothCalls) {
+    // The network refuses the conference at once: its FACILITY_CONF, handled while Begin3PTY is
+    // still putting the request, must find both members to clear them.
+    connectedAndHeld();
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        ASSERT_EQ(request.Command, kCommandFacility);
+        capi.arrive(supplConf(request.Messagenumber, kSuppl3PTYBegin, 0x3600, 0, 0x10101));
+    };
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.Begin3PTY(line, held)) << capi.ErrorCode();
+
+    // The request, then the clearing of the active call's B3 and of the held call.
+    EXPECT_EQ(
+        sentCommands(before),
+        (std::vector<std::uint8_t>{kCommandFacility, kCommandDisconnectB3, kCommandDisconnect}));
+    for (const std::uint32_t n : {line, held}) {
+        EXPECT_TRUE(capi.GetLine(n).HangUpFlag()) << "line " << n << " is not being cleared";
+    }
+}
+
+TEST_F(EnhancedQuickAnswerTest, AConfirmationBeforeTheProtocolRequestReturnsStillConnectsB3) {
+    // After a retrieve or resume the B protocol is selected again; its confirmation, handled
+    // before the put returns, must still bring up the voice connection.
+    connectedAndHeld();
+    TCapiLine& l = capi.GetLine(line);
+    l.State = kLineDConnected;
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        ASSERT_EQ(request.Command, kCommandSelectBProtocol);
+        capi.arrive(
+            test::rawMessage(kCommandSelectBProtocol, kCapiConf, request.Messagenumber, 0x101));
+    };
+    const unsigned before = fake.sentCount();
+    ASSERT_TRUE(capi.SelectBProtocol(l));
+    EXPECT_EQ(sentCommands(before),
+              (std::vector<std::uint8_t>{kCommandSelectBProtocol, kCommandConnectB3}))
+        << "the call has no voice";
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
+}
+
+TEST_F(EnhancedQuickAnswerTest, ARefusedRequestLeavesNoMarks) {
+    connectedAndHeld();
+    capi.refusePuts = 0x1108;  // the library's queue is full
+    EXPECT_FALSE(capi.Begin3PTY(line, held));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusRequestFailed);
+    for (const std::uint32_t n : {line, held}) {
+        EXPECT_EQ(capi.GetLine(n).ConferenceActive, 0u) << n;
+        EXPECT_EQ(capi.GetLine(n).ConferenceHeld, 0u) << n;
+    }
+    EXPECT_FALSE(capi.SelectBProtocol(capi.GetLine(line)));
+    EXPECT_EQ(capi.PendingRequestCount(), 0u);
+
+    // A confirmation that nobody asked for connects nothing.
+    capi.refusePuts = 0;
+    const unsigned before = fake.sentCount();
+    capi.arrive(test::rawMessage(kCommandSelectBProtocol, kCapiConf, 1, 0x101));
+    capi.arrive(test::rawMessage(kCommandSelectBProtocol, kCapiConf, 2, 0x101));
+    EXPECT_EQ(sentCommands(before), std::vector<std::uint8_t>{});
 }
 
 }  // namespace
