@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "audio/codec/alaw.h"
 #include "capi/info_texts.h"
@@ -42,26 +43,54 @@ const TSupplServiceEntry kNoServices{};
 }  // namespace
 
 std::string SupplServiceErrorName(std::uint16_t info) {
-    static const char* const kGeneral[] = {"notSubscribed",
-                                           nullptr,
-                                           nullptr,
-                                           "notAvailable",
-                                           "notImplemented",
-                                           nullptr,
-                                           "invalidServedUserNr",
-                                           "invalidCallState",
-                                           "basicServiceNotProvided",
-                                           "notIncomingCall",
-                                           "supplementaryServiceInteractionNotAllowed",
-                                           "resourceUnavailable"};
+    // The error values of the ETSI supplementary services (general errors, then those of
+    // diversion, closed user groups, advice of charge and conference), named as ETSI names
+    // them.
+    static constexpr std::pair<std::uint8_t, const char*> kGeneral[] = {
+        {0, "notSubscribed"},
+        {1, "rejectedByTheNetwork"},
+        {2, "rejectedByTheUser"},
+        {3, "notAvailable"},
+        {4, "notImplemented"},
+        {6, "invalidServedUserNr"},
+        {7, "invalidCallState"},
+        {8, "basicServiceNotProvided"},
+        {9, "notIncomingCall"},
+        {10, "supplementaryServiceInteractionNotAllowed"},
+        {11, "resourceUnavailable"},
+        {12, "invalidDivertedToNr"},
+        {14, "specialServiceNr"},
+        {15, "diversionToServedUserNr"},
+        {16, "invalidOrUnregisteredCUGIndex"},
+        {17, "requestedBasicServiceViolatesCUGConstraints"},
+        {18, "outgoingCallsBarredWithinCUG"},
+        {19, "incomingCallsBarredWithinCUG"},
+        {20, "userNotMemberOfCUG"},
+        {21, "inconsistencyInDesignatedFacilityAndSubscriberClass"},
+        {23, "incomingCallAccepted"},
+        {24, "numberOfDiversionsExceeded"},
+        {26, "noChargingInfoAvailable"},
+        {28, "illConferenceId"},
+        {29, "illPartyId"},
+        {30, "numberOfPartiesExceeded"},
+        {31, "notActive"},
+        {32, "notAllowed"},
+        {44, "unauthorizedPrecedenceLevel"},
+        {46, "notActivated"},
+        {48, "requestAlreadyAccepted"},
+    };
     static const char* const kInvoke[] = {"duplicateInvocation",      "unrecognizedOperation",
                                           "mistypedArgument",         "resourceLimitation",
                                           "initiatorReleasing",       "unrecognizedLinkedID",
                                           "linkedResponseUnexpected", "unexpectedChildOperation"};
     const unsigned high = info >> 8;
     const unsigned low = info & 0xFF;
-    if (high == 0x36 && low < std::size(kGeneral) && kGeneral[low] != nullptr) {
-        return kGeneral[low];
+    if (high == 0x36) {
+        for (const auto& [value, name] : kGeneral) {
+            if (value == low) {
+                return name;
+            }
+        }
     }
     if (high == 0x37 && low < std::size(kInvoke)) {
         return kInvoke[low];

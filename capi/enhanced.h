@@ -61,6 +61,10 @@ enum TSupplService : std::uint8_t {
 };
 inline constexpr int kSupplServiceCount = 11;
 
+// The name of a supplementary-service failure: the ETSI error value of an info 0x36NN, the
+// ROSE invoke problem of 0x37NN, else "Unknown: 0x...." with the whole value.
+std::string SupplServiceErrorName(std::uint16_t info);
+
 // The supplementary-service entry of one controller, cleared before each query.
 struct TSupplServiceEntry {
     std::uint32_t SupportedServices = 0;

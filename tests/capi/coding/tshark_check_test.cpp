@@ -18,6 +18,8 @@
 #include "capi/coding/diversion.h"
 #include "capi/coding/facility.h"
 #include "capi/coding/q931.h"
+#include "capi/enhanced.h"
+#include "foundation/format.h"
 #include "tests/support/tshark_capture.h"
 
 namespace korvane {
@@ -366,6 +368,38 @@ TEST(TsharkCheck, DiversionRequestsDecodeAsWiresharkReadsThem) {
         EXPECT_EQ(t.at("isdn-sup.publicTypeOfNumber"), c.PublicTypes);
         EXPECT_EQ(!t.at("isdn-sup.allNumbers_element").empty(), c.AllNumbers);
         EXPECT_TRUE(t.at("_ws.malformed").empty()) << "tshark finds the element malformed";
+    }
+}
+
+// The failure of a supplementary service (info 0x36NN) is named by its ETSI error value as
+// tshark's ETSI dissector names the value in a return-error component.
+TEST(TsharkCheck, SupplementaryServiceErrorsAreNamedAsEtsiNamesThem) {
+    if (!haveTshark()) {
+        GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
+                        "scripts/install-deps)";
+    }
+    std::vector<Bytes> messages;
+    for (std::uint8_t value = 0; value < 64; ++value) {
+        // A Facility element (ROSE) with returnError {invokeId 5, local error value}.
+        const Bytes component = {0x91, 0xA3, 0x06, 0x02, 0x01, 0x05, 0x02, 0x01, value};
+        messages.push_back(q931Message(0x62, 0x1C, component));
+    }
+    std::map<int, std::string> etsiNames;
+    for (const std::string& shown : test::shownames(messages, "isdn_sup.error")) {
+        // "Error: notActivated (46)"
+        const std::size_t open = shown.rfind(" (");
+        ASSERT_EQ(shown.rfind("Error: ", 0), 0u) << shown;
+        ASSERT_NE(open, std::string::npos) << shown;
+        etsiNames[std::atoi(shown.c_str() + open + 2)] = shown.substr(7, open - 7);
+    }
+    ASSERT_GE(etsiNames.size(), 20u) << "tshark named too few errors to compare";
+    ASSERT_TRUE(etsiNames.count(46)) << "tshark does not name the error of a deactivation";
+    for (int value = 0; value < 64; ++value) {
+        const std::uint16_t info = static_cast<std::uint16_t>(0x3600 + value);
+        const auto known = etsiNames.find(value);
+        const std::string expected =
+            known != etsiNames.end() ? known->second : formatText("Unknown: 0x%.4x", info);
+        EXPECT_EQ(SupplServiceErrorName(info), expected) << value;
     }
 }
 
