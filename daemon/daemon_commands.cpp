@@ -82,11 +82,8 @@ void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
         }
         done = true;
     }
-    if (!terminate && (command.CfActivate != 0 || command.CfDeactivate != 0)) {
-        // Call forwarding needs the forwarding layer of the engine, which this program does
-        // not have yet: the request is refused, visibly.
-        ReportError("CAPI", formatText("Anrufweiterschaltung (%s) wird nicht unterst\xFCtzt.",
-                                       command.CfActivate != 0 ? "CFA" : "CFD"));
+    if (!terminate) {
+        ExecuteCallForwarding(command, engineReady);
     }
     if (!terminate && !done && command.TransferGiven != 0 && engineReady) {
         const std::string digits = command.TransferTarget.substr(0, kCommandDtmfDigits);

@@ -41,6 +41,11 @@ void TDaemonCapi::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t v
     }
 }
 
+std::string TDaemonCapi::DialDigits(const std::string& number) const {
+    return partyDigits(daemon_ != nullptr ? daemon_->Telephony().TranslateNumber(number, kDialFlags)
+                                          : number);
+}
+
 std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& number,
                                      std::uint8_t mode) {
     if (daemon_ == nullptr) {
@@ -55,7 +60,7 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
         calling.TypeOfNumber = kNumberSubscriber;
         calling.NumberingPlan = kPlanIsdn;
     }
-    calling.Digits = partyDigits(lookup.TranslateNumber(lookup.OwnMsn(), kDialFlags));
+    calling.Digits = DialDigits(lookup.OwnMsn());
 
     bool overlap = false;
     bool dtmf = false;

@@ -95,6 +95,9 @@ class TDaemonCapi : public TCapiTop {
     void ApplyOwnMsn();
     // `mode` is or-ed into the translation flags of a new call's number.
     std::uint8_t MakeCallEx(std::uint32_t& line, const std::string& number, std::uint8_t mode);
+    // `number` as the dialling rules write a number the user typed, cut to what a party
+    // number holds (25 digits).
+    std::string DialDigits(const std::string& number) const;
 
     // The file a recording of the line goes into (kind 0 recording, 1 voice box), by the
     // naming convention of the options, in the message folder; also kept in the line data.

@@ -100,6 +100,7 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     engine_->OnCharging = [this](TCapiLine& line, std::uint8_t, std::uint32_t) {
         CapiCharging(line);
     };
+    BindForwardingResults();
 }
 
 void TISDNDaemon::InitProduct() {

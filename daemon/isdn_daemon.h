@@ -290,6 +290,12 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void SendLineState(const TDaemonLineData& data);
     void StartSoundHandler();
     void DialForProvider(std::uint32_t& line, const std::string& number);
+    // Call forwarding of a command record (switches CFA and CFD): the request goes to the
+    // network from the first free controller line.
+    void ExecuteCallForwarding(const TDaemonCommandOptions& command, bool engineReady);
+    // The network's answers to forwarding requests go to the windows with their result
+    // record.
+    void BindForwardingResults();
     void RemoteControlTrace(const std::string& text);
     void WriteError(const std::string& line, const std::string& service, const std::string& text,
                     bool asTrace);

@@ -59,16 +59,18 @@ class DaemonCallTest : public ::testing::Test {
             daemon->Stop();
         }
     }
-    // The simulator's call lines ("call ID out ... state=...").
-    std::vector<std::string> calls() {
+    // The lines of the simulator's status that begin with `kind`.
+    std::vector<std::string> simStatus(const std::string& kind) {
         std::vector<std::string> out;
         for (const auto& line : sim->command("status")) {
-            if (line.rfind("call ", 0) == 0) {
+            if (line.rfind(kind, 0) == 0) {
                 out.push_back(line);
             }
         }
         return out;
     }
+    // The simulator's call lines ("call ID out ... state=...").
+    std::vector<std::string> calls() { return simStatus("call "); }
     bool simCallWith(const std::string& part) {
         for (const auto& call : calls()) {
             if (call.find(part) != std::string::npos) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "capi/call_forwarding.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
@@ -59,17 +60,69 @@ TEST_F(DaemonCommandTest, TheAnswerSwitchAnswersAnIncomingCall) {
     EXPECT_EQ(window.of(WM_DAEMON_SHOWMAINWINDOW).size(), 1u);
 }
 
-TEST_F(DaemonCommandTest, CallForwardingIsRefusedVisiblyWhileTheEngineCannotDoIt) {
+// A forwarding switch of a command record, and the network's answer that comes back to
+// the windows.
+class DaemonForwardingTest : public DaemonCallTest {
+  protected:
+    TCapiSupplServiceRecord forward(bool activate, const std::string& served,
+                                    const std::string& to) {
+        const std::uint32_t msg =
+            activate ? WM_DAEMON_CFACTIVATERESULT : WM_DAEMON_CFDEACTIVATERESULT;
+        const std::size_t before = window.of(msg).size();
+        TDaemonCommandOptions command;
+        (activate ? command.CfActivate : command.CfDeactivate) = 1;
+        command.CfText1 = served;
+        command.CfText2 = to;
+        daemon->ExecuteCommand(command);
+        EXPECT_TRUE(pumpUntil(
+            loop, [&] { return window.of(msg).size() > before; }, 30000))
+            << "no answer to the forwarding request";
+        const auto answers = window.of(msg);
+        return answers.size() > before && answers.back().forwarding ? *answers.back().forwarding
+                                                                    : TCapiSupplServiceRecord{};
+    }
+    std::vector<std::string> forwardings() { return simStatus("forwarding "); }
+};
+
+TEST_F(DaemonForwardingTest, TheForwardingSwitchesActivateAndEndForwardingInTheNetwork) {
     start();
-    TDaemonCommandOptions forward;
-    forward.CfActivate = 1;
-    forward.CfText1 = "5551";
-    forward.CfText2 = "100";
-    daemon->ExecuteCommand(forward);
-    loop.processMessages();
-    const auto errors = window.of(WM_DAEMON_ERROR);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors.front().text2.find("CFA"), std::string::npos) << errors.front().text2;
+    const TCapiSupplServiceRecord activated = forward(true, "5552", "100");
+    EXPECT_EQ(activated.Info, 0);
+    EXPECT_EQ(ResultText(activated.Extended), "ReturnResult");
+    EXPECT_EQ(forwardings(),
+              (std::vector<std::string>{"forwarding ctrl=1 served=5552 "
+                                        "procedure=unconditional service=0 to=100"}));
+    EXPECT_TRUE(window.of(WM_DAEMON_ERROR).empty());
+
+    // A call to the forwarded number goes on to 100.
+    sim->ok("call stranger");
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return simCallWith("diverted=100"); }, 10000));
+
+    const TCapiSupplServiceRecord ended = forward(false, "5552", "");
+    EXPECT_EQ(ended.Info, 0);
+    EXPECT_EQ(ResultText(ended.Extended), "ReturnResult");
+    EXPECT_TRUE(forwardings().empty());
+}
+
+TEST_F(DaemonForwardingTest, ARequestTheNetworkRefusesIsReportedWithItsError) {
+    struct Case {
+        bool activate;
+        const char* served;
+        const char* to;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {true, "5553", "100", "ReturnError: invalidServedUserNumber"},  // not an own number
+        {true, "5551", "5551", "ReturnError: diversionToServedUserNr"},
+        {false, "5551", "", "ReturnError: notActivated"},
+    };
+    start();
+    for (const auto& c : cases) {
+        const TCapiSupplServiceRecord result = forward(c.activate, c.served, c.to);
+        EXPECT_EQ(ResultText(result.Extended), c.answer) << c.served << " -> " << c.to;
+    }
+    EXPECT_TRUE(forwardings().empty());
 }
 
 TEST_F(DaemonCommandTest, DivaVolumesGoIntoTheOptionsAndAreAppliedAgain) {

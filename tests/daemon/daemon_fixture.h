@@ -27,6 +27,8 @@ struct SeenMessage {
     platform::LParam lParam = 0;
     bool duringSend = false;   // handled while the daemon's call was under way
     std::string text1, text2;  // the texts of a message that carries them
+    // The result record of a forwarding answer, copied while the send lasted.
+    std::optional<TCapiSupplServiceRecord> forwarding;
 };
 
 // A client window that records every message.
@@ -52,12 +54,16 @@ class RecordingWindow {
 
   private:
     platform::LResult handle(const platform::Message& m) {
-        SeenMessage s{m.Msg, m.wParam, m.lParam, inCall, {}, {}};
+        SeenMessage s{m.Msg, m.wParam, m.lParam, inCall, {}, {}, {}};
         if (DaemonMessageCarriesText(m.Msg)) {
             if (m.Msg != WM_DAEMON_HANDSETDIGITS) {
                 s.text1 = reinterpret_cast<const char*>(m.wParam);
             }
             s.text2 = reinterpret_cast<const char*>(m.lParam);
+        }
+        if (m.Msg == WM_DAEMON_CFACTIVATERESULT || m.Msg == WM_DAEMON_CFDEACTIVATERESULT ||
+            m.Msg == WM_DAEMON_CFINTERROGATERESULT) {
+            s.forwarding = *reinterpret_cast<const TCapiSupplServiceRecord*>(m.lParam);
         }
         seen.push_back(s);
         return 0;

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "capi/call_forwarding.h"
 #include "daemon/daemon_messages.h"
 #include "foundation/format.h"
 #include "foundation/text.h"
@@ -134,6 +135,20 @@ std::string ConsoleWindow::describe(const platform::Message& m) {
         case WM_DAEMON_TSPSTATE:
             return formatText("provider %s, call %s", w != 0 ? "connected" : "not connected",
                               l != 0 ? "active" : "none");
+        case WM_DAEMON_CFACTIVATERESULT:
+        case WM_DAEMON_CFDEACTIVATERESULT:
+        case WM_DAEMON_CFINTERROGATERESULT: {
+            const auto* result = reinterpret_cast<const TCapiSupplServiceRecord*>(l);
+            if (result == nullptr) {
+                return formatText("line %u", static_cast<unsigned>(w));
+            }
+            std::string line = formatText("line %u info 0x%04x \"%s\"", static_cast<unsigned>(w),
+                                          result->Info, ResultText(result->Extended).c_str());
+            if (m.Msg == WM_DAEMON_CFINTERROGATERESULT) {
+                line += formatText(" %u forwardings", unsigned{result->InterrogateCount});
+            }
+            return line;
+        }
         case WM_DAEMON_HANDSETDIGITS:
             return formatText("0x%08lX \"%s\"", static_cast<unsigned long>(w),
                               text(static_cast<platform::WParam>(l)).c_str());

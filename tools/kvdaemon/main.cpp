@@ -37,6 +37,8 @@ one line each: time, message name, line and texts.
 SWITCH are the program's own command-line switches ("-" or "/"), for example
   -N<number>        dial the number        -H        hang up every call
   -X                end the running telephone        -W  show the main window
+  -CFA:<own>;<to>   forward calls to the own number to <to> in the network
+  -CFD:<own>        end that forwarding    -CFPB / -CFPN  on busy / on no reply only
   -~multi           start even when another telephone runs
   -~profile<name>   use a settings profile
 A second kvdaemon hands its switches to the running one and ends.

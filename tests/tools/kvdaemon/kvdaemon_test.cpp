@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,60 @@ TEST_F(KvDaemonTest, AForcedSecondStartRunsBesideTheFirstAndEndsOnItsOwnCommand)
         EXPECT_EQ(line.find("WM_DAEMON_REQUESTTERMINATE"), std::string::npos) << line;
     }
     EXPECT_EQ(first->wait(), 0);
+}
+
+// Reads the telephone's lines until one holds `text` (the lines begin with the time).
+std::optional<std::string> lineWith(ChildProcess& daemon, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto line = daemon.readLine(1000);
+        if (line && line->find(text) != std::string::npos) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(KvDaemonTest, TheForwardingSwitchesForwardInTheNetworkAndReportItsAnswer) {
+    const auto forwardings = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : sim.command("status")) {
+            if (line.rfind("forwarding ", 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    };
+    // Calls to the own number 5552 go to 100 from now on.
+    auto daemon = start({"-CFA:5552;100"});
+    ASSERT_TRUE(daemon->started());
+    const auto activated = lineWith(*daemon, "WM_DAEMON_CFACTIVATERESULT");
+    ASSERT_TRUE(activated) << "no answer to the activation";
+    EXPECT_NE(activated->find("info 0x0000 \"ReturnResult\""), std::string::npos) << *activated;
+    EXPECT_EQ(forwardings(),
+              (std::vector<std::string>{"forwarding ctrl=1 served=5552 "
+                                        "procedure=unconditional service=0 to=100"}));
+
+    // A second start hands its switches to the running telephone and ends.
+    auto deactivate = start({"-CFD:5552"});
+    EXPECT_EQ(deactivate->wait(), 0);
+    const auto ended = lineWith(*daemon, "WM_DAEMON_CFDEACTIVATERESULT");
+    ASSERT_TRUE(ended) << "no answer to the deactivation";
+    EXPECT_NE(ended->find("\"ReturnResult\""), std::string::npos) << *ended;
+    EXPECT_TRUE(forwardings().empty());
+
+    // 5553 is no own number of the line: the network refuses, and says why.
+    auto refused = start({"-CFA:5553;100"});
+    EXPECT_EQ(refused->wait(), 0);
+    const auto refusal = lineWith(*daemon, "WM_DAEMON_CFACTIVATERESULT");
+    ASSERT_TRUE(refusal) << "no answer to the refused activation";
+    EXPECT_NE(refusal->find("\"ReturnError: invalidServedUserNumber\""), std::string::npos)
+        << *refusal;
+    EXPECT_TRUE(forwardings().empty());
+
+    ::kill(daemon->pid(), SIGTERM);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(daemon->wait(), 0);
 }
 
 TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {
