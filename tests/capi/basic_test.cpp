@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "capi/capi_instance.h"
+#include "capi/coding/q931.h"
 #include "tests/capi/engine_fixture.h"
 
 namespace korvane::test {
@@ -390,6 +391,44 @@ TEST_F(BasicTest, ARefusedRequestLeavesNobodyWaiting) {
         EXPECT_FALSE(l.WaitSlots[op.kind].Open);
         EXPECT_TRUE(capi.finished.empty());
     }
+}
+
+// The progress indicator "in-band information is now available" as a struct.
+constexpr std::uint8_t kInBandProgress[] = {2, 0x82, 0x88};
+
+TEST_F(BasicTest, EarlyVoiceConnectedBeforeItsRequestReturnsIsTakenAsEarlyVoice) {
+    // The exchange announces in-band information while the call is set up; the B3 connection
+    // the engine asks for is up before the CONNECT_B3_REQ's put returns.
+    TCapiLine& l = capi.GetLine(line);
+    l.Outgoing = 1;
+    l.PLCI = 0x101;
+    l.State = kLineSetup;
+    l.InfoMask |= kInfoMaskEarlyB3;
+    const auto inBandInformation =
+        rawMessage(kCommandInfo, kCapiInd, 42, 0x101, [](TCapiMessageRecord& r) {
+            r.InfoNumber = kQ931Progress;
+            r.InfoElement = kInBandProgress;
+        });
+    std::function<void(const TCapiMessageRecord&)> answerB3 = [&](const TCapiMessageRecord& r) {
+        if (r.Command != kCommandConnectB3 || r.Subcommand != kCapiReq) {
+            capi.afterPut = answerB3;  // the INFO_RESP: wait for the B3 request
+            return;
+        }
+        capi.arrive(rawMessage(kCommandConnectB3, kCapiConf, r.Messagenumber, 0x10101));
+        capi.arrive(rawMessage(kCommandConnectB3Active, kCapiInd, 43, 0x10101));
+    };
+    capi.afterPut = answerB3;
+    capi.arrive(inBandInformation);
+    EXPECT_EQ(l.EarlyB3Phase(), kEarlyB3Active) << "the early voice was not taken as such";
+
+    // A B3 request the library refuses leaves the call without an early-B3 phase.
+    l.ClearCallData();
+    l.PLCI = 0x101;
+    l.State = kLineSetup;
+    l.InfoMask |= kInfoMaskEarlyB3;
+    capi.refusePuts = 0x1108;
+    capi.arrive(inBandInformation);
+    EXPECT_EQ(l.EarlyB3Phase(), kEarlyB3None);
 }
 
 TEST_F(BasicTest, HangUpOnARingingCallRejectsIt) {

@@ -56,9 +56,9 @@ TEST(CCBSCCNRJournal, EndingStatesRemoveTheRecordAndEndItsRecall) {
     EXPECT_EQ(changes.back(), 0);
 }
 
-class TracingCCBS : public TCapiCCBSCCNR {
+class TracingCCBS : public QuickAnswers<TCapiCCBSCCNR> {
   public:
-    using TCapiCCBSCCNR::TCapiCCBSCCNR;
+    using QuickAnswers<TCapiCCBSCCNR>::QuickAnswers;
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
     void DoCCBSCCNRJournalChanged(int index) override { changes.push_back(index); }
@@ -165,6 +165,16 @@ class CCBSCCNRTest : public ::testing::Test {
                                              static_cast<std::uint8_t>(reference >> 8)});
         }
         return supplementary(kCapiInd, 90, 1, function, contents);
+    }
+    // The network frees the party of the active record (reference 7): its recall rings on a
+    // line, which is returned (0: none).
+    std::uint32_t ringingRecall() {
+        TCapiSupplServiceRecord free = record(kSupplCCBSRemoteUserFree);
+        free.CcbsReference = 7;
+        free.CIPValue = 1;
+        indicate(free, controllerLine);
+        const TCCBSCCNRRecord* r = capi.Journal().FindByReference(7);
+        return r != nullptr ? r->Line : 0;
     }
     // An offer with call linkage id 0x42 in the journal.
     TCCBSCCNRRecord& offer() {
@@ -354,6 +364,34 @@ TEST_F(CCBSCCNRTest, TheCcbsCallConfirmationGoesToTheRecallLine) {
     EXPECT_EQ(capi.GetLine(recall).Outgoing, 1);
     EXPECT_EQ(capi.GetLineState(recall), kLineSetup);
     EXPECT_EQ(capi.GetLine(callLine).PLCI, 0u);
+}
+
+TEST_F(CCBSCCNRTest, ACcbsCallConfirmedBeforeItsRequestReturnsFindsItsRecallLine) {
+    activeRecord();
+    const std::uint32_t recall = ringingRecall();
+    ASSERT_NE(recall, 0u);
+    // The network takes the recall at once: its confirmation, with the call's PLCI, is
+    // handled while the answer is still putting the request.
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        capi.arrive(
+            supplementary(kCapiConf, request.Messagenumber, 0x0201, kSupplCCBSCall, {0, 0}));
+    };
+    ASSERT_TRUE(capi.AnswerCall(recall, 0, 0));
+    EXPECT_EQ(capi.GetLine(recall).PLCI, 0x0201u) << "the recall line did not get its call";
+    EXPECT_EQ(capi.GetLine(recall).Outgoing, 1);
+    EXPECT_TRUE(capi.GetLine(recall).WaitSlots[fnAnswerCall].Open);
+}
+
+TEST_F(CCBSCCNRTest, ARecallAnswerTheLibraryRefusesLeavesNobodyWaiting) {
+    TCCBSCCNRRecord& r = activeRecord();
+    const std::uint32_t recall = ringingRecall();
+    ASSERT_NE(recall, 0u);
+    const std::size_t pending = capi.PendingRequestCount();
+    capi.refusePuts = 0x1108;
+    EXPECT_FALSE(capi.AnswerCall(recall, 0, 0));
+    EXPECT_FALSE(capi.GetLine(recall).WaitSlots[fnAnswerCall].Open);
+    EXPECT_EQ(capi.PendingRequestCount(), pending);
+    EXPECT_EQ(r.RecallState, cccallInitFailed);
 }
 
 }  // namespace
