@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view kTempInfix = ".tmp.";
 
+// A streamed save asks the disk to start writing after this many bytes.
+constexpr off_t kWritebackStep = 1024 * 1024;
+
 IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
     return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
 }
@@ -349,18 +352,19 @@ IoResult writeFileAtomicallyStreamed(const std::filesystem::path& path,
             int error = 0;
             bool first = true;
             off_t written = 0;
+            off_t started = 0;
             produce([&](std::string_view piece) {
                 if (ok && !writeAll(fd, piece)) {
                     ok = false;
                     error = errno;
                 }
-                if (ok) {
-                    // The disk starts on this piece while the next one is made, so that the
-                    // flush at the end waits only for the last one (a hint: errors show
-                    // at the flush).
-                    ::sync_file_range(fd, written, static_cast<off_t>(piece.size()),
-                                      SYNC_FILE_RANGE_WRITE);
-                    written += static_cast<off_t>(piece.size());
+                written += static_cast<off_t>(piece.size());
+                if (ok && written - started >= kWritebackStep) {
+                    // The disk starts on what is written while the rest is made, so that the
+                    // flush at the end waits only for the last part (a hint: errors show at
+                    // the flush).
+                    ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+                    started = written;
                 }
                 if (ok && first) {
                     first = false;
