@@ -107,11 +107,13 @@ void RecordReader::SkipString(std::size_t maxLen) {
 }
 
 void RecordWriter::WriteString(std::string_view text, std::size_t maxLen) {
-    const auto zero = text.find('\0');
-    if (zero != std::string_view::npos) {
-        text = text.substr(0, zero);
-    }
+    // The text ends at its first zero or after MaxLen characters, whichever comes first.
     text = text.substr(0, std::min(text.size(), maxLen));
+    const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size());
+    if (zero != nullptr) {
+        text =
+            text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+    }
     out_.chars(text).u8(0);
 }
 
