@@ -52,10 +52,11 @@ void TCallForwardTaskList::Process(TickCount now, std::uint32_t maxOutstanding,
         TCallForwardTask& task = *tasks_[i];
         if (task.State == kTaskQueued &&
             (task.Function == kCFFunctionDeflect || CountOutstanding() < maxOutstanding)) {
-            if (send(task)) {
-                task.SendTick = now;
-                task.State = kTaskSent;
-            } else {
+            // Marked as sent before it goes out: its answer may be handled before the send
+            // returns, and is taken only from a task that waits for it.
+            task.SendTick = now;
+            task.State = kTaskSent;
+            if (!send(task)) {
                 task.State = kTaskSendFailed;
                 finished(task);
             }

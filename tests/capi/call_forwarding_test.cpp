@@ -22,7 +22,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-using TracingCF = RecordingCF;
+using TracingCF = QuickAnswers<RecordingCF>;
 
 Bytes invokeId(std::uint32_t handle) {
     std::array<std::uint8_t, 6> buffer{};
@@ -187,6 +187,30 @@ TEST_F(CallForwardingTest, RequestsAreSentFromTheTimerAndAnsweredByHandle) {
     // A second answer to the same request finds no task waiting.
     element(facility(tlv(0xA2, invokeId(first))));
     EXPECT_EQ(capi.answers.size(), 2u);
+}
+
+TEST_F(CallForwardingTest, AnAnswerHandledBeforeTheRequestReturnsIsTheAnswer) {
+    const std::uint32_t handle = activate();
+    capi.afterPut = [&](const TCapiMessageRecord& request) {
+        ASSERT_EQ(request.Command, kCommandInfo);
+        element(facility(tlv(0xA2, invokeId(handle))));
+    };
+    capi.SyncTimerTick();
+    ASSERT_EQ(capi.answers.size(), 1u) << "the network's answer was passed over";
+    EXPECT_EQ(capi.answers[0].Record.Handle, handle);
+    EXPECT_EQ(ResultText(capi.answers[0].Record.Extended), "ReturnResult");
+    clock.advance(10001);
+    capi.SyncTimerTick();
+    EXPECT_EQ(capi.answers.size(), 1u) << "an answered request timed out as well";
+
+    // A request the library refuses is answered at once as an error.
+    capi.refusePuts = 0x1108;
+    const std::uint32_t refused = activate();
+    capi.SyncTimerTick();
+    ASSERT_EQ(capi.answers.size(), 2u);
+    EXPECT_EQ(capi.answers[1].Record.Handle, refused);
+    EXPECT_EQ(capi.answers[1].Record.Extended.Kind, 1);
+    EXPECT_EQ(capi.Tasks.Count(), 0u);
 }
 
 TEST_F(CallForwardingTest, RejectsTimeOutsAndLateAnswers) {
