@@ -31,10 +31,33 @@ QtMessageBridge::QtMessageBridge(platform::MessageLoop& loop)
     timer_->setSingleShot(true);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { serve(); });
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { serve(); });
+    loop_.setWatchesChangedHandler([this] { followWatchedDescriptors(); });
+    followWatchedDescriptors();
     armTimer();
 }
 
+void QtMessageBridge::followWatchedDescriptors() {
+    for (auto& notifier : descriptorNotifiers_) {
+        // The notifier whose signal is being handled may be among them: Qt deletes it later.
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    descriptorNotifiers_.clear();
+    for (const int fd : loop_.watchedDescriptors()) {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] {
+            loop_.descriptorReadable(fd);
+            serve();
+        });
+        descriptorNotifiers_.push_back(std::move(notifier));
+    }
+}
+
 QtMessageBridge::~QtMessageBridge() {
+    loop_.setWatchesChangedHandler({});
+    for (auto& notifier : descriptorNotifiers_) {
+        notifier->setEnabled(false);
+    }
     notifier_->setEnabled(false);
     timer_->stop();
 }

@@ -3,8 +3,9 @@
 // The window thread owns both loops. Qt watches the message loop's wake-up descriptor
 // (a QSocketNotifier) and handles whatever waits as soon as it becomes readable: posts and
 // sends from other threads reach their targets within one turn of Qt's loop. A single-shot
-// QTimer wakes Qt for the message loop's next timer. Sends from the window thread to its
-// own targets are direct calls, as before.
+// QTimer wakes Qt for the message loop's next timer. The descriptors the message loop
+// watches get a QSocketNotifier each, kept current as they change. Sends from the window thread to
+// its own targets are direct calls, as before.
 //
 // A posted message whose handler throws must not unwind through Qt's event loop: the
 // exception goes to the error handler (by default it is traced and dropped) and the
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/msg/message_loop.h"
 
@@ -38,10 +40,13 @@ class QtMessageBridge {
 
   private:
     void armTimer();
+    // One notifier for each descriptor the loop watches.
+    void followWatchedDescriptors();
 
     platform::MessageLoop& loop_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> timer_;
+    std::vector<std::unique_ptr<QSocketNotifier>> descriptorNotifiers_;
     ErrorHandler onError_;
 };
 

@@ -2,9 +2,12 @@
 // and the senders. Not part of the interface.
 #pragma once
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +79,14 @@ struct Posted {
     Message message;
 };
 
+// A descriptor the loop watches for reading, and whether a wait found it readable.
+struct Watch {
+    std::uint64_t id = 0;
+    int fd = -1;
+    std::shared_ptr<std::function<void()>> onReadable;
+    bool ready = false;
+};
+
 struct Timer {
     std::shared_ptr<TargetRecord> target;
     WParam id = 0;
@@ -103,6 +114,25 @@ struct LoopCore {
     bool enqueuePost(Posted posted);
     // Handles every queued send; returns how many.
     int serveSends();
+    // With the lock held: a send, post, quit or timer change waits.
+    bool workWaitingLocked() const;
+    // With descriptors watched: waits in poll() until work arrives, a watched descriptor
+    // is readable (marked ready) or `deadline` passes. False when work waited already and
+    // the descriptors were not looked at.
+    bool pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline);
+    // Marks the watched descriptors that are readable now (no system call without any).
+    void checkDescriptors();
+    // With the lock held: marks the watches whose descriptors fds[first..] found readable
+    // (ids[i - first] is the watch of fds[i]).
+    void markReady(const std::vector<pollfd>& fds, const std::vector<std::uint64_t>& ids,
+                   std::size_t first);
+    // Runs the handlers of the descriptors marked ready (serving the sends after each);
+    // returns how many ran.
+    int runReadyWatches();
+    // The watched descriptors changed: tells the embedding loop now on the loop's thread,
+    // else on the loop's next turn.
+    void noteWatchesChanged();
+    void tellWatchesChanged();
     // Removes everything queued for `target` and fails its sends with NoTarget.
     void dropTarget(const TargetRecord& target);
 
@@ -121,6 +151,12 @@ struct LoopCore {
     std::deque<Posted> posts;
     std::vector<Timer> timers;
     std::vector<std::shared_ptr<TargetRecord>> targets;
+    std::vector<Watch> watches;
+    std::uint64_t lastWatchId = 0;
+    // Told on the loop's thread when the watched descriptors change (an embedding loop);
+    // set when they changed on another thread and it has not been told yet.
+    std::function<void()> watchesChanged;
+    bool watchesChangedPending = false;
 };
 
 // The calling thread's loop, when it has one.

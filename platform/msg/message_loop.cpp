@@ -18,13 +18,20 @@ thread_local std::weak_ptr<LoopCore> tlsCore;
 thread_local MessageLoop* tlsLoop = nullptr;
 
 // Waits (lock on the loop's mutex held) until work arrives, quit is asked, the timers
-// change or `deadline` passes.
-void waitForWork(LoopCore& core, std::unique_lock<std::mutex>& lock, Millis deadline) {
+// change or `deadline` passes (or a watched descriptor is readable). True when the wait
+// looked at the watched descriptors.
+bool waitForWork(LoopCore& core, std::unique_lock<std::mutex>& lock, Millis deadline) {
+    if (!core.watches.empty()) {
+        const bool polled = core.pollForWork(lock, deadline);
+        core.timersChanged = false;
+        return polled;
+    }
     core.clock.waitUntil(lock, core.waiter->cv, deadline, [&] {
         return core.quitRequested || core.timersChanged || !core.sends.empty() ||
                !core.posts.empty();
     });
     core.timersChanged = false;
+    return true;  // none watched
 }
 
 }  // namespace
@@ -266,12 +273,21 @@ SendStatus MessageLoop::invoke(const std::function<void()>& call, std::stop_toke
 }
 
 int MessageLoop::processMessages() {
+    return handleWaiting(false);
+}
+
+int MessageLoop::handleWaiting(bool descriptorsChecked) {
     if (!isLoopThread()) {
         throw std::logic_error("processMessages called outside the message loop's thread");
     }
     LoopCore& core = *core_;
     core.drainSignal();
+    core.tellWatchesChanged();
+    if (!descriptorsChecked) {
+        core.checkDescriptors();
+    }
     int handled = core.serveSends();
+    handled += core.runReadyWatches();
 
     std::size_t budget;
     {
@@ -354,17 +370,20 @@ int MessageLoop::waitAndProcess(Millis timeoutMs) {
     LoopCore& core = *core_;
     const Millis deadline =
         std::min(core.clock.deadlineAfter(timeoutMs), core.clock.deadlineAfter(nextTimerDelay()));
+    bool polled = false;
     {
         std::unique_lock lock(core.waiter->mutex);
-        waitForWork(core, lock, deadline);
+        polled = waitForWork(core, lock, deadline);
     }
-    return processMessages();
+    return handleWaiting(polled);
 }
 
 int MessageLoop::run() {
     LoopCore& core = *core_;
+    bool waited = false;
     while (true) {
-        processMessages();
+        handleWaiting(waited);
+        waited = false;
         std::unique_lock lock(core.waiter->mutex);
         if (core.quitRequested) {
             core.quitRequested = false;
@@ -376,7 +395,7 @@ int MessageLoop::run() {
         lock.unlock();
         const Millis deadline = core.clock.deadlineAfter(nextTimerDelay());
         lock.lock();
-        waitForWork(core, lock, deadline);
+        waited = waitForWork(core, lock, deadline);
     }
 }
 

@@ -25,11 +25,19 @@
 // tests); processMessages() handles what waits now (ProcessMessages). To embed the loop in
 // another event loop, watch wakeFd() for reading and call processMessages() when it is
 // readable, and call it again after nextTimerDelay() milliseconds.
+//
+// A loop can also watch descriptors for reading (a device or socket whose messages are best
+// read on the loop's own thread, without a thread that relays them): the watch's handler
+// runs inside processMessages(), after the sends, once a wait of the loop found the
+// descriptor readable (or an embedding loop reported it with descriptorReadable()).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/msg/message.h"
@@ -37,6 +45,21 @@
 namespace korvane::platform {
 
 struct LoopCore;
+
+// A descriptor watched by a loop; destroying it ends the watch (also after the loop has
+// gone). Made by MessageLoop::watchDescriptor.
+class DescriptorWatch {
+  public:
+    DescriptorWatch(std::weak_ptr<LoopCore> core, std::uint64_t id)
+        : core_(std::move(core)), id_(id) {}
+    ~DescriptorWatch();
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+
+  private:
+    std::weak_ptr<LoopCore> core_;
+    std::uint64_t id_;
+};
 
 class MessageLoop {
   public:
@@ -68,8 +91,10 @@ class MessageLoop {
     // loop's own thread it runs at once.
     SendStatus invoke(const std::function<void()>& call, std::stop_token stop = {});
 
-    // Handles the sends, the posts and the due timers that wait now, without blocking.
-    // Posts that arrive meanwhile wait for the next call. Returns how many were handled.
+    // Handles the sends, the posts and the due timers that wait now, without blocking, and
+    // the watched descriptors that are readable now (a poll() without time-out, made only
+    // while descriptors are watched). Posts that arrive meanwhile wait for the next call.
+    // Returns how many were handled.
     // Only on the loop's thread (throws std::logic_error elsewhere).
     int processMessages();
     // Waits until something arrives, a timer is due or `timeoutMs` has passed, then
@@ -91,10 +116,28 @@ class MessageLoop {
     // (throws std::system_error when it cannot be); until then nothing signals it.
     int wakeFd() const;
 
+    // Watches `fd` for reading until the returned watch is destroyed. While the descriptor
+    // is readable, `onReadable` runs on the loop's thread in every turn of the loop (run,
+    // waitAndProcess, processMessages), so it must read what waits (or end the watch).
+    // While a descriptor is watched, the waits of run() and waitAndProcess() sleep in poll()
+    // (their time-out in real milliseconds, whatever the loop's clock). Any thread; throws
+    // std::system_error when the wake-up descriptor cannot be made.
+    [[nodiscard]] std::unique_ptr<DescriptorWatch> watchDescriptor(
+        int fd, std::function<void()> onReadable);
+    // For an embedding loop: the descriptors watched now, ...
+    std::vector<int> watchedDescriptors() const;
+    // ... a handler told on the loop's thread after they changed ...
+    void setWatchesChangedHandler(std::function<void()> changed);
+    // ... and the report that `fd` is readable: the next processMessages() runs its handler.
+    void descriptorReadable(int fd);
+
     // Shuts the loop down early (as the destructor does). Any thread.
     void shutdown();
 
   private:
+    // processMessages(); `descriptorsChecked` when a wait just looked at the descriptors.
+    int handleWaiting(bool descriptorsChecked);
+
     std::shared_ptr<LoopCore> core_;
 };
 

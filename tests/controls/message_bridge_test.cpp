@@ -4,7 +4,9 @@
 
 #include "controls/message_bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 #include <QWidget>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,6 +131,44 @@ TEST(QtMessageBridge, TimersOfTheMessageLoopFireUnderQt) {
     ASSERT_TRUE(runUntilQuit(qtLoop));
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(window.received.back().wParam, 5u);
+}
+
+// A descriptor the message loop starts to watch while Qt runs (as the CAPI engine watches
+// its application's socket): Qt wakes for it, and stops watching it once the watch ends.
+TEST(QtMessageBridge, AWatchedDescriptorIsServedWhileQtRuns) {
+    MessageLoop loop;
+    QtMessageBridge bridge(loop);
+    QEventLoop qtLoop;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    std::string received;
+    std::unique_ptr<platform::DescriptorWatch> watch;
+    std::thread writer;
+    QTimer::singleShot(0, [&] {
+        watch = loop.watchDescriptor(fds[0], [&] {
+            char buffer[16];
+            for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (received == "ping") {
+                watch.reset();  // ends its own watch from inside its notifier's signal
+                qtLoop.quit();
+            }
+        });
+        writer = std::thread([&] { EXPECT_EQ(::write(fds[1], "ping", 4), 4); });
+    });
+    const bool quit = runUntilQuit(qtLoop);
+    if (writer.joinable()) {
+        writer.join();
+    }
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(received, "ping");
+    // No longer watched: a later write wakes nothing.
+    ASSERT_EQ(::write(fds[1], "more", 4), 4);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(received, "ping");
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(QtMessageBridge, ThrowingHandlerIsReportedAndLaterPostsStillArrive) {

@@ -1,0 +1,177 @@
+// Descriptors a message loop watches for reading: the waits that include them, and the
+// handlers that run once they are readable.
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/msg/loop_core.h"
+#include "platform/msg/message_loop.h"
+
+namespace korvane::platform {
+
+bool LoopCore::workWaitingLocked() const {
+    return quitRequested || timersChanged || !sends.empty() || !posts.empty();
+}
+
+bool LoopCore::pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline) {
+    if (workWaitingLocked()) {
+        return false;  // the descriptors are looked at when the work is handled
+    }
+    // The wake-up descriptor first: every queued send, post, quit and timer change makes it
+    // readable while it exists, so nothing that arrives after the lock is let go is missed.
+    std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
+    std::vector<std::uint64_t> ids;
+    for (const Watch& watch : watches) {
+        fds.push_back({watch.fd, POLLIN, 0});
+        ids.push_back(watch.id);
+    }
+    lock.unlock();
+    int timeout = -1;
+    if (deadline != kInfinite) {
+        const Millis now = clock.nowMs();
+        timeout = deadline <= now ? 0 : static_cast<int>(std::min<Millis>(deadline - now, INT_MAX));
+    }
+    const int ready = ::poll(fds.data(), fds.size(), timeout);  // EINTR: a turn for nothing
+    lock.lock();
+    if (ready > 0) {
+        markReady(fds, ids, 1);
+    }
+    return true;
+}
+
+void LoopCore::checkDescriptors() {
+    std::unique_lock lock(waiter->mutex);
+    if (watches.empty()) {
+        return;
+    }
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
+    for (const Watch& watch : watches) {
+        fds.push_back({watch.fd, POLLIN, 0});
+        ids.push_back(watch.id);
+    }
+    lock.unlock();
+    const int ready = ::poll(fds.data(), fds.size(), 0);
+    lock.lock();
+    if (ready > 0) {
+        markReady(fds, ids, 0);
+    }
+}
+
+void LoopCore::markReady(const std::vector<pollfd>& fds, const std::vector<std::uint64_t>& ids,
+                         std::size_t first) {
+    for (std::size_t i = first; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        for (Watch& watch : watches) {
+            if (watch.id == ids[i - first]) {
+                watch.ready = true;
+            }
+        }
+    }
+}
+
+int LoopCore::runReadyWatches() {
+    int handled = 0;
+    while (true) {
+        std::shared_ptr<std::function<void()>> handler;
+        {
+            std::lock_guard guard(waiter->mutex);
+            // Looked up afresh for each: a handler may end any watch, its own included.
+            const auto it = std::find_if(watches.begin(), watches.end(),
+                                         [](const Watch& watch) { return watch.ready; });
+            if (it == watches.end()) {
+                return handled;
+            }
+            it->ready = false;
+            handler = it->onReadable;
+        }
+        (*handler)();
+        ++handled;
+        handled += serveSends();
+    }
+}
+
+void LoopCore::tellWatchesChanged() {
+    std::function<void()> changed;
+    {
+        std::lock_guard guard(waiter->mutex);
+        if (!watchesChangedPending || !watchesChanged) {
+            return;
+        }
+        watchesChangedPending = false;
+        changed = watchesChanged;
+    }
+    changed();
+}
+
+void LoopCore::noteWatchesChanged() {
+    {
+        std::lock_guard guard(waiter->mutex);
+        watchesChangedPending = true;
+        if (std::this_thread::get_id() != thread) {
+            signalLocked();  // the loop's thread tells its embedding loop on its next turn
+            waiter->cv.notify_all();
+            return;
+        }
+    }
+    tellWatchesChanged();
+}
+
+DescriptorWatch::~DescriptorWatch() {
+    const auto core = core_.lock();
+    if (!core) {
+        return;
+    }
+    {
+        std::lock_guard guard(core->waiter->mutex);
+        std::erase_if(core->watches, [&](const Watch& watch) { return watch.id == id_; });
+    }
+    core->noteWatchesChanged();
+}
+
+std::unique_ptr<DescriptorWatch> MessageLoop::watchDescriptor(int fd,
+                                                              std::function<void()> onReadable) {
+    core_->embedWakeFd();  // the waits that watch descriptors are woken through it
+    std::uint64_t id = 0;
+    {
+        std::lock_guard guard(core_->waiter->mutex);
+        id = ++core_->lastWatchId;
+        core_->watches.push_back(
+            {id, fd, std::make_shared<std::function<void()>>(std::move(onReadable)), false});
+        if (!isLoopThread()) {
+            core_->timersChanged = true;  // a waiting run() must wait again, with the descriptor
+            core_->signalLocked();
+            core_->waiter->cv.notify_all();
+        }
+    }
+    core_->noteWatchesChanged();
+    return std::make_unique<DescriptorWatch>(core_, id);
+}
+
+std::vector<int> MessageLoop::watchedDescriptors() const {
+    std::lock_guard guard(core_->waiter->mutex);
+    std::vector<int> fds;
+    for (const Watch& watch : core_->watches) {
+        fds.push_back(watch.fd);
+    }
+    return fds;
+}
+
+void MessageLoop::setWatchesChangedHandler(std::function<void()> changed) {
+    std::lock_guard guard(core_->waiter->mutex);
+    core_->watchesChanged = std::move(changed);
+}
+
+void MessageLoop::descriptorReadable(int fd) {
+    std::lock_guard guard(core_->waiter->mutex);
+    for (Watch& watch : core_->watches) {
+        if (watch.fd == fd) {
+            watch.ready = true;
+        }
+    }
+}
+
+}  // namespace korvane::platform

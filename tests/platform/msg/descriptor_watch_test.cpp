@@ -1,0 +1,172 @@
+// Descriptors watched by a message loop: their handlers run on the loop's thread in every
+// way the loop is driven, after the sends, and a watch ends when it is destroyed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/msg/message_loop.h"
+
+namespace korvane::platform {
+namespace {
+
+constexpr std::uint32_t kPing = kWmUser + 1;
+
+// A non-blocking pipe; the loop watches its reading end.
+class Pipe {
+  public:
+    Pipe() {
+        if (::pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot make a pipe");
+        }
+    }
+    ~Pipe() {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int readEnd() const { return fds_[0]; }
+    void write(const std::string& bytes) const {
+        ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything that waits in the pipe.
+    std::string drain() const {
+        std::string all;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+// How the loop is driven while the pipe has something to read.
+struct Drive {
+    const char* name;
+    std::function<void(MessageLoop&)> turn;
+};
+
+TEST(DescriptorWatch, AReadableDescriptorIsHandledOnTheLoopThreadHoweverTheLoopIsDriven) {
+    const Drive drives[] = {
+        {"processMessages", [](MessageLoop& loop) { loop.processMessages(); }},
+        {"waitAndProcess",
+         [](MessageLoop& loop) {
+             while (loop.waitAndProcess(kInfinite) == 0) {
+             }
+         }},
+        {"run", [](MessageLoop& loop) { loop.run(); }},
+    };
+    for (const Drive& drive : drives) {
+        SCOPED_TRACE(drive.name);
+        MessageLoop loop;
+        Pipe pipe;
+        std::string received;
+        std::thread::id handledOn;
+        auto watch = loop.watchDescriptor(pipe.readEnd(), [&] {
+            received += pipe.drain();
+            handledOn = std::this_thread::get_id();
+            loop.quit();
+        });
+        // Written from another thread, while the loop waits (or before it looks).
+        std::thread writer([&] { pipe.write("abc"); });
+        if (std::string(drive.name) == "processMessages") {
+            writer.join();
+            drive.turn(loop);
+        } else {
+            drive.turn(loop);
+            writer.join();
+        }
+        EXPECT_EQ(received, "abc");
+        EXPECT_EQ(handledOn, std::this_thread::get_id());
+    }
+}
+
+TEST(DescriptorWatch, SendsComeBeforeTheDescriptorAndPostsAfterIt) {
+    MessageLoop loop;
+    Pipe pipe;
+    std::vector<std::string> order;
+    MessageTarget target(loop, [&](const Message& m) -> LResult {
+        order.push_back(m.wParam == 1 ? "send" : "post");
+        return 0;
+    });
+    auto watch = loop.watchDescriptor(pipe.readEnd(), [&] {
+        pipe.drain();
+        order.push_back("descriptor");
+    });
+    postMessage(target.handle(), kPing, 2);
+    pipe.write("x");
+    std::thread([&] { ASSERT_TRUE(sendNotifyMessage(target.handle(), kPing, 1)); }).join();
+    EXPECT_EQ(loop.waitAndProcess(kInfinite), 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"send", "descriptor", "post"}));
+}
+
+TEST(DescriptorWatch, AnEndedWatchIsNoLongerHandledNorWaitedFor) {
+    MessageLoop loop;
+    Pipe first;
+    Pipe second;
+    int firstCalls = 0;
+    int secondCalls = 0;
+    std::unique_ptr<DescriptorWatch> secondWatch;
+    // The first handler ends the second watch, whose descriptor is readable too.
+    auto firstWatch = loop.watchDescriptor(first.readEnd(), [&] {
+        ++firstCalls;
+        first.drain();
+        secondWatch.reset();
+    });
+    secondWatch = loop.watchDescriptor(second.readEnd(), [&] { ++secondCalls; });
+    EXPECT_EQ(loop.watchedDescriptors(), (std::vector<int>{first.readEnd(), second.readEnd()}));
+    first.write("1");
+    second.write("2");
+    loop.processMessages();
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0) << "a watch ended by an earlier handler of the same turn ran";
+    EXPECT_EQ(loop.watchedDescriptors(), (std::vector<int>{first.readEnd()}));
+    // Its descriptor stays readable, and the wait does not wake for it.
+    firstWatch.reset();
+    EXPECT_EQ(loop.waitAndProcess(0), 0);
+    EXPECT_TRUE(loop.watchedDescriptors().empty());
+}
+
+TEST(DescriptorWatch, AnEmbeddingLoopIsToldOfEveryChangeAndReportsReadiness) {
+    MessageLoop loop;
+    Pipe pipe;
+    int changes = 0;
+    loop.setWatchesChangedHandler([&] { ++changes; });
+    int calls = 0;
+    auto watch = loop.watchDescriptor(pipe.readEnd(), [&] { ++calls; });
+    EXPECT_EQ(changes, 1);
+    // Ended on another thread: the loop's thread is told on its next turn.
+    std::thread([&] { watch.reset(); }).join();
+    EXPECT_EQ(changes, 1);
+    loop.processMessages();
+    EXPECT_EQ(changes, 2);
+    // Reported readable by the embedding loop (nothing to read: the handler still runs).
+    watch = loop.watchDescriptor(pipe.readEnd(), [&] { ++calls; });
+    loop.descriptorReadable(pipe.readEnd());
+    loop.processMessages();
+    EXPECT_EQ(calls, 1);
+    loop.processMessages();
+    EXPECT_EQ(calls, 1) << "not readable, not reported: not handled";
+}
+
+TEST(DescriptorWatch, AWatchOutlivingItsLoopEndsQuietly) {
+    Pipe pipe;
+    std::unique_ptr<DescriptorWatch> watch;
+    {
+        MessageLoop loop;
+        watch = loop.watchDescriptor(pipe.readEnd(), [] {});
+    }
+    watch.reset();
+}
+
+}  // namespace
+}  // namespace korvane::platform
