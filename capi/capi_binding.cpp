@@ -69,6 +69,8 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     bind(module, CapiEntry::GetSerialNumber, functions_.GetSerialNumber, foundMask_);
     bind(module, CapiEntry::GetProfile, functions_.GetProfile, foundMask_);
     bind(module, CapiEntry::Installed, functions_.Installed, foundMask_);
+    std::string missing;  // without it the messages are fetched by a receive thread
+    module.bind("capi20_fileno", functions_.Fileno, missing);
     module_ = std::move(module);
     return true;
 }

@@ -47,6 +47,9 @@ struct CapiFunctions {
     unsigned char* (*GetSerialNumber)(unsigned controller, unsigned char* buffer) = nullptr;
     unsigned (*GetProfile)(unsigned controller, unsigned char* buffer) = nullptr;
     unsigned (*Installed)() = nullptr;
+    // Not among the entries of the found mask: the descriptor of a registered application,
+    // readable while a message waits for it (capi20_fileno); null where the library has none.
+    int (*Fileno)(unsigned applId) = nullptr;
 };
 
 // The library names of the entries, in found-mask order.

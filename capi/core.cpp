@@ -196,8 +196,10 @@ bool TCapiCore::Release() {
     // be waiting for this thread while it joins them.
     shutdown_.request_stop();
     ShutdownBegun();
-    // The receive thread stops before the application goes: the library frees the
-    // application's buffers on release, and a fetch running meanwhile would use them.
+    // The receive thread stops (and the window thread stops watching the application's
+    // descriptor) before the application goes: the library frees the application's buffers
+    // and descriptor on release, and a fetch running meanwhile would use them.
+    stopReceiveOnLoop();
     if (waitThread_) {
         waitThread_->Stop();
     }
@@ -233,7 +235,9 @@ bool TCapiCore::Release() {
 }
 
 void TCapiCore::StartThreads() {
-    waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
+    if (!startReceiveOnLoop()) {
+        waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
+    }
     timerThread_ = TWin32Thread::Create<TCapiTimerThread>(false, *this, clock());
     timerThread_->SetMode(TCapiTimerThread::kModeFast);
 }
@@ -743,68 +747,70 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
 
 // --- receive path ---------------------------------------------------------------------------
 
+TCapiCore::TFetch TCapiCore::fetchMessage() {
+    TFetch fetch;
+    std::unique_lock lock(queueMutex_);
+    std::unique_lock library(libraryMutex_);
+    unsigned char* message = nullptr;
+    fetch.Info = static_cast<std::uint16_t>(binding_.Functions().GetMessage(applId_, &message));
+    if (fetch.Info == 0 && message == nullptr) {
+        fetch.Info = kCapiQueueEmpty;
+    }
+    if (fetch.Info != 0) {
+        return fetch;
+    }
+    const std::size_t length = message[0] | (message[1] << 8);
+    stepTrace("AsyncHandle_CAPI_Message:PreGetMem");
+    try {
+        TQueuedMessage queued;
+        queued.Message.assign(message, message + length);
+        // The library keeps B3 data in a receive buffer that it may take back before the
+        // window thread gets to it: copy it now.
+        if (length >= 8 && message[4] == kCommandDataB3 && message[5] == kCapiInd) {
+            TCapiMessageRecord record;
+            if (CapiMessageToRecord(record, queued.Message) == CapiCodingStatus::Ok &&
+                record.Data != nullptr) {
+                queued.Data.assign(record.Data, record.Data + record.DataLength);
+            }
+        }
+        library.unlock();
+        queued.Sequence = ++lastSequence_;
+        // From here on only the copy is read: the library's buffer is its own again.
+        const std::vector<std::uint8_t>& copy = queued.Message;
+        if (length >= 12 && copy[4] == kCommandDisconnect && copy[5] == kCapiInd) {
+            // Fetching it made the library take back the call's receive buffers.
+            const std::uint32_t plci = wordAt(queued.Message, 8);
+            recycledPlcis_[plci] = queued.Sequence;
+        }
+        queue_.push_back(std::move(queued));
+    } catch (const std::bad_alloc&) {
+        // The message is lost; the receive path goes on with the next one.
+        if (library.owns_lock()) {
+            library.unlock();
+        }
+        lock.unlock();
+        Trace("Critical Error: AsyncHandle_CAPI_Message:Getmem failed");
+        return fetch;
+    }
+    fetch.Backlog = queue_.size() + inHandling_ > kQueueBacklog;
+    stepTrace("AsyncHandle_CAPI_Message:Msg Added to list");
+    const std::vector<std::uint8_t>& queued = queue_.back().Message;
+    if (length >= 8 && queued[5] == kCapiConf) {
+        CheckWaitingMessageNumber(wordAt(queued, 6));
+    }
+    fetch.HandOver = !deliveryPending_;
+    deliveryPending_ = true;
+    return fetch;
+}
+
 std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
     stepTrace("AsyncHandle_CAPI_Message:Start");
-    bool backlog = false;
-    bool handOver = false;
-    unsigned info = 0;
-    {
-        std::unique_lock lock(queueMutex_);
-        std::unique_lock library(libraryMutex_);
-        unsigned char* message = nullptr;
-        info = binding_.Functions().GetMessage(applId_, &message);
-        if (info == 0 && message == nullptr) {
-            info = kCapiQueueEmpty;
-        }
-        if (info == 0) {
-            const std::size_t length = message[0] | (message[1] << 8);
-            stepTrace("AsyncHandle_CAPI_Message:PreGetMem");
-            try {
-                TQueuedMessage queued;
-                queued.Message.assign(message, message + length);
-                // The library keeps B3 data in a receive buffer that it may take back
-                // before the window thread gets to it: copy it now.
-                if (length >= 8 && message[4] == kCommandDataB3 && message[5] == kCapiInd) {
-                    TCapiMessageRecord record;
-                    if (CapiMessageToRecord(record, queued.Message) == CapiCodingStatus::Ok &&
-                        record.Data != nullptr) {
-                        queued.Data.assign(record.Data, record.Data + record.DataLength);
-                    }
-                }
-                library.unlock();
-                queued.Sequence = ++lastSequence_;
-                // From here on only the copy is read: the library's buffer is its own again.
-                const std::vector<std::uint8_t>& copy = queued.Message;
-                if (length >= 12 && copy[4] == kCommandDisconnect && copy[5] == kCapiInd) {
-                    // Fetching it made the library take back the call's receive buffers.
-                    const std::uint32_t plci = wordAt(queued.Message, 8);
-                    recycledPlcis_[plci] = queued.Sequence;
-                }
-                queue_.push_back(std::move(queued));
-            } catch (const std::bad_alloc&) {
-                // The message is lost; the receive thread goes on with the next one.
-                if (library.owns_lock()) {
-                    library.unlock();
-                }
-                lock.unlock();
-                Trace("Critical Error: AsyncHandle_CAPI_Message:Getmem failed");
-                return 0;
-            }
-            backlog = queue_.size() + inHandling_ > kQueueBacklog;
-            stepTrace("AsyncHandle_CAPI_Message:Msg Added to list");
-            const std::vector<std::uint8_t>& queued = queue_.back().Message;
-            if (length >= 8 && queued[5] == kCapiConf) {
-                CheckWaitingMessageNumber(wordAt(queued, 6));
-            }
-            handOver = !deliveryPending_;
-            deliveryPending_ = true;
-        }
-    }
-    if (handOver && !PostHandleMessages()) {
+    const TFetch fetch = fetchMessage();
+    if (fetch.HandOver && !PostHandleMessages()) {
         std::lock_guard lock(queueMutex_);
         deliveryPending_ = false;
     }
-    if (backlog) {
+    if (fetch.Backlog) {
         // Fetch nothing more until the window thread has worked the backlog off.
         stepTrace("Entering AsyncHandle_CAPI_Message:SleepLoop");
         std::unique_lock lock(queueMutex_);
@@ -815,7 +821,7 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
     }
     stepTrace("AsyncHandle_CAPI_Message:End");
     stepTrace("");
-    return static_cast<std::uint16_t>(info);
+    return fetch.Info;
 }
 
 void TCapiCore::ReceiveFailed(std::uint16_t info) {
@@ -914,6 +920,12 @@ std::shared_ptr<TAsyncWaitData> TCapiCore::AddWaiter(std::uint16_t messageNumber
 }
 
 bool TCapiCore::WaitForWaiter(TAsyncWaitData& waiter) {
+    // Only the window thread reads the descriptor; another thread waits for the window
+    // thread to fetch the confirmation.
+    if (platform::MessageLoop* loop = WindowLoop();
+        loop != nullptr && loop->isLoopThread() && receiveWatch_ != nullptr) {
+        return waitOnWindowThread(waiter);
+    }
     return waiter.Wait(clock(), kWaiterTimeoutMs);
 }
 

@@ -1,6 +1,7 @@
 // TCapiCore, the lowest layer of the CAPI engine: binds the CAPI 2.0 library, registers one
-// application, owns the receive queue, the waiters and the two CAPI threads, reads the
-// controllers' profiles, and builds every request and response.
+// application, owns the receive queue, the waiters, the watch of the application's
+// descriptor and the two CAPI threads, reads the controllers' profiles, and builds every
+// request and response.
 //
 // Hooks this layer adds, in order: DebugTrace, TraceMessageOut, SendDefaultResponse,
 // PutRecord, GetRecord, FormatRecordTrace, TimerTick, SyncTimerTick, HandleMessage,
@@ -32,6 +33,11 @@ namespace korvane {
 class TCapiWaitForSignalThread;
 class TCapiTimerThread;
 class TAsyncWaitData;
+
+namespace platform {
+class DescriptorWatch;
+class MessageLoop;
+}  // namespace platform
 
 // Status codes of the core (texts: string resources 50100 + code).
 enum CapiCoreStatus : std::int32_t {
@@ -315,6 +321,16 @@ class TCapiCore : public TComponentEx {
     static constexpr std::size_t kQueueBacklog = 5;
     std::size_t QueuedMessageCount() const;
 
+    // Where the library gives the application's descriptor (capi20_fileno) and the
+    // application is registered on the window thread, that thread's message loop watches the
+    // descriptor: the messages are fetched there, every waiting one in one batch, and handled
+    // at once, with no thread between the library and the window thread. Otherwise, and
+    // from the first fetch that fails, the wait-for-signal thread fetches them.
+    // $KORVANE_CAPI_RECEIVE_THREAD=1 keeps the thread (to compare the two).
+    bool ReceivesOnWindowThread() const { return receiveWatch_ != nullptr; }
+    // At most this many messages are fetched in one batch; the rest follow in the next.
+    static constexpr int kReceiveBatch = 64;
+
     TCapiTimerThread* TimerThread() const { return timerThread_.get(); }
 
   protected:
@@ -329,6 +345,9 @@ class TCapiCore : public TComponentEx {
     // Called by Release once the application is gone and before the threads are joined;
     // the dispatcher wakes the window thread's pending work here.
     virtual void ShutdownBegun() {}
+    // The window thread's message loop, where the application's descriptor is watched;
+    // none here (the receive thread fetches and hands over).
+    virtual platform::MessageLoop* WindowLoop() const { return nullptr; }
     CapiProfileData& MutableProfileData() { return profile_; }
     // True when the message being handled is the DATA_B3_IND of this NCCI and data handle
     // and the library has taken its receive buffer back (the call's DISCONNECT_IND was
@@ -350,6 +369,20 @@ class TCapiCore : public TComponentEx {
         std::uint32_t NCCI = 0;
         std::uint16_t DataHandle = 0;
     };
+    // Fetches one message into the queue (a confirmation releases its waiter at once).
+    struct TFetch {
+        std::uint16_t Info = 0;  // the library's info; 0: one message was queued
+        bool HandOver = false;   // no hand-over to the window thread is on its way yet
+        bool Backlog = false;    // more are queued than the window thread keeps up with
+    };
+    TFetch fetchMessage();
+    // The descriptor path (capi/receive_on_loop.cpp).
+    bool startReceiveOnLoop();
+    void stopReceiveOnLoop();
+    void receiveWaiting();
+    std::uint16_t fetchWaiting(int timeoutMs);
+    bool waitOnWindowThread(TAsyncWaitData& waiter);
+    void fallBackToReceiveThread();
     void handleQueuedMessage(TQueuedMessage& queued);
     void stepTrace(const char* text);
     bool receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const;
@@ -407,6 +440,9 @@ class TCapiCore : public TComponentEx {
 
     std::stop_source shutdown_;
     std::shared_ptr<TCapiWaitForSignalThread> waitThread_;
+    // Window thread only: the watch of the application's descriptor, and the descriptor.
+    std::unique_ptr<platform::DescriptorWatch> receiveWatch_;
+    int receiveFd_ = -1;
     std::shared_ptr<TCapiTimerThread> timerThread_;
 };
 

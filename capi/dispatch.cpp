@@ -20,6 +20,7 @@ TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner,
         throw std::logic_error(
             "the CAPI engine must be created on a thread that runs a message loop");
     }
+    windowLoop_ = loop;
     helper_ = std::make_unique<platform::MessageTarget>(
         *loop,
         [this](const platform::Message& message) -> platform::LResult {

@@ -167,6 +167,7 @@ class TCapiDispatch : public TCapiCore {
   protected:
     ~TCapiDispatch() override;
     void ShutdownBegun() override;
+    platform::MessageLoop* WindowLoop() const override { return windowLoop_; }
 
     // How a received message finds its line.
     enum class TLineLookup : std::uint8_t {
@@ -202,6 +203,7 @@ class TCapiDispatch : public TCapiCore {
     std::uint32_t messageCounter_ = 0;
     bool manufacturerTrace_ = true;
     std::unique_ptr<platform::MessageTarget> helper_;
+    platform::MessageLoop* windowLoop_ = nullptr;  // the loop of the thread that made it
 };
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "capi/receive_threads.h"
 
+#include <utility>
+
 #include "capi/core.h"
 
 namespace korvane {
@@ -117,6 +119,11 @@ bool TAsyncWaitData::Wait(Clock& clock, Millis timeoutMs) {
     const bool set = clock.waitFor(lock, cv_, timeoutMs, [this] { return set_; });
     set_ = false;
     return set;
+}
+
+bool TAsyncWaitData::Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(set_, false);
 }
 
 }  // namespace korvane

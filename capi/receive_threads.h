@@ -1,9 +1,10 @@
 // The two CAPI threads and the confirmation waiters.
 //
 // The wait-for-signal thread copies every message the library delivers into the core's
-// queue and hands the queue to the window thread without waiting for it; the timer thread
-// gives the CAPI layers a periodic tick. A waiter lets a caller block until the
-// confirmation of one request has arrived, signalled before the message is dispatched.
+// queue and hands the queue to the window thread without waiting for it, where the window
+// thread cannot watch the application's descriptor itself (capi/receive_on_loop.cpp); the
+// timer thread gives the CAPI layers a periodic tick. A waiter lets a caller block until
+// the confirmation of one request has arrived, signalled before the message is dispatched.
 #pragma once
 
 #include <condition_variable>
@@ -75,6 +76,8 @@ class TAsyncWaitData {
     void Set();
     // Waits until set (and resets) or until `timeoutMs` has passed on `clock`.
     bool Wait(Clock& clock, Millis timeoutMs);
+    // True (and resets) when set; does not wait.
+    bool Take();
 
   private:
     const std::uint16_t messageNumber_;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/basic.h"
 #include "capi/capi_instance.h"
 #include "capi/dispatch.h"
 #include "platform/msg/message_loop.h"
@@ -250,5 +251,31 @@ class RecordingDispatchLayer : public TCapiDispatch {
 };
 
 using RecordingDispatch = TCapiInstance<RecordingDispatchLayer>;
+
+// A telephone whose first INFO_IND makes a request that waits for its confirmation, after a
+// later message has arrived; it notes what it handled and what it traced.
+class NestingPhone : public TCapiBasic {
+  public:
+    explicit NestingPhone(FakeCapi& fake) : fake_(fake) {}
+    std::vector<std::string> events;
+    std::vector<std::string> trace;
+
+    void HandleInfoInd(TCapiLine& line, TCapiMessageRecord& r) override {
+        events.push_back("INFO_IND #" + std::to_string(r.Messagenumber));
+        TCapiBasic::HandleInfoInd(line, r);
+        if (r.Messagenumber == 1) {
+            fake_.push(rawMessage(kCommandInfo, kCapiInd, 3, 1));
+            Listen();  // waits for LISTEN_CONF, which comes after #3
+        }
+    }
+    void HandleListenConf(TCapiLine&, TCapiMessageRecord&) override {
+        events.push_back("LISTEN_CONF");
+    }
+    bool TraceWanted() const override { return true; }
+    void DoTrace(const std::string& text) override { trace.push_back(text); }
+
+  private:
+    FakeCapi& fake_;
+};
 
 }  // namespace korvane::test

@@ -118,29 +118,6 @@ TEST_F(ReceiveTest, SendsAndReceivesNeverOverlapInTheLibrary) {
     EXPECT_EQ(fake.overlaps(), 0u);
 }
 
-// A telephone whose first INFO_IND makes a request that waits for its confirmation, after a
-// later message has arrived.
-class NestingPhone : public TCapiBasic {
-  public:
-    NestingPhone(FakeCapi& fake) : fake_(fake) {}
-    std::vector<std::string> events;
-
-    void HandleInfoInd(TCapiLine& line, TCapiMessageRecord& r) override {
-        events.push_back("INFO_IND #" + std::to_string(r.Messagenumber));
-        TCapiBasic::HandleInfoInd(line, r);
-        if (r.Messagenumber == 1) {
-            fake_.push(rawMessage(kCommandInfo, kCapiInd, 3, 1));
-            Listen();  // waits for LISTEN_CONF, which comes after #3
-        }
-    }
-    void HandleListenConf(TCapiLine&, TCapiMessageRecord&) override {
-        events.push_back("LISTEN_CONF");
-    }
-
-  private:
-    FakeCapi& fake_;
-};
-
 TEST_F(ReceiveTest, ARequestWaitedForInsideAHandlerKeepsArrivalOrder) {
     TCapiInstance<NestingPhone> capi(fake);
     capi.ListenEnabled = false;

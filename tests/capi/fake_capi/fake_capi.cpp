@@ -1,13 +1,17 @@
 // An in-process stand-in for the Linux CAPI library with the same entry names, for unit
 // tests of the engine's binding and receive path. Built in variants that leave entries
-// out (FAKE_CAPI_NO_VERSION, FAKE_CAPI_NO_PROFILE). The test drives it through the
+// out (FAKE_CAPI_NO_VERSION, FAKE_CAPI_NO_PROFILE) or that gives the application's
+// descriptor (FAKE_CAPI_DESCRIPTOR: a pipe that holds one byte for each message waiting, and
+// one more while a get fails, as a socket whose peer closed it). The test drives it through the
 // fakecapi_* functions, reached with dlsym on the same module.
 //
 // Like the real library it is not thread-safe in spirit: it counts every entry that begins
 // while another one (other than the wait) is still running, and it keeps B3 data in
 // receive buffers that a DATA_B3_RESP gives back and that a DISCONNECT_IND recycles when it
 // is fetched.
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -60,6 +64,9 @@ struct FakeState {
     };
     std::array<ReceiveBuffer, 8> buffers{};
     unsigned staleResponses = 0;
+    // The descriptor variant: the pipe and how many bytes it holds.
+    int pipe[2] = {-1, -1};
+    unsigned inPipe = 0;
 };
 
 std::atomic<int> inside{0};
@@ -88,6 +95,27 @@ std::uint32_t dword(const unsigned char* m, unsigned at) {
 FakeState& state() {
     static FakeState s;
     return s;
+}
+
+// With the state's lock held: the pipe holds a byte for each message waiting (and one while
+// a get fails), so that it is readable exactly when a get has something to say.
+void syncDescriptor(FakeState& s) {
+#ifdef FAKE_CAPI_DESCRIPTOR
+    if (s.pipe[0] < 0 && ::pipe2(s.pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        return;
+    }
+    const unsigned wanted =
+        static_cast<unsigned>(s.toApplication.size()) + (s.getFailure != 0 ? 1 : 0);
+    unsigned char byte = 0;
+    for (; s.inPipe < wanted; ++s.inPipe) {
+        [[maybe_unused]] const auto written = ::write(s.pipe[1], &byte, 1);
+    }
+    for (; s.inPipe > wanted; --s.inPipe) {
+        [[maybe_unused]] const auto read = ::read(s.pipe[0], &byte, 1);
+    }
+#else
+    (void)s;
+#endif
 }
 
 constexpr unsigned kIllegalApplication = 0x1101;
@@ -120,6 +148,7 @@ void fakecapi_reset(unsigned controllers) {
     s.buffers = {};
     s.staleResponses = 0;
     overlaps = 0;
+    syncDescriptor(s);
 }
 
 void fakecapi_fail(unsigned waitInfo, unsigned getInfo) {
@@ -128,6 +157,7 @@ void fakecapi_fail(unsigned waitInfo, unsigned getInfo) {
         std::lock_guard lock(s.mutex);
         s.waitFailure = waitInfo;
         s.getFailure = getInfo;
+        syncDescriptor(s);
     }
     s.arrived.notify_all();
 }
@@ -168,6 +198,7 @@ void fakecapi_push_data(const unsigned char* message, unsigned length, const uns
     {
         std::lock_guard lock(s.mutex);
         s.toApplication.push_back({{message, message + length}, {data, data + dataLength}});
+        syncDescriptor(s);
     }
     s.arrived.notify_all();
 }
@@ -185,6 +216,7 @@ void fakecapi_push(const unsigned char* message, unsigned length) {
     {
         std::lock_guard lock(s.mutex);
         s.toApplication.push_back({{message, message + length}, {}});
+        syncDescriptor(s);
     }
     s.arrived.notify_all();
 }
@@ -284,6 +316,7 @@ unsigned capi20_put_message(unsigned applId, unsigned char* message) {
         conf[5] = kConf;
         conf[12] = conf[13] = 0;  // Info
         s.toApplication.push_back({std::move(conf), {}});
+        syncDescriptor(s);
         lock.unlock();
         s.arrived.notify_all();
     }
@@ -307,6 +340,7 @@ unsigned capi20_get_message(unsigned applId, unsigned char** message) {
     s.current = std::move(s.toApplication.front().message);
     const std::vector<unsigned char> data = std::move(s.toApplication.front().data);
     s.toApplication.pop_front();
+    syncDescriptor(s);
     unsigned char* m = s.current.data();
     if (m[4] == kDataB3 && m[5] == kInd && s.current.size() >= 30) {
         for (std::size_t i = 0; i < s.buffers.size(); ++i) {
@@ -410,6 +444,15 @@ unsigned capi20_get_profile(unsigned controller, unsigned char* buffer) {
     buffer[12] = 0x03;
     buffer[16] = 0x01;
     return 0;
+}
+#endif
+
+#ifdef FAKE_CAPI_DESCRIPTOR
+int capi20_fileno(unsigned applId) {
+    FakeState& s = state();
+    std::lock_guard lock(s.mutex);
+    syncDescriptor(s);
+    return applId == s.applId && s.applId != 0 ? s.pipe[0] : -1;
 }
 #endif
 
