@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
@@ -106,15 +107,29 @@ class BothSidesRecorder : public TBChannelSink {
     TAlawMixStream stream_;
 };
 
+// Where the engine fetches the CAPI messages: on the window thread, from the application's
+// descriptor in the message loop's poll set, or on a receive thread that relays them (as
+// before; kept for a library without the descriptor), measured side by side.
+enum class Receive { OnWindowThread, ByThread };
+
 // A connected call at the B channel's own pace: one 160-byte block (20 ms of A-law) sent
 // every 20 ms, the echo received at the simulator's real-time pace, the window thread idle
 // in between. Each iteration is two seconds of call. The counters are what the whole
 // process spends per second of call: CPU as a percentage of one core, and context switches.
-void runPacedCall(benchmark::State& state, bool recordMp3) {
+void runPacedCall(benchmark::State& state, bool recordMp3,
+                  Receive receive = Receive::OnWindowThread) {
     isdnsim::test::SimProcess sim(kNetwork, false);
     platform::MessageLoop loop;
     TCapiInstance<BenchPhone> phone;
+    if (receive == Receive::ByThread) {
+        ::setenv("KORVANE_CAPI_RECEIVE_THREAD", "1", 1);
+    }
     phone.Register(2, 7, 2048);
+    ::unsetenv("KORVANE_CAPI_RECEIVE_THREAD");
+    if (phone.ReceivesOnWindowThread() != (receive == Receive::OnWindowThread)) {
+        state.SkipWithError("the CAPI library gives no descriptor for the window thread to watch");
+        return;
+    }
     const std::uint32_t line = phone.GetCallLine(1);
     dialAndConnect(phone, loop, line);
     std::unique_ptr<BothSidesRecorder> recorder;
@@ -167,5 +182,13 @@ void BM_ConnectedCallCpuMp3(benchmark::State& state) {
     runPacedCall(state, true);
 }
 BENCHMARK(BM_ConnectedCallCpuMp3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ConnectedCallCpuReceiveThread(benchmark::State& state) {
+    runPacedCall(state, false, Receive::ByThread);
+}
+BENCHMARK(BM_ConnectedCallCpuReceiveThread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
