@@ -160,6 +160,7 @@ TEST_F(OneWayServer, AnAnswerRequestFailsWithNoDriverAndClearsTheCall) {
 
 TEST(ProviderTrace, ResultsByNameOrInHexadecimal) {
     static std::vector<std::string> lines;
+    lines.clear();  // a repeated run starts afresh
     SetTraceProc([](const char* line) { lines.emplace_back(line); });
     EXPECT_EQ(TraceReturn("R", 23), 23);
     TraceReturn("R", 9);
