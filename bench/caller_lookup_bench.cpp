@@ -1,5 +1,7 @@
 // Caller lookup for an incoming call: naming the caller from a phone book of 10,000,
-// 100,000 and 1,000,000 entries (found at its last entry, or not at all), describing the
+// 100,000 and 1,000,000 entries (found at its last entry, or not at all) as the daemon has
+// it, loaded from its file at start; the load itself, and the index of dialable forms the
+// load builds, timed apart; describing the
 // number with a 5,000-entry area-code list, and the whole path of an incoming call as the
 // daemon takes it: lookup, accept and reject rules, call-deflection rule, voice-box profile,
 // the journal entry appended and the journal saved.
@@ -48,11 +50,17 @@ class LookupWorld {
         telephony.SetLocation("49", "30", "00EFG", "0FG", "G");
         telephony.InstallDialableNumberRule();
         telephony.SetAreaCodeFile((folder_ / "vorwahlen.txt").string());
-        for (std::int64_t i = 0; i < entries; ++i) {
-            auto* entry = static_cast<TJTelefonbuchData*>(telephony.PhoneBook().Append());
-            entry->SetName("Eintrag " + std::to_string(i));
-            entry->SetNumber("+49 (" + areaOf(i) + ") " + localOf(i));
+        bookFile = (folder_ / "telefonbuch.dat").string();
+        {
+            TJTelefonbuchTable book;
+            for (std::int64_t i = 0; i < entries; ++i) {
+                auto* entry = static_cast<TJTelefonbuchData*>(book.Append());
+                entry->SetName("Eintrag " + std::to_string(i));
+                entry->SetNumber("+49 (" + areaOf(i) + ") " + localOf(i));
+            }
+            book.SaveToFile(bookFile);
         }
+        telephony.PhoneBook().LoadFromFile(bookFile);
         SampleRandom random(7);
         AppendSamples(telephony.RejectList(), 100, random, FindTableType("numbers")->fillPlausible);
         AppendSamples(deflections, 10, random, FindTableType("deflection")->fillPlausible);
@@ -79,6 +87,7 @@ class LookupWorld {
     TJVoiceBoxTable voiceBox;
     TJISDNCallLogTable journal;
     std::string journalFile;
+    std::string bookFile;
 
   private:
     std::int64_t entries_;
@@ -111,6 +120,51 @@ void CallerLookup(benchmark::State& state, bool found) {
 }
 BENCHMARK_CAPTURE(CallerLookup, hit, true)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK_CAPTURE(CallerLookup, miss, false)->Arg(10000)->Arg(100000)->Arg(1000000);
+
+// Loading the phone book from its file into the daemon's book, which indexes the entries'
+// dialable forms as it loads (the emptying between loads is not timed).
+void PhoneBookLoad(benchmark::State& state) {
+    LookupWorld& w = world(state.range(0));
+    TJTelefonbuchTable& book = w.telephony.PhoneBook();
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.Clear();
+        state.ResumeTiming();
+        book.LoadFromFile(w.bookFile);
+    }
+    state.counters["index_bytes"] = static_cast<double>(book.DialableIndexBytes());
+    state.counters["index_bytes_per_entry"] =
+        static_cast<double>(book.DialableIndexBytes()) / static_cast<double>(state.range(0));
+}
+BENCHMARK(PhoneBookLoad)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first caller after the book was loaded, as the first call after start meets it.
+void FirstLookupAfterLoad(benchmark::State& state) {
+    LookupWorld& w = world(state.range(0));
+    const TCapiPartyNumber number = w.Caller(true);
+    std::string extra, name;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.telephony.PhoneBook().Clear();
+        w.telephony.PhoneBook().LoadFromFile(w.bookFile);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(w.telephony.FindNameForNumber(number, true, true, extra, name));
+    }
+}
+BENCHMARK(FirstLookupAfterLoad)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+// The index of dialable forms alone, built afresh over the loaded book.
+void DialableIndexBuild(benchmark::State& state) {
+    LookupWorld& w = world(state.range(0));
+    for (auto _ : state) {
+        w.telephony.PhoneBook().RebuildDialableIndex();
+    }
+}
+BENCHMARK(DialableIndexBuild)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Describing the number with its area ("02345-1012345 (Ort 345)").
 void DescribeNumber(benchmark::State& state) {

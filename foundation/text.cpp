@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvane {
 namespace {
 
@@ -148,6 +152,57 @@ unsigned char lowerByte(char c) {
     return kLowerTable[static_cast<unsigned char>(c)];
 }
 
+// The bytes that fold to the same lower-case form as a byte: the lower-case form and its one
+// upper-case partner (the form itself again for a character without a partner).
+struct CaseForms {
+    unsigned char lower;
+    unsigned char upper;
+};
+
+constexpr std::array<CaseForms, 256> kCaseForms = [] {
+    std::array<CaseForms, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char lower = lowerOf(static_cast<unsigned char>(b));
+        table[static_cast<std::size_t>(b)] = CaseForms{lower, lower};
+        int partners = 0;
+        for (int u = 0; u < 256; ++u) {
+            if (u != lower && lowerOf(static_cast<unsigned char>(u)) == lower) {
+                table[static_cast<std::size_t>(b)].upper = static_cast<unsigned char>(u);
+                ++partners;
+            }
+        }
+        if (partners > 1) {
+            throw "a lower-case letter with more than one upper-case partner";
+        }
+    }
+    return table;
+}();
+
+// The offset of the first of the Size bytes at Text that is one of the two forms; Size when
+// none is.
+std::size_t findEither(const char* text, std::size_t size, CaseForms forms) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lower = _mm_set1_epi8(static_cast<char>(forms.lower));
+    const __m128i upper = _mm_set1_epi8(static_cast<char>(forms.upper));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, lower), _mm_cmpeq_epi8(bytes, upper)));
+        if (hits != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == forms.lower || b == forms.upper) {
+            return i;
+        }
+    }
+    return size;
+}
+
 }  // namespace
 
 char cp1252ToLower(char c) {
@@ -207,25 +262,33 @@ bool cp1252SameText(std::string_view a, std::string_view b) {
 }
 
 bool cp1252ContainsText(std::string_view haystack, std::string_view needle) {
+    return cp1252FindText(haystack, needle) != std::string_view::npos;
+}
+
+std::size_t cp1252FindText(std::string_view haystack, std::string_view needle, std::size_t from) {
     // The same answer as searching the lower-cased needle in the lower-cased haystack,
-    // without making either (list filters call this for every record).
-    if (needle.empty() || needle.size() > haystack.size()) {
-        return false;
+    // without making either (list filters call this for every record): the places where
+    // the needle's first letter stands, in either case, are found many bytes at a time,
+    // and only there are the other letters compared.
+    if (needle.empty() || from > haystack.size() || needle.size() > haystack.size() - from) {
+        return std::string_view::npos;
     }
-    const unsigned char first = lowerByte(needle.front());
-    for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
-        if (lowerByte(haystack[start]) != first) {
-            continue;
+    const CaseForms first = kCaseForms[static_cast<unsigned char>(needle.front())];
+    const std::size_t lastStart = haystack.size() - needle.size();
+    for (std::size_t start = from; start <= lastStart; ++start) {
+        start += findEither(haystack.data() + start, lastStart + 1 - start, first);
+        if (start > lastStart) {
+            break;
         }
         std::size_t k = 1;
         while (k < needle.size() && lowerByte(haystack[start + k]) == lowerByte(needle[k])) {
             ++k;
         }
         if (k == needle.size()) {
-            return true;
+            return start;
         }
     }
-    return false;
+    return std::string_view::npos;
 }
 
 }  // namespace korvane

@@ -36,5 +36,9 @@ bool cp1252SameText(std::string_view a, std::string_view b);
 
 // True when `needle` occurs in `haystack` ignoring case (an empty needle occurs nowhere).
 bool cp1252ContainsText(std::string_view haystack, std::string_view needle);
+// Where `needle` first occurs in `haystack` ignoring case, at `from` or after; npos when it
+// does not (an empty needle occurs nowhere).
+std::size_t cp1252FindText(std::string_view haystack, std::string_view needle,
+                           std::size_t from = 0);
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 
 #include "foundation/records/jtable.h"
 #include "foundation/records/record_filter.h"
+#include "foundation/text.h"
 
 namespace korvane {
 
@@ -45,6 +46,7 @@ std::vector<std::int32_t> TJDbDFSListView::SelectedIds() const {
 
 void TJDbDFSListView::TableNoticed() {
     snapshot_.valid = false;
+    lastFilter_.valid = false;
     Reload();
 }
 
@@ -55,6 +57,7 @@ const std::vector<TJRecord*>& TJDbDFSListView::SortedRecords(TJTable& table) {
         return snapshot_.sorted;
     }
     snapshot_.selected = table.ResultSet();
+    lastFilter_.valid = false;
     try {
         table.Sort(sortColumns_, sortDirection_);
     } catch (const std::invalid_argument&) {
@@ -65,6 +68,16 @@ const std::vector<TJRecord*>& TJDbDFSListView::SortedRecords(TJTable& table) {
     snapshot_.direction = sortDirection_;
     snapshot_.valid = true;
     return snapshot_.sorted;
+}
+
+std::vector<TJRecord*> TJDbDFSListView::FilteredRecords(const std::vector<TJRecord*>& sorted) {
+    const bool narrows =
+        lastFilter_.valid && snapshot_.valid && cp1252ContainsText(filterText_, lastFilter_.text);
+    std::vector<TJRecord*> kept = TextFiltered(narrows ? lastFilter_.kept : sorted, filterText_);
+    lastFilter_.text = filterText_;
+    lastFilter_.kept = kept;
+    lastFilter_.valid = snapshot_.valid;
+    return kept;
 }
 
 void TJDbDFSListView::Reload() {
@@ -78,7 +91,7 @@ void TJDbDFSListView::Reload() {
     if (TJTable* table = Table()) {
         const std::vector<TJRecord*>& sorted = SortedRecords(*table);
         // A copy: the form's filter works on it, never on the table's own result set.
-        shown = filterText_.empty() ? sorted : TextFiltered(sorted, filterText_);
+        shown = filterText_.empty() ? sorted : FilteredRecords(sorted);
         DoUserFilterResultSet(table->RecordClass(), shown);
         shown.erase(std::remove(shown.begin(), shown.end(), nullptr), shown.end());
     }

@@ -105,12 +105,22 @@ class TJDbDFSListView : public TCustomExtListView {
         std::vector<TJRecord*> selected;
         std::vector<TJRecord*> sorted;
     };
+    // The records of the last text filter: while the sorted records stay the same, a text
+    // that holds the last one (the user typed on) narrows them instead of all the records.
+    struct LastFilter {
+        bool valid = false;
+        std::string text;
+        std::vector<TJRecord*> kept;
+    };
     // The visible records of the table, sorted.
     const std::vector<TJRecord*>& SortedRecords(TJTable& table);
+    // The sorted records that the filter text accepts.
+    std::vector<TJRecord*> FilteredRecords(const std::vector<TJRecord*>& sorted);
     void TableNoticed();
 
     TJDbTableBinding binding_;
     SortedSnapshot snapshot_;
+    LastFilter lastFilter_;
     std::vector<TJRecord*> resultSet_;
     // The ids of resultSet_, row for row: the selection is read through them, so that it is
     // found again even after the records behind the rows have gone.

@@ -1,31 +1,77 @@
 #include "foundation/records/dialable_index.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "foundation/text.h"
 
 namespace korvane {
+namespace {
+
+// How many forms ahead AddAll asks for their slots: enough to keep the memory busy, few
+// enough that the first slots asked for are still in the cache when their turn comes.
+constexpr std::size_t kPrefetchAhead = 32;
+
+// The lower-case form of every byte at hand in the hash's loop (a book's worth of forms is
+// hashed at every load).
+const std::array<unsigned char, 256>& lowerBytes() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> lower{};
+        for (std::size_t b = 0; b < lower.size(); ++b) {
+            lower[b] = static_cast<unsigned char>(cp1252ToLower(static_cast<char>(b)));
+        }
+        return lower;
+    }();
+    return table;
+}
+
+}  // namespace
 
 std::uint32_t TDialableIndex::HashFolded(std::string_view text) {
+    const std::array<unsigned char, 256>& lower = lowerBytes();
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(cp1252ToLower(c))) * 1099511628211ull;
+        hash = (hash ^ lower[static_cast<unsigned char>(c)]) * 1099511628211ull;
     }
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+TDialableIndex::Form TDialableIndex::Prepare(std::int32_t id, std::string_view form,
+                                             std::uint8_t copies) {
+    return Form{HashFolded(form),
+                (id & kIdMask) | static_cast<std::int32_t>((copies & 7u) << kCopiesShift)};
+}
+
 void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t copies) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
-        Grow();
+    const Form prepared = Prepare(id, form, copies);
+    AddAll(std::span(&prepared, 1));
+}
+
+void TDialableIndex::AddAll(std::span<const Form> forms) {
+    Reserve(forms.size());
+    InsertAll(forms);
+}
+
+void TDialableIndex::InsertAll(std::span<const Form> forms) {
+    for (std::size_t i = 0; i < forms.size() && i < kPrefetchAhead; ++i) {
+        __builtin_prefetch(&slots_[HomeOf(forms[i].hash)], 1);
     }
-    const std::uint32_t hash = HashFolded(form);
-    std::size_t i = hash & mask_;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        if (i + kPrefetchAhead < forms.size()) {
+            __builtin_prefetch(&slots_[HomeOf(forms[i + kPrefetchAhead].hash)], 1);
+        }
+        Insert(forms[i]);
+    }
+}
+
+void TDialableIndex::Insert(const Form& form) {
+    std::size_t i = HomeOf(form.hash);
     while (slots_[i].entry >= 0) {
-        i = (i + 1) & mask_;
+        i = Next(i);
     }
     used_ += slots_[i].entry == kEmpty ? 1 : 0;
-    slots_[i] =
-        Slot{hash, (id & kIdMask) | static_cast<std::int32_t>((copies & 7u) << kCopiesShift)};
+    slots_[i] = Slot{form.hash, form.entry};
 }
 
 void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
@@ -33,7 +79,7 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
         return;
     }
     const std::uint32_t hash = HashFolded(form);
-    for (std::size_t i = hash & mask_; slots_[i].entry != kEmpty; i = (i + 1) & mask_) {
+    for (std::size_t i = HomeOf(hash); slots_[i].entry != kEmpty; i = Next(i)) {
         if (slots_[i].entry >= 0 && (slots_[i].entry & kIdMask) == id && slots_[i].hash == hash) {
             slots_[i].entry = kRemoved;
         }
@@ -43,7 +89,6 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
 void TDialableIndex::Clear() {
     slots_.clear();
     slots_.shrink_to_fit();
-    mask_ = 0;
     used_ = 0;
 }
 
@@ -54,27 +99,21 @@ void TDialableIndex::Reserve(std::size_t forms) {
 }
 
 void TDialableIndex::Grow(std::size_t room) {
-    std::size_t live = 0;
+    std::vector<Form> live;
+    live.reserve(used_);
     for (const Slot& slot : slots_) {
-        live += slot.entry >= 0 ? 1 : 0;
-    }
-    std::size_t size = 16;
-    while (size < (live + room) * 2) {
-        size *= 2;
-    }
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
-    mask_ = size - 1;
-    used_ = 0;
-    for (const Slot& slot : old) {
         if (slot.entry >= 0) {
-            std::size_t i = slot.hash & mask_;
-            while (slots_[i].entry != kEmpty) {
-                i = (i + 1) & mask_;
-            }
-            slots_[i] = slot;
-            ++used_;
+            live.push_back(Form{slot.hash, slot.entry});
         }
     }
+    // Room for at least as many forms again as are live, so that adding forms a few at a
+    // time grows the index seldom; two thirds full once the room is taken.
+    room = std::max(room, live.size());
+    const std::size_t size = std::max<std::size_t>(16, (live.size() + room) * 3 / 2 + 1);
+    slots_ = std::vector<Slot>();  // the old table goes before the new one is made
+    slots_.resize(size);
+    used_ = 0;
+    InsertAll(live);
 }
 
 }  // namespace korvane

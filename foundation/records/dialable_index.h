@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,14 +14,26 @@ namespace korvane {
 
 class TDialableIndex {
   public:
+    // A form of an entry, hashed and ready to be added.
+    struct Form {
+        std::uint32_t hash = 0;
+        std::int32_t entry = 0;  // the id and its copies, as a slot keeps them
+    };
     // A form of the entry with this id (1 up to kNoRecordId, as tables give them), held as
     // its copies (bit 0 the first form, bit 1 the second, bit 2 the third).
+    static Form Prepare(std::int32_t id, std::string_view form, std::uint8_t copies);
+
     void Add(std::int32_t id, std::string_view form, std::uint8_t copies);
+    // Adds many forms at once: their slots are asked for from memory together, so that a
+    // book's worth of forms waits for memory a few times instead of once a form.
+    void AddAll(std::span<const Form> forms);
     // Takes out every slot of the id under the form's hash.
     void Remove(std::int32_t id, std::string_view form);
     void Clear();
     // Room for this many more forms, so that adding them grows the index at most once.
     void Reserve(std::size_t forms);
+    // The bytes the slots take.
+    std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(Slot); }
 
     // Calls visit(id, copies) for every slot whose hash is the folded text's.
     template <class Visit>
@@ -29,7 +42,7 @@ class TDialableIndex {
             return;
         }
         const std::uint32_t hash = HashFolded(text);
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        for (std::size_t i = HomeOf(hash);; i = Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.entry == kEmpty) {
                 return;
@@ -55,11 +68,21 @@ class TDialableIndex {
         std::int32_t entry = kEmpty;
     };
 
-    // Rehashes into a table at most half full with Room more forms, removed slots dropped.
-    void Grow(std::size_t room = 1);
+    // The table takes any size (not only powers of two), so that a book is indexed in
+    // little more room than its forms need: a hash picks its home slot by its share of
+    // the table.
+    std::size_t HomeOf(std::uint32_t hash) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * slots_.size()) >> 32);
+    }
+    std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    void Insert(const Form& form);
+    // Inserts into a table with room for the forms.
+    void InsertAll(std::span<const Form> forms);
+    // Rehashes into a table two thirds full with Room more forms (at least as many again
+    // as are live), removed slots dropped.
+    void Grow(std::size_t room);
 
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
     std::size_t used_ = 0;  // slots that are not empty, removed ones included
 };
 

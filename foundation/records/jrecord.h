@@ -44,7 +44,9 @@ class TJRecord {
     virtual void LoadFromStream(RecordReader& stream, bool extended) = 0;
     virtual void SaveToStream(RecordWriter& stream, bool extended) const = 0;
 
-    // Match grades for typed-ahead and filter text; 0 = no match.
+    // Match grades for typed-ahead and filter text; 0 = no match. A record whose MatchText
+    // accepts a text accepts every piece of it too (ignoring letter case), so that a list
+    // may narrow its last result while the typed text grows.
     virtual std::int32_t MatchPrefix(std::string_view /*text*/) const { return 0; }
     virtual std::int32_t MatchText(std::string_view /*text*/) const { return 0; }
 

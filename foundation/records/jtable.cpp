@@ -71,6 +71,40 @@ std::vector<std::int32_t> parseColumns(std::string_view columns) {
     }
 }
 
+// A record's sort text, taken once: its first sixteen bytes as two numbers that order as
+// the bytes do (bytes past the end count as zeros), so that most comparisons read neither
+// the record nor its texts, equal short texts included.
+struct SortText {
+    static constexpr std::size_t kHeadBytes = 16;
+
+    SortText(std::string_view text, TJRecord* record) : data(text.data()), rec(record) {
+        size = text.size();
+        for (std::size_t k = 0; k < kHeadBytes; ++k) {
+            const std::uint64_t byte = k < size ? static_cast<unsigned char>(text[k]) : 0u;
+            head[k / 8] = head[k / 8] << 8 | byte;
+        }
+    }
+    // -1, 0 or 1 as CompareTexts gives for the two texts.
+    std::int32_t Compare(const SortText& other) const {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (head[i] != other.head[i]) {
+                return head[i] < other.head[i] ? -1 : 1;
+            }
+        }
+        // The first sixteen bytes agree: a text no longer than that is the other's beginning.
+        if (size <= kHeadBytes || other.size <= kHeadBytes) {
+            return CompareValues(size, other.size);
+        }
+        return CompareTexts(std::string_view(data + kHeadBytes, size - kHeadBytes),
+                            std::string_view(other.data + kHeadBytes, other.size - kHeadBytes));
+    }
+
+    std::uint64_t head[2] = {0, 0};
+    const char* data;
+    std::size_t size;
+    TJRecord* rec;
+};
+
 }  // namespace
 
 std::int32_t CompareTexts(std::string_view a, std::string_view b) {
@@ -300,8 +334,44 @@ void TJTable::Sort(std::string_view columns, std::uint8_t direction) {
         return false;
     };
     std::vector<TJRecord*> sorted = resultSet_;
-    std::stable_sort(sorted.begin(), sorted.end(), less);
+    if (!SortByTextKeys(sorted, columnList, descending)) {
+        std::stable_sort(sorted.begin(), sorted.end(), less);
+    }
     resultSet_ = std::move(sorted);
+}
+
+bool TJTable::SortByTextKeys(std::vector<TJRecord*>& records,
+                             const std::vector<std::int32_t>& columns, bool descending) const {
+    std::vector<SortText> keyed;
+    keyed.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kSelectLookAhead < records.size()) {
+            __builtin_prefetch(records[i + kSelectLookAhead]);
+        }
+        if (i + kSelectLookAhead / 2 < records.size()) {
+            records[i + kSelectLookAhead / 2]->PrefetchTexts();
+        }
+        const std::optional<std::string_view> text = TextSortKey(*records[i], columns.front());
+        if (!text) {
+            return false;
+        }
+        keyed.emplace_back(*text, records[i]);
+    }
+    const auto compare = [this, &columns](const SortText& a, const SortText& b) {
+        std::int32_t c = a.Compare(b);
+        for (std::size_t i = 1; c == 0 && i < columns.size(); ++i) {
+            c = CompareRecords(*a.rec, *b.rec, columns[i]);
+        }
+        return c;
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const SortText& a, const SortText& b) {
+        const std::int32_t c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        records[i] = keyed[i].rec;
+    }
+    return true;
 }
 
 void TJTable::BeginUpdate() {
@@ -403,6 +473,11 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
                                      "table's records never carry: is it the right file?"};
     }
     TJUpdateBracket bracket(*this);
+    struct LoadingFlag {
+        bool& flag;
+        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+        ~LoadingFlag() { flag = false; }
+    } loading(loading_);
     const std::size_t remaining =
         streamSize > stream.Position() ? streamSize - stream.Position() : 0;
     streamSizeHint_ += remaining;
@@ -451,6 +526,8 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
     if (!records_.empty()) {
         currentIndex_ = 0;
     }
+    loading_ = false;
+    RecordsLoaded();
 }
 
 void TJTable::SaveToStream(RecordWriter& stream) const {

@@ -40,6 +40,13 @@ class TJTable : public TComponent {
     // Negative, zero or positive by a column number; the base compares ids for column -1.
     virtual std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                         std::int32_t column) const;
+    // The text a column compares byte-wise, as CompareTexts does, for a column that compares
+    // nothing else; nothing for other columns. A sort then takes each record's text once
+    // instead of at every comparison. The text stays valid until the record changes.
+    virtual std::optional<std::string_view> TextSortKey(const TJRecord& /*rec*/,
+                                                        std::int32_t /*column*/) const {
+        return std::nullopt;
+    }
     // Marks every record deleted and packs inside one update bracket (one JDB_TABLECHANGED
     // when there were records); then no current record and the id counter back at 0.
     virtual void Clear();
@@ -118,8 +125,16 @@ class TJTable : public TComponent {
     // (Pack). Tables that keep indexes of their records follow the list through these.
     virtual void RecordJoined(TJRecord& /*rec*/) {}
     virtual void RecordsLeft() {}
+    // A load has added its records (before the table's change is announced); while it runs,
+    // Loading is true, so that a table may index the loaded records in one pass at the end.
+    virtual void RecordsLoaded() {}
+    bool Loading() const { return loading_; }
 
   private:
+    // Sorts the records by the texts of the first column (TextSortKey), then by the other
+    // columns; false, leaving them as they are, when the first column has no texts.
+    bool SortByTextKeys(std::vector<TJRecord*>& records, const std::vector<std::int32_t>& columns,
+                        bool descending) const;
     // The list index of the record with an id, or -1.
     std::int32_t IndexOfId(std::int32_t id) const;
     void AddToList(TJRecordPtr rec);
@@ -151,6 +166,7 @@ class TJTable : public TComponent {
     std::int32_t updateCount_ = 0;
     bool tableChangePending_ = false;
     bool packPending_ = false;
+    bool loading_ = false;
     std::int32_t currentIndex_ = -1;
     TJRecordClass recordClass_;
     std::optional<StreamIssue> lastLoadIssue_;

@@ -70,12 +70,16 @@ Block Pack(const std::string_view* texts, std::size_t count, TRecordArena* arena
 }
 
 std::string_view Get(const char* block, std::size_t count, std::size_t index) {
-    if (block == nullptr || index >= count) {
+    return GetRun(block, count, index, index);
+}
+
+std::string_view GetRun(const char* block, std::size_t count, std::size_t first, std::size_t last) {
+    if (block == nullptr || first > last || last >= count) {
         return {};
     }
     const std::size_t header = 1 + widthOf(block) * count;
-    const std::size_t begin = index == 0 ? 0 : endOf(block, index - 1);
-    return {block + header + begin, endOf(block, index) - begin};
+    const std::size_t begin = first == 0 ? 0 : endOf(block, first - 1);
+    return {block + header + begin, endOf(block, last) - begin};
 }
 
 }  // namespace korvane::packed_texts

@@ -25,6 +25,8 @@ using Block = std::unique_ptr<char[], BlockRelease>;
 // empty. Taken from Arena when one is given, else from the heap.
 Block Pack(const std::string_view* texts, std::size_t count, TRecordArena* arena = nullptr);
 std::string_view Get(const char* block, std::size_t count, std::size_t index);
+// The bytes of the texts First up to Last together (they lie one after the other).
+std::string_view GetRun(const char* block, std::size_t count, std::size_t first, std::size_t last);
 }  // namespace packed_texts
 
 template <std::size_t Count>
@@ -34,6 +36,10 @@ class TPackedTexts {
 
     std::string_view Get(std::size_t index) const {
         return packed_texts::Get(block_.get(), Count, index);
+    }
+    // The texts First up to Last as one run of bytes, for a scan of them all at once.
+    std::string_view Run(std::size_t first, std::size_t last) const {
+        return packed_texts::GetRun(block_.get(), Count, first, last);
     }
     // Texts may hold any bytes, zeros included. Setting an equal text keeps the block.
     void Set(std::size_t index, std::string_view text) {

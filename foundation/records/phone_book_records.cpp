@@ -196,9 +196,22 @@ std::int32_t TJTelefonbuchData::MatchPrefix(std::string_view text) const {
 }
 
 std::int32_t TJTelefonbuchData::MatchText(std::string_view text) const {
-    const bool found = cp1252ContainsText(Name(), text) || cp1252ContainsText(Number(), text) ||
-                       cp1252ContainsText(Note(), text);
-    return found ? 3 : 0;
+    // Name, number and note lie one after the other in the block: one search runs over all
+    // three, and a place found counts when the text lies within one of them.
+    static_assert(kNumberText == kNameText + 1 && kNoteText == kNumberText + 1);
+    const std::string_view run = texts_.Run(kNameText, kNoteText);
+    const std::size_t nameEnd = Name().size();
+    const std::size_t numberEnd = nameEnd + Number().size();
+    for (std::size_t at = cp1252FindText(run, text); at != std::string_view::npos;
+         at = cp1252FindText(run, text, at + 1)) {
+        const std::size_t fieldEnd = at < nameEnd     ? nameEnd
+                                     : at < numberEnd ? numberEnd
+                                                      : run.size();
+        if (at + text.size() <= fieldEnd) {
+            return 3;
+        }
+    }
+    return 0;
 }
 
 void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {
@@ -230,42 +243,100 @@ std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRe
     }
 }
 
-void TJTelefonbuchTable::IndexEntry(const TJTelefonbuchData& entry) const {
+std::optional<std::string_view> TJTelefonbuchTable::TextSortKey(const TJRecord& rec,
+                                                                std::int32_t column) const {
+    const auto& entry = static_cast<const TJTelefonbuchData&>(rec);
+    switch (column) {
+        case 0:
+            return entry.Name();
+        case 1:
+            return entry.Number();
+        case 2:
+            return entry.Note();
+        default:
+            return std::nullopt;
+    }
+}
+
+void TJTelefonbuchTable::AppendForms(const TJTelefonbuchData& entry,
+                                     std::vector<TDialableIndex::Form>& forms) {
     // Equal forms share one slot that names all their copies.
     constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
+    std::array<std::string_view, kCopies> texts;
     for (std::size_t copy = 0; copy < kCopies; ++copy) {
-        const std::string_view form = entry.DialableNumber(copy);
+        texts[copy] = entry.DialableNumber(copy);
+    }
+    for (std::size_t copy = 0; copy < kCopies; ++copy) {
         std::uint8_t copies = 0;
         bool seen = false;
         for (std::size_t other = 0; other < kCopies; ++other) {
-            if (entry.DialableNumber(other) == form) {
+            if (texts[other] == texts[copy]) {
                 seen = seen || other < copy;
                 copies |= static_cast<std::uint8_t>(1u << other);
             }
         }
         if (!seen) {
-            dialableIndex_.Add(entry.Id(), form, copies);
+            forms.push_back(TDialableIndex::Prepare(entry.Id(), texts[copy], copies));
         }
     }
 }
 
 void TJTelefonbuchTable::CatchUpIndex() const {
+    // A few hundred entries' forms are gathered and added together (their slots are asked
+    // for from memory at once); the first of them tell how many forms an entry has, and the
+    // index makes room for the rest at that rate in one step.
+    constexpr std::size_t kBatchEntries = 256;
+    constexpr std::size_t kRecordAhead = 16;
+    constexpr std::size_t kTextsAhead = 8;
     const std::size_t count = RecordCount();
     if (indexedCount_ == count) {
         return;
     }
-    dialableIndex_.Reserve(count - indexedCount_);
-    for (std::size_t i = indexedCount_; i < count; ++i) {
-        IndexEntry(GetRecord(i));
+    std::vector<TDialableIndex::Form> forms;
+    forms.reserve(std::min(count - indexedCount_, kBatchEntries) *
+                  TJTelefonbuchData::kDialableCopies);
+    bool sized = false;
+    for (std::size_t first = indexedCount_; first < count; first += kBatchEntries) {
+        const std::size_t end = std::min(count, first + kBatchEntries);
+        forms.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            if (i + kRecordAhead < count) {
+                __builtin_prefetch(&GetRecord(i + kRecordAhead));
+            }
+            if (i + kTextsAhead < count) {
+                GetRecord(i + kTextsAhead).PrefetchTexts();
+            }
+            AppendForms(GetRecord(i), forms);
+        }
+        if (!sized) {
+            dialableIndex_.Reserve(forms.size() * (count - first) / (end - first));
+            sized = true;
+        }
+        dialableIndex_.AddAll(forms);
     }
     indexedCount_ = count;
     lastIndexedId_ = GetRecord(count - 1).Id();
 }
 
+void TJTelefonbuchTable::RecordJoined(TJRecord& /*rec*/) {
+    if (!Loading()) {
+        CatchUpIndex();
+    }
+}
+
+void TJTelefonbuchTable::RecordsLoaded() {
+    CatchUpIndex();
+}
+
 void TJTelefonbuchTable::RecordsLeft() {
+    RebuildDialableIndex();
+}
+
+void TJTelefonbuchTable::RebuildDialableIndex() {
     dialableIndex_.Clear();
     indexedCount_ = 0;
     lastIndexedId_ = 0;
+    CatchUpIndex();
 }
 
 void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
@@ -276,7 +347,9 @@ void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
     for (const std::string& form : old) {
         dialableIndex_.Remove(entry.Id(), form);
     }
-    IndexEntry(entry);
+    std::vector<TDialableIndex::Form> forms;
+    AppendForms(entry, forms);
+    dialableIndex_.AddAll(forms);
 }
 
 std::int32_t TJTelefonbuchTable::FindDialable(std::string_view text, std::uint8_t copies) const {

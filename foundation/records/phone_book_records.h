@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/records/dialable_index.h"
 #include "foundation/records/jtable.h"
@@ -121,8 +122,9 @@ class TJTelefonbuchData : public TJRecord {
 
 // Columns: 0 Name, 1 Number, 2 Note (case-sensitive, byte-wise), 3 Option1; others as the
 // base table. The table keeps an index of its entries' dialable forms, so that a caller's
-// number is found without walking the book. The index catches up with the list at a lookup:
-// loading or packing a book builds none until the first caller is looked up.
+// number is found without walking the book. The index follows the list: an appended entry
+// joins it at once, a loaded book is indexed in one pass at the end of the load, and a pack
+// rebuilds it, so that no lookup waits for it.
 class TJTelefonbuchTable : public TJTable {
   public:
     explicit TJTelefonbuchTable(TComponent* owner = nullptr)
@@ -130,6 +132,8 @@ class TJTelefonbuchTable : public TJTable {
     bool ExtendedFormat() const override { return true; }
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
+    std::optional<std::string_view> TextSortKey(const TJRecord& rec,
+                                                std::int32_t column) const override;
     TJTelefonbuchData& GetRecord(std::size_t index) const {
         return static_cast<TJTelefonbuchData&>(TJTable::GetRecord(index));
     }
@@ -142,16 +146,26 @@ class TJTelefonbuchTable : public TJTable {
     // An entry of this table has new dialable forms (SetNumber tells its table).
     void DialableFormsChanged(const TJTelefonbuchData& entry, const DialableForms& old);
 
+    // Builds the index of dialable forms afresh over the whole list (as a pack does).
+    void RebuildDialableIndex();
+    // The bytes the index of dialable forms takes.
+    std::size_t DialableIndexBytes() const { return dialableIndex_.MemoryBytes(); }
+
   protected:
+    void RecordJoined(TJRecord& rec) override;
+    void RecordsLoaded() override;
     void RecordsLeft() override;
 
   private:
-    void IndexEntry(const TJTelefonbuchData& entry) const;
+    // Appends the entry's distinct forms, each with the copies it stands for.
+    static void AppendForms(const TJTelefonbuchData& entry,
+                            std::vector<TDialableIndex::Form>& forms);
     // Adds the entries that joined the list since the last catch-up.
     void CatchUpIndex() const;
 
     // The index holds the first indexedCount_ entries of the list, up to the id
-    // lastIndexedId_ (ids rise along the list); a lookup brings it up to the list's end.
+    // lastIndexedId_ (ids rise along the list); a lookup during a load brings it up to the
+    // list's end.
     mutable TDialableIndex dialableIndex_;
     mutable std::size_t indexedCount_ = 0;
     mutable std::int32_t lastIndexedId_ = 0;

@@ -86,24 +86,68 @@ TEST(Text, CaseFolding) {
     EXPECT_FALSE(cp1252ContainsText("abc", ""));
 }
 
+// A text of up to Most characters drawn from Letters.
+std::string randomText(std::mt19937& random, std::string_view letters, std::size_t most) {
+    std::string text;
+    for (std::size_t n = random() % (most + 1); n > 0; --n) {
+        text += letters[random() % letters.size()];
+    }
+    return text;
+}
+
 // The search without copies answers as the search in the lower-cased copies does, over
 // texts of few letters in both cases (so that partial matches and overlaps are common).
 TEST(Text, ContainsTextAgreesWithSearchingLowerCasedCopies) {
     std::mt19937 random(5);
     const std::string letters = "aAb\xC4\xE4\x8A\x9A\xFF\x9F";
-    auto text = [&](std::size_t most) {
-        std::string t;
-        for (std::size_t n = random() % (most + 1); n > 0; --n) {
-            t += letters[random() % letters.size()];
-        }
-        return t;
-    };
+    const auto text = [&](std::size_t most) { return randomText(random, letters, most); };
     for (int round = 0; round < 20000; ++round) {
         const std::string haystack = text(12);
         const std::string needle = text(4);
         const bool expected =
             !needle.empty() && cp1252Lower(haystack).find(cp1252Lower(needle)) != std::string::npos;
         ASSERT_EQ(cp1252ContainsText(haystack, needle), expected) << haystack << " / " << needle;
+    }
+}
+
+// The same over long texts (the search looks at many bytes at a time) and from every start
+// position: where the needle is found, not only whether.
+TEST(Text, FindTextAgreesWithSearchingLowerCasedCopiesFromAnyPosition) {
+    std::mt19937 random(6);
+    const std::string letters = "aAb\xC4\xE4\x8A\x9A\xFF\x9F\xDF";
+    const auto text = [&](std::size_t most) { return randomText(random, letters, most); };
+    for (int round = 0; round < 5000; ++round) {
+        const std::string haystack = text(70);
+        const std::string needle = text(5);
+        const std::size_t from = random() % (haystack.size() + 2);
+        const std::size_t expected = needle.empty() || from > haystack.size()
+                                         ? std::string::npos
+                                         : cp1252Lower(haystack).find(cp1252Lower(needle), from);
+        ASSERT_EQ(cp1252FindText(haystack, needle, from), expected)
+            << haystack << " / " << needle << " from " << from;
+    }
+}
+
+// A letter is found in either case, and nothing else is: every byte against every byte,
+// standing at each place of a text longer than a block of the search.
+TEST(Text, FindTextMatchesEveryByteOnlyWithItsCasePartner) {
+    for (int wanted = 0; wanted < 256; ++wanted) {
+        const std::string needle(1, static_cast<char>(wanted));
+        for (int present = 0; present < 256; ++present) {
+            const bool same = cp1252ToLower(static_cast<char>(wanted)) ==
+                              cp1252ToLower(static_cast<char>(present));
+            for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{39}}) {
+                // A filler that folds to nothing but itself and is neither byte.
+                char filler = '#';
+                while (filler == wanted || filler == present) {
+                    ++filler;
+                }
+                std::string haystack(40, filler);
+                haystack[at] = static_cast<char>(present);
+                ASSERT_EQ(cp1252FindText(haystack, needle), same ? at : std::string::npos)
+                    << "byte " << wanted << " in a text with byte " << present << " at " << at;
+            }
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <random>
+#include <string>
 
 #include "controls/listviews/jdb_combo_box.h"
 #include "controls/listviews/jdb_dfs_list_view.h"
@@ -282,6 +284,55 @@ TEST_F(VirtualViewTest, TextAndFormFiltersNarrowAndClearingRestores) {
                                        std::vector<TJRecord*>& list) { list.clear(); };
     view.Reload();
     EXPECT_EQ(view.ItemCount(), 0);
+}
+
+// Typing on narrows the last result; what it shows must be what a view that filters all the
+// records afresh shows, whether the text grows, shrinks, is replaced, or the book changes
+// between two keys (entries renamed into and out of the result, deleted, added).
+TEST_F(VirtualViewTest, TypingOnShowsWhatAFreshFilterShows) {
+    std::mt19937 random(31);
+    const char* const kSyllables[] = {"me", "Me", "y", "Y", "er", "\xC4", "\xE4", "r", "a"};
+    const auto randomName = [&] {
+        std::string name;
+        for (int n = 1 + random() % 4; n > 0; --n) {
+            name += kSyllables[random() % 9];
+        }
+        return name;
+    };
+    for (int i = 0; i < 150; ++i) {
+        add(randomName().c_str());
+    }
+    const std::string letters = "meyrMa\xE4";
+    std::string typed;
+    for (int step = 0; step < 200; ++step) {
+        const int action = static_cast<int>(random() % 10);
+        if (action < 5 || typed.empty()) {
+            typed += letters[random() % letters.size()];
+        } else if (action < 8) {
+            typed.pop_back();
+        } else if (action == 8) {
+            typed = letters.substr(random() % letters.size(), 1);
+        } else {
+            TJRecord& changed = book.GetRecord(random() % book.RecordCount());
+            if (random() % 4 == 0) {
+                book.DeleteRecord(&changed);
+            } else {
+                entry(changed).SetName(randomName());
+                book.PostRecord(&changed);
+            }
+        }
+        view.SortByColumns("0", step % 50 < 25 ? kSortAscending : kSortDescending);
+        view.SetFilterText(typed);
+        view.Reload();
+        TJDbDFSListView fresh;
+        fresh.AddColumn("Name", 100);
+        fresh.OnVMJDbGetItemText = view.OnVMJDbGetItemText;
+        fresh.SetJTableName(kBook);
+        fresh.SortByColumns("0", step % 50 < 25 ? kSortAscending : kSortDescending);
+        fresh.SetFilterText(typed);
+        fresh.Reload();
+        ASSERT_EQ(view.ResultSet(), fresh.ResultSet()) << "step " << step << ", typed " << typed;
+    }
 }
 
 TEST_F(VirtualViewTest, LocateTextSelectsTheFirstMatchOrLeavesTheSelection) {

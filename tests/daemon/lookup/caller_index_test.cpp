@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,6 +163,33 @@ TEST_F(CallerIndex, AgreesWithTheWalkAfterSetLoadDeleteAndPack) {
         copies.Append()->Assign(book.GetRecord(i));
     }
     expectIndexAgreesWithWalk(copies, "after assign");
+}
+
+// A loaded book is indexed by the load itself, in passes of many entries: a book whose first
+// entries have one form and the rest three (the room the first pass makes runs out), loaded
+// from bytes and then from a file cut in the middle of a record, behind what is there.
+TEST_F(CallerIndex, ALoadIndexesTheBookBeforeAnyLookup) {
+    TJTelefonbuchTable& book = telephony.PhoneBook();
+    for (int i = 0; i < 260; ++i) {
+        auto* entry = static_cast<TJTelefonbuchData*>(book.Append());
+        entry->SetName("No number " + std::to_string(i));
+    }
+    fill(book, 150);
+    const RecordBytes saved = book.SaveToBytes();
+    book.Clear();
+    RecordReader reader(saved);
+    book.LoadFromStream(reader);
+    EXPECT_GT(book.DialableIndexBytes(), 0u) << "the load left the index to the first lookup";
+    expectIndexAgreesWithWalk(book, "after a load past the first pass's room");
+
+    const std::string file = ::testing::TempDir() + "caller_index_cut.dat";
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(saved.data(), 1, saved.size() * 2 / 3, out);
+    std::fclose(out);
+    book.LoadFromFile(file);
+    std::remove(file.c_str());
+    expectIndexAgreesWithWalk(book, "after a cut file loaded behind");
 }
 
 // Three forms that differ from each other and in letter case, so that each copy of an entry
