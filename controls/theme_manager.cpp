@@ -25,6 +25,7 @@
 
 #include "controls/graphic_control.h"
 #include "controls/xp_button_painter.h"
+#include "controls/xp_push_button.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -85,7 +86,9 @@ void traceListenerFailure() {
 }  // namespace
 
 TThemedControlClass ThemedControlClass(const QWidget* w) {
-    if (w == nullptr || dynamic_cast<const TGraphicControl*>(w) != nullptr) {
+    // The XP-style buttons paint themselves in their scheme, as the speed buttons do.
+    if (w == nullptr || dynamic_cast<const TGraphicControl*>(w) != nullptr ||
+        dynamic_cast<const TXPPushButton*>(w) != nullptr) {
         return kThemedControlClassCount;
     }
     if (w->isWindow()) {

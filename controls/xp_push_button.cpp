@@ -1,0 +1,87 @@
+#include "controls/xp_push_button.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "controls/color_qt.h"
+
+namespace korvane {
+namespace {
+
+// A caption is shown smaller rather than cut, down to this size.
+constexpr double kSmallestPointSize = 6.5;
+constexpr double kPointStep = 0.5;
+constexpr double kDisabledModernOpacity = 0.55;
+
+// The font in which `caption` fits into `width` pixels, the given one when it fits.
+QFont fittingFont(QFont font, const QString& caption, int width) {
+    while (font.pointSizeF() - kPointStep >= kSmallestPointSize &&
+           QFontMetrics(font).horizontalAdvance(caption) > width) {
+        font.setPointSizeF(font.pointSizeF() - kPointStep);
+    }
+    return font;
+}
+
+}  // namespace
+
+TXPPushButton::TXPPushButton(QWidget* parent) : QPushButton(parent) {
+    // The flat style shows its edge only under the mouse.
+    setAttribute(Qt::WA_Hover);
+}
+
+void TXPPushButton::SetScheme(const XPButtonScheme& scheme) {
+    if (scheme == scheme_) {
+        return;
+    }
+    scheme_ = scheme;
+    update();
+}
+
+XPButtonLook TXPPushButton::Look() const {
+    XPButtonLook look;
+    look.width = width();
+    look.height = height();
+    look.alignment = taCenter;
+    look.caption = text();
+    look.layout = blGlyphLeft;
+    look.font = font();
+    look.fontColor = toQColor(scheme_.TextColor, palette());
+    look.shadowColor = toQColor(scheme_.ShadowColor, palette());
+    look.lightColor = toQColor(scheme_.LightColor, palette());
+    look.color = toQColor(scheme_.Color, palette());
+    look.style = scheme_.Style;
+    look.flat = scheme_.Flat;
+    look.transparent = scheme_.Transparent && scheme_.Style == bsNormal;
+    look.enabled = isEnabled();
+    look.mouseInControl = underMouse() && isEnabled();
+    look.down = isDown() || isChecked();
+    if (!icon().isNull()) {
+        look.glyph = icon()
+                         .pixmap(iconSize(), devicePixelRatio(),
+                                 isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32);
+        look.glyph.setDevicePixelRatio(1.0);
+        look.numGlyphs = 1;
+    }
+    // The painter's room for the caption: the button less its margins and the glyph.
+    const int glyphRoom = look.glyph.isNull() ? 0 : look.glyph.width() + 4;
+    if (look.font.pointSizeF() > 0) {
+        look.font = fittingFont(look.font, look.caption, width() - 8 - glyphRoom);
+    }
+    look.palette = palette();
+    return look;
+}
+
+void TXPPushButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const XPButtonLook look = Look();
+    // A disabled modern button keeps its face; it is drawn faded so that it does not read
+    // as one that can be pressed.
+    if (!look.enabled && look.style == bsModern) {
+        painter.setOpacity(kDisabledModernOpacity);
+    }
+    DrawXPButton(painter, look);
+}
+
+}  // namespace korvane

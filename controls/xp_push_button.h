@@ -1,0 +1,48 @@
+// TXPPushButton: a push button that paints itself as an XP-style speed button (both styles
+// of DrawXPButton), for forms whose buttons keep the push button's behaviour (click,
+// pressed, icon, checkable) and take the look of a colour scheme at run time.
+//
+// The button's icon is its glyph: the icon's normal picture while enabled, its disabled
+// picture otherwise. The caption is the button's text; a caption too wide for the button is
+// drawn in a smaller font (down to 6.5 points) rather than cut.
+#pragma once
+
+#include <QPushButton>
+
+#include "controls/colors.h"
+#include "controls/xp_button_painter.h"
+
+namespace korvane {
+
+// The scheme part of an XP-style button's look.
+struct XPButtonScheme {
+    TXPSpeedButtonStyle Style = bsNormal;
+    bool Flat = false;
+    bool Transparent = false;
+    TColor LightColor = clWhite;
+    TColor ShadowColor = clBlack;
+    TColor Color = clBtnFace;  // the face (modern: the gradient's middle)
+    TColor TextColor = clBtnText;
+
+    bool operator==(const XPButtonScheme&) const = default;
+};
+
+class TXPPushButton : public QPushButton {
+  public:
+    explicit TXPPushButton(QWidget* parent = nullptr);
+
+    const XPButtonScheme& Scheme() const { return scheme_; }
+    // Takes the look; repaints only when it changed.
+    void SetScheme(const XPButtonScheme& scheme);
+
+    // What a paint draws now, for tests and for the forms' pictures.
+    XPButtonLook Look() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    XPButtonScheme scheme_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,104 @@
+// TXPPushButton: the look it hands to the XP painter (scheme, state, glyph), a caption that
+// is drawn smaller instead of cut, and the theme manager leaving it to paint itself.
+#include "controls/xp_push_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+
+#include "controls/color_qt.h"
+#include "controls/theme_manager.h"
+
+namespace korvane {
+namespace {
+
+TEST(XPPushButton, TheLookCarriesTheSchemeAndTheButtonsState) {
+    QWidget parent;
+    TXPPushButton button(&parent);
+    button.setGeometry(0, 0, 96, 22);
+    button.setText("Halten");
+    XPButtonScheme modern;
+    modern.Style = bsModern;
+    modern.LightColor = 0xFFFFFF;
+    modern.Color = 0xC0C0C0;
+    modern.ShadowColor = 0x808080;
+    modern.TextColor = clBlack;
+    modern.Transparent = true;  // the modern face is always drawn
+    button.SetScheme(modern);
+
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool checked;
+    };
+    const Case cases[] = {{"up", true, false}, {"down", true, true}, {"disabled", false, false}};
+    button.setCheckable(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        button.setEnabled(c.enabled);
+        button.setChecked(c.checked);
+        const XPButtonLook look = button.Look();
+        EXPECT_EQ(look.style, bsModern);
+        EXPECT_FALSE(look.transparent);
+        EXPECT_EQ(look.color, QColor(0xC0, 0xC0, 0xC0));
+        EXPECT_EQ(look.lightColor, QColor(0xFF, 0xFF, 0xFF));
+        EXPECT_EQ(look.shadowColor, QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(look.caption, "Halten");
+        EXPECT_EQ(look.enabled, c.enabled);
+        EXPECT_EQ(look.down, c.checked);
+        EXPECT_TRUE(look.glyph.isNull());
+    }
+}
+
+TEST(XPPushButton, TheIconIsTheGlyphInItsStatesPicture) {
+    QIcon icon;
+    QPixmap normal(12, 12), disabled(12, 12);
+    normal.fill(Qt::green);
+    disabled.fill(Qt::gray);
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(disabled, QIcon::Disabled);
+    TXPPushButton button;
+    button.setIcon(icon);
+    button.setIconSize({12, 12});
+    EXPECT_EQ(button.Look().numGlyphs, 1);
+    EXPECT_EQ(button.Look().glyph.pixelColor(5, 5), QColor(Qt::green));
+    button.setEnabled(false);
+    EXPECT_EQ(button.Look().glyph.pixelColor(5, 5), QColor(Qt::gray));
+}
+
+TEST(XPPushButton, ACaptionTooWideIsDrawnSmallerNotCut) {
+    TXPPushButton button;
+    QFont font = button.font();
+    font.setPointSizeF(10);
+    font.setBold(true);
+    button.setFont(font);
+    button.setGeometry(0, 0, 96, 22);
+    struct Case {
+        const char* caption;
+        bool smaller;
+    };
+    const Case cases[] = {{"R", false}, {"Zurückholen und weiter", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        button.setText(QString::fromUtf8(c.caption));
+        const XPButtonLook look = button.Look();
+        EXPECT_EQ(look.caption, button.text());
+        EXPECT_EQ(look.font.pointSizeF() < 10, c.smaller);
+        EXPECT_GE(look.font.pointSizeF(), 6.5);
+        if (c.smaller && look.font.pointSizeF() > 6.5) {
+            EXPECT_LE(QFontMetrics(look.font).horizontalAdvance(look.caption), 96 - 8);
+        }
+    }
+}
+
+TEST(XPPushButton, TheThemeManagerLeavesItToPaintItself) {
+    TXPPushButton button;
+    EXPECT_EQ(ThemedControlClass(&button), kThemedControlClassCount);
+    QPushButton plain;
+    EXPECT_NE(ThemedControlClass(&plain), kThemedControlClassCount);
+}
+
+}  // namespace
+}  // namespace korvane
