@@ -53,6 +53,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
     SetDisplayMode(mode);
     SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
     listenToTables();
+    connect(&TimerHookStateSave, &QTimer::timeout, this, [this] { TimerHookStateSaveTimer(); });
     UpdateMwi(false);
     displayModeActions[1]->setEnabled(!IsNonStandardDpi(layout_.PixelsPerInch));
     target_.registerWithLanguage(localize_);

@@ -16,6 +16,12 @@
 //   frm_main_connection_list.cpp  the connection list of both panels (connection_list_box.h)
 //   frm_main_messages.cpp    the daemon's messages, the handset keys, the language switch
 //   frm_main_mwi.cpp         message waiting
+//   frm_main_activation.cpp  the CAPI engine's activation: supplementary services, views
+//   frm_main_zoom.cpp        the zoom after activation; layouts stay while zoomed
+//   frm_main_terminal.cpp    the terminal restrictions (the user-interface lock)
+//   frm_main_hook_state.cpp  the handset hook state for the daemon's hook log
+//   frm_main_take_over.cpp   taking a call over from the answering machine
+//   frm_main_button_scheme.cpp  the panel scheme's look of every button
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -24,16 +30,20 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/connection_list_box.h"
 #include "app/frm_main_layout.h"
 #include "controls/bkgnd_info.h"
 #include "controls/window_target.h"
+#include "controls/xp_push_button.h"
 #include "daemon/isdn_daemon.h"
 #include "foundation/localize.h"
 #include "foundation/records/row_info.h"
@@ -81,6 +91,9 @@ inline constexpr std::uint32_t WM_MAIN_BACKGROUNDCHANGED = 0x385B;
 // Handset flags of WM_DAEMON_HANDSETDIGITS (top byte of wParam).
 inline constexpr int kHandsetOffHook = 0;  // accept a ringing call, or dial
 inline constexpr int kHandsetOnHook = 1;   // reject a ringing call, or hang up
+
+// The look of the window's buttons in a panel colour scheme.
+XPButtonScheme ButtonSchemeOf(const TCustomBkgndInfoPanel& panel);
 
 // The caption of an own number: "%s" / "%s (CLIR)" with the number, the name (asButton) or
 // "number (name)"; an empty own number is "<Keine>" ("<Empty>" in English).
@@ -147,6 +160,49 @@ class TfrmMain : public QMainWindow {
     int DisplayMode = 0;
     void SetDisplayMode(int mode);
     TMainWindowLayout& Layout() { return layout_; }
+
+    // The click of a display-mode item: while the window is zoomed the layout stays and an
+    // information says why; the terminal restrictions are applied again in any case.
+    void mDisplayModeClick(int mode);
+
+    // --- activation of the CAPI engine (WM_DAEMON_ACTIVESTATE) ---
+    void CapiStateChanged(bool active, int state);
+    // Marks the buttons of hold and retrieve, park and unpark, conference and transfer as
+    // supported or not by the default controller.
+    void ShowSupplementaryServices();
+    // --- zoom, once after activation ("Windows\MainWndZoom" 1 by a factor, 2 to fit) ---
+    bool Zoomed() const { return zoomed_; }
+    // Scales the window and its controls by `percent`, kept within 100..500.
+    void ZoomBy(int percent);
+    // Scales the window to the largest size that fits into its screen's work area.
+    void ZoomToWorkArea();
+    // The largest factor at which the window still fits into its screen's work area.
+    int WorkAreaZoomPercent() const;
+
+    // --- terminal restrictions (the user-interface lock of the daemon's options) ---
+    void ApplyTerminalRestrictions();
+    // False while the lock hides the mailbox button (with the journal).
+    bool MwiButtonAllowed() const;
+
+    // --- hook state for the daemon's hook log ---
+    // 2 (off the hook) while a panel's line is busy with an outgoing call or with an
+    // incoming call that no longer rings; otherwise 1 (on the hook).
+    int CurrentHookState() const;
+    // Tells the daemon a changed hook state.
+    void ApplyHookStateRule();
+    int LastHookState() const { return hookState_; }
+    // 250 ms while the daemon's hook log is on and the engine is active.
+    QTimer TimerHookStateSave;
+    void TimerHookStateSaveTimer();
+
+    // --- taking a call over from the answering machine ---
+    // True while the machine's script runs on the line and the call is connected.
+    bool CanTakeOverFromAB(std::uint32_t line) const;
+    void TakeOverFromAB(std::uint32_t line);
+
+    // --- button scheme ---
+    // Restyles every button of the window from the panel scheme.
+    void ApplyButtonScheme();
 
     // --- messages ---
     void LineDataChanged(std::uint32_t line, std::uint32_t kind);
@@ -263,6 +319,19 @@ class TfrmMain : public QMainWindow {
     bool handlingListClick_ = false;
     bool lineIdle_ = true;
     bool timedMessageShown_ = false;
+    bool zoomed_ = false;
+    int zoomPercent_ = 100;
+    int hookState_ = 0;  // unknown until the rule first runs
+    // Menus of the window disabled by the terminal restrictions, each with the enabled state
+    // its items had, which they get back when the menu is unlocked.
+    struct LockedMenu {
+        QMenu* menu;
+        std::vector<std::pair<QAction*, bool>> items;
+    };
+    std::vector<LockedMenu> lockedMenus_;
+    void keepLockedMenusDisabled();
+    void zoomWindow(int percent);
+    void buildListMenuItems(QMenu* view);
 
   public:
     // Controls by their design names (the Qt object names are the same).

@@ -72,6 +72,7 @@ void TfrmMain::LoadColorSchemes() {
     }
     applyDisplayScheme();
     ApplyBackground();
+    ApplyButtonScheme();
 }
 
 void TfrmMain::ApplyBackground() {

@@ -100,13 +100,15 @@ void TfrmMain::ExecuteCommand(int command) {
             engine.HangUp(line, 0);
             break;
         case cmdAccept:
-            engine.AnswerCall(line, 0, 0);
-            break;
         case cmdReject:
-            engine.AnswerCall(line, 1, 0);
+            // The user answers the call, not the answering machine.
+            if (engine.IsValidLine(line) && engine.IsScriptRunning(line)) {
+                engine.StopScript(line);
+            }
+            engine.AnswerCall(line, command == cmdAccept ? 0 : 1, 0);
             break;
         case cmdPickUpFromAB:
-            // The answering machine is not built yet: there is no script to take over from.
+            TakeOverFromAB(line);
             break;
         case cmdEnquiry: {
             const std::uint32_t other = GetOtherLine();

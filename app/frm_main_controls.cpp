@@ -48,7 +48,7 @@ QFrame* bevel(QWidget* parent, const char* name, QRect place, bool vertical) {
 }  // namespace
 
 QPushButton* TfrmMain::addButton(const char* name, QWidget* parent, QRect place, int command) {
-    auto* button = new QPushButton(parent);
+    auto* button = new TXPPushButton(parent);
     button->setObjectName(name);
     button->setGeometry(place);
     button->setFocusPolicy(Qt::NoFocus);
@@ -210,7 +210,7 @@ void TfrmMain::buildMwiGroup(QWidget* client) {
     LedMWI->hide();
     // While blinking, the mailbox button and the lit LED with its count take turns.
     LedMWI->OnChange = [this](TLed*, bool lit) {
-        BtnMWI->setVisible(!lit);
+        BtnMWI->setVisible(!lit && MwiButtonAllowed());
         LedMWI->setVisible(lit);
         LabMessageIndication->setVisible(lit);
     };
@@ -275,11 +275,7 @@ void TfrmMain::buildViewMenu() {
         a->setCheckable(true);
         modes->addAction(a);
         displayModeActions.at(static_cast<std::size_t>(mode)) = a;
-        connect(a, &QAction::triggered, this, [this, mode] {
-            if (mode != DisplayMode) {
-                SetDisplayMode(mode);
-            }
-        });
+        connect(a, &QAction::triggered, this, [this, mode] { mDisplayModeClick(mode); });
     };
     modeItem(view, "miDisplayStandard", 0, "Alt+1");
     QMenu* extended = view->addMenu(QString());
@@ -293,6 +289,7 @@ void TfrmMain::buildViewMenu() {
     modeItem(view, "miDisplaySimple", 4, "Alt+3");
     modeItem(view, "miDisplayKompakt", 1, "Alt+4");
     view->addSeparator();
+    buildListMenuItems(view);
     auto* views = new QActionGroup(this);
     miDisplaySingleCon = addAction(view, "miDisplaySingleCon", 0);
     miDisplayListCon = addAction(view, "miDisplayListCon", 0);

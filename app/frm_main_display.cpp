@@ -43,7 +43,7 @@ void TfrmMain::UpdateDisplay(std::uint32_t line) {
     enable(cmdHangUp, valid && possible([&] { return engine.HangUp(shown, 0); }));
     enable(cmdAccept, valid && possible([&] { return engine.AnswerCall(shown, 0, 0); }));
     enable(cmdReject, valid && possible([&] { return engine.AnswerCall(shown, 1, 0); }));
-    enable(cmdPickUpFromAB, false);
+    enable(cmdPickUpFromAB, valid && CanTakeOverFromAB(shown));
     enable(cmdHold, valid && possible([&] { return engine.Hold(shown); }));
     enable(cmdRetrieve, valid && possible([&] { return engine.Retrieve(shown); }));
     const std::string code = ReadSettingText(daemon_.SettingsStore(), "SuspendResumeCode", "0");
@@ -65,17 +65,21 @@ void TfrmMain::UpdateDisplay(std::uint32_t line) {
     // Which of the two buttons sits on each place: accept/reject while a call comes in.
     const bool incoming =
         valid && engine.GetLine(shown).IsIncomingCall() && engine.GetLineState(shown) != kLineIdle;
+    // The take-over from the answering machine stands in the dial button's place.
+    const bool takeOver = !incoming && commandButtons_[cmdPickUpFromAB]->isEnabled();
     commandButtons_[cmdAccept]->setVisible(incoming);
     commandButtons_[cmdReject]->setVisible(incoming);
-    commandButtons_[cmdDial]->setVisible(!incoming);
+    commandButtons_[cmdDial]->setVisible(!incoming && !takeOver);
+    commandButtons_[cmdPickUpFromAB]->setVisible(takeOver);
     commandButtons_[cmdHangUp]->setVisible(!incoming);
-    for (int c : {cmdDial, cmdHangUp, cmdAccept, cmdReject}) {
+    for (int c : {cmdDial, cmdHangUp, cmdAccept, cmdReject, cmdPickUpFromAB}) {
         commandActions_[c]->setVisible(commandButtons_[c]->isVisibleTo(this));
     }
     refreshTexts(shown);
     UpdateMsnButton();
     UpdateSpeedDialKeys();
     bringToFrontOnCall(line);
+    keepLockedMenusDisabled();
 }
 
 void TfrmMain::bringToFrontOnCall(std::uint32_t line) {

@@ -13,6 +13,9 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
             LanguageChanged();
             return 0;
         case WM_DAEMON_LINECHANGED:
+            UpdateDisplay(static_cast<std::uint32_t>(message.wParam));
+            ApplyHookStateRule();
+            return 0;
         case WM_DAEMON_CHARGING:
             UpdateDisplay(static_cast<std::uint32_t>(message.wParam));
             return 0;
@@ -27,9 +30,7 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
             UpdateMwi(false);
             return 0;
         case WM_DAEMON_ACTIVESTATE:
-            if (message.wParam != 0) {
-                UpdateDisplay(GetActiveLineEntry());
-            }
+            CapiStateChanged(message.wParam != 0, static_cast<int>(message.lParam));
             return 0;
         case WM_DAEMON_SHOWMAINWINDOW:
             showNormal();
@@ -77,7 +78,9 @@ void TfrmMain::LanguageChanged() {
                                  QString::fromStdString(DebugFileName()));
     }
     BtnMWI->setToolTip(mailboxMessages_ + newRecordings_ > 0 ? Text(44175) : QString());
+    ShowSupplementaryServices();  // their hints in the new language
     UpdateDisplay(GetActiveLineEntry());
+    ApplyTerminalRestrictions();
 }
 
 }  // namespace korvane

@@ -74,7 +74,7 @@ void TfrmMain::UpdateMwi(bool stopBlinking) {
     LabMessageIndication->setText(QString("%1/%2").arg(newRecordings_).arg(mailboxMessages_));
     LedMWI->SetInterval(waiting && !stopBlinking ? kBlinkInterval : 0);
     LedMWI->SetLedOn(false);
-    BtnMWI->show();
+    BtnMWI->setVisible(MwiButtonAllowed());
     LedMWI->hide();
     LabMessageIndication->hide();
 }

@@ -24,9 +24,8 @@
 
 namespace korvane::test {
 
-// A short 8 kHz mono 16-bit WAV file of silence.
-inline void writeWave(const std::filesystem::path& path) {
-    const std::uint32_t samples = 800;
+// An 8 kHz mono 16-bit WAV file of silence, a tenth of a second unless told otherwise.
+inline void writeWave(const std::filesystem::path& path, std::uint32_t samples = 800) {
     const std::uint32_t data = samples * 2;
     std::string bytes = "RIFF";
     auto u32 = [&](std::uint32_t v) {
@@ -85,7 +84,8 @@ script = wait 100000
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    MainWindowTest() {
+    // `network`: the simulator's configuration, the one above unless a test needs another.
+    explicit MainWindowTest(const char* network = kNetwork) : sim{network} {
         std::vector<std::string> languages{kEnglishLanguageLine};
         localize.SetLanguageList(&languages);
     }
@@ -111,6 +111,13 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_NE(hidden->MainForm(), nullptr);
         window = hidden->MainForm();
         window->show();
+    }
+    // Ends the window and the daemon and starts them again on a fresh settings store.
+    void restart(const std::function<void(TEZRegistry&)>& settings) {
+        hidden.reset();
+        daemon.reset();
+        std::filesystem::remove_all(home.configFolder());
+        start(settings);
     }
     bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
