@@ -1,7 +1,7 @@
 // The telephone window when the daemon's CAPI engine starts or stops: the hook state begins
 // to be logged, the window is zoomed once, the call-control buttons say whether the ISDN
-// device supports their supplementary service, and the connection list follows the number
-// of B channels.
+// device supports their supplementary service, and a single B channel gets the single
+// connection view.
 #include <QAction>
 #include <QListWidget>
 
@@ -61,11 +61,11 @@ void TfrmMain::CapiStateChanged(bool active, int state) {
         ShowSupplementaryServices();
     }
     if (active) {
-        // One B channel has one call to show: the list would only show an empty second row.
-        if (daemon_.MaxCon >= 2) {
-            ListBoxConnections->setEnabled(true);
-            SetConnectionView(2);
-        } else {
+        // One B channel has one call to show: the single view, whatever was chosen. With
+        // two the list is there to be used, in the view the user chose and the window
+        // stores, which a start does not override.
+        ListBoxConnections->setEnabled(true);
+        if (daemon_.MaxCon < 2) {
             SetConnectionView(1);
         }
     } else {
