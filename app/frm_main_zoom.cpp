@@ -107,6 +107,8 @@ void TfrmMain::zoomWindow(int percent) {
             b->setIconSize(b->iconSize() * factor);
         }
     }
+    // The connection list fills the display wherever the display went.
+    ListBoxConnections->setGeometry(PanelDisplayList->rect());
     // Rounded down, so that a window fitted to the work area stays inside it.
     ClientArea->setFixedSize(static_cast<int>(ClientArea->width() * factor),
                              static_cast<int>(ClientArea->height() * factor));

@@ -11,7 +11,7 @@ namespace {
 // A caption is shown smaller rather than cut, down to this size.
 constexpr double kSmallestPointSize = 6.5;
 constexpr double kPointStep = 0.5;
-constexpr double kDisabledModernOpacity = 0.55;
+constexpr double kDisabledModernOpacity = 0.7;
 
 // The font in which `caption` fits into `width` pixels, the given one when it fits.
 QFont fittingFont(QFont font, const QString& caption, int width) {
