@@ -22,6 +22,7 @@
 //   frm_main_hook_state.cpp  the handset hook state for the daemon's hook log
 //   frm_main_take_over.cpp   taking a call over from the answering machine
 //   frm_main_button_scheme.cpp  the panel scheme's look of every button
+//   frm_main_audio_menu.cpp  the audio reset and the full-duplex test
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -200,6 +201,18 @@ class TfrmMain : public QMainWindow {
     bool CanTakeOverFromAB(std::uint32_t line) const;
     void TakeOverFromAB(std::uint32_t line);
 
+    // --- audio items of the telephone menu (WM_DAEMON_SOUNDLINE) ---
+    // Reset while the sound card is started (`deviceState` above 0); the full-duplex test
+    // while no call holds the card.
+    void SoundLineChanged(std::int64_t deviceState);
+    // Resets the card's buffers and stops the active line's B-channel stream.
+    void AudioReset();
+    // Asks, then tests the card: the test's result (0 not ready, 1 half, 2 full duplex), or
+    // -1 when nothing was tested.
+    int TestFullDuplex();
+    QAction* miAudioReset = nullptr;
+    QAction* miTestFullDuplex = nullptr;
+
     // --- button scheme ---
     // Restyles every button of the window from the panel scheme.
     void ApplyButtonScheme();
@@ -332,6 +345,7 @@ class TfrmMain : public QMainWindow {
     void keepLockedMenusDisabled();
     void zoomWindow(int percent);
     void buildListMenuItems(QMenu* view);
+    void buildAudioMenuItems(QMenu* phone);
 
   public:
     // Controls by their design names (the Qt object names are the same).

@@ -259,6 +259,8 @@ void TfrmMain::buildPhoneMenu() {
     addAction(phone, "miEnd3Pty", cmdEnd3Pty);
     addAction(phone, "miECT", cmdECT);
     phone->addSeparator();
+    buildAudioMenuItems(phone);
+    phone->addSeparator();
     QAction* quit = addAction(phone, "miBeenden", 0);
     connect(quit, &QAction::triggered, this, [this] {
         QuitRequested = true;

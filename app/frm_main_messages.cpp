@@ -29,6 +29,9 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
         case WM_DAEMON_MWI:
             UpdateMwi(false);
             return 0;
+        case WM_DAEMON_SOUNDLINE:
+            SoundLineChanged(static_cast<std::int64_t>(message.lParam));
+            return 0;
         case WM_DAEMON_ACTIVESTATE:
             CapiStateChanged(message.wParam != 0, static_cast<int>(message.lParam));
             return 0;
