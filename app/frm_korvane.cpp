@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "app/new_recordings.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
 #include "daemon/command_line.h"
@@ -86,7 +87,7 @@ void TfrmKorvane::step() {
 }
 
 int TfrmKorvane::FormCreate() {
-    DebugWrite("KVMainS:startup");
+    DebugWrite("KVMain:startup");
     TISDNDaemonCommandLine parser;
     int result = kDaemonFailed;
     try {
@@ -162,9 +163,11 @@ int TfrmKorvane::FormCreate() {
             step();
             DebugWrite("Main:TBIcon");
             progress_ = 140;
-            if (options_.showWindows) {
-                taskbarIcon_->SetIcon(0, "Korvane");
-            }
+            showTrayIcon(0, "Korvane");
+            // A new recording in the call journal switches the tray to its new-message icon.
+            journalListener_ = std::make_unique<TJDBListener>();
+            journalListener_->OnDbChange = [this](TJDBListener&) { UpdateTrayIcon(); };
+            journalListener_->SetJTableName("KVDbCallLog");
         } else {
             DebugWrite("Main:SDfail (" + resultText(result) + ")");
             QTimer::singleShot(0, this, [this] { endProgram(); });
@@ -236,6 +239,24 @@ void TfrmKorvane::buildTrayMenu() {
     taskbarIcon_ = std::make_unique<TTaskbarIcon>();
     taskbarIcon_->SetIcons(icons_.get());
     taskbarIcon_->SetPopupMenu(popupMenu_.get());
+}
+
+void TfrmKorvane::showTrayIcon(int index, const QString& tip) {
+    newMessagesShown_ = index == 1;
+    if (options_.showWindows) {
+        taskbarIcon_->SetIcon(index, tip);
+    }
+}
+
+// Every change of the journal is looked at, not only one that names a new recording: a
+// call logged while a recording waits must not switch the new-message icon off.
+void TfrmKorvane::UpdateTrayIcon() {
+    if (CountNewRecordings(daemon_.CallLog(), daemon_.MessageDir) > 0) {
+        showTrayIcon(1, localize_.GetLanguage() == "English" ? "New messages"
+                                                             : "Neue Nachrichten vorhanden");
+    } else {
+        showTrayIcon(0, "Korvane");
+    }
 }
 
 void TfrmKorvane::applyCaptions() {

@@ -18,6 +18,7 @@
 #include "daemon/isdn_daemon.h"
 #include "daemon/links/line_status_record.h"
 #include "daemon/links/mailslot.h"
+#include "foundation/records/jdb_listener.h"
 
 namespace korvane {
 
@@ -44,6 +45,10 @@ class TfrmKorvane : public QObject {
     bool EndPending() const { return endRequested_ && !ended_; }
     // The stage the start-up reached (reported by a start-up exception).
     int Progress() const { return progress_; }
+    // Whether the tray shows the new-message icon (icon 1) rather than the normal one.
+    bool NewMessagesShown() const { return newMessagesShown_; }
+    // Shows the tray's new-message icon while a new recording waits, else the normal one.
+    void UpdateTrayIcon();
     // Called once the program is to end (the application's loop quits).
     std::function<void()> OnEnd;
 
@@ -64,6 +69,7 @@ class TfrmKorvane : public QObject {
     void watchModal(QWidget* modal);
     void step();
     void lineData(std::uint32_t line, std::uint32_t kind);
+    void showTrayIcon(int index, const QString& tip);
 
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
@@ -77,6 +83,8 @@ class TfrmKorvane : public QObject {
     std::unique_ptr<TfrmMain> main_;
     TLineStatusRecord record_{};
     std::unique_ptr<TMailSlotWriter> monitorSlot_;
+    std::unique_ptr<TJDBListener> journalListener_;
+    bool newMessagesShown_ = false;
     bool monitorActive_ = false;
     bool statusChanged_ = false;
     bool startupDone_ = false;

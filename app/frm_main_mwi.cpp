@@ -2,10 +2,9 @@
 // announced and the answering machine's new recordings, counted and shown by the mailbox
 // button, the LED that blinks while there are any, and the count "recordings/mailbox".
 #include <QPainter>
-#include <filesystem>
-#include <system_error>
 
 #include "app/frm_main.h"
+#include "app/new_recordings.h"
 #include "controls/led.h"
 #include "foundation/records/call_log_records.h"
 
@@ -46,28 +45,11 @@ int mailboxCount(TDaemonEngine& engine) {
     return count;
 }
 
-// New recordings whose file still exists in the message folder.
-int recordingCount(const TJISDNCallLogTable& journal, const std::string& messageDir) {
-    int count = 0;
-    for (std::size_t i = 0; i < journal.RecordCount(); ++i) {
-        const auto& call = static_cast<const TJISDNCallLogData&>(journal.GetRecord(i));
-        if (call.HasFlag(kRecordDeleted) || !call.MessageNew || call.Message.empty()) {
-            continue;
-        }
-        std::error_code error;
-        if (std::filesystem::is_regular_file(
-                std::filesystem::path(messageDir) / call.Message.View(), error)) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 void TfrmMain::UpdateMwi(bool stopBlinking) {
     mailboxMessages_ = mailboxCount(daemon_.Engine());
-    newRecordings_ = recordingCount(daemon_.CallLog(), daemon_.MessageDir);
+    newRecordings_ = CountNewRecordings(daemon_.CallLog(), daemon_.MessageDir);
     const bool waiting = mailboxMessages_ + newRecordings_ > 0;
     BtnMWI->setToolTip(waiting ? Text(MSG_NEW_MESSAGES) : QString());
     BtnMWI->setIcon(mailboxGlyph(waiting));

@@ -1,10 +1,10 @@
 // korvane2: the windowed telephone. It creates the daemon, the language object and the
 // hidden main form, which starts everything else; the core's message loop runs inside Qt's.
-#include <QApplication>
 #include <QGuiApplication>
 #include <iostream>
 
 #include "app/frm_korvane.h"
+#include "app/startup.h"
 #include "controls/message_bridge.h"
 #include "daemon/kv20_daemon.h"
 #include "foundation/localize.h"
@@ -26,7 +26,7 @@ SWITCH are the program's own command-line switches ("-" or "/"), for example
 A second korvane2 hands its switches to the running one and ends.
 
   -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
-            data folder
+            data folder; holding Shift or Ctrl while the program starts does the same
   --help    this text
 
 Without an ISDN controller start the simulated network first (scripts/run does).
@@ -51,21 +51,19 @@ int main(int argc, char** argv) {
         }
         commandLine += (commandLine.empty() ? "" : " ") + word;
     }
-    QApplication application(argc, argv);
+    TKorvaneApplication application(argc, argv);
     application.setApplicationName("Korvane");
     application.setQuitOnLastWindowClosed(false);
+    if (!DebugEnabled() && TraceKeysHeld(QGuiApplication::queryKeyboardModifiers())) {
+        StartDebug();
+    }
     try {
         platform::MessageLoop loop;
         QtMessageBridge bridge(loop);
-        bridge.setErrorHandler([](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                DebugWrite(std::string("EXCEPTION TRACED: ") + e.what());
-            } catch (...) {
-                DebugWrite("EXCEPTION TRACED: unknown exception");
-            }
-        });
+        // An exception out of a daemon message is traced and shown like one out of a
+        // window or a timer, and the telephone goes on running.
+        bridge.setErrorHandler(
+            [&application](std::exception_ptr error) { application.Exceptions().Handle(error); });
         TLocalize localize;
         std::vector<std::string> languages{kEnglishLanguageLine};
         localize.SetLanguageList(&languages);

@@ -1,10 +1,11 @@
 // The hidden main form ends the program when asked, but never from inside a modal loop
 // that runs, such as the own-number popup's: the request is recorded and carried out once
-// the loop has ended.
+// the loop has ended. Its tray icon tells when new recordings wait.
 #include <QMenu>
 #include <QTimer>
 
 #include "daemon/command_options.h"
+#include "foundation/records/call_log_records.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
@@ -44,6 +45,40 @@ TEST_F(MainWindowTest, AnEndRequestDuringTheWindowsModalLoopIsCarriedOutAfterIt)
     EXPECT_FALSE(hidden->EndPending());
     pump([] { return false; }, 200);
     EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The tray shows its new-message icon while a new recording of the call journal waits,
+// whatever other change of the journal comes after it.
+TEST_F(MainWindowTest, TheTrayShowsNewMessagesWhileANewRecordingWaits) {
+    start();
+    EXPECT_FALSE(hidden->NewMessagesShown());
+    TJISDNCallLogTable& log = daemon->CallLog();
+    auto logCall = [&](const std::string& message, bool fileExists) {
+        if (fileExists) {
+            std::filesystem::create_directories(daemon->MessageDir);
+            writeWave(std::filesystem::path(daemon->MessageDir) / message);
+        }
+        auto* call = static_cast<TJISDNCallLogData*>(log.Append());
+        call->Message = message;
+        call->MessageNew = !message.empty();
+        log.PostCurrent();
+        return call;
+    };
+    logCall("gone.wav", false);  // its file was deleted: nothing waits
+    EXPECT_FALSE(hidden->NewMessagesShown());
+    TJISDNCallLogData* recording = logCall("anna.wav", true);
+    EXPECT_TRUE(hidden->NewMessagesShown());
+    logCall("", false);  // a call without a recording is logged afterwards
+    EXPECT_TRUE(hidden->NewMessagesShown());
+    recording->MessageNew = false;  // the user has listened to it
+    log.PostRecord(recording);
+    EXPECT_FALSE(hidden->NewMessagesShown());
 }
 
 }  // namespace

@@ -322,9 +322,9 @@ TEST_F(MainWindowTest, TheStartupTracesItsStagesAndFillsBothLinePanels) {
     EXPECT_NE(window->SlotLines[0], 0u);
     EXPECT_NE(window->SlotLines[1], 0u);
     EXPECT_TRUE(hidden->StartupDone());
-    EXPECT_TRUE(inOrder(traceLines(), {"KVMain:beg", "KVMain:Rc", "KVMain:SDbeg", "Main:SDok",
-                                       "Main:Beg", "Main:End", "KVMain:ActKV", "KVMain:UD",
-                                       "Main:TBIcon", "KVMain:SDend", "KVMain:End"}));
+    EXPECT_TRUE(inOrder(traceLines(), {"KVMain:startup", "KVMain:beg", "KVMain:Rc", "KVMain:SDbeg",
+                                       "Main:SDok", "Main:Beg", "Main:End", "KVMain:ActKV",
+                                       "KVMain:UD", "Main:TBIcon", "KVMain:SDend", "KVMain:End"}));
     StopDebug();
 }
 
