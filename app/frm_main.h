@@ -10,6 +10,7 @@
 //   frm_main_captions.cpp    the caption block of the window's localizer
 //   frm_main_background.cpp  the painted background and the colour schemes
 //   frm_main_commands.cpp    the command dispatcher, keyboard and number entry
+//   frm_main_clear_key.cpp   the clear key, which empties the number while held
 //   frm_main_speed_dial.cpp  the 30 speed-dial keys
 //   frm_main_msn.cpp         the own-number and CLIR popup
 //   frm_main_display.cpp     the display: the selected panel's call, kind by kind
@@ -53,6 +54,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QMenu;
+class QTimer;
 
 namespace korvane {
 
@@ -124,6 +126,9 @@ class TfrmMain : public QMainWindow {
     int KeyToCommand(int key, Qt::KeyboardModifiers modifiers) const;
     QPushButton* CommandButton(int command) const { return commandButtons_.at(command); }
     QComboBox* NumberBox() const { return JCBNr; }
+    // Holding the clear key empties the number: the timer that the key's press starts.
+    QTimer* TimerBtnKeyClear = nullptr;
+    void TimerBtnKeyClearTimer();
     // Shows the clipboard-number dialog; on OK its text becomes the number.
     void NumberFromClipboard();
 
@@ -277,6 +282,7 @@ class TfrmMain : public QMainWindow {
     void buildDisplay(QWidget* client);
     void buildSideButtons(QWidget* client);
     void buildMwiGroup(QWidget* client);
+    void setupClearKey();
     void buildMenus();
     void buildPhoneMenu();
     void buildViewMenu();

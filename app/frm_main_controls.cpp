@@ -54,13 +54,15 @@ QPushButton* TfrmMain::addButton(const char* name, QWidget* parent, QRect place,
     button->setFocusPolicy(Qt::NoFocus);
     if (command > 0) {
         commandButtons_.at(command) = button;
-        connect(button, &QPushButton::pressed, this, [this, command] {
-            if (command <= cmdHash) {
-                ExecuteCommand(command);  // a digit acts on pressing, not on releasing
+        // A digit and the clear key act on pressing, not on releasing.
+        const bool onPress = command <= cmdHash || command == cmdClear;
+        connect(button, &QPushButton::pressed, this, [this, command, onPress] {
+            if (onPress) {
+                ExecuteCommand(command);
             }
         });
-        connect(button, &QPushButton::clicked, this, [this, command] {
-            if (command > cmdHash) {
+        connect(button, &QPushButton::clicked, this, [this, command, onPress] {
+            if (!onPress) {
                 ExecuteCommand(command);
             }
         });
@@ -175,6 +177,7 @@ void TfrmMain::buildKeypad(QWidget* client) {
         });
     });
     BtnKeyClear = addButton("BtnKeyClear", client, kClearPlace, cmdClear);
+    setupClearKey();
 }
 
 void TfrmMain::buildSideButtons(QWidget* client) {
