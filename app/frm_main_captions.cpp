@@ -34,7 +34,8 @@ constexpr Caption kLabels[] = {
 
 constexpr Caption kMenus[] = {{"miTelefon", 44046},          {"miAnsicht", 44068},
                               {"miDisplayErweitert", 44070}, {"miSprache", 44088},
-                              {"miKurzwahl", 44092},         {"miHilfe", 44123}};
+                              {"miKurzwahl", 44092},         {"miHilfe", 44123},
+                              {"miKorvaneOnline", 44128}};
 
 constexpr Caption kActions[] = {{"miDial", 44047},
                                 {"miHangUp", 44048},
@@ -73,6 +74,14 @@ constexpr Caption kActions[] = {{"miDial", 44047},
                                 {"miShowLine2", 44086},
                                 {"miLangGerman", 44089},
                                 {"miLangEnglish", 44090},
+                                {"miOpenDebugTxt", 44124},
+                                {"miOnlineKorvaneHomepage", 44129},
+                                {"miOnlineCallcenter", 44131},
+                                {"miOnlineEiconDIVA", 44132},
+                                {"miOnlineReferences", 44134},
+                                {"miOnlineProgInfos", 44135},
+                                {"miOnlineNeuigkeiten", 44136},
+                                {"miOnlineSupport", 44138},
                                 {"miAbout", 44143},
                                 {"miMSNUebermitteln", 44144},
                                 {"miNoMSN", 44145},
