@@ -131,7 +131,9 @@ TEST_F(MessageWaitingTest, CountsTheMailboxAndTheRecordingsThatStillExist) {
 TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryWordedControl) {
     start();
     // Captions the same in both languages, or no words at all.
-    const std::set<QString> neutral{"Journal", "CD", "Standard", "Korvane", "R", "C", "<>", "?"};
+    const std::set<QString> neutral{
+        "Journal", "CD",      "Standard",       "Korvane",          "R", "C", "<>",
+        "?",       "Support", "Korvane Online", "Eicon DIVA Server"};
     auto texts = [&] {
         std::map<std::string, QString> all;
         for (QPushButton* b : window->findChildren<QPushButton*>()) {
