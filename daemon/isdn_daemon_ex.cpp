@@ -118,6 +118,8 @@ void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {
     profile.MaxRecordTime = 120;
     profile.AnnouncementOnly = 0;
     profile.StartRecordingWithAnnouncement = 0;
+    // Every day of the week: a profile that applies on no day would never answer a call.
+    profile.WeekDays.fill(1);
 }
 
 void TISDNDaemonEx::IncomingCallRules(TCapiLine& line) {

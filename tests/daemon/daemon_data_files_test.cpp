@@ -50,6 +50,14 @@ TEST_F(DaemonDataFilesTest, AFirstStartOnAnEmptyFolderCreatesEmptyTablesWithoutE
     EXPECT_EQ(profile.Active, 0xFF);
     EXPECT_EQ(profile.DelayUntilAccept, 4);
     EXPECT_EQ(profile.MaxRecordTime, 120);
+    // The first profile answers on every day of the week, whatever the own number or caller.
+    for (int day = 0; day < 7; ++day) {
+        daemon.Telephony().Clock = [day] { return TDateTime(46000.5 + day); };
+        EXPECT_EQ(daemon.Telephony().FindVoiceBoxProfile(written, TCapiPartyNumber{}, 1,
+                                                         TCapiPartyNumber{}),
+                  profile.Id())
+            << "day " << day;
+    }
     for (const char* name :
          {"adrbook.dat", "journal.dat", "standard.aws", "standard.cd", "callplan.dat"}) {
         EXPECT_TRUE(std::filesystem::exists(file(name))) << name;
