@@ -16,22 +16,10 @@
 #include "foundation/records/record_catalog.h"
 #include "foundation/records/record_text.h"
 #include "platform/base/atomic_file.h"
+#include "tests/foundation/records/record_fields_text.h"
 
 namespace korvane {
 namespace {
-
-std::vector<std::string> fieldsOf(const TJTable& table) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < table.RecordCount(); ++i) {
-        RecordFieldList fields;
-        table.GetRecord(i).DescribeFields(fields);
-        for (const auto& f : fields) {
-            out.push_back(f.name + "=" + f.value);
-        }
-        out.push_back("--");
-    }
-    return out;
-}
 
 TEST(RecordArena, AllocationsAreAlignedAndARewindKeepsWhatCameBefore) {
     struct Allocation {

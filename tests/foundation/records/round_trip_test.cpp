@@ -6,22 +6,10 @@
 #include <vector>
 
 #include "foundation/records/record_catalog.h"
+#include "tests/foundation/records/record_fields_text.h"
 
 namespace korvane {
 namespace {
-
-std::vector<std::string> fieldsOf(const TJTable& table) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < table.RecordCount(); ++i) {
-        RecordFieldList fields;
-        table.GetRecord(i).DescribeFields(fields);
-        for (const auto& f : fields) {
-            out.push_back(f.name + "=" + f.value);
-        }
-        out.push_back("--");
-    }
-    return out;
-}
 
 TEST(RecordRoundTrip, RandomRecordsOfEveryTypeSurviveSaveAndLoad) {
     for (const auto& type : TableTypes()) {
