@@ -140,3 +140,31 @@ function(korvane_folder_tests name)
         korvane_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
     endif()
 endfunction()
+
+# korvane_qt_precompiled_headers(TARGET...): the Qt Widgets headers that the windows' code
+# includes most are parsed once per target, in a precompiled header of its own: a source
+# file of the windows spends most of its compile time in them. A test target's header holds
+# GoogleTest's and QtTest's as well.
+function(korvane_qt_precompiled_headers)
+    if(NOT KORVANE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    set(qt_headers
+        <QAction> <QApplication> <QComboBox> <QDialog> <QFontMetrics> <QFrame> <QGroupBox>
+        <QGuiApplication> <QHeaderView> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget>
+        <QMenu> <QMessageBox> <QObject> <QPainter> <QPixmap> <QPoint> <QPointer> <QPushButton>
+        <QScreen> <QString> <QStringList> <QStyle> <QTabWidget> <QTimer> <QToolButton> <QUrl>
+        <QVBoxLayout> <QWidget>
+        <functional> <memory> <string> <vector>)
+    foreach(target ${ARGN})
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        if(target MATCHES "_test$")
+            target_precompile_headers(${target} PRIVATE ${qt_headers} <QTest> <gtest/gtest.h>
+                                      <gmock/gmock.h>)
+        else()
+            target_precompile_headers(${target} PRIVATE ${qt_headers})
+        endif()
+    endforeach()
+endfunction()
