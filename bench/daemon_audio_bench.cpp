@@ -130,7 +130,7 @@ void BM_RingAfterConnectInd(benchmark::State& state) {
                 return;
             }
         }
-        state.SetIterationTime(delays[delays.size() / 2] / 1000);
+        state.SetIterationTime(test::medianOf(delays) / 1000);
     }
     report(state, delays);
 }
