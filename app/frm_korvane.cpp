@@ -410,9 +410,8 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
         case WM_DAEMON_TRACE: {
             const auto* service = reinterpret_cast<const char*>(message.wParam);
             const auto* text = reinterpret_cast<const char*>(message.lParam);
-            const std::string name = service != nullptr ? service : "";
-            const std::string body = text != nullptr ? text : "";
-            DebugWrite(name == "CAPI" ? body : name + ">" + body);
+            DebugWrite(DaemonTraceFileLine(service != nullptr ? service : "",
+                                           text != nullptr ? text : ""));
             return 0;
         }
         case WM_DAEMON_REQUESTTERMINATE:

@@ -32,7 +32,9 @@ std::string partyDigits(std::string text) {
 }  // namespace
 
 TDaemonCapi::TDaemonCapi(TISDNDaemon* daemon, Clock& clock)
-    : TCapiTop(daemon, clock), daemon_(daemon) {}
+    : TCapiTop(daemon, clock), daemon_(daemon) {
+    MakeTraceRelay();
+}
 
 void TDaemonCapi::DoCharging(TCapiLine& line, std::uint8_t kind, std::uint32_t value) {
     TCapiTop::DoCharging(line, kind, value);

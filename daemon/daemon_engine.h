@@ -4,12 +4,17 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capi/phone.h"
+#include "platform/msg/message_loop.h"
 
 namespace korvane {
 
@@ -78,6 +83,20 @@ class TDaemonCapi : public TCapiTop {
     // A deflection the network carried out marks the line's call as deflected.
     void DoCallDeflectionResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
 
+    // --- the engine's trace (daemon_engine_trace.cpp) ---
+    // After the OnTrace event, an engine log line goes to the windows as a trace notice of
+    // the service "CAPI", unless the trace is silenced. A line traced on a CAPI thread is
+    // handed to the window thread first (the window list lives there).
+    void DoTrace(const std::string& text) override;
+    // The engine builds its trace text only while someone takes it: an OnTrace handler, or
+    // a registered window while the trace is on and not silenced. So with the trace off a
+    // call costs no formatting.
+    bool TraceWanted() const override;
+    // The trace-silence flag: while set, engine log lines are not forwarded to the windows.
+    // Off from the start.
+    bool TraceSilence() const { return traceSilence_.load(std::memory_order_relaxed); }
+    void SetTraceSilence(bool silent) { traceSilence_.store(silent, std::memory_order_relaxed); }
+
     // --- dialling ---
     // Dials `number` on `line` (0: the engine picks a free line; the line used comes back).
     // A line in set-up takes the digits as overlap digits, a connected line as DTMF;
@@ -134,8 +153,21 @@ class TDaemonCapi : public TCapiTop {
     bool PlaceCall(std::uint32_t& line, const TCapiPartyNumber& called,
                    const TCapiPartyNumber& calling);
 
+    // Trace lines of other threads wait in the queue until the relay target, on the window
+    // thread, forwards them.
+    void MakeTraceRelay();
+    // Lines go to the windows: a daemon that is not going away, and the trace not silenced.
+    bool ForwardsTrace() const;
+    void QueueTraceForWindowThread(const std::string& text);
+    void ForwardQueuedTraces();
+
     TISDNDaemon* daemon_;
     std::array<std::optional<std::string>, kMaxLines + 1> deflectedTo_{};
+    std::atomic<bool> traceSilence_{false};
+    std::mutex queuedTracesLock_;
+    std::vector<std::string> queuedTraces_;
+    // Declared last: gone before the queue it drains.
+    std::unique_ptr<platform::MessageTarget> traceRelay_;
 };
 
 // The name the daemon's code has used for its engine.

@@ -54,4 +54,8 @@ bool DaemonMessageCarriesText(std::uint32_t msg) {
     return msg == WM_DAEMON_TRACE || msg == WM_DAEMON_ERROR || msg == WM_DAEMON_HANDSETDIGITS;
 }
 
+std::string DaemonTraceFileLine(const std::string& service, const std::string& text) {
+    return service == kEngineTraceService ? text : service + ">" + text;
+}
+
 }  // namespace korvane

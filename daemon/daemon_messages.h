@@ -52,4 +52,10 @@ std::string DaemonMessageName(std::uint32_t msg);
 // True for the messages whose parameters carry pointers (they are always sent).
 bool DaemonMessageCarriesText(std::uint32_t msg);
 
+// The service whose trace notices are the CAPI engine's own log lines.
+inline constexpr const char* kEngineTraceService = "CAPI";
+// What a window writes into the trace file for a WM_DAEMON_TRACE notice: the service's name
+// and ">" in front of the text, except for the engine's lines, which stand as they are.
+std::string DaemonTraceFileLine(const std::string& service, const std::string& text);
+
 }  // namespace korvane

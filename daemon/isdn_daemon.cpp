@@ -286,6 +286,10 @@ void TISDNDaemon::NotifyTrace(const std::string& service, const std::string& tex
                   reinterpret_cast<platform::LParam>(text.c_str()));
 }
 
+bool TISDNDaemon::TraceNoticesWanted() const {
+    return clients_.size() != 0 && DebugEnabled();
+}
+
 void TISDNDaemon::NotifyError(const std::string& service, const std::string& text) {
     NotifyClients(false, WM_DAEMON_ERROR, reinterpret_cast<platform::WParam>(service.c_str()),
                   reinterpret_cast<platform::LParam>(text.c_str()));

@@ -148,6 +148,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void NotifyAudioDevices();
     // Sent only while tracing is on.
     void NotifyTrace(const std::string& service, const std::string& text);
+    // Whether a trace notice would reach a window now: the trace is on and a window is
+    // registered. On the loop's thread only.
+    bool TraceNoticesWanted() const;
     void NotifyError(const std::string& service, const std::string& text);
 
     // --- data and settings ---

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -15,7 +16,8 @@ namespace {
 
 struct TraceState {
     std::mutex mutex;
-    bool enabled = false;
+    // Written under the mutex; read without it, as the CAPI engine asks once per message.
+    std::atomic<bool> enabled{false};
     bool failed = false;
     std::string fileName;
     TDebugHook hook;
@@ -86,8 +88,7 @@ void DebugWrite(const std::string& text) {
 }
 
 bool DebugEnabled() {
-    std::lock_guard guard(state().mutex);
-    return state().enabled;
+    return state().enabled.load(std::memory_order_relaxed);
 }
 
 std::string DebugFileName() {
