@@ -7,7 +7,9 @@
 #include "capi/call_forwarding.h"
 #include "daemon/daemon_messages.h"
 #include "foundation/format.h"
+#include "foundation/string_tools.h"
 #include "foundation/text.h"
+#include "foundation/trace.h"
 
 namespace kvdaemon {
 
@@ -127,8 +129,12 @@ std::string ConsoleWindow::describe(const platform::Message& m) {
         case WM_DAEMON_PROGRESS:
             return formatText("%u%%", static_cast<unsigned>(w));
         case WM_DAEMON_TRACE:
-        case WM_DAEMON_ERROR:
-            return "[" + text(w) + "] " + text(static_cast<platform::WParam>(l));
+        case WM_DAEMON_ERROR: {
+            // A CAPI message's trace spans several lines, each ended by CR LF.
+            std::string body = text(static_cast<platform::WParam>(l));
+            ReplaceText(body, "\r\n", "\n");
+            return "[" + text(w) + "] " + body;
+        }
         case WM_DAEMON_SOUNDLINE:
             return formatText("active line %u, sound device %s", static_cast<unsigned>(w),
                               l != 0 ? "on" : "off");
@@ -163,6 +169,14 @@ platform::LResult ConsoleWindow::handle(const platform::Message& message) {
     std::fprintf(out_, "%s %s %s\n", timeStamp().c_str(), DaemonMessageName(message.Msg).c_str(),
                  line.c_str());
     std::fflush(out_);
+    // The console stands in for the windows: it writes trace notices into the trace file as
+    // the hidden main form does.
+    if (message.Msg == WM_DAEMON_TRACE) {
+        const auto* service = reinterpret_cast<const char*>(message.wParam);
+        const auto* body = reinterpret_cast<const char*>(message.lParam);
+        DebugWrite(
+            DaemonTraceFileLine(service != nullptr ? service : "", body != nullptr ? body : ""));
+    }
     if (message.Msg == WM_DAEMON_ERROR) {
         lastError_ =
             "[" + text(message.wParam) + "] " + text(static_cast<platform::WParam>(message.lParam));

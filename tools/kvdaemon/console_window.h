@@ -1,6 +1,7 @@
 // The console client window of kvdaemon: a message target registered with the daemon that
 // prints every daemon message decoded, one line each with a time stamp: the message's name,
-// its line and, for line data, errors and traces, the texts.
+// its line and, for line data, errors and traces, the texts. Trace notices also go into the
+// trace file, as the windowed program's hidden main form writes them.
 #pragma once
 
 #include <cstdio>

@@ -43,8 +43,8 @@ SWITCH are the program's own command-line switches ("-" or "/"), for example
   -~profile<name>   use a settings profile
 A second kvdaemon hands its switches to the running one and ends.
 
-  -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
-            data folder
+  -D        (first) write the trace, with the start-up stages and the CAPI messages,
+            to "debug.txt" in the data folder (and print the trace lines)
   --help    this text
 
 The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20rc

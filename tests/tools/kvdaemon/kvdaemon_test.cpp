@@ -1,13 +1,16 @@
 // kvdaemon end to end: it starts against the simulator, prints the messages of an incoming
 // call decoded, ends on SIGINT with its files saved, a second start with -~multi runs beside
-// it and ends itself with -X, and a wrong switch names itself.
+// it and ends itself with -X, with -D the engine's trace is printed and written once, and a
+// wrong switch names itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,3 +142,39 @@ TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {
 }
 
 }  // namespace
+
+// With -D the CAPI engine's lines of a call are printed and stand in the trace file, once each.
+TEST_F(KvDaemonTest, WithTheTraceTheEnginesLinesArePrintedAndWrittenOnce) {
+    auto daemon = start({"-D"});
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    sim.ok("call door");
+    std::vector<std::string> printed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (printed.empty() || printed.back().find("WM_DAEMON_LINEDATA") == std::string::npos)) {
+        if (const auto line = daemon->readLine(1000)) {
+            printed.push_back(*line);
+        }
+    }
+    ::kill(daemon->pid(), SIGINT);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(daemon->wait(), 0);
+    printed.insert(printed.end(), daemon->seen().begin(), daemon->seen().end());
+
+    const auto count = [](const std::vector<std::string>& lines, const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_EQ(count(printed, "CONNECT_IND "), 1);
+    std::vector<std::string> written;
+    std::istringstream file(korvane::testing::TempFolder::read(
+        (folder.path() / "data" / "Korvane 2" / "debug.txt").string()));
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        written.push_back(line);
+    }
+    EXPECT_EQ(count(written, "CONNECT_IND "), 1);
+    EXPECT_EQ(count(written, "D:SCA"), 1);  // the start-up stages stand beside them
+}
