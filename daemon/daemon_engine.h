@@ -76,7 +76,7 @@ class TDaemonCapi : public TCapiTop {
     // three function keys.
     void DoHandsetKey(std::int32_t key) override;
     // Connected calls are recorded while the options' recording switch is on, into a file
-    // named by the naming convention.
+    // named by the naming convention; not a call the answering machine's script has taken.
     void GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
                                int& limitSeconds) override;
     void DoSendFileProgress(TCapiLine& line, std::uint8_t percent) override;

@@ -247,7 +247,8 @@ void TDaemonCapi::DoCCBSCCNRJournalChanged(int index) {
 void TDaemonCapi::GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
                                         int& limitSeconds) {
     TCapiTop::GetAutoRecordSettings(line, record, fileName, limitSeconds);
-    if (daemon_ == nullptr) {
+    // A call the answering machine took is recorded by its script, as the caller's message.
+    if (daemon_ == nullptr || IsScriptRunning(line.LineNumber)) {
         return;
     }
     const TISDNDaemonProfessionalOptions& options = daemon_->Options();
