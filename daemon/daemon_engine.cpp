@@ -33,6 +33,8 @@ std::string partyDigits(std::string text) {
 
 TDaemonCapi::TDaemonCapi(TISDNDaemon* daemon, Clock& clock)
     : TCapiTop(daemon, clock), daemon_(daemon) {
+    // MANUFACTURER messages are the controller's own business: not traced.
+    SetManufacturerTrace(false);
     MakeTraceRelay();
 }
 

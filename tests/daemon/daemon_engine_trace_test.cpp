@@ -158,5 +158,18 @@ TEST_F(DaemonEngineTraceTest, ALineTracedOnAnotherThreadReachesTheWindowsOnTheWi
     EXPECT_TRUE(engineTraces().empty());
 }
 
+TEST_F(DaemonEngineTraceTest, ControllerSpecificMessagesAreNotTraced) {
+    StartDebug();
+    daemon->RegisterClientWindow(window.handle());
+    loop.processMessages();
+    window.seen.clear();
+    EXPECT_FALSE(engine().ManufacturerTrace());
+    // A MANUFACTURER_REQ of 16 bytes: length, ApplID 1, command 0xFF, subcommand 0x80,
+    // message number 1, controller 1, ManuID 0.
+    const std::uint8_t message[] = {16, 0, 1, 0, 0xFF, 0x80, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    engine().TraceMessageOut(message);
+    EXPECT_TRUE(engineTraces().empty());
+}
+
 }  // namespace
 }  // namespace korvane::test
