@@ -206,6 +206,8 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     options.DetectHandsetAtStart = ReadSettingBool(store, "NATJA\\DetectOnStartup", true);
     options.JournalToDisk = ReadSettingBool(store, "Journal2Disk", false);
     options.ErrorsToDisk = ReadSettingBool(store, "Errors2Disk", false);
+    // The third text log, "kv_hook.txt": the handset's hook state, off unless switched on.
+    options.HookLog = ReadSettingBool(store, "Hook2Disk", false);
     DebugWrite("LASS:RD3");
     for (std::size_t i = 0; i < kDeviceVolumes.size(); ++i) {
         const auto& v = kDeviceVolumes[i];
@@ -361,6 +363,7 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     write("NATJA\\DetectOnStartup", Variant(options.DetectHandsetAtStart));
     write("Journal2Disk", Variant(options.JournalToDisk));
     write("Errors2Disk", Variant(options.ErrorsToDisk));
+    write("Hook2Disk", Variant(options.HookLog));
     for (std::size_t i = 0; i < kDeviceVolumes.size(); ++i) {
         writeInt(kDeviceVolumes[i].key, options.DeviceVolumes[i]);
     }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/glyph_resources.h"
@@ -241,6 +242,41 @@ TEST_F(MainWindowTest, TheHookStateGoesToTheDaemonsHookLog) {
     // The engine stopping stops the timer.
     window->CapiStateChanged(false, static_cast<int>(DaemonPhase::StopBegins));
     EXPECT_FALSE(window->TimerHookStateSave.isActive());
+}
+
+// The switch of the hook log is a stored setting: a start with it on logs the state at
+// once and every 250 ms after; with it off or never stored no log is written at all.
+TEST_F(MainWindowTest, TheHookLogIsWrittenOnlyWhileItsStoredSwitchIsOn) {
+    struct Case {
+        const char* name;
+        std::optional<bool> stored;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"never stored", std::nullopt, false},
+        {"stored off", false, false},
+        {"stored on", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart([&](TEZRegistry& s) {
+            if (c.stored) {
+                s.WriteValue("Hook2Disk", Variant(*c.stored));
+            }
+        });
+        const std::filesystem::path log =
+            std::filesystem::path(daemon->Options().LogFolder) / kHookLogName;
+        std::filesystem::remove(log);  // a start before this one may have left it
+        EXPECT_EQ(daemon->Options().HookLog, c.logged);
+        EXPECT_EQ(window->TimerHookStateSave.isActive(), c.logged);
+        dialAndWait("100");  // off the hook: the rule tells the daemon's log, if it is on
+        EXPECT_EQ(std::filesystem::exists(log), c.logged);
+        if (c.logged) {
+            EXPECT_EQ(fileText(log), "Abgehoben\r\n");
+        }
+        window->ExecuteCommand(cmdHangUp);
+        ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+    }
 }
 
 }  // namespace

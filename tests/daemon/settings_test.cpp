@@ -171,6 +171,7 @@ std::vector<Row> settingsTable() {
          [o](auto& d) { return text(o(d).DetectHandsetAtStart); });
     flag(rows, "Journal2Disk", false, [o](auto& d) { return text(o(d).JournalToDisk); });
     flag(rows, "Errors2Disk", false, [o](auto& d) { return text(o(d).ErrorsToDisk); });
+    flag(rows, "Hook2Disk", false, [o](auto& d) { return text(o(d).HookLog); });
     flag(rows, "Location\\TranslateVanity", true,
          [](auto& d) { return text(d.Telephony().TranslateVanity()); });
     flag(rows, "Location\\Nebenstelle", false,
