@@ -5,13 +5,14 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "app/display_artwork.h"
 
 namespace korvane {
 namespace {
 
-// Positions in the row, in pixels from its top-left corner.
+// Positions in the row, in pixels from its top-left corner, for a window that is not zoomed.
 constexpr int kDigitLeft = 4;
 constexpr int kTextLeft = 25;
 constexpr int kTimeLeft = 140;
@@ -24,13 +25,24 @@ const QColor kRed{0xFF, 0x00, 0x00};
 const QColor kGrey{0x80, 0x80, 0x80};
 const QColor kBlack{0x00, 0x00, 0x00};
 
-QFont font(const QString& family, int points, bool bold, bool italic = false) {
-    QFont f(family);
-    f.setPointSize(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
+// The row's places and fonts at the window's zoom: a zoomed window reads as the unzoomed
+// one does, only larger.
+class RowScale {
+  public:
+    explicit RowScale(double scale) : scale_(scale > 0 ? scale : 1.0) {}
+    double factor() const { return scale_; }
+    int x(int pixels) const { return static_cast<int>(std::lround(pixels * scale_)); }
+    QFont font(const QString& family, int points, bool bold, bool italic = false) const {
+        QFont f(family);
+        f.setPointSizeF(points * scale_);
+        f.setBold(bold);
+        f.setItalic(italic);
+        return f;
+    }
+
+  private:
+    double scale_;
+};
 
 // Text with its top-left corner at `at`, cut with an ellipsis at `right`.
 void drawTextAt(QPainter& p, const QRect& row, QPoint at, int right, const QString& text) {
@@ -46,15 +58,16 @@ void drawTextAt(QPainter& p, const QRect& row, QPoint at, int right, const QStri
 
 // The panel's number in a circle, the size of a 12-point character. Painted rather than
 // taken from a symbol font, so that it looks the same whichever fonts a desktop has.
-void drawCircledDigit(QPainter& p, const QRect& row, int panel, const QColor& colour) {
-    const int size = QFontMetrics(font("Arial", 12, false)).ascent();
-    const QRectF circle(row.left() + kDigitLeft + 0.5, row.top() + 1.5, size, size);
+void drawCircledDigit(QPainter& p, const QRect& row, int panel, const QColor& colour,
+                      const RowScale& at) {
+    const int size = QFontMetrics(at.font("Arial", 12, false)).ascent();
+    const QRectF circle(row.left() + at.x(kDigitLeft) + 0.5, row.top() + 1.5, size, size);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 1.2));
+    p.setPen(QPen(colour, 1.2 * at.factor()));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle);
-    QFont digit = font("Arial", 8, true);
+    QFont digit = at.font("Arial", 8, true);
     digit.setPixelSize(std::max(6, size * 2 / 3));
     p.setFont(digit);
     p.drawText(circle, Qt::AlignCenter, QString::number(panel));
@@ -81,49 +94,52 @@ void drawBackground(QPainter& p, const QRect& place, const TConnectionRowLook& l
 
 // Where the state text ends: before the duration column when the row shows a duration or
 // charges, else at the row's edge.
-int stateRight(const QRect& row, const TConnectionRow& r) {
+int stateRight(const QRect& row, const TConnectionRow& r, const RowScale& at) {
     return r.duration.isEmpty() && r.charges.isEmpty() ? row.right()
-                                                       : row.left() + kTimeLeft - kGap;
+                                                       : row.left() + at.x(kTimeLeft - kGap);
 }
 
 // View 1: small texts, state and remote name on the left, duration and charges on the right.
-void drawSingleView(QPainter& p, const QRect& row, const TConnectionRow& r, const QColor& state) {
-    p.setFont(font("Arial", 7, true));
+void drawSingleView(QPainter& p, const QRect& row, const TConnectionRow& r, const QColor& state,
+                    const RowScale& at) {
+    p.setFont(at.font("Arial", 7, true));
     const int height = QFontMetrics(p.font()).height();
+    const int text = at.x(kTextLeft), time = at.x(kTimeLeft);
     p.setPen(state);
-    drawTextAt(p, row, {kTextLeft, 0}, stateRight(row, r), r.stateText);
+    drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
     p.setPen(kBlack);
-    drawTextAt(p, row, {kTextLeft, height}, row.left() + kTimeLeft - kGap, r.remoteName);
-    drawTextAt(p, row, {kTimeLeft, 0}, row.right(), r.duration);
-    drawTextAt(p, row, {kTimeLeft, height}, row.right(), r.charges);
+    drawTextAt(p, row, {text, height}, row.left() + at.x(kTimeLeft - kGap), r.remoteName);
+    drawTextAt(p, row, {time, 0}, row.right(), r.duration);
+    drawTextAt(p, row, {time, height}, row.right(), r.charges);
 }
 
 // View 2: the state in the scheme's font, below it the remote name and the called own
 // number, or a timed message in their place.
 void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const QColor& state,
-                  const QString& family) {
-    p.setFont(font(family, 10, true));
+                  const QString& family, const RowScale& at) {
+    p.setFont(at.font(family, 10, true));
     const int height = QFontMetrics(p.font()).height();
+    const int digit = at.x(kDigitLeft), text = at.x(kTextLeft), time = at.x(kTimeLeft);
     p.setPen(state);
-    drawTextAt(p, row, {kTextLeft, 0}, stateRight(row, r), r.stateText);
+    drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
     if (r.timedActive) {
-        p.setFont(font("Arial", 8, true));
+        p.setFont(at.font("Arial", 8, true));
         p.setPen(kRed);
-        const QRect box(QPoint(row.left() + kTextLeft, row.top() + height + 2),
+        const QRect box(QPoint(row.left() + text, row.top() + height + 2),
                         QPoint(row.right() - 1, row.bottom() - 1));
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.timedText);
         return;
     }
     p.setPen(kBlack);
-    p.setFont(font(family, 12, true));
-    drawTextAt(p, row, {kDigitLeft, height}, row.right(), r.remoteName);
+    p.setFont(at.font(family, 12, true));
+    drawTextAt(p, row, {digit, height}, row.right(), r.remoteName);
     const int nameHeight = QFontMetrics(p.font()).height();
-    p.setFont(font(family, 10, true, true));
-    drawTextAt(p, row, {kDigitLeft, height + nameHeight}, row.right(), r.calledMsn);
-    p.setFont(font("Arial", 7, true));
+    p.setFont(at.font(family, 10, true, true));
+    drawTextAt(p, row, {digit, height + nameHeight}, row.right(), r.calledMsn);
+    p.setFont(at.font("Arial", 7, true));
     const int small = QFontMetrics(p.font()).height();
-    drawTextAt(p, row, {kTimeLeft, 0}, row.right(), r.duration);
-    drawTextAt(p, row, {kTimeLeft, small}, row.right(), r.charges);
+    drawTextAt(p, row, {time, 0}, row.right(), r.duration);
+    drawTextAt(p, row, {time, small}, row.right(), r.charges);
 }
 
 }  // namespace
@@ -152,11 +168,12 @@ void DrawConnectionRow(QPainter& painter, const QRect& place, const TConnectionR
         shown.stateText = "--";
     }
     const QColor state = ConnectionStateColour(shown, selected);
-    drawCircledDigit(painter, place, shown.panel, state);
+    const RowScale at(look.scale);
+    drawCircledDigit(painter, place, shown.panel, state, at);
     if (look.view == 1) {
-        drawSingleView(painter, place, shown, state);
+        drawSingleView(painter, place, shown, state, at);
     } else {
-        drawListView(painter, place, shown, state, look.schemeFont);
+        drawListView(painter, place, shown, state, look.schemeFont, at);
     }
     painter.restore();
 }

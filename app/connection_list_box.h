@@ -33,13 +33,16 @@ struct TConnectionRow {
     QString calledMsn;   // the called own number's name, else the own number
 };
 
-// How the rows look: the view (1 single connection, 2 connection list) and the number
-// display's scheme (background type 0 standard tiles, 1 plain colour, 2 bitmap file).
+// How the rows look: the view (1 single connection, 2 connection list), the number
+// display's scheme (background type 0 standard tiles, 1 plain colour, 2 bitmap file) and the
+// window's zoom.
 struct TConnectionRowLook {
     int view = 2;
     int schemeType = 0;
     QColor schemeColour{0x60, 0xE0, 0x28};
     QString schemeFont{"Arial"};
+    // A zoomed window's factor: the fonts and the places in the row grow with it.
+    double scale = 1.0;
 };
 
 // The height of `row` (0 or 1) in a list of `clientHeight` pixels.

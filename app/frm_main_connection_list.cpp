@@ -35,6 +35,7 @@ TConnectionRowLook TfrmMain::connectionRowLook() const {
     look.schemeType = displayScheme_.BkgType();
     look.schemeColour = toQColor(displayScheme_.BkgColor());
     look.schemeFont = toQString(displayScheme_.FontName());
+    look.scale = zoomPercent_ / 100.0;
     return look;
 }
 

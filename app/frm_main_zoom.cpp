@@ -116,6 +116,8 @@ void TfrmMain::zoomWindow(int percent) {
     QFont number = JCBNr->font();
     number.setPointSizeF(BtnKeyClear->font().pointSizeF());
     JCBNr->setFont(number);
+    // The logo is drawn anew at its new size, and the list's rows paint at the zoom.
+    applyDisplayScheme();
     adjustSize();
     setFixedSize(sizeHint());
 }

@@ -175,5 +175,52 @@ TEST(ConnectionList, AnInvalidLineShowsTwoDashesInTheSingleView) {
     EXPECT_EQ(count(image, QRect(0, 0, kRow.width(), kRow.height()), QColor(0, 0, 0)), 0);
 }
 
+// The smallest rectangle holding every pixel of `colour`.
+QRect boundsOf(const QImage& image, const QColor& colour) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+// A zoomed window's list reads as the unzoomed one, only larger: the texts grow with the
+// factor and stand at places that grew with it, in both views.
+TEST(ConnectionList, AZoomedWindowsRowsGrowWithTheZoom) {
+    const QColor green(0, 128, 0);
+    for (const int view : {1, 2}) {
+        SCOPED_TRACE(view);
+        TConnectionRowLook look;
+        look.view = view;
+        look.schemeType = 1;
+        look.schemeColour = QColor(255, 255, 255);
+        TConnectionRow row = busyRow();
+        row.connected = true;
+        row.duration.clear();  // the state text alone in its line
+        const QRect plain = boundsOf(paint(row, look, true), green);
+        look.scale = 1.5;
+        const QSize zoomedRow = kRow * 1.5;
+        QImage zoomed(zoomedRow, QImage::Format_RGB32);
+        zoomed.fill(Qt::magenta);
+        {
+            QPainter painter(&zoomed);
+            DrawConnectionRow(painter, QRect(QPoint(0, 0), zoomedRow), row, look, true);
+        }
+        const QRect large = boundsOf(zoomed, green);
+        ASSERT_FALSE(plain.isEmpty());
+        ASSERT_FALSE(large.isEmpty());
+        // The circled digit, then the state text: both grow, so does the whole green area.
+        EXPECT_GE(large.height() * 10, plain.height() * 13);
+        EXPECT_LE(large.height() * 10, plain.height() * 17);
+        EXPECT_GE(large.width() * 10, plain.width() * 13);
+        EXPECT_LE(large.width() * 10, plain.width() * 17);
+        EXPECT_EQ(count(zoomed, QRect(QPoint(0, 0), zoomedRow), Qt::magenta), 0);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -132,6 +132,8 @@ TEST_F(MainWindowTest, TheWindowZoomsOnceByTheStoredFactor) {
         EXPECT_EQ(window->NumberBox()->font().pointSizeF(),
                   c.zoomed ? button("BtnKeyClear")->font().pointSizeF()
                            : window->NumberBox()->font().pointSizeF());
+        // The logo is drawn at the size its place has now, not stretched or cut.
+        EXPECT_EQ(window->ImgIP->pixmap().size(), window->ImgIP->size());
         // A second activation does not zoom again.
         window->CapiStateChanged(true, kStarted);
         EXPECT_EQ(window->centralWidget()->size(), c.client);
@@ -324,6 +326,10 @@ TEST_F(MainWindowTest, PicturesOfTheActivatedWindow) {
         writeSetting(s, "Windows\\MainWndZoomFactor", 150);
     });
     save("main-zoomed-150");
+    // The connection list of the zoomed window: its rows' texts grow with it.
+    window->SetConnectionView(2);
+    dialAndWait("100");
+    save("main-zoomed-150-list");
 }
 
 }  // namespace
