@@ -54,6 +54,8 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
     SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
     listenToTables();
     connect(&TimerHookStateSave, &QTimer::timeout, this, [this] { TimerHookStateSaveTimer(); });
+    SnapTimer.setSingleShot(true);
+    connect(&SnapTimer, &QTimer::timeout, this, [this] { SnapTimerTimer(); });
     UpdateMwi(false);
     displayModeActions[1]->setEnabled(!IsNonStandardDpi(layout_.PixelsPerInch));
     target_.registerWithLanguage(localize_);

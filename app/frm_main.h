@@ -21,6 +21,8 @@
 //   frm_main_zoom.cpp        the zoom after activation; layouts stay while zoomed
 //   frm_main_terminal.cpp    the terminal restrictions (the user-interface lock)
 //   frm_main_hook_state.cpp  the handset hook state for the daemon's hook log
+//   frm_main_snap.cpp        snapping to the work area's edges (snap_to_work_area.h)
+//   frm_main_session.cpp     the end of the desktop session
 //   frm_main_take_over.cpp   taking a call over from the answering machine
 //   frm_main_button_scheme.cpp  the panel scheme's look of every button
 //   frm_main_audio_menu.cpp  the audio reset and the full-duplex test
@@ -250,6 +252,16 @@ class TfrmMain : public QMainWindow {
     // the question about active calls.
     bool QuitRequested = false;
     bool QuitWithoutConfirm = false;
+    // --- the end of the desktop session (frm_main_session.cpp) ---
+    // The session asks whether it may end: the window agrees and will ask nothing.
+    bool QueryEndSession();
+    // The session ends: the window closes for good without asking.
+    void EndSession();
+
+    // --- snapping to the work area's edges (frm_main_snap.cpp) ---
+    // Runs once the moved window has come to rest.
+    QTimer SnapTimer;
+    void SnapTimerTimer();
     // Asks the hidden form to end the program once the window has closed for good.
     std::function<void()> OnQuit;
     // Runs a modal dialog or popup; the hidden form learns when such a loop runs, so that
@@ -271,6 +283,7 @@ class TfrmMain : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
