@@ -51,6 +51,12 @@ class TfrmKorvane : public QObject {
     void UpdateTrayIcon();
     // Called once the program is to end (the application's loop quits).
     std::function<void()> OnEnd;
+    // --- the end of the desktop session (frm_korvane_session.cpp) ---
+    // The session manager asks first: the telephone window will then close without asking.
+    void QueryEndSession();
+    // The session ends (or the program is told to end by a signal): open dialogs are
+    // dismissed and the program ends without asking, saving what a normal end saves.
+    void EndSession();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

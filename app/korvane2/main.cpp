@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/frm_korvane.h"
+#include "app/session_end.h"
 #include "app/startup.h"
 #include "controls/message_bridge.h"
 #include "daemon/kv20_daemon.h"
@@ -24,6 +25,9 @@ SWITCH are the program's own command-line switches ("-" or "/"), for example
   -M                start minimised        -Q        no splash screen
   -~multi           start even when another telephone runs
 A second korvane2 hands its switches to the running one and ends.
+
+SIGTERM, SIGHUP and Ctrl-C end the telephone as the end of the desktop session does:
+without asking, keeping the window's place and the settings.
 
   -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
             data folder; holding Shift or Ctrl while the program starts does the same
@@ -73,6 +77,10 @@ int main(int argc, char** argv) {
         {
             TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
             TfrmKorvane hidden(loop, daemon, localize, {commandLine, true});
+            // The end of the desktop session, SIGTERM, SIGHUP or Ctrl-C end the telephone
+            // without asking, saving what it saves at every end.
+            TSessionEnd session([&hidden] { hidden.QueryEndSession(); },
+                                [&hidden](int) { hidden.EndSession(); });
             result = hidden.FormCreate();
             DebugWrite("App:Main");
             if (result == kDaemonStarted) {
