@@ -1,10 +1,12 @@
 #include "app/frm_splash.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "app/web_links.h"
+#include "controls/busy_cursor.h"
 #include "controls/qt_text.h"
 #include "daemon/isdn_daemon.h"
 #include "korvane_version.h"
@@ -31,10 +33,12 @@ QLabel* addLabel(QWidget* form, QVBoxLayout* layout, const char* name, int point
 }  // namespace
 
 TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startupMode,
-                       QWidget* parent)
+                       QWidget* parent, const Clock& clock)
     : QDialog(parent, startupMode ? Qt::SplashScreen | Qt::FramelessWindowHint : Qt::Dialog),
       texts_(std::move(texts)),
-      product_(toQString(product.Product)) {
+      product_(toQString(product.Product)),
+      startupMode_(startupMode),
+      clock_(clock) {
     setObjectName("TfrmSplash");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -47,7 +51,19 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
     LoadProgress->setObjectName("LoadProgress");
     LoadProgress->setRange(0, kSteps);
     LoadProgress->setTextVisible(false);
-    layout->addWidget(LoadProgress);
+    // The animation sits beside the progress bar; its place is kept while it waits, so
+    // that nothing moves when it appears.
+    AnimateWait = new TAnimateWait(clock_, this);
+    QSizePolicy keepPlace = AnimateWait->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(startupMode);
+    AnimateWait->setSizePolicy(keepPlace);
+    AnimateWait->hide();
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(LoadProgress, 1, Qt::AlignVCenter);
+    progressRow->addWidget(AnimateWait, 0, Qt::AlignVCenter);
+    layout->addLayout(progressRow);
+    TimerAppStart.setInterval(kAnimationDelayMs);
+    connect(&TimerAppStart, &QTimer::timeout, this, [this] { TimerAppStartTimer(); });
     LabHomepage = addLabel(this, layout, "LabHomepage", 8, false);
     connect(LabHomepage, &QLabel::linkActivated, this, [] { OpenHomepage(); });
     LabEMail = addLabel(this, layout, "LabEMail", 8, false);
@@ -75,6 +91,37 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
     ApplyCaptions(texts_);
 }
 
+TfrmSplash::~TfrmSplash() {
+    if (busyCursor_) {
+        SetBusyCursor(false);
+    }
+}
+
+void TfrmSplash::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!startupMode_ || busyCursor_) {
+        return;
+    }
+    SetBusyCursor(true);
+    busyCursor_ = true;
+    shownAt_ = clock_.nowMs();
+    TimerAppStart.start();
+}
+
+// The timer stays on; its later ticks find the animation playing.
+void TfrmSplash::TimerAppStartTimer() {
+    if (!AnimateWait->Active()) {
+        AnimateWait->show();
+        AnimateWait->Play();
+    }
+}
+
+void TfrmSplash::startAnimationWhenDue() {
+    if (busyCursor_ && clock_.nowMs() - shownAt_ >= static_cast<Millis>(kAnimationDelayMs)) {
+        TimerAppStartTimer();
+    }
+}
+
 QString TfrmSplash::text(std::uint32_t id) const {
     return toQString(TComponentEx::ModuleResText(texts_, id));
 }
@@ -95,6 +142,7 @@ void TfrmSplash::ApplyCaptions(ResModule texts) {
 
 void TfrmSplash::Step() {
     LoadProgress->setValue(std::min(LoadProgress->value() + 1, LoadProgress->maximum()));
+    startAnimationWhenDue();
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -105,6 +153,10 @@ void TfrmSplash::Fill() {
 }
 
 void TfrmSplash::ShowProgress(int percent) {
+    startAnimationWhenDue();
+    if (AnimateWait->Active()) {
+        AnimateWait->repaint();  // the frame of this moment, while the start keeps the thread
+    }
     if (StageTexts.size() < kSteps) {
         LabStartupStepText->clear();
         LabStartupStepText->repaint();

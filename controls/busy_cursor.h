@@ -1,0 +1,13 @@
+// SetBusyCursor: the program's busy cursor, counted, so that nested busy phases show it
+// from the first "busy" until the matching last "idle".
+#pragma once
+
+namespace korvane {
+
+// +1 for busy, -1 for idle (never below 0): the cursor turns busy when the count becomes 1
+// and back to the default when it becomes 0. An idle without a busy changes nothing.
+void SetBusyCursor(bool busy);
+// The count, for tests.
+int BusyCursorCount();
+
+}  // namespace korvane
