@@ -53,13 +53,13 @@ done
 port=$(sed -n 's/.*isdnsim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$home/sim.out")
 echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
 # Two B channels: both line panels have a line, and the connection list two rows.
-"$(dirname "$korvane2")/kvreg" set 'Software\Dravenholt Software\Korvane 2\Settings' \
-    CapiMaxCon dword 2
+key='Software\Dravenholt Software\Korvane 2\Settings'
+"$(dirname "$korvane2")/kvreg" set "$key" CapiMaxCon dword 2
 sim() { "$isdnsim" --control "$home/sim.ctl" --send "$1"; }
 
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     set -eu
-    korvane2=$1; grab=$2; folder=$3; isdnsim=$4; ctl=$5
+    korvane2=$1; grab=$2; folder=$3; isdnsim=$4; ctl=$5; key=$6
     sim() { "$isdnsim" --control "$ctl" --send "$1"; }
     shot() { sleep 0.7; "$grab" "$folder/$1.png"; echo "screenshot $1"; }
     "$korvane2" -Q >"$folder/korvane2.log" 2>&1 &
@@ -67,6 +67,16 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     window=$(xdotool search --sync --onlyvisible --name "Korvane" | head -1)
     xdotool windowmove "$window" 40 40
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    # Moved to 12 pixels from the left edge the window snaps onto it once it rests; at 40
+    # pixels it stays.
+    xdotool windowmove "$window" 12 40
+    sleep 0.8
+    eval $(xdotool getwindowgeometry --shell "$window")
+    [ "$X" -eq 0 ] || { echo "the window did not snap to the left edge: x=$X"; exit 1; }
+    xdotool windowmove "$window" 40 40
+    sleep 0.8
+    eval $(xdotool getwindowgeometry --shell "$window")
+    [ "$X" -eq 40 ] || { echo "the window snapped from 40 pixels: x=$X"; exit 1; }
     xdotool key --window "$window" alt+2   # the extended layout shows hold and retrieve
     shot idle
     # A second start hands its command line over and ends.
@@ -112,13 +122,37 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool mousemove --window "$window" 24 $((bar + 316)) click 1  # BtnKeyR
     shot timed-message
     sim status >"$folder/status.txt"
-    xdotool key --window "$window" ctrl+q 2>/dev/null || true
-    kill $pid 2>/dev/null || true
-    wait $pid 2>/dev/null || true
-' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl"
+    # The session ends (SIGTERM) while a call is held: no question, the telephone ends and
+    # keeps its place.
+    kill -TERM $pid
+    tries=0
+    while kill -0 $pid 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt 100 ] || { echo "korvane2 did not end on SIGTERM"; kill -KILL $pid; exit 1; }
+        sleep 0.1
+    done
+    wait $pid || { echo "korvane2 ended on SIGTERM with status $?"; exit 1; }
+    # Zoomed by 150 %: every control, the logo and the list grow with the window.
+    "$(dirname "$korvane2")/kvreg" set "$key\\Windows" MainWndZoom dword 1
+    "$(dirname "$korvane2")/kvreg" set "$key\\Windows" MainWndZoomFactor dword 150
+    "$korvane2" -Q >"$folder/korvane2-zoomed.log" 2>&1 &
+    pid=$!
+    window=$(xdotool search --sync --onlyvisible --name "Korvane" | head -1)
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    shot zoomed
+    xdotool type --window "$window" --delay 60 100
+    xdotool key --window "$window" Return
+    sim "wait 4 state=active 8000"  # the fourth call the network sees
+    shot zoomed-connected
+    kill -TERM $pid
+    wait $pid || { echo "the zoomed korvane2 ended on SIGTERM with status $?"; exit 1; }
+' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl" "$key"
 grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
+# The window's place was saved at the end that SIGTERM brought (it stood at 40, 40).
+"$(dirname "$korvane2")/kvreg" get "$key\Windows" MainWndLeft | grep -qw "40" ||
+    { echo "the window's place was not saved at the end"; exit 1; }
 for step in idle dialling connected held idle-again messages-waiting list-connected-ringing \
-    timed-message; do
+    timed-message zoomed zoomed-connected; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
 echo "screenshots in $folder"
