@@ -294,7 +294,9 @@ void TfrmKorvane::endProgram() {
     if (OnEnd) {
         OnEnd();
     } else {
-        QApplication::quit();
+        // The loop ends here, as a quit message ends it: not by closing the windows, which
+        // a toolkit's quit may try first and which the close button's option may refuse.
+        QApplication::exit(0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/session_end.h"
+#include "daemon/command_options.h"
 #include "daemon/settings_values.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -120,6 +121,49 @@ TEST_F(MainWindowTest, TheSessionsEndEndsWithoutAQuestionAndSavesLikeEveryEnd) {
     EXPECT_EQ(ReadSettingInt(stored, "Windows\\MainWndTop", 0), 77);
     EXPECT_EQ(ReadSettingInt(stored, "Windows\\DisplayMode", 0), 2);
     EXPECT_TRUE(ReadSettingBool(stored, "Journal2Disk", false));
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The program's loop ends when the program is asked to end, by another start's "-X" or by
+// the session, also where the close button only hides the telephone window: ending is not
+// closing the window.
+TEST_F(MainWindowTest, AnEndAskedForEndsTheProgramsLoopWhateverTheCloseButtonDoes) {
+    struct Case {
+        const char* name;
+        bool closeButtonHides;
+        bool bySession;
+    };
+    const Case cases[] = {
+        {"-X, the close button closes", false, false},
+        {"-X, the close button hides", true, false},
+        {"the session, the close button hides", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart([&](TEZRegistry& s) {
+            s.WriteValue("Windows\\XButtonMinimize", Variant(c.closeButtonHides));
+        });
+        QTimer::singleShot(0, [&] {
+            if (c.bySession) {
+                hidden->EndSession();
+            } else {
+                TDaemonCommandOptions quit;
+                quit.SwitchX = 1;
+                daemon->ExecuteCommand(quit);
+            }
+        });
+        // Should the loop not end, it is ended with another code after a generous while.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        giveUp.start(8000);
+        EXPECT_EQ(QApplication::exec(), 0);
+    }
 }
 
 }  // namespace
