@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -18,7 +20,17 @@ constexpr int kSteps = 8;
 constexpr std::uint32_t kTitle = 47801, kHomepage = 47802, kMail = 47803, kClose = 47807,
                         kStages = 47809;
 
-QLabel* addLabel(QWidget* form, QVBoxLayout* layout, const char* name, int points, bool bold) {
+// The size of the form; it grows where a language's texts need more room.
+constexpr QSize kFormSize{314, 192};
+// The colours of the drawn background ("SPLASH"): a blue band for the title and the
+// version in white, a light one below for the rest in black, a thin line between them.
+const QColor kBandTop{0x1C, 0x3F, 0x78};
+const QColor kBandBottom{0x2F, 0x6E, 0xB5};
+const QColor kAccent{0xF0, 0xA0, 0x30};
+const QColor kLight{0xF4, 0xF6, 0xFA};
+
+QLabel* addLabel(QWidget* form, QVBoxLayout* layout, const char* name, int points, bool bold,
+                 const QColor& ink) {
     auto* label = new QLabel(form);
     label->setObjectName(name);
     QFont f = label->font();
@@ -26,8 +38,36 @@ QLabel* addLabel(QWidget* form, QVBoxLayout* layout, const char* name, int point
     f.setBold(bold);
     label->setFont(f);
     label->setAlignment(Qt::AlignHCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
     layout->addWidget(label);
     return label;
+}
+
+// The background: the blue band down to `split`, with sound waves coming from its right,
+// the light band below it, and a dark edge, so that the borderless form stands out.
+void paintBackground(QPainter& p, const QRect& area, int split) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF band(area.left(), area.top(), area.width(), split - area.top());
+    QLinearGradient blue(band.topLeft(), band.bottomRight());
+    blue.setColorAt(0, kBandTop);
+    blue.setColorAt(1, kBandBottom);
+    p.fillRect(band, blue);
+    QColor wave = Qt::white;
+    wave.setAlphaF(0.10f);
+    p.setPen(QPen(wave, 6, Qt::SolidLine, Qt::RoundCap));
+    const QPointF source(area.right() + 10, band.center().y());
+    for (int ring = 1; ring <= 4; ++ring) {
+        const qreal r = 18.0 * ring;
+        p.drawArc(QRectF(source.x() - r, source.y() - r, 2 * r, 2 * r), 135 * 16, 90 * 16);
+    }
+    p.fillRect(QRectF(area.left(), split, area.width(), area.bottom() - split + 1), kLight);
+    p.fillRect(QRectF(area.left(), split - 1, area.width(), 2), kAccent);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(kBandTop);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
 }  // namespace
@@ -41,11 +81,13 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
       clock_(clock) {
     setObjectName("TfrmSplash");
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    LabTitleVorn = addLabel(this, layout, "LabTitleVorn", 18, true);
-    LabVersion = addLabel(this, layout, "LabVersion", 9, false);
-    LabCopyright = addLabel(this, layout, "LabCopyright", 8, false);
-    LabStartupStepText = addLabel(this, layout, "LabStartupStepText", 8, false);
+    layout->setContentsMargins(16, 16, 16, 12);
+    LabTitleVorn = addLabel(this, layout, "LabTitleVorn", 18, true, Qt::white);
+    LabVersion = addLabel(this, layout, "LabVersion", 9, false, Qt::white);
+    // The light band begins here.
+    layout->addSpacing(14);
+    LabCopyright = addLabel(this, layout, "LabCopyright", 8, false, Qt::black);
+    LabStartupStepText = addLabel(this, layout, "LabStartupStepText", 8, false, Qt::black);
     LabStartupStepText->setTextFormat(Qt::PlainText);
     LoadProgress = new QProgressBar(this);
     LoadProgress->setObjectName("LoadProgress");
@@ -64,9 +106,9 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
     layout->addLayout(progressRow);
     TimerAppStart.setInterval(kAnimationDelayMs);
     connect(&TimerAppStart, &QTimer::timeout, this, [this] { TimerAppStartTimer(); });
-    LabHomepage = addLabel(this, layout, "LabHomepage", 8, false);
+    LabHomepage = addLabel(this, layout, "LabHomepage", 8, false, Qt::black);
     connect(LabHomepage, &QLabel::linkActivated, this, [] { OpenHomepage(); });
-    LabEMail = addLabel(this, layout, "LabEMail", 8, false);
+    LabEMail = addLabel(this, layout, "LabEMail", 8, false, Qt::black);
     connect(LabEMail, &QLabel::linkActivated, this, [] { OpenMailLink(); });
     BtnOK = new QPushButton(this);
     BtnOK->setObjectName("BtnOK");
@@ -87,7 +129,7 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
                             .arg(KORVANE_VERSION_MINOR)
                             .arg(KORVANE_VERSION_RELEASE)
                             .arg(KORVANE_VERSION_BUILD));
-    setMinimumWidth(360);
+    setMinimumSize(kFormSize);
     ApplyCaptions(texts_);
 }
 
@@ -95,6 +137,13 @@ TfrmSplash::~TfrmSplash() {
     if (busyCursor_) {
         SetBusyCursor(false);
     }
+}
+
+void TfrmSplash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Half-way between the version line and the copyright line.
+    const int split = (LabVersion->geometry().bottom() + LabCopyright->geometry().top()) / 2;
+    paintBackground(painter, rect(), split);
 }
 
 void TfrmSplash::showEvent(QShowEvent* event) {

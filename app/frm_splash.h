@@ -52,6 +52,8 @@ class TfrmSplash : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // The drawn background ("SPLASH").
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QString text(std::uint32_t id) const;
