@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "app/help_wiring.h"
 #include "controls/qt_text.h"
 
 namespace korvane {
@@ -36,7 +37,6 @@ TfrmClipboardNumber::TfrmClipboardNumber(platform::MessageLoop& loop, TLocalize&
     BtnCancel->setObjectName("BtnCancel");
     BtnHelp = new QPushButton(this);
     BtnHelp->setObjectName("BtnHelp");
-    BtnHelp->setEnabled(false);  // the help pages are not installed with the program yet
     for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
         buttons->addWidget(b);
     }
@@ -46,6 +46,8 @@ TfrmClipboardNumber::TfrmClipboardNumber(platform::MessageLoop& loop, TLocalize&
         accept();
     });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetHelpContext(this, kHelpClipboardNumber);
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContextOf(this)); });
     resize(420, 200);
     target_.registerWithLanguage(localize_);
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "app/help_wiring.h"
 #include "app/new_recordings.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
@@ -74,6 +75,7 @@ TfrmKorvane::~TfrmKorvane() {
     DebugWrite("KVMainD:SDok");
     main_.reset();
     target_.unregister();
+    help_.reset();  // the help quits and its hook goes
     if (taskbarIcon_) {
         taskbarIcon_->Remove();
     }
@@ -129,6 +131,9 @@ int TfrmKorvane::FormCreate() {
         const TDaemonCommandOptions& command = parser.Options();
         result = daemon_.Start(command.MultiInstance != 0, 0, &command);
         progress_ = 70;
+        step();
+        progress_ = 90;
+        help_ = std::make_unique<TProgramHelp>(daemon_.ProgramDir, localize_);
         step();
         progress_ = 100;
         if (daemon_.Active()) {

@@ -11,6 +11,7 @@
 
 #include "app/frm_main.h"
 #include "app/frm_splash.h"
+#include "app/help_wiring.h"
 #include "controls/image_list.h"
 #include "controls/taskbar_icon.h"
 #include "controls/theme_manager.h"
@@ -87,6 +88,7 @@ class TfrmKorvane : public QObject {
     std::unique_ptr<TTaskbarIcon> taskbarIcon_;
     std::unique_ptr<TfrmSplash> splash_;
     std::unique_ptr<TfrmMain> main_;
+    std::unique_ptr<TProgramHelp> help_;
     TLineStatusRecord record_{};
     std::unique_ptr<TMailSlotWriter> monitorSlot_;
     std::unique_ptr<TJDBListener> journalListener_;

@@ -27,6 +27,7 @@
 //   frm_main_button_scheme.cpp  the panel scheme's look of every button
 //   frm_main_audio_menu.cpp  the audio reset and the full-duplex test
 //   frm_main_online.cpp      the trace file and the maker's web pages in the help menu
+//   frm_main_help.cpp        the window's help context and the help contents item
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -304,6 +305,7 @@ class TfrmMain : public QMainWindow {
     void buildMsnMenu();
     void buildHelpMenus();
     void buildOnlineMenu(QMenu* help);
+    void wireHelp(QMenu* help);
     QPushButton* addButton(const char* name, QWidget* parent, QRect place, int command);
     QAction* addAction(QMenu* menu, const char* name, int command, QKeySequence key = {});
     // Captions.

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "app/frm_main.h"
+#include "app/help_wiring.h"
 #include "audio/device/advanced_wave.h"
 #include "daemon/sound_handler.h"
 #include "foundation/trace.h"
@@ -53,10 +54,17 @@ int TfrmMain::TestFullDuplex() {
     if (sound == nullptr || sound->CardOpen()) {
         return -1;
     }
-    const auto asked = RunModal([&] {
-        return QMessageBox::question(this, windowTitle(), Text(MSG_CLOSE_AUDIO_APPLICATIONS),
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-    });
+    // Help shows the sound system's help page and asks again.
+    QMessageBox question(QMessageBox::Question, windowTitle(), Text(MSG_CLOSE_AUDIO_APPLICATIONS),
+                         QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Help, this);
+    question.setDefaultButton(QMessageBox::Ok);
+    int asked = QMessageBox::Help;
+    while (asked == QMessageBox::Help) {
+        asked = RunModal([&] { return question.exec(); });
+        if (asked == QMessageBox::Help) {
+            ShowHelpContext(kHelpSoundSystem);
+        }
+    }
     if (asked != QMessageBox::Ok) {
         return -1;
     }

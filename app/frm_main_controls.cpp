@@ -348,6 +348,7 @@ void TfrmMain::buildHelpMenus() {
     QMenu* help = menuBar()->addMenu(QString());
     help->setObjectName("miHilfe");
     buildOnlineMenu(help);
+    wireHelp(help);
     QAction* about = addAction(help, "miAbout", 0);
     connect(about, &QAction::triggered, this, [this] {
         TfrmSplash box(daemon_.Product(), localize_.GetResModule(), false, this);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "app/help_wiring.h"
 #include "app/web_links.h"
 #include "controls/busy_cursor.h"
 #include "controls/qt_text.h"
@@ -80,6 +81,7 @@ TfrmSplash::TfrmSplash(const TProductInfo& product, ResModule texts, bool startu
       startupMode_(startupMode),
       clock_(clock) {
     setObjectName("TfrmSplash");
+    SetHelpContext(this, kHelpContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     LabTitleVorn = addLabel(this, layout, "LabTitleVorn", 18, true, Qt::white);

@@ -55,6 +55,10 @@ class THookHelpSystem {
         int y = 0;
     };
     const TPoint& PopupPos() const { return popupPos_; }
+    // The help file (here the help folder) that requests open; the program points it at
+    // the folder of its current language before each request.
+    const std::string& HelpFile() const { return helpFile_; }
+    void SetHelpFile(std::string helpFile) { helpFile_ = std::move(helpFile); }
 
     // Optional handlers (empty in this program); chaining calls the saved event first.
     std::function<void(int contextId)> OnContext;

@@ -278,8 +278,8 @@ std::string HelpPageForContext(const std::string& helpFolder, int contextId) {
     return kIndexPage;
 }
 
-std::string HelpFolderForLanguage(const std::string& language) {
-    const std::string base = resourceDir() + "/help/";
+std::string HelpFolderForLanguage(const std::string& language, const std::string& programDir) {
+    const std::string base = (programDir.empty() ? resourceDir() : programDir) + "/help/";
     std::error_code error;
     if (!language.empty() && std::filesystem::exists(base + language + "/contexts.txt", error)) {
         return base + language;

@@ -59,9 +59,9 @@ std::string MakeHelpPath(const std::string& file, const std::string& topic,
 // an id the map does not name.
 std::string HelpPageForContext(const std::string& helpFolder, int contextId);
 
-// The help folder of a language ("de", "en"): data/help/<lang>, or the German one when
-// that language has none.
-std::string HelpFolderForLanguage(const std::string& language);
+// The help folder of a language ("de", "en"): <programDir>/help/<lang>, or the German one
+// when that language has none. An empty programDir means the resource folder (data/).
+std::string HelpFolderForLanguage(const std::string& language, const std::string& programDir = {});
 
 int HHHelpContext(const std::string& file, int contextId, const std::string& window, int hostType);
 int ShowContext(const std::string& path, int contextId, int hostType);

@@ -6,6 +6,7 @@
 #include "app/frm_korvane.h"
 #include "app/session_end.h"
 #include "app/startup.h"
+#include "controls/help_log.h"
 #include "controls/message_bridge.h"
 #include "daemon/kv20_daemon.h"
 #include "foundation/localize.h"
@@ -31,6 +32,7 @@ without asking, keeping the window's place and the settings.
 
   -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
             data folder; holding Shift or Ctrl while the program starts does the same
+  -debug    the help layer logs to "HHDebug.txt" in the data folder
   --help    this text
 
 Without an ISDN controller start the simulated network first (scripts/run does).
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
     if (!DebugEnabled() && TraceKeysHeld(QGuiApplication::queryKeyboardModifiers())) {
         StartDebug();
     }
+    // The help layer's log ("-debug" or "debug.debug" switch it on) and its viewer.
+    THelpLogSettings helpLog;
+    helpLog.Args.assign(argv, argv + argc);
+    StartHelpLog(helpLog);
     try {
         platform::MessageLoop loop;
         QtMessageBridge bridge(loop);
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
             }
         }
         SetGlobalLocalize(nullptr);
+        StopHelpLog();
         return result == kDaemonFailed ? 1 : 0;
     } catch (const std::exception& error) {
         std::cerr << "korvane2: " << error.what() << "\n";

@@ -1,0 +1,186 @@
+// The program's help: F1 on a window, the help menu's contents item, the clipboard dialog's
+// Help button and the full-duplex question's Help button each open the page of their help
+// context in the program's language; every context the windows use has its page in both
+// languages; shutdown takes the help down. A stand-in xdg-open early on PATH records the
+// arguments it was started with.
+#include "app/help_wiring.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/frm_clipboard_number.h"
+#include "app/frm_splash.h"
+#include "controls/help_log.h"
+#include "controls/html_help.h"
+#include "daemon/sound_handler.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvane::test {
+namespace {
+
+class HelpWiringTest : public MainWindowTest {
+  protected:
+    HelpWiringTest() {
+        const std::filesystem::path opener = bin.path() / "xdg-open";
+        // One line per start: the number of arguments, then each argument.
+        std::ofstream(opener)
+            << "#!/bin/sh\n{ printf '%s' \"$#\"; printf ' %s' \"$@\"; echo; } >> '"
+            << (bin.path() / "opened").string() << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath = path != nullptr ? path : "";
+        ::setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+        UnloadHtmlHelp();  // the viewer is looked up again, and finds the stand-in
+        SetHelpMessageBox([this](const std::string& text) { errors.push_back(text); });
+    }
+    ~HelpWiringTest() override {
+        SetHelpMessageBox({});
+        UnloadHtmlHelp();
+        ::setenv("PATH", oldPath.c_str(), 1);
+    }
+    // Runs `ask` and waits until the stand-in has written what it was given: "1 <page>".
+    std::string opened(const std::function<void()>& ask) {
+        std::filesystem::remove(bin.path() / "opened");
+        ask();
+        std::string line;
+        pump([&] {
+            std::ifstream in(bin.path() / "opened");
+            return static_cast<bool>(std::getline(in, line));
+        });
+        return line;
+    }
+    // What the stand-in is given for a page of a language's help folder.
+    std::string page(const char* language, const char* file) const {
+        return "1 " + daemon->ProgramDir + "/help/" + language + "/" + file;
+    }
+
+    testing::TempFolder bin;
+    std::string oldPath;
+    std::vector<std::string> errors;
+};
+
+TEST_F(HelpWiringTest, EachHelpRequestOpensThePageOfItsContextInTheProgramsLanguage) {
+    start();
+    ASSERT_NE(ProgramHelp(), nullptr);
+    EXPECT_TRUE(ProgramHelp()->HookInstalled());
+    QAction* contents = window->findChild<QAction*>("miHelpContents");
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(contents->text(), "&Inhalt");
+
+    TfrmClipboardNumber clipboard(loop, localize, window);
+    clipboard.show();
+    struct Case {
+        const char* language;
+        const char* request;
+        std::function<void()> ask;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"Default", "F1 on the telephone window", [&] { QTest::keyClick(window, Qt::Key_F1); },
+         "index.html"},
+        {"Default", "help contents", [&] { contents->trigger(); }, "index.html"},
+        {"Default", "the clipboard dialog's Help button",
+         [&] { QTest::mouseClick(clipboard.BtnHelp, Qt::LeftButton); }, "clipboard.html"},
+        {"Default", "F1 in the clipboard dialog's memo",
+         [&] { QTest::keyClick(clipboard.MemoClipboard, Qt::Key_F1); }, "clipboard.html"},
+        {"English", "help contents", [&] { contents->trigger(); }, "index.html"},
+        {"English", "F1 in the clipboard dialog's memo",
+         [&] { QTest::keyClick(clipboard.MemoClipboard, Qt::Key_F1); }, "clipboard.html"},
+        {"Default", "F1 on the telephone window, German again",
+         [&] { QTest::keyClick(window, Qt::Key_F1); }, "index.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.request);
+        localize.SetLanguage(c.language);
+        EXPECT_EQ(opened(c.ask), page(c.language == std::string("English") ? "en" : "de", c.page));
+    }
+    EXPECT_EQ(clipboard.BtnHelp->text(), "Hilfe");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(HelpWiringTest, TheFullDuplexQuestionsHelpButtonOpensTheSoundPageAndAsksAgain) {
+    start();
+    if (daemon->SoundHandler() == nullptr) {
+        GTEST_SKIP() << "the daemon started without a sound card";
+    }
+    int questions = 0;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(5, answer);
+            return;
+        }
+        ++questions;
+        if (questions == 1) {
+            QTest::mouseClick(box->button(QMessageBox::Help), Qt::LeftButton);
+            QTimer::singleShot(0, answer);
+        } else {
+            box->done(QMessageBox::Cancel);
+        }
+    };
+    QTimer::singleShot(0, answer);
+    std::string line = opened([&] { EXPECT_EQ(window->TestFullDuplex(), -1); });
+    EXPECT_EQ(line, page("de", "sound.html"));
+    EXPECT_EQ(questions, 2);  // asked again after the help, then cancelled
+}
+
+// Every help context of the windows names a page of its own in both languages, and the page
+// is there.
+TEST_F(HelpWiringTest, EveryContextTheWindowsUseHasItsPageInBothLanguages) {
+    start();
+    TfrmClipboardNumber clipboard(loop, localize);
+    TfrmSplash splash(daemon->Product(), localize.GetResModule(), false);
+    struct Case {
+        const char* user;
+        int context;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"telephone window", HelpContextOf(window), "index.html"},
+        {"about box", HelpContextOf(&splash), "index.html"},
+        {"clipboard dialog", HelpContextOf(&clipboard), "clipboard.html"},
+        {"full-duplex question", kHelpSoundSystem, "sound.html"},
+    };
+    const std::vector<std::string> languages{"de", "en"};
+    for (const Case& c : cases) {
+        for (const std::string& language : languages) {
+            SCOPED_TRACE(std::string(c.user) + ", " + language);
+            const std::string folder = daemon->ProgramDir + "/help/" + language;
+            EXPECT_NE(c.context, 0);
+            EXPECT_EQ(HelpPageForContext(folder, c.context), c.page);
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.page));
+        }
+    }
+}
+
+TEST_F(HelpWiringTest, ShutdownTakesTheHelpDown) {
+    start();
+    ASSERT_NE(ProgramHelp(), nullptr);
+    hidden.reset();
+    EXPECT_EQ(ProgramHelp(), nullptr);
+    std::filesystem::remove(bin.path() / "opened");
+    EXPECT_FALSE(ShowHelpContext(kHelpContents));
+    pump([] { return false; }, 100);
+    EXPECT_FALSE(std::filesystem::exists(bin.path() / "opened"));
+}
+
+// A program folder without help pages: no hook, requests go to the default help, which
+// opens nothing.
+TEST_F(HelpWiringTest, WithoutHelpPagesNoRequestOpensAnything) {
+    testing::TempFolder programDir;
+    TLocalize language;
+    TProgramHelp help(programDir.path().string(), language);
+    EXPECT_FALSE(help.HookInstalled());
+    std::filesystem::remove(bin.path() / "opened");
+    EXPECT_FALSE(help.HelpContext(kHelpContents));
+    EXPECT_FALSE(std::filesystem::exists(bin.path() / "opened"));
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace korvane::test
