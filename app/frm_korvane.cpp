@@ -7,6 +7,7 @@
 
 #include "app/help_wiring.h"
 #include "app/new_recordings.h"
+#include "app/system_report.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
 #include "daemon/command_line.h"
@@ -132,6 +133,8 @@ int TfrmKorvane::FormCreate() {
         result = daemon_.Start(command.MultiInstance != 0, 0, &command);
         progress_ = 70;
         step();
+        progress_ = 80;
+        WriteBugReport(daemon_);
         progress_ = 90;
         help_ = std::make_unique<TProgramHelp>(daemon_.ProgramDir, localize_);
         step();
