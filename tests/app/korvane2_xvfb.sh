@@ -2,7 +2,8 @@
 # korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
 # at each step (idle, dialling, connected, held, idle again, messages waiting, the connection
-# list with a connected and a ringing call, a timed message). A second
+# list with a connected and a ringing call, a timed message); F1 opens the help's contents
+# in the browser (a stand-in xdg-open). A second
 # korvane2 hands its command line to the first and ends. Skips where xvfb-run or xdotool is
 # missing.
 # Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
@@ -56,6 +57,12 @@ echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
 key='Software\Dravenholt Software\Korvane 2\Settings'
 "$(dirname "$korvane2")/kvreg" set "$key" CapiMaxCon dword 2
 sim() { "$isdnsim" --control "$home/sim.ctl" --send "$1"; }
+# A stand-in browser: xdg-open notes the arguments it is started with.
+mkdir "$home/bin"
+printf '#!/bin/sh\n{ printf "%%s" "$#"; printf " [%%s]" "$@"; echo; } >>"%s"\n' \
+    "$folder/xdg-open.args" >"$home/bin/xdg-open"
+chmod +x "$home/bin/xdg-open"
+export PATH="$home/bin:$PATH"
 
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     set -eu
@@ -79,6 +86,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     [ "$X" -eq 40 ] || { echo "the window snapped from 40 pixels: x=$X"; exit 1; }
     xdotool key --window "$window" alt+2   # the extended layout shows hold and retrieve
     shot idle
+    xdotool key --window "$window" F1      # the contents of the help, in the browser
     # A second start hands its command line over and ends.
     "$korvane2" -W >"$folder/second.log" 2>&1 || { echo "the second start failed"; cat "$folder/second.log"; exit 1; }
     grep -q "another Korvane telephone runs" "$folder/second.log" || { echo "the second start did not hand over"; cat "$folder/second.log"; exit 1; }
@@ -148,6 +156,8 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     wait $pid || { echo "the zoomed korvane2 ended on SIGTERM with status $?"; exit 1; }
 ' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl" "$key"
 grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
+grep -qx "1 \[.*/help/de/index.html\]" "$folder/xdg-open.args" ||
+    { echo "F1 did not open the help's contents:"; cat "$folder/xdg-open.args"; exit 1; }
 # The window's place was saved at the end that SIGTERM brought (it stood at 40, 40).
 "$(dirname "$korvane2")/kvreg" get "$key\Windows" MainWndLeft | grep -qw "40" ||
     { echo "the window's place was not saved at the end"; exit 1; }
