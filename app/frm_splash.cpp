@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/help_wiring.h"
@@ -150,6 +152,13 @@ void TfrmSplash::paintEvent(QPaintEvent*) {
 
 void TfrmSplash::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Centred on the screen; the About box stands over the window that opened it.
+    if (parentWidget() == nullptr && !event->spontaneous()) {
+        if (const QScreen* shown = screen()) {
+            adjustSize();
+            move(shown->availableGeometry().center() - rect().center());
+        }
+    }
     if (!startupMode_ || busyCursor_) {
         return;
     }

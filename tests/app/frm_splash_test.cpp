@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
 #include <filesystem>
 
 #include "controls/busy_cursor.h"
@@ -40,6 +41,16 @@ TEST(SplashWindow, ShowsTheBusyCursorWhileTheStartUpRuns) {
     TfrmSplash about(kProduct, nullptr, false);
     about.show();
     EXPECT_FALSE(busyCursorShown());
+}
+
+TEST(SplashWindow, StandsInTheMiddleOfTheScreenAtItsSize) {
+    TfrmSplash splash(kProduct, nullptr, true);
+    splash.show();
+    const QRect area = splash.screen()->availableGeometry();
+    const QPoint off = splash.frameGeometry().center() - area.center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << ", " << off.y();
+    EXPECT_GE(splash.width(), 314);
+    EXPECT_GE(splash.height(), 192);
 }
 
 TEST(SplashWindow, TheWaitingAnimationStartsOnceTheStartUpHasTakenFiveSeconds) {
