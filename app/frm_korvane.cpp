@@ -411,7 +411,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             const auto* text = reinterpret_cast<const char*>(message.lParam);
             const std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
-            if (options_.showWindows) {
+            if (options_.showWindows && !sessionEnding_) {
                 QMessageBox::warning(main_.get(), toQString(service != nullptr ? service : ""),
                                      toQString(body));
             }

@@ -97,6 +97,8 @@ class TfrmKorvane : public QObject {
     bool statusChanged_ = false;
     bool startupDone_ = false;
     bool endRequested_ = false;
+    // The session ends: nobody answers a message any more, errors are only traced.
+    bool sessionEnding_ = false;
     bool ended_ = false;
     int modalLoops_ = 0;
     QPointer<QWidget> watchedModal_;

@@ -24,6 +24,7 @@ void TfrmKorvane::QueryEndSession() {
 
 void TfrmKorvane::EndSession() {
     DebugWrite("KVMain:EndSession");
+    sessionEnding_ = true;
     if (main_) {
         main_->EndSession();
     }

@@ -1,5 +1,6 @@
 #!/bin/sh
-# korvane2 on a real X server (Xvfb) against the simulated network: xdotool types a number
+# korvane2 on a real X server (Xvfb) against the simulated network. A start that cannot reach
+# the CAPI shows its splash with the waiting animation behind the error. xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
 # at each step (idle, dialling, connected, held, idle again, messages waiting, the connection
 # list with a connected and a ringing call, a timed message); F1 opens the help's contents
@@ -69,6 +70,28 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     korvane2=$1; grab=$2; folder=$3; isdnsim=$4; ctl=$5; key=$6
     sim() { "$isdnsim" --control "$ctl" --send "$1"; }
     shot() { sleep 0.7; "$grab" "$folder/$1.png"; echo "screenshot $1"; }
+    # A start that cannot reach its CAPI: the splash stays behind the error message, and
+    # once the start has taken 5 seconds its waiting animation plays.
+    lost=$(mktemp -d)
+    mkdir -m 700 "$lost/run"
+    echo "REMOTE rcapi 127.0.0.1 1" >"$lost/.capi20rc"
+    HOME="$lost" XDG_DATA_HOME="$lost/data" XDG_CONFIG_HOME="$lost/config" \
+        XDG_RUNTIME_DIR="$lost/run" "$korvane2" >"$folder/korvane2-no-capi.log" 2>&1 &
+    lostpid=$!
+    box=$(timeout 30 xdotool search --sync --onlyvisible --name "^CAPI$" | head -1)
+    [ -n "$box" ] || { echo "no error message for a start without CAPI"; exit 1; }
+    sleep 5.5
+    shot splash-waiting
+    # SIGTERM during the start: the message is dismissed, the failed start ends.
+    kill -TERM $lostpid
+    tries=0
+    while kill -0 $lostpid 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt 100 ] || { echo "a start without CAPI did not end on SIGTERM"; exit 1; }
+        sleep 0.1
+    done
+    if wait $lostpid; then echo "a start without CAPI did not fail"; exit 1; fi
+    rm -rf "$lost"
     "$korvane2" -Q >"$folder/korvane2.log" 2>&1 &
     pid=$!
     window=$(xdotool search --sync --onlyvisible --name "Korvane" | head -1)
@@ -161,8 +184,8 @@ grep -qx "1 \[.*/help/de/index.html\]" "$folder/xdg-open.args" ||
 # The window's place was saved at the end that SIGTERM brought (it stood at 40, 40).
 "$(dirname "$korvane2")/kvreg" get "$key\Windows" MainWndLeft | grep -qw "40" ||
     { echo "the window's place was not saved at the end"; exit 1; }
-for step in idle dialling connected held idle-again messages-waiting list-connected-ringing \
-    timed-message zoomed zoomed-connected; do
+for step in splash-waiting idle dialling connected held idle-again messages-waiting \
+    list-connected-ringing timed-message zoomed zoomed-connected; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
 echo "screenshots in $folder"
