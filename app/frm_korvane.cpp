@@ -9,6 +9,7 @@
 #include "app/new_recordings.h"
 #include "app/system_report.h"
 #include "app/web_links.h"
+#include "controls/busy_cursor.h"
 #include "controls/qt_text.h"
 #include "daemon/command_line.h"
 #include "daemon/daemon_messages.h"
@@ -195,6 +196,7 @@ int TfrmKorvane::FormCreate() {
             "Korvane 2 - Init Error in line #" + std::to_string(progress_) + ":\n\r" + error.what();
         DebugWrite("EXCEPTION TRACED: " + text);
         if (options_.showWindows) {
+            const TNormalCursor answering;
             QMessageBox::critical(nullptr, "Korvane", toQString(text));
         }
         splash_.reset();
@@ -412,6 +414,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             const std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
             if (options_.showWindows && !sessionEnding_) {
+                const TNormalCursor answering;  // the splash's busy cursor steps aside
                 QMessageBox::warning(main_.get(), toQString(service != nullptr ? service : ""),
                                      toQString(body));
             }

@@ -27,4 +27,12 @@ int BusyCursorCount() {
     return busyCount;
 }
 
+TNormalCursor::TNormalCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+}
+
+TNormalCursor::~TNormalCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace korvane

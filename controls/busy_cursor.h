@@ -10,4 +10,14 @@ void SetBusyCursor(bool busy);
 // The count, for tests.
 int BusyCursorCount();
 
+// While a message waits for the user's answer, the busy cursor steps aside: the pointer is
+// the normal arrow over it, and the busy cursor is back when the message has gone.
+class TNormalCursor {
+  public:
+    TNormalCursor();
+    ~TNormalCursor();
+    TNormalCursor(const TNormalCursor&) = delete;
+    TNormalCursor& operator=(const TNormalCursor&) = delete;
+};
+
 }  // namespace korvane

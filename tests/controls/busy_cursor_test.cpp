@@ -33,5 +33,18 @@ TEST(BusyCursor, IsShownFromTheFirstBusyToTheMatchingLastIdle) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // nothing left behind
 }
 
+TEST(BusyCursor, StepsAsideWhileAMessageWaitsForAnAnswer) {
+    SetBusyCursor(true);
+    {
+        TNormalCursor answering;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        EXPECT_EQ(BusyCursorCount(), 1);
+    }
+    EXPECT_TRUE(busyShown());
+    SetBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::test
