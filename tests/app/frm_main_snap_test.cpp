@@ -44,6 +44,19 @@ TEST(SnapToWorkArea, AnEdgeWithinTwentyPixelsOfTheWorkAreasEdgeLandsOnIt) {
     EXPECT_EQ(wide.x(), 0);
 }
 
+// Notes when a move has reached the window (its handler, which starts the wait for the
+// window to rest, runs right after).
+struct MoveSeen : QObject {
+    explicit MoveSeen(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~MoveSeen() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::Move;
+        return false;
+    }
+    QWidget* window_;
+    bool seen = false;
+};
+
 TEST_F(MainWindowTest, AWindowMovedNearAnEdgeOfTheWorkAreaSnapsToIt) {
     start();
     const QRect area = window->screen()->availableGeometry();
@@ -59,10 +72,10 @@ TEST_F(MainWindowTest, AWindowMovedNearAnEdgeOfTheWorkAreaSnapsToIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        MoveSeen moveSeen(window);
         window->move(c.to);
         // The move arrives and the window waits to rest; then it snaps, or stays.
-        ASSERT_TRUE(pump([&] { return window->SnapTimer.isActive(); }));
-        ASSERT_TRUE(pump([&] { return !window->SnapTimer.isActive(); }));
+        ASSERT_TRUE(pump([&] { return moveSeen.seen && !window->SnapTimer.isActive(); }));
         pump([&] { return window->frameGeometry().topLeft() == c.want; }, 2000);
         EXPECT_EQ(window->frameGeometry().topLeft(), c.want);
     }
