@@ -24,12 +24,12 @@ constexpr std::size_t kSmallRecordBytes = 16;
 // touched and costs nothing.
 constexpr std::size_t kArenaBytesPerStreamByte = 3;
 
-// A load reads on from a file when fewer bytes than this are at hand (a record of any type is
-// far smaller; one that is not is read again with more).
-constexpr std::size_t kLoadLookAhead = 16 * 1024;
-
-// A save to a file hands its bytes to the file whenever this many have gathered.
-constexpr std::size_t kSpillBytes = 64 * 1024;
+// A load reads on from a file when fewer bytes than a quarter of the file's pieces are at hand
+// (at least 4 KB, more than a record of any type takes; one that takes more is read again
+// with more), so that reading on moves little of a piece.
+std::size_t loadLookAhead(std::size_t streamBytes) {
+    return TableFilePieceBytes(streamBytes) / 4;
+}
 
 // How far ahead Select asks for records.
 constexpr std::size_t kSelectLookAhead = 16;
@@ -446,7 +446,8 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
 void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize) {
     lastLoadIssue_.reset();
     RecordReader& stream = pieces.Reader();
-    std::size_t ahead = kLoadLookAhead;
+    const std::size_t lookAhead = loadLookAhead(streamSize);
+    std::size_t ahead = lookAhead;
     const auto fetchIfShort = [&] {
         if (stream.Size() - stream.Position() < ahead) {
             pieces.Fetch(stream.Position(), ahead);
@@ -506,7 +507,7 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
             arena_.RewindTo(arenaMark);
             continue;
         }
-        ahead = kLoadLookAhead;
+        ahead = lookAhead;
         if (stream.FirstIssue() && !lastLoadIssue_) {
             const auto& issue = *stream.FirstIssue();
             lastLoadIssue_ =
@@ -527,14 +528,16 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
         currentIndex_ = 0;
     }
     loading_ = false;
+    pieces.Done();
     RecordsLoaded();
 }
 
 void TJTable::SaveToStream(RecordWriter& stream) const {
-    SaveRecords(stream, nullptr);
+    SaveRecords(stream, nullptr, 0);
 }
 
-void TJTable::SaveRecords(RecordWriter& stream, const SpillFn& spill) const {
+void TJTable::SaveRecords(RecordWriter& stream, const SpillFn& spill,
+                          std::size_t spillBytes) const {
     const bool extended = ExtendedFormat();
     if (extended && !records_.empty()) {
         stream.WriteBytes(std::span(reinterpret_cast<const std::uint8_t*>(kExtendedHeader.data()),
@@ -545,7 +548,7 @@ void TJTable::SaveRecords(RecordWriter& stream, const SpillFn& spill) const {
         if (!records_[i]->HasFlag(kRecordDeleted)) {
             records_[i]->SaveToStream(stream, extended);
         }
-        if (spill && stream.Size() >= kSpillBytes && !spill(stream)) {
+        if (spill && stream.Size() >= spillBytes && !spill(stream)) {
             return;
         }
         if ((i + 1) % kRecordsPerMessagePump == 0) {
@@ -596,16 +599,21 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
 
 void TJTable::SaveToFile(const std::string& fileName) const {
     // Written in pieces: the file's bytes are never all in memory at once.
+    // Pieces as large as a load of the file reads, sized from the last save or load.
+    const std::size_t spillBytes = TableFilePieceBytes(streamSizeHint_);
     std::size_t saved = 0;
     WriteTableFileStreamed(fileName, [&](const TableFileWrite& write) {
         RecordWriter writer;
-        writer.Reserve(kSpillBytes + kSpillBytes / 4);
-        SaveRecords(writer, [&](RecordWriter& stream) {
-            saved += stream.Size();
-            const bool written = write(stream.Bytes());
-            stream.Clear();
-            return written;
-        });
+        writer.Reserve(spillBytes + spillBytes / 4);
+        SaveRecords(
+            writer,
+            [&](RecordWriter& stream) {
+                saved += stream.Size();
+                const bool written = write(stream.Bytes());
+                stream.Clear();
+                return written;
+            },
+            spillBytes);
     });
     streamSizeHint_ = saved;
 }

@@ -143,10 +143,10 @@ class TJTable : public TComponent {
     void RebuildIdSlots();
     void ReserveForLoad(std::size_t streamBytes);
     // Writes the stream; with Spill, hands the writer over whenever a record leaves it with
-    // many bytes gathered, and at the end, so that a save into a file holds only a piece.
-    // Spill empties the writer and returns false when the save cannot go on.
+    // SpillBytes or more gathered, and at the end, so that a save into a file holds only a
+    // piece. Spill empties the writer and returns false when the save cannot go on.
     using SpillFn = std::function<bool(RecordWriter& stream)>;
-    void SaveRecords(RecordWriter& stream, const SpillFn& spill) const;
+    void SaveRecords(RecordWriter& stream, const SpillFn& spill, std::size_t spillBytes) const;
 
     // Loaded records and their texts; it outlives the records (declared before them), and is
     // let go when the list is empty.

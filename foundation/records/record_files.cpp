@@ -9,8 +9,8 @@ namespace korvane {
 
 namespace {
 
-// A table file that holds more bytes than a piece reads at once.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kSmallestPiece = 16 * 1024;
+constexpr std::size_t kLargestPiece = 64 * 1024;
 
 void throwUnlessRead(const platform::IoResult& read) {
     if (!read.ok()) {
@@ -28,8 +28,13 @@ RecordBytes ReadTableFile(const std::string& fileName) {
     return content;
 }
 
+std::size_t TableFilePieceBytes(std::size_t fileBytes) {
+    return std::clamp(fileBytes / 16, kSmallestPiece, kLargestPiece);
+}
+
 TableFilePieces::TableFilePieces(const std::string& fileName) {
     throwUnlessRead(file_.open(fileName, kMaxTableFileSize));
+    pieceBytes_ = TableFilePieceBytes(file_.sizeAtOpen());
 }
 
 bool TableFilePieces::Fetch(std::size_t offset, std::size_t ahead) {
@@ -39,12 +44,18 @@ bool TableFilePieces::Fetch(std::size_t offset, std::size_t ahead) {
     // The bytes before Offset are done with; what follows it stays and more is read behind.
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset - base_));
     base_ = offset;
-    const std::size_t wanted = std::max(ahead, kPieceBytes);
+    const std::size_t wanted = std::max(ahead, pieceBytes_);
     if (bytes_.size() < wanted) {
         throwUnlessRead(file_.readMore(bytes_, wanted - bytes_.size()));
     }
     reader_ = RecordReader(bytes_, base_);
     return true;
+}
+
+void TableFilePieces::Done() {
+    base_ += bytes_.size();
+    bytes_ = RecordBytes();
+    reader_ = RecordReader({}, base_);
 }
 
 namespace {

@@ -16,17 +16,25 @@ inline constexpr std::size_t kMaxTableFileSize = std::size_t{1} << 30;
 // Reads a regular file whole. Throws ERecordStoreError naming the file and the cause.
 RecordBytes ReadTableFile(const std::string& fileName);
 
-// A table file read in pieces as a load goes on. Throws ERecordStoreError naming the file
-// and the cause, as ReadTableFile does.
+// The bytes a load reads and a save writes at once for a table file of this size: a
+// sixteenth of the file, within bounds. A large file goes in pieces big enough that reading
+// and writing them costs few system calls; a small file's pieces stay a small part of the
+// memory its records take.
+std::size_t TableFilePieceBytes(std::size_t fileBytes);
+
+// A table file read in pieces as a load goes on (pieces sized from the file's size when it
+// was opened). Throws ERecordStoreError naming the file and the cause, as ReadTableFile does.
 class TableFilePieces : public RecordPieces {
   public:
     explicit TableFilePieces(const std::string& fileName);
     std::size_t SizeAtOpen() const { return file_.sizeAtOpen(); }
     RecordReader& Reader() override { return reader_; }
     bool Fetch(std::size_t offset, std::size_t ahead) override;
+    void Done() override;
 
   private:
     platform::FileInPieces file_;
+    std::size_t pieceBytes_ = 0;
     RecordBytes bytes_;  // the bytes at hand, from the stream offset base_ on
     std::size_t base_ = 0;
     RecordReader reader_{{}};

@@ -112,6 +112,9 @@ class RecordPieces {
     // within the bytes at hand) and reach at least Ahead bytes further, or to the stream's
     // end; the reader is then at Offset. False, and no change, when no more bytes can come.
     virtual bool Fetch(std::size_t offset, std::size_t ahead) = 0;
+    // The load has read all it will: the bytes at hand may go (before the table indexes what
+    // it loaded, so that the two are not in memory at once).
+    virtual void Done() {}
 };
 
 // A stream held whole.

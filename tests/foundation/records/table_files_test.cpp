@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "foundation/ez_registry.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/record_catalog.h"
 #include "foundation/records/record_files.h"
+#include "foundation/records/record_text.h"
 #include "platform/base/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -186,6 +189,56 @@ TEST_F(TableFiles, ALargeFileLoadsAsItsWholeStream) {
     EXPECT_EQ(fromFile->RecordCount(), whole->RecordCount());
     EXPECT_EQ(fromFile->LastLoadIssue()->offset, whole->LastLoadIssue()->offset);
     EXPECT_EQ(AppendedId(fromFile->Append()), AppendedId(whole->Append()));
+}
+
+// A record of one text of any length up to 100,000 bytes.
+class TLongTextRecord : public TJRecord {
+  public:
+    static constexpr std::string_view kClassName = "TLongTextRecord";
+    static constexpr std::size_t kMaxText = 100000;
+
+    std::string_view ClassName() const override { return kClassName; }
+    void LoadFromStream(RecordReader& stream, bool /*extended*/) override {
+        text_.Assign(stream.ReadText(kMaxText), stream.Arena());
+    }
+    void SaveToStream(RecordWriter& stream, bool /*extended*/) const override {
+        stream.WriteString(text_, kMaxText);
+    }
+    void Set(std::string_view text) { text_ = text; }
+
+  private:
+    TRecordText text_;
+};
+
+// Files of small and large pieces (their size follows the file's), with records around and
+// far beyond the bytes a load looks ahead: each loads as its whole stream does, and a save
+// of what was loaded writes the same bytes.
+TEST_F(TableFiles, RecordsLongerThanTheLookAheadLoadAndSaveWhole) {
+    const std::vector<std::size_t> lengths = {0,    1,     4095,  4096,  4097,  8191,
+                                              8192, 16383, 16384, 16385, 40000, 99999};
+    for (const std::size_t rounds : {std::size_t{1}, std::size_t{4}, std::size_t{40}}) {
+        TJTable made(nullptr, RecordClassOf<TLongTextRecord>());
+        for (std::size_t round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < lengths.size(); ++i) {
+                const std::size_t length = lengths[(i + round) % lengths.size()];
+                static_cast<TLongTextRecord*>(made.Append())
+                    ->Set(std::string(length, static_cast<char>('a' + (i + round) % 26)));
+            }
+        }
+        const RecordBytes bytes = made.SaveToBytes();
+        made.SaveToFile(path("long.dat"));
+        ASSERT_EQ(contents(path("long.dat")),
+                  std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+            << bytes.size() << " bytes";
+
+        TJTable loaded(nullptr, RecordClassOf<TLongTextRecord>());
+        loaded.LoadFromFile(path("long.dat"));
+        EXPECT_EQ(loaded.RecordCount(), made.RecordCount()) << bytes.size() << " bytes";
+        EXPECT_FALSE(loaded.LastLoadIssue()) << bytes.size() << " bytes";
+        loaded.SaveToFile(path("again.dat"));
+        EXPECT_EQ(contents(path("again.dat")), contents(path("long.dat")))
+            << bytes.size() << " bytes";
+    }
 }
 
 // Saves killed midway, each leaving its full-size temp file: the next save removes them.
