@@ -20,9 +20,10 @@ struct BlockRelease {
 };
 using Block = std::unique_ptr<char[], BlockRelease>;
 
-// A block of Count texts: a width byte (2 or 4, the size of each end offset; a flag bit
-// marks a block in an arena), the end offsets, then the bytes. Null while every text is
-// empty. Taken from Arena when one is given, else from the heap.
+// A block of Count texts (at most 63): a head byte (the size of each end offset, 2 or 4; a
+// block in an arena; how many end offsets follow), the end offsets of the texts up to the
+// last one that is not empty, then the bytes. Null while every text is empty. Taken from
+// Arena when one is given, else from the heap.
 Block Pack(const std::string_view* texts, std::size_t count, TRecordArena* arena = nullptr);
 std::string_view Get(const char* block, std::size_t count, std::size_t index);
 // The bytes of the texts First up to Last together (they lie one after the other).
@@ -32,7 +33,7 @@ std::string_view GetRun(const char* block, std::size_t count, std::size_t first,
 template <std::size_t Count>
 class TPackedTexts {
   public:
-    static_assert(Count > 0);
+    static_assert(Count > 0 && Count <= 63);
 
     std::string_view Get(std::size_t index) const {
         return packed_texts::Get(block_.get(), Count, index);
