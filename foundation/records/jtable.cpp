@@ -183,10 +183,16 @@ void TJTable::AddToList(TJRecordPtr rec) {
     const std::int32_t id = rec->Id();
     records_.push_back(std::move(rec));
     const auto index = static_cast<std::int32_t>(records_.size() - 1);
-    if (idSlots_.empty()) {
+    if (index == 0) {
         firstSlotId_ = id;
+        idsInLine_ = true;
+        idSlots_.clear();
     }
-    if (id < firstSlotId_) {
+    if (idsInLine_) {
+        if (static_cast<std::int64_t>(id) - firstSlotId_ != index) {
+            RebuildIdSlots();  // a gap (or ids the table did not give): slots from here on
+        }
+    } else if (id < firstSlotId_) {
         RebuildIdSlots();  // not with ids the table gave; kept correct all the same
     } else {
         const auto slot = static_cast<std::size_t>(id - firstSlotId_);
@@ -206,7 +212,9 @@ void TJTable::ReserveForLoad(std::size_t streamBytes) {
     arena_.Expect(streamBytes * kArenaBytesPerStreamByte);
     try {
         records_.reserve(records);
-        idSlots_.reserve(idSlots_.size() + streamBytes / kSmallRecordBytes);
+        if (!idsInLine_) {
+            idSlots_.reserve(idSlots_.size() + streamBytes / kSmallRecordBytes);
+        }
     } catch (const std::exception&) {
         // Without the room the lists grow as records come.
     }
@@ -215,27 +223,38 @@ void TJTable::ReserveForLoad(std::size_t streamBytes) {
 void TJTable::RebuildIdSlots() {
     std::vector<std::int32_t> slots;
     firstSlotId_ = idCounter_ + 1;
+    idsInLine_ = true;
     if (!records_.empty()) {
         const auto [low, high] =
             std::minmax_element(records_.begin(), records_.end(),
                                 [](const auto& a, const auto& b) { return a->Id() < b->Id(); });
         firstSlotId_ = (*low)->Id();
-        slots.assign(static_cast<std::size_t>((*high)->Id() - firstSlotId_) + 1, -1);
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-            slots[static_cast<std::size_t>(records_[i]->Id() - firstSlotId_)] =
-                static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < records_.size() && idsInLine_; ++i) {
+            idsInLine_ = static_cast<std::int64_t>(records_[i]->Id()) - firstSlotId_ ==
+                         static_cast<std::int64_t>(i);
+        }
+        if (!idsInLine_) {
+            slots.assign(static_cast<std::size_t>((*high)->Id() - firstSlotId_) + 1, -1);
+            for (std::size_t i = 0; i < records_.size(); ++i) {
+                slots[static_cast<std::size_t>(records_[i]->Id() - firstSlotId_)] =
+                    static_cast<std::int32_t>(i);
+            }
         }
     }
     idSlots_ = std::move(slots);
 }
 
 std::int32_t TJTable::IndexOfId(std::int32_t id) const {
-    if (id < firstSlotId_ || static_cast<std::size_t>(id - firstSlotId_) >= idSlots_.size()) {
+    // A record's id is the table's to give (SetId is for the table and for records outside
+    // any table): the place is the answer, without a look at the record.
+    if (id < firstSlotId_) {
         return -1;
     }
-    // A record's id is the table's to give (SetId is for the table and for records outside
-    // any table): the slot is the answer, without a look at the record.
-    return idSlots_[static_cast<std::size_t>(id - firstSlotId_)];
+    const auto offset = static_cast<std::size_t>(id - firstSlotId_);
+    if (idsInLine_) {
+        return offset < records_.size() ? static_cast<std::int32_t>(offset) : -1;
+    }
+    return offset < idSlots_.size() ? idSlots_[offset] : -1;
 }
 
 void TJTable::PostRecord(TJRecord* rec) {

@@ -152,9 +152,12 @@ class TJTable : public TComponent {
     // let go when the list is empty.
     TRecordArena arena_;
     std::vector<TJRecordPtr> records_;
-    // Ids are given in rising order and the list keeps that order, so slot (id -
-    // firstSlotId_) holds the list index of that id, -1 for an id no record has (any more).
-    // Rebuilt when records leave; until then a slot costs 4 bytes for every id ever given.
+    // Ids are given in rising order and the list keeps that order. While they run one by one
+    // along the list (idsInLine_: a load, appends, and packs that took only the oldest or
+    // newest records), the record with id firstSlotId_ + i is at list index i. Otherwise slot
+    // (id - firstSlotId_) holds the list index of that id, -1 for an id no record has (any
+    // more); rebuilt when records leave, until then a slot costs 4 bytes for every id given.
+    bool idsInLine_ = true;
     std::vector<std::int32_t> idSlots_;
     std::int32_t firstSlotId_ = 1;
     // The size of the stream the table last saved or loaded: a save makes its buffer this
