@@ -4,16 +4,19 @@
 // load builds, timed apart; describing the
 // number with a 5,000-entry area-code list, and the whole path of an incoming call as the
 // daemon takes it: lookup, accept and reject rules, call-deflection rule, voice-box profile,
-// the journal entry appended and the journal saved.
+// the journal entry appended and the journal saved; and the book's load plus save in a fresh
+// process with its peak memory, as the telephone starts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/cold_load_save.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/record_catalog.h"
@@ -32,6 +35,13 @@ std::string localOf(std::int64_t entry) {
     return std::to_string(1000000 + entry);
 }
 
+// The location and dialling rules of the telephone the worlds share: every entry's number
+// has its dialable forms, stored with the entry and indexed.
+void InstallRules(TDbFileTelephony& telephony) {
+    telephony.SetLocation("49", "30", "00EFG", "0FG", "G");
+    telephony.InstallDialableNumberRule();
+}
+
 class LookupWorld {
   public:
     explicit LookupWorld(std::int64_t entries) : entries_(entries) {
@@ -47,8 +57,7 @@ class LookupWorld {
                 areas << '0' << areaOf(i) << "=Ort " << i << '\n';
             }
         }
-        telephony.SetLocation("49", "30", "00EFG", "0FG", "G");
-        telephony.InstallDialableNumberRule();
+        InstallRules(telephony);
         telephony.SetAreaCodeFile((folder_ / "vorwahlen.txt").string());
         bookFile = (folder_ / "telefonbuch.dat").string();
         {
@@ -217,10 +226,34 @@ void IncomingCallPath(benchmark::State& state) {
 }
 BENCHMARK(IncomingCallPath)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The phone book's load plus save in a fresh process as the telephone starts: with its rules,
+// so that every entry's dialable forms are stored and indexed (bench/cold_load_save.h).
+void ColdPhoneBookLoadSave(benchmark::State& state) {
+    const LookupWorld& w = world(state.range(0));
+    MeasureColdLoadSave(state, "phonebook", w.bookFile, std::filesystem::file_size(w.bookFile));
+}
+BENCHMARK(ColdPhoneBookLoadSave)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The child of ColdPhoneBookLoadSave: the telephone's rules, then the load and save.
+int coldPhoneBookChild(const std::string& type, const std::string& file) {
+    TDbFileTelephony telephony;
+    InstallRules(telephony);
+    return ColdLoadSaveChild(type, file);
+}
+
 }  // namespace
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], korvane::kColdOption) == 0) {
+        return korvane::coldPhoneBookChild(argv[2], argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,0 +1,25 @@
+// Load plus save of a table file in a fresh process: the benchmark starts its own program
+// again with kColdOption, the type and the file; that child loads the file, saves it, and
+// reports its time, its peak memory over its memory before the load, and its processor time.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+
+namespace korvane {
+
+inline constexpr const char* kColdOption = "--cold-load-save";
+
+// The child's part: a small table of the type is loaded from a file and saved first, so that
+// the code of loading and saving is paged in before the baseline; then the file. Prints the
+// figures on its standard output; returns the exit status.
+int ColdLoadSaveChild(const std::string& type, const std::string& file);
+
+// The benchmark's part: one fresh child per iteration over File (of the type, FileBytes
+// long); the children's times are the manual time, their peaks and processor time counters.
+void MeasureColdLoadSave(benchmark::State& state, const std::string& type, const std::string& file,
+                         std::size_t fileBytes);
+
+}  // namespace korvane
