@@ -17,8 +17,17 @@ namespace {
 // The pipe's write end for the signal handler. A handler cannot reach an object, so this one
 // value is process-wide; it is set while a watch exists and -1 otherwise.
 std::atomic<int> signalPipe{-1};
+// Signals the window thread has not taken yet. A second one while the first still waits
+// means the thread is stuck (a call that does not return): the program then ends at once,
+// as it did before it was watched, rather than ignoring every further Ctrl-C or SIGTERM.
+std::atomic<int> unserved{0};
 
 extern "C" void onEndSignal(int signal) {
+    if (unserved.fetch_add(1) > 0) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     const int saved = errno;  // the interrupted code may be about to read errno
     const int fd = signalPipe.load();
     if (fd >= 0) {
@@ -70,19 +79,20 @@ TSessionEnd::~TSessionEnd() {
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     }
     signalPipe.store(-1);
+    unserved.store(0);
     notifier_.reset();
     ::close(readEnd_);
     ::close(writeEnd_);
 }
 
 void TSessionEnd::readSignals() {
+    unserved.store(0);
     unsigned char numbers[16];
     ssize_t got = 0;
     int last = 0;
     while ((got = ::read(readEnd_, numbers, sizeof numbers)) > 0) {
         last = numbers[got - 1];
     }
-    // Several signals end the program once.
     if (last != 0 && onEnd_) {
         onEnd_(last);
     }

@@ -3,7 +3,8 @@
 // and the signals with which a session, a service manager or a terminal ends a program
 // (SIGTERM, SIGHUP, SIGINT). A signal handler may do next to nothing: it writes the signal's
 // number into a pipe, whose other end is read on the window thread; there the program ends
-// as it ends normally, saving what it saves then.
+// as it ends normally, saving what it saves then. Should the window thread not take a
+// signal before the next one comes (it is stuck), that next one ends the program at once.
 #pragma once
 
 #include <signal.h>

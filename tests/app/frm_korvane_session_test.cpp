@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdlib>
 
 #include "app/session_end.h"
 #include "daemon/command_options.h"
@@ -32,15 +33,29 @@ TEST(SessionEnd, EachEndingSignalReachesTheWindowThreadAndTheOldHandlerComesBack
             TSessionEnd watch([] {}, [&](int s) { ended.push_back(s); });
             EXPECT_THROW(TSessionEnd([] {}, [](int) {}), std::logic_error);
             ::raise(signal);
-            ::raise(signal);  // twice before the thread looks: one end
             ASSERT_TRUE(pumpQt([&] { return !ended.empty(); }));
-            QApplication::processEvents();
             EXPECT_EQ(ended, std::vector<int>{signal});
+            ::raise(signal);  // once taken, the next one is taken as well
+            ASSERT_TRUE(pumpQt([&] { return ended.size() == 2; }));
         }
         struct sigaction after {};
         ::sigaction(signal, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
+}
+
+// A window thread that does not take the first signal (stuck in a call that does not
+// return) is not waited for: the second signal ends the program at once.
+TEST(SessionEndDeathTest, ASecondSignalWhileTheFirstWaitsEndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TSessionEnd watch([] {}, [](int) {});
+            ::raise(SIGTERM);  // the thread never looks
+            ::raise(SIGTERM);
+            std::_Exit(0);  // not reached
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 // Whatever question shows while the test runs is counted and closed. The dialog that was
