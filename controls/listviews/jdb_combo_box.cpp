@@ -1,5 +1,6 @@
 #include "controls/listviews/jdb_combo_box.h"
 
+#include <QLineEdit>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,9 @@ std::int32_t TJDBComboBox::EntryRecordId(int index) const {
 void TJDBComboBox::Reload() {
     const std::int32_t chosen = SelectedRecordId();
     int chosenIndex = -1;
+    // What is typed into an editable box is the user's, not an entry: it stays as it is.
+    const QString typed = isEditable() ? currentText() : QString();
+    const int caret = isEditable() ? lineEdit()->cursorPosition() : 0;
     {
         clear();
         if (TJTable* table = binding_.FindTable()) {
@@ -53,6 +57,12 @@ void TJDBComboBox::Reload() {
             }
         }
         setCurrentIndex(chosenIndex);
+    }
+    if (isEditable()) {
+        if (currentText() != typed) {
+            setEditText(typed);
+        }
+        lineEdit()->setCursorPosition(caret);
     }
 }
 

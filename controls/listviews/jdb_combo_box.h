@@ -1,6 +1,7 @@
 // TJDBComboBox: a combo box whose entries are the visible records of one table of the record
 // store, one entry per record, the text written by the form in OnShowEntry. Any change of
-// the table rebuilds the list; the chosen record stays chosen (found again by its id).
+// the table rebuilds the list; the chosen record stays chosen (found again by its id), and
+// the text typed into an editable box stays with its caret.
 #pragma once
 
 #include <QComboBox>

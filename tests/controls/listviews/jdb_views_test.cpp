@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <random>
 #include <string>
@@ -424,6 +425,36 @@ TEST_F(BookFixture, ComboBoxListsTheRecordsAndKeepsTheChosenOne) {
     none.SetJTableName("NoSuchTable");
     none.Reload();
     EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(BookFixture, AnEditableComboBoxKeepsTheTypedTextWhenItsTableChanges) {
+    TJDBComboBox combo;
+    combo.setEditable(true);
+    combo.OnShowEntry = [](TJDBComboBox& box, int index, TJRecord& record) {
+        box.setItemText(index, toQString(entry(record).Name()));
+    };
+    combo.SetJTableName(kBook);
+    combo.SortByColumns("0", kSortAscending);
+    struct Case {
+        const char* name;
+        int chosen;  // -1: nothing chosen from the list
+        const char* typed;
+        int caret;
+    };
+    const Case cases[] = {
+        {"typed, nothing chosen", -1, "0301234", 3},
+        {"chosen, then typed over", 1, "Bertram", 7},
+        {"chosen and kept", 0, "Anton", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo.setCurrentIndex(c.chosen);
+        combo.setEditText(c.typed);
+        combo.lineEdit()->setCursorPosition(c.caret);
+        add((std::string("Zeno ") + c.typed).c_str());
+        EXPECT_EQ(combo.currentText(), c.typed);
+        EXPECT_EQ(combo.lineEdit()->cursorPosition(), c.caret);
+    }
 }
 
 }  // namespace
