@@ -10,6 +10,7 @@
 //   frm_main_captions.cpp    the caption block of the window's localizer
 //   frm_main_background.cpp  the painted background and the colour schemes
 //   frm_main_commands.cpp    the command dispatcher, keyboard and number entry
+//   frm_main_number_box.cpp  the number box's list: the daemon's recent calls, newest first
 //   frm_main_clear_key.cpp   the clear key, which empties the number while held
 //   frm_main_speed_dial.cpp  the 30 speed-dial keys
 //   frm_main_msn.cpp         the own-number and CLIR popup
@@ -48,6 +49,7 @@
 #include "app/connection_list_box.h"
 #include "app/frm_main_layout.h"
 #include "controls/bkgnd_info.h"
+#include "controls/listviews/jdb_combo_box.h"
 #include "controls/window_target.h"
 #include "controls/xp_push_button.h"
 #include "daemon/isdn_daemon.h"
@@ -293,6 +295,7 @@ class TfrmMain : public QMainWindow {
     void modalLoop(bool running);
     // The designed form.
     void buildControls();
+    void buildNumberBox(QWidget* client);
     void buildKeypad(QWidget* client);
     void buildDisplay(QWidget* client);
     void buildSideButtons(QWidget* client);
@@ -388,7 +391,7 @@ class TfrmMain : public QMainWindow {
     QLabel* LabDebugInfo = nullptr;
     QWidget* PanelDisplayList = nullptr;
     TConnectionListBox* ListBoxConnections = nullptr;
-    QComboBox* JCBNr = nullptr;
+    TJDBComboBox* JCBNr = nullptr;
     QPushButton* BtnKeyClear = nullptr;
     QPushButton* BtnKeyR = nullptr;
     QPushButton* BtnMSNExtended = nullptr;

@@ -1,7 +1,7 @@
 // The telephone window when the daemon's CAPI engine starts or stops: the hook state begins
 // to be logged, the window is zoomed once, the call-control buttons say whether the ISDN
-// device supports their supplementary service, and a single B channel gets the single
-// connection view.
+// device supports their supplementary service, the connection view follows the number of
+// B channels, and the number box reloads the recent calls.
 #include <QAction>
 #include <QListWidget>
 
@@ -61,17 +61,14 @@ void TfrmMain::CapiStateChanged(bool active, int state) {
         ShowSupplementaryServices();
     }
     if (active) {
-        // One B channel has one call to show: the single view, whatever was chosen. With
-        // two the list is there to be used, in the view the user chose and the window
-        // stores, which a start does not override.
+        // Two B channels show both calls in the list; one has a single call to show.
         ListBoxConnections->setEnabled(true);
-        if (daemon_.MaxCon < 2) {
-            SetConnectionView(1);
-        }
+        SetConnectionView(daemon_.MaxCon >= 2 ? 2 : 1);
     } else {
         ListBoxConnections->setEnabled(false);
     }
     UpdateDisplay(GetActiveLineEntry());
+    JCBNr->Reload();  // the recent calls as the started daemon has them
     DebugWrite("Capi:SCok");
 }
 

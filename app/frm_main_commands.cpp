@@ -9,7 +9,6 @@
 #include "app/frm_main.h"
 #include "controls/qt_text.h"
 #include "daemon/line_data.h"
-#include "daemon/lookup/db_file_telephony.h"
 #include "daemon/settings_values.h"
 
 namespace korvane {
@@ -18,17 +17,6 @@ namespace {
 constexpr std::uint32_t MSG_PLEASE_DIAL = 44170;
 constexpr int kPleaseDialSeconds = 20;
 const QString kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "#"};
-
-// The newest number of the recent-calls list, empty when there is none.
-std::string newestRecentNumber(const TJNumberTable& recent) {
-    for (std::size_t i = recent.RecordCount(); i-- > 0;) {
-        const auto& record = static_cast<const TJNumberData&>(recent.GetRecord(i));
-        if (!record.HasFlag(kRecordDeleted)) {
-            return record.Number();
-        }
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -80,11 +68,9 @@ void TfrmMain::dial() {
         return;
     }
     // In set-up the number goes out as further digits, when connected as DTMF, otherwise a
-    // new call starts from the own number; the daemon may choose another free line.
-    const bool idle = daemon_.Engine().GetLineState(line) == kLineIdle;
-    if (daemon_.Engine().Dial(line, number) && idle && JCBNr->findText(JCBNr->currentText()) < 0) {
-        JCBNr->insertItem(0, JCBNr->currentText());  // the recent numbers of this session
-    }
+    // new call starts from the own number; the daemon may choose another free line, and
+    // puts the number of a new call into its recent calls, which the box lists.
+    daemon_.Engine().Dial(line, number);
 }
 
 void TfrmMain::ExecuteCommand(int command) {
@@ -147,11 +133,8 @@ void TfrmMain::ExecuteCommand(int command) {
             engine.ExplicitCallTransfer(SlotLines[0], SlotLines[1]);
             break;
         case cmdRedial: {
-            const std::string number = newestRecentNumber(daemon_.Telephony().RecentCalls());
             std::uint32_t used = line;
-            if (!number.empty()) {
-                engine.Dial(used, number);
-            }
+            engine.DialRecent(used);  // the newest recent call; none dials nothing
             break;
         }
         case cmdClear:

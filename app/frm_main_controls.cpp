@@ -78,14 +78,8 @@ void TfrmMain::buildControls() {
     setCentralWidget(ClientArea);
     buildDisplay(ClientArea);
 
-    JCBNr = new QComboBox(ClientArea);
-    JCBNr->setObjectName("JCBNr");
-    JCBNr->setEditable(true);
-    JCBNr->setInsertPolicy(QComboBox::NoInsert);
+    buildNumberBox(ClientArea);
     JCBNr->setGeometry(kNumberBox);
-    JCBNr->lineEdit()->setValidator(nullptr);
-    JCBNr->installEventFilter(this);
-    JCBNr->lineEdit()->installEventFilter(this);
 
     buildKeypad(ClientArea);
     buildSideButtons(ClientArea);

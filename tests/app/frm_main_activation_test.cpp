@@ -35,8 +35,8 @@ TEST_F(MainWindowTest, TheConnectionViewFollowsTheNumberOfBChannels) {
     };
     const Case cases[] = {
         {"one channel shows one call even when the list was chosen", 1, 2, 1},
-        {"two channels keep the chosen list", 2, 2, 2},
-        {"two channels keep the chosen single view", 2, 1, 1},
+        {"two channels show the list", 2, 2, 2},
+        {"two channels show the list even when the single view was chosen", 2, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,6 +67,7 @@ class DisplayTest : public MainWindowTest {
 
 TEST_F(DisplayTest, EachKindOfLineDataChangeUpdatesItsOwnControl) {
     start();
+    window->SetConnectionView(1);  // two B channels start in the list
     const std::uint32_t line = window->GetActiveLineEntry();
     TDaemonLineData& data = lineData(1);
     const QString text = toQColor(window->DisplayScheme().TextColor()).name();
@@ -156,6 +157,7 @@ TEST_F(DisplayTest, EachKindOfLineDataChangeUpdatesItsOwnControl) {
 
 TEST_F(DisplayTest, ATimedMessageHidesTheLogoWhichShowsOnlyWhileTheLineIsIdle) {
     start();
+    window->SetConnectionView(1);  // two B channels start in the list
     auto logo = [&] { return window->ImgIP->isVisibleTo(window); };
     auto message = [&] { return window->LabMessage->isVisibleTo(window); };
     EXPECT_TRUE(window->LineIdle());
@@ -220,8 +222,10 @@ TEST_F(DisplayTest, TheConnectionListHasARowPerConnectionAndItsMenuItems) {
         start([&](TEZRegistry& store) {
             store.WriteValue("CapiMaxCon", Variant(std::int32_t{channels}));
         });
-        EXPECT_FALSE(window->miShowLine1->isVisible());
-        EXPECT_TRUE(window->miDisplaySingleCon->isChecked());
+        // The engine's start shows the list with two B channels, the single view with one.
+        EXPECT_EQ(window->miShowLine1->isVisible(), channels == 2);
+        EXPECT_EQ(window->miDisplaySingleCon->isChecked(), channels == 1);
+        EXPECT_EQ(window->miDisplayListCon->isChecked(), channels == 2);
         window->SetConnectionView(2);
         EXPECT_EQ(window->ListBoxConnections->count(), channels);
         EXPECT_TRUE(window->PanelDisplayList->isVisibleTo(window));

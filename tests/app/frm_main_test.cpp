@@ -163,6 +163,7 @@ TEST_F(MainWindowTest, ButtonsAreEnabledExactlyWhenTheEngineAllowsTheOperation) 
 
 TEST_F(MainWindowTest, EnquiryHoldsTheCallAndTransferJoinsTheTwoCalls) {
     start();
+    window->SetConnectionView(1);  // the prompt shows in the single view
     dialAndWait("100");
     EXPECT_FALSE(button("BtnECT")->isEnabled());
     click("BtnKeyR");

@@ -1,0 +1,108 @@
+// The number box of the telephone window lists the daemon's recent calls: every number
+// dialled, newest first, at most eight, each once; they survive a restart of the daemon;
+// redial dials the newest; the CAPI engine's start reloads the list.
+#include <QComboBox>
+#include <QStringList>
+
+#include "daemon/daemon_messages.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class NumberBoxTest : public MainWindowTest {
+  protected:
+    QStringList entries() const {
+        QStringList list;
+        for (int i = 0; i < window->NumberBox()->count(); ++i) {
+            list << window->NumberBox()->itemText(i);
+        }
+        return list;
+    }
+    // Dials `number` from the box; the simulator knows no such party and clears the call.
+    void dialUnknown(const QString& number) {
+        window->NumberBox()->setEditText(number);
+        click("BtnDial");
+        ASSERT_TRUE(pump([&] { return state() == kLineIdle && button("BtnDial")->isEnabled(); }))
+            << number.toStdString() << " state " << int(state());
+    }
+};
+
+TEST_F(NumberBoxTest, DialledNumbersAreListedNewestFirstEachOnceAtMostEight) {
+    start();
+    EXPECT_TRUE(entries().isEmpty());
+    struct Step {
+        const char* dialled;
+        QStringList listed;
+    };
+    const Step steps[] = {
+        {"0301", {"0301"}},
+        {"0302", {"0302", "0301"}},
+        {"0303", {"0303", "0302", "0301"}},
+        {"0304", {"0304", "0303", "0302", "0301"}},
+        {"0305", {"0305", "0304", "0303", "0302", "0301"}},
+        {"0306", {"0306", "0305", "0304", "0303", "0302", "0301"}},
+        {"0307", {"0307", "0306", "0305", "0304", "0303", "0302", "0301"}},
+        {"0308", {"0308", "0307", "0306", "0305", "0304", "0303", "0302", "0301"}},
+        // A ninth number: the oldest goes.
+        {"0309", {"0309", "0308", "0307", "0306", "0305", "0304", "0303", "0302"}},
+        // A number dialled again moves to the top, once.
+        {"0304", {"0304", "0309", "0308", "0307", "0306", "0305", "0303", "0302"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.dialled);
+        dialUnknown(s.dialled);
+        EXPECT_EQ(entries(), s.listed);
+    }
+}
+
+TEST_F(NumberBoxTest, TheListSurvivesARestartAndRedialDialsTheNewest) {
+    start();
+    for (const char* number : {"0401", "0402", "0403"}) {
+        dialUnknown(number);
+    }
+    const QStringList before = entries();
+    ASSERT_EQ(before, (QStringList{"0403", "0402", "0401"}));
+    // The daemon keeps the table with its settings; a new daemon on the same store reads it.
+    hidden.reset();
+    daemon.reset();
+    start();
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(daemon->Telephony().RecentCalls().RecordCount(), 3u);
+
+    // A typed number is not what redial dials.
+    window->NumberBox()->setEditText("100");
+    window->miRedial->trigger();
+    simOk("wait 4 state=cleared 5000");
+    std::string calls;
+    for (const std::string& line : sim.command("status")) {
+        calls += line + "\n";
+    }
+    EXPECT_TRUE(simSays("call 4 out", "0403")) << "redial dials the newest number:\n" << calls;
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+    EXPECT_EQ(entries(), before);  // the newest stays the newest
+}
+
+TEST_F(NumberBoxTest, RedialWithAnEmptyListDialsNothing) {
+    start();
+    ASSERT_TRUE(entries().isEmpty());
+    EXPECT_TRUE(window->miRedial->isEnabled());
+    window->ExecuteCommand(cmdRedial);
+    pump([] { return false; }, 200);
+    EXPECT_EQ(state(), kLineIdle);
+    EXPECT_FALSE(simSays("call 1", "out"));
+}
+
+TEST_F(NumberBoxTest, TheEnginesStartReloadsTheListAndKeepsTheTypedNumber) {
+    start();
+    dialUnknown("0501");
+    window->NumberBox()->clear();  // the list as it may stand before the engine starts
+    window->NumberBox()->setEditText("0302");
+    window->CapiStateChanged(true, static_cast<int>(DaemonPhase::StartEnded));
+    EXPECT_EQ(entries(), QStringList{"0501"});
+    EXPECT_EQ(window->NumberBox()->currentText(), "0302");
+}
+
+}  // namespace
+}  // namespace korvane::test
