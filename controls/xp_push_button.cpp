@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controls/color_qt.h"
+#include "controls/readable_color.h"
 
 namespace korvane {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 // A caption is shown smaller rather than cut, down to this size.
 constexpr double kSmallestPointSize = 6.5;
 constexpr double kPointStep = 0.5;
-constexpr double kDisabledModernOpacity = 0.7;
 
 // The font in which `caption` fits into `width` pixels, the given one when it fits.
 QFont fittingFont(QFont font, const QString& caption, int width) {
@@ -20,6 +20,27 @@ QFont fittingFont(QFont font, const QString& caption, int width) {
         font.setPointSizeF(font.pointSizeF() - kPointStep);
     }
     return font;
+}
+
+// A disabled modern caption is drawn in the button-shadow colour, which is faint on most
+// faces. It is moved until it reads (3:1) where the caption sits, a third of the way from
+// the face into the light part of the gradient: away from the enabled caption's colour
+// (lighter where that is black) when that can reach it, else towards it.
+QColor disabledModernCaption(const XPButtonLook& look) {
+    const QColor shadow = look.palette.color(QPalette::Dark);
+    const QColor under = QColor::fromRgbF((2 * look.color.redF() + look.lightColor.redF()) / 3,
+                                          (2 * look.color.greenF() + look.lightColor.greenF()) / 3,
+                                          (2 * look.color.blueF() + look.lightColor.blueF()) / 3);
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    const bool enabledIsDark = RelativeLuminance(look.fontColor) < 0.5;
+    const QColor away = enabledIsDark ? white : black;
+    // White on the default scheme's grey face reaches a hair under 3:1 (2.99): still taken,
+    // as it reads and stands far apart from the black of an enabled caption.
+    constexpr double kAwayTolerance = 0.05;
+    if (ContrastRatio(away, under) >= kRecognisableContrast - kAwayTolerance) {
+        return ReadableTowards(shadow, away, under, kRecognisableContrast);
+    }
+    return ReadableTowards(shadow, enabledIsDark ? black : white, under, kRecognisableContrast);
 }
 
 }  // namespace
@@ -70,18 +91,15 @@ XPButtonLook TXPPushButton::Look() const {
         look.font = fittingFont(look.font, look.caption, width() - 8 - glyphRoom);
     }
     look.palette = palette();
+    if (!look.enabled && look.style == bsModern) {
+        look.palette.setColor(QPalette::Dark, disabledModernCaption(look));
+    }
     return look;
 }
 
 void TXPPushButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const XPButtonLook look = Look();
-    // A disabled modern button keeps its face; it is drawn faded so that it does not read
-    // as one that can be pressed.
-    if (!look.enabled && look.style == bsModern) {
-        painter.setOpacity(kDisabledModernOpacity);
-    }
-    DrawXPButton(painter, look);
+    DrawXPButton(painter, Look());
 }
 
 }  // namespace korvane

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "controls/color_qt.h"
+#include "controls/readable_color.h"
 #include "controls/theme_manager.h"
 
 namespace korvane {
@@ -90,6 +93,65 @@ TEST(XPPushButton, ACaptionTooWideIsDrawnSmallerNotCut) {
         if (c.smaller && look.font.pointSizeF() > 6.5) {
             EXPECT_LE(QFontMetrics(look.font).horizontalAdvance(look.caption), 96 - 8);
         }
+    }
+}
+
+// The pixel inside a painted button (its border left out) nearest to `colour`, and how far
+// it lies from it (the largest difference of one channel).
+int nearestInside(QWidget& button, const QColor& colour) {
+    const QImage image = button.grab().toImage();
+    int nearest = 255;
+    for (int y = 3; y < image.height() - 3; ++y) {
+        for (int x = 3; x < image.width() - 3; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            nearest = std::min(nearest, std::max({std::abs(p.red() - colour.red()),
+                                                  std::abs(p.green() - colour.green()),
+                                                  std::abs(p.blue() - colour.blue())}));
+        }
+    }
+    return nearest;
+}
+
+// A disabled caption on a modern button can be read where it sits (a third of the way from
+// the face into the gradient's light part), and is plainly apart from an enabled caption.
+TEST(XPPushButton, ADisabledModernCaptionIsReadableAndPlainlyDisabled) {
+    struct Case {
+        const char* name;
+        TColor light, face, border, text;
+    };
+    const Case cases[] = {
+        // The modern colour sets of the window's schemes.
+        {"silver", 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack},
+        {"grey", 0xC0C0C0, 0x808080, 0x000000, clBlack},
+        {"sand", 0xFCE6D4, 0xECCE94, 0x000000, clBlack},
+        {"blue", 0xFFD801, 0xFF8000, 0xFF0000, clWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXPPushButton button;
+        button.setGeometry(0, 0, 96, 22);
+        button.setText("Konferenz");
+        QFont font = button.font();
+        font.setBold(true);
+        button.setFont(font);
+        XPButtonScheme scheme;
+        scheme.Style = bsModern;
+        scheme.LightColor = c.light;
+        scheme.Color = c.face;
+        scheme.ShadowColor = c.border;
+        scheme.TextColor = c.text;
+        button.SetScheme(scheme);
+        button.setEnabled(false);
+        const QColor caption = button.Look().palette.color(QPalette::Dark);
+        const QColor face = toQColor(c.face), light = toQColor(c.light);
+        const QColor under((2 * face.red() + light.red()) / 3,
+                           (2 * face.green() + light.green()) / 3,
+                           (2 * face.blue() + light.blue()) / 3);
+        EXPECT_GE(ContrastRatio(caption, under), kRecognisableContrast - 0.05)
+            << caption.name().toStdString() << " on " << under.name().toStdString();
+        EXPECT_GE(ContrastRatio(caption, toQColor(c.text)), 2.5) << caption.name().toStdString();
+        // What is painted is that colour, not faded over.
+        EXPECT_LE(nearestInside(button, caption), 8) << caption.name().toStdString();
     }
 }
 
