@@ -13,6 +13,7 @@
 #include "controls/color_qt.h"
 #include "controls/led.h"
 #include "controls/qt_text.h"
+#include "controls/readable_color.h"
 #include "controls/theme_manager.h"
 #include "foundation/trace.h"
 
@@ -47,6 +48,27 @@ void colourLabel(QLabel* label, const QColor& text, const QString& family, bool 
     }
     font.setBold(bold);
     label->setFont(font);
+}
+
+// The colour a picture shows from a distance: the mean of its pixels.
+QColor meanColour(const QPixmap& picture) {
+    constexpr int kSample = 32;  // a large picture is averaged on a small copy
+    const QImage image =
+        picture.toImage()
+            .scaled(kSample, kSample, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    double red = 0, green = 0, blue = 0;
+    const double pixels = static_cast<double>(image.width()) * image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+    }
+    return QColor(static_cast<int>(red / pixels), static_cast<int>(green / pixels),
+                  static_cast<int>(blue / pixels));
 }
 
 }  // namespace
@@ -94,8 +116,16 @@ void TfrmMain::ApplyBackground() {
     QPalette palette = ClientArea->palette();
     palette.setColor(QPalette::Window, colour);
     ClientArea->setPalette(palette);
-    // The labels on the panel take the scheme's text colour.
-    const QColor text = toQColor(panelScheme_.TextColor());
+    // The labels on the panel take the scheme's text colour where it can be read on the
+    // panel. The standard schemes' white on light grey cannot: it is darkened until it reads
+    // well.
+    const QColor panel = backgroundBitmap_.isNull() || panelScheme_.BkgType() == 1
+                             ? colour
+                             : meanColour(backgroundBitmap_);
+    QColor text = toQColor(panelScheme_.TextColor());
+    if (ContrastRatio(text, panel) < kRecognisableContrast) {
+        text = ReadableOn(text, panel, kReadableContrast);
+    }
     for (QLabel* label : {LabABAktiv, LabDebugInfo, LabMessageIndication}) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, text);

@@ -200,6 +200,7 @@ void TfrmMain::buildMwiGroup(QWidget* client) {
     LedMWI = new TLed(client);
     LedMWI->setObjectName("LedMWI");
     LedMWI->setGeometry(kKeyLeft + kKeyStep - 1, kRowTop - 3, 14, 30);
+    LedMWI->SetCaption(" ");  // the count beside it is the text; the lamp has none
     LedMWI->SetOnColor(clRed);
     LedMWI->SetLedWidth(10);
     LedMWI->SetLedHeight(10);

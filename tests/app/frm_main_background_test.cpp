@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "controls/bkgnd_info.h"
+#include "controls/color_qt.h"
+#include "controls/led.h"
+#include "controls/readable_color.h"
 #include "controls/theme_manager.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -54,6 +57,37 @@ TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
     const QColor grey = bareColour(window);
     EXPECT_EQ(grey.red(), grey.green());
     EXPECT_EQ(grey.green(), grey.blue());
+}
+
+// The texts on the panel (the message count, "AB aktiv") take the scheme's text colour
+// where it can be read on the panel, and are darkened only where it cannot.
+TEST_F(MainWindowTest, TheMessageCountCanBeReadInEveryScheme) {
+    start();
+    struct Case {
+        int preset;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0, false},  // white on the grey tile
+        {1, true},   // button text on the button face
+        {2, false},  // white on light grey: the first start's scheme
+        {3, true},  {4, true}, {5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TCustomBkgndInfoDisplay display;
+        TCustomBkgndInfoPanel panel;
+        ApplyColorSchemePreset(c.preset, &display, &panel);
+        panel.SaveToRegistry(daemon->SettingsStore());
+        window->LoadColorSchemes();
+        const QColor text = window->LabMessageIndication->palette().color(QPalette::WindowText);
+        EXPECT_EQ(text == toQColor(panel.TextColor()), c.kept) << text.name().toStdString();
+        EXPECT_GE(ContrastRatio(text, bareColour(window)), kRecognisableContrast)
+            << text.name().toStdString() << " on " << bareColour(window).name().toStdString();
+        EXPECT_EQ(window->LabABAktiv->palette().color(QPalette::WindowText), text);
+    }
+    // The lamp beside the count shows no text of its own under it.
+    EXPECT_TRUE(window->LedMWI->Caption().trimmed().isEmpty());
 }
 
 TEST_F(MainWindowTest, AThemeChangeOfTheThemeManagerRepaintsTheBackground) {
