@@ -10,6 +10,7 @@
 
 #include "app/frm_main.h"
 #include "app/frm_splash.h"
+#include "controls/fit_menu_bar.h"
 #include "controls/led.h"
 
 namespace korvane {
@@ -229,6 +230,7 @@ QAction* TfrmMain::addAction(QMenu* menu, const char* name, int command, QKeySeq
 }
 
 void TfrmMain::buildMenus() {
+    setMenuBar(new TFitMenuBar(this));  // every menu shows, in the narrowest layout too
     buildPhoneMenu();
     buildViewMenu();
     buildSpeedDialMenu();

@@ -3,6 +3,8 @@
 // when the mode changes.
 #include <QAction>
 #include <QFontMetrics>
+#include <QMenuBar>
+#include <QToolButton>
 #include <filesystem>
 
 #include "controls/led.h"
@@ -106,6 +108,41 @@ TEST_F(MainWindowTest, NoLayoutShowsAControlCutOffAtTheEdge) {
             }
         }
     }
+}
+
+// The menu bar shows all five menus beside each other in every layout and language, the
+// narrow standard layout too: none waits behind the toolkit's extension arrow, and the font
+// stays readable; it is smaller only where the window is narrow.
+TEST_F(MainWindowTest, TheMenuBarShowsEveryMenuInEveryLayout) {
+    start();
+    QMenuBar* bar = window->menuBar();
+    const auto* arrow = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+    for (const char* language : {"Default", "English"}) {
+        localize.SetLanguage(language);
+        for (int mode : {0, 1, 2, 4, 5, 6}) {
+            SCOPED_TRACE(std::string(language) + " mode " + std::to_string(mode));
+            window->SetDisplayMode(mode);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->width(), window->width());
+            const QList<QAction*> menus = bar->actions();
+            ASSERT_EQ(menus.size(), 5);
+            int left = 0;
+            for (QAction* menu : menus) {
+                const QRect place = bar->actionGeometry(menu);
+                EXPECT_TRUE(bar->rect().contains(place))
+                    << menu->text().toStdString() << " at " << place.x() << ".." << place.right()
+                    << " of " << bar->width();
+                EXPECT_GE(place.left(), left) << menu->text().toStdString();  // side by side
+                left = place.right() + 1;
+            }
+            EXPECT_TRUE(arrow == nullptr || !arrow->isVisibleTo(bar));
+            EXPECT_GE(bar->font().pointSizeF(), 6.5);
+            if (mode != 0 && mode != 4) {  // the wide layouts have room for the usual font
+                EXPECT_EQ(bar->font().pointSizeF(), QApplication::font(bar).pointSizeF());
+            }
+        }
+    }
+    localize.SetLanguage("Default");
 }
 
 // While messages wait, the lit LED and the count take the mailbox button's place: the count
