@@ -2,9 +2,10 @@
 # korvane2 on a real X server (Xvfb) against the simulated network. A start that cannot reach
 # the CAPI shows its splash with the waiting animation behind the error. xdotool types a number
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
-# at each step (idle, dialling, connected, held, idle again, messages waiting, the connection
-# list with a connected and a ringing call, a timed message); F1 opens the help's contents
-# in the browser (a stand-in xdg-open). A second
+# at each step (idle, dialling, connected, held, idle again, the standard layout and the
+# number box's list of recent calls, messages waiting, the connection list with a connected
+# and a ringing call, a timed message); F1 opens the help's contents in the browser (a
+# stand-in xdg-open). A second
 # korvane2 hands its command line to the first and ends. Skips where xvfb-run or xdotool is
 # missing.
 # Usage: korvane2_xvfb.sh KORVANE2 ISDNSIM SCREEN_GRAB FOLDER
@@ -128,6 +129,21 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool key --window "$window" Escape
     sim "wait 1 state=cleared 5000"
     shot idle-again
+    # The number box lists the numbers dialled, newest first: a second number (the network
+    # knows no such party and clears the call) goes above 100. Its list is opened in the
+    # standard layout, whose menu bar shows all five menus.
+    xdotool key --window "$window" BackSpace BackSpace BackSpace
+    xdotool type --window "$window" --delay 60 0301234
+    xdotool key --window "$window" Return
+    sim "wait 2 state=cleared 5000"
+    xdotool key --window "$window" alt+1
+    sleep 0.5
+    shot standard-layout
+    xdotool mousemove --window "$window" 162 $((bar + 141)) click 1  # the arrow of the number box
+    shot number-box-list
+    xdotool key Escape
+    sleep 0.3
+    xdotool key --window "$window" alt+2
     # The voice mailbox announces two messages: the count and the blinking LED show them.
     sim "mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551"
     shot messages-waiting
@@ -136,16 +152,17 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool key --window "$window" alt+a
     sleep 0.5
     xdotool key --window "$window" Down Down Down Down Down Return
-    xdotool key --window "$window" BackSpace BackSpace BackSpace  # the last number goes
+    xdotool key --window "$window" BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace \
+        BackSpace  # the last number goes
     xdotool type --window "$window" --delay 60 100
     xdotool key --window "$window" Return
-    sim "wait 2 state=active 8000"
+    sim "wait 3 state=active 8000"
     sim "call anna"
     sleep 1
     shot list-connected-ringing
     # The caller gives up. Back in the single connection, enquiry (R) holds the call and
     # asks for a number.
-    sim "hangup 3"
+    sim "hangup 4"
     xdotool key --window "$window" alt+a
     sleep 0.5
     xdotool key --window "$window" Down Down Down Down Return
@@ -173,7 +190,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     shot zoomed
     xdotool type --window "$window" --delay 60 100
     xdotool key --window "$window" Return
-    sim "wait 4 state=active 8000"  # the fourth call the network sees
+    sim "wait 5 state=active 8000"  # the fifth call the network sees
     shot zoomed-connected
     kill -TERM $pid
     wait $pid || { echo "the zoomed korvane2 ended on SIGTERM with status $?"; exit 1; }
@@ -184,8 +201,9 @@ grep -qx "1 \[.*/help/de/index.html\]" "$folder/xdg-open.args" ||
 # The window's place was saved at the end that SIGTERM brought (it stood at 40, 40).
 "$(dirname "$korvane2")/kvreg" get "$key\Windows" MainWndLeft | grep -qw "40" ||
     { echo "the window's place was not saved at the end"; exit 1; }
-for step in splash-waiting idle dialling connected held idle-again messages-waiting \
-    list-connected-ringing timed-message zoomed zoomed-connected; do
+for step in splash-waiting idle dialling connected held idle-again standard-layout \
+    number-box-list messages-waiting list-connected-ringing timed-message zoomed \
+    zoomed-connected; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
 echo "screenshots in $folder"
