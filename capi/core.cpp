@@ -803,7 +803,7 @@ TCapiCore::TFetch TCapiCore::fetchMessage() {
     return fetch;
 }
 
-std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
+std::uint16_t TCapiCore::AsyncHandle_CAPI_Message(std::stop_token stop) {
     stepTrace("AsyncHandle_CAPI_Message:Start");
     const TFetch fetch = fetchMessage();
     if (fetch.HandOver && !PostHandleMessages()) {
@@ -814,8 +814,7 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message() {
         // Fetch nothing more until the window thread has worked the backlog off.
         stepTrace("Entering AsyncHandle_CAPI_Message:SleepLoop");
         std::unique_lock lock(queueMutex_);
-        while (!(queue_.empty() && inHandling_ == 0) && !ShuttingDown() &&
-               !(waitThread_ && waitThread_->Terminated())) {
+        while (!(queue_.empty() && inHandling_ == 0) && !ShuttingDown() && !stop.stop_requested()) {
             queueDrained_.wait_for(lock, std::chrono::milliseconds(100));
         }
     }

@@ -298,7 +298,9 @@ class TCapiCore : public TComponentEx {
 
     // --- receive path (the CAPI threads call these) ---
     // Fetches one message into the queue; returns the library's info (0: one was queued).
-    std::uint16_t AsyncHandle_CAPI_Message();
+    // Run by the receive thread, which passes its own stop: a stop ends the wait for the
+    // window thread to work a backlog off.
+    std::uint16_t AsyncHandle_CAPI_Message(std::stop_token stop = {});
     // Traces that the library failed to wait or to hand out a message; the receive thread
     // calls it once for each run of failures.
     void ReceiveFailed(std::uint16_t info);

@@ -34,7 +34,7 @@ void TCapiWaitForSignalThread::Execute() {
             continue;
         }
         if (info == 0) {
-            info = core_.AsyncHandle_CAPI_Message();
+            info = core_.AsyncHandle_CAPI_Message(StopToken());
         }
         if (info == kIllegalApplication) {
             break;  // the application was released

@@ -37,6 +37,24 @@ TEST_F(ReceiveTest, ABacklogOfSixStopsFetchingUntilTheWindowThreadCatchesUp) {
     }
 }
 
+// Messages that wait when the application registers: the receive thread fetches them from
+// its first moment on, stops at the backlog before the window thread has done anything, and
+// every one is handled in order.
+TEST_F(ReceiveTest, MessagesWaitingAtRegistrationAreFetchedFromTheReceiveThreadsStart) {
+    for (std::uint16_t n = 1; n <= 8; ++n) {
+        fake.push(rawMessage(kCommandListen, kCapiConf, n, 1));
+    }
+    RecordingDispatch capi;
+    ASSERT_TRUE(capi.Register(2, 7, 2048));
+    ASSERT_TRUE(eventually([&] {
+        loop.processMessages();
+        return capi.events.size() == 8;
+    }));
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(capi.events[i], "LISTEN_CONF line 1 #" + std::to_string(i + 1));
+    }
+}
+
 TEST_F(ReceiveTest, AnUnansweredIndicationGetsTheDefaultResponseAConfirmationNone) {
     RecordingDispatch capi;
     ASSERT_TRUE(capi.Register(1, 2, 2048));
