@@ -8,6 +8,7 @@
 
 #include "capi/coding/capi_trace_text.h"
 #include "capi/info_texts.h"
+#include "capi/loop_timer.h"
 #include "capi/receive_threads.h"
 #include "platform/msg/message_loop.h"
 
@@ -238,8 +239,16 @@ void TCapiCore::StartThreads() {
     if (!startReceiveOnLoop()) {
         waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
     }
-    timerThread_ = TWin32Thread::Create<TCapiTimerThread>(false, *this, clock());
-    timerThread_->SetMode(TCapiTimerThread::kModeFast);
+    // The ticks keep the core's clock: a loop on another clock cannot time them.
+    if (platform::MessageLoop* loop = WindowLoop();
+        loop != nullptr && loop->isLoopThread() && &loop->clock() == &clock()) {
+        loopTimer_ = std::make_unique<TCapiLoopTimer>(*this, *loop);
+        loopTimer_->SetMode(TCapiTimer::kModeFast);
+        loopTimer_->Start();
+    } else {
+        timerThread_ = TWin32Thread::Create<TCapiTimerThread>(false, *this, clock());
+        timerThread_->SetMode(TCapiTimer::kModeFast);
+    }
 }
 
 void TCapiCore::StopThreads() {
@@ -253,6 +262,14 @@ void TCapiCore::StopThreads() {
     }
     waitThread_.reset();
     timerThread_.reset();
+    loopTimer_.reset();
+}
+
+TCapiTimer* TCapiCore::TimerThread() const {
+    if (loopTimer_) {
+        return loopTimer_.get();
+    }
+    return timerThread_.get();
 }
 
 void TCapiCore::ClearProfileData() {

@@ -31,7 +31,9 @@
 namespace korvane {
 
 class TCapiWaitForSignalThread;
+class TCapiTimer;
 class TCapiTimerThread;
+class TCapiLoopTimer;
 class TAsyncWaitData;
 
 namespace platform {
@@ -333,7 +335,10 @@ class TCapiCore : public TComponentEx {
     // At most this many messages are fetched in one batch; the rest follow in the next.
     static constexpr int kReceiveBatch = 64;
 
-    TCapiTimerThread* TimerThread() const { return timerThread_.get(); }
+    // The tick of the CAPI layers: a timer of the window thread's message loop where the
+    // application is registered on that thread, else the timer thread. Null while not
+    // registered.
+    TCapiTimer* TimerThread() const;
 
   protected:
     // Made and destroyed only as a TCapiInstance (capi/capi_instance.h), which releases the
@@ -446,6 +451,7 @@ class TCapiCore : public TComponentEx {
     std::unique_ptr<platform::DescriptorWatch> receiveWatch_;
     int receiveFd_ = -1;
     std::shared_ptr<TCapiTimerThread> timerThread_;
+    std::unique_ptr<TCapiLoopTimer> loopTimer_;
 };
 
 }  // namespace korvane

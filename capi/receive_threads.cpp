@@ -53,53 +53,9 @@ void TCapiWaitForSignalThread::Execute() {
     }
 }
 
-bool TCapiTimerThread::SetMode(int mode) {
-    if (mode < kModeImmediate || mode > kModeSlow) {
-        return false;
-    }
-    bool raised = false;
-    {
-        std::lock_guard lock(mutex_);
-        raised = mode > mode_;
-        mode_ = mode;
-        tickCount_ = 0;
-    }
-    if (raised) {
-        Signal();
-    }
-    return true;
-}
-
-int TCapiTimerThread::GetMode() const {
-    std::lock_guard lock(mutex_);
-    return mode_;
-}
-
-std::uint32_t TCapiTimerThread::TickCount() const {
-    std::lock_guard lock(mutex_);
-    return tickCount_;
-}
-
 void TCapiTimerThread::Execute() {
     while (!Terminated()) {
-        std::uint32_t interval = 0;
-        bool wakeNow = false;
-        {
-            std::lock_guard lock(mutex_);
-            ++tickCount_;
-            if (mode_ == kModeFast && tickCount_ * kIntervalMs[kModeFast] > kFastPhaseMs) {
-                mode_ = kModeSlow;
-            }
-            if (mode_ == kModeImmediate) {
-                mode_ = kModeFast;
-                wakeNow = true;
-            }
-            interval = kIntervalMs[mode_];
-        }
-        if (wakeNow) {
-            Signal();
-        }
-        WaitForEvent(interval);
+        WaitForEvent(BeginWait());
         if (!Terminated()) {
             core_.TimerTick();
         }

@@ -3,7 +3,8 @@
 // The wait-for-signal thread copies every message the library delivers into the core's
 // queue and hands the queue to the window thread without waiting for it, where the window
 // thread cannot watch the application's descriptor itself (capi/receive_on_loop.cpp); the
-// timer thread gives the CAPI layers a periodic tick. A waiter lets a caller block until
+// timer thread gives the CAPI layers a periodic tick where the window thread has no message
+// loop to do it (capi/loop_timer.h). A waiter lets a caller block until
 // the confirmation of one request has arrived, signalled before the message is dispatched.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "capi/capi_timer.h"
 #include "foundation/win32_thread.h"
 #include "platform/base/clock.h"
 
@@ -42,30 +44,18 @@ class TCapiWaitForSignalThread : public TWin32Thread {
     std::condition_variable pauseCv_;
 };
 
-class TCapiTimerThread : public TWin32EventThread {
+// The tick on a thread of its own, for a window thread without a message loop.
+class TCapiTimerThread : public TWin32EventThread, public TCapiTimer {
   public:
-    enum Mode : std::uint8_t { kModeImmediate = 0, kModeFast = 1, kModeSlow = 2 };
-
     TCapiTimerThread(TCapiCore& core, Clock& clock) : TWin32EventThread(0, clock), core_(core) {}
 
-    // A higher mode wakes the thread at once; a lower one takes effect after the current
-    // wait. Values outside 0..2 are refused.
-    bool SetMode(int mode);
-    int GetMode() const;
-    std::uint32_t TickCount() const;
-
-    static constexpr std::uint32_t kIntervalMs[3] = {0, 50, 1000};
-    // Fast ticks last this long after a speed-up.
-    static constexpr std::uint32_t kFastPhaseMs = 2000;
+    void Signal() override { TWin32EventThread::Signal(); }
 
   protected:
     void Execute() override;
 
   private:
     TCapiCore& core_;
-    mutable std::mutex mutex_;
-    std::uint32_t tickCount_ = 0;
-    int mode_ = kModeSlow;
 };
 
 // `TAsyncWaitData`: the awaited message number and an auto-reset event.

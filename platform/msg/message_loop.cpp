@@ -181,6 +181,10 @@ bool MessageLoop::isLoopThread() const {
     return core_->thread == std::this_thread::get_id();
 }
 
+Clock& MessageLoop::clock() const {
+    return core_->clock;
+}
+
 void MessageLoop::shutdown() {
     std::deque<std::shared_ptr<SendRequest>> cancelled;
     std::vector<std::shared_ptr<TargetRecord>> targets;

@@ -75,6 +75,8 @@ class MessageLoop {
     // The loop of the calling thread, or nullptr.
     static MessageLoop* current();
     bool isLoopThread() const;
+    // The clock of the loop's timers and waits.
+    Clock& clock() const;
 
     // A new target handled by `procedure` on this loop's thread. Any thread may call it.
     TargetHandle createTarget(MessageProcedure procedure, std::string name = {});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/capi/engine_fixture.h"
@@ -65,25 +66,47 @@ class EngineSimTest : public ::testing::Test {
     platform::MessageLoop loop;
 };
 
+// Registered on the window thread, where the library gives the application's descriptor,
+// the engine runs no thread of its own: the window thread's loop fetches the messages and
+// times the ticks. With the receive thread asked for, the engine runs its threads. Either
+// way a release leaves none behind.
 TEST_F(EngineSimTest, RegistersReadsTheProfileAndReleasesWithoutLeavingThreads) {
     isdnsim::test::SimProcess sim(kTwoControllers);
-    const int before = threadCount();
-    {
-        RecordingDispatch capi;
-        EXPECT_FALSE(capi.Register(8, 2, 2048));
-        EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidParameter);
-        ASSERT_TRUE(capi.Register(7, 7, 2048)) << capi.ErrorCode();
-        EXPECT_EQ(capi.GetControllerCount(), 2);
-        EXPECT_TRUE(traced(capi, "+ - Controller: 2"));
-        EXPECT_TRUE(traced(capi, "+ + Controller #2"));
-        EXPECT_TRUE(traced(capi, "    + - * DTMF supported"));
-        // Two controller lines, then seven call lines.
-        EXPECT_EQ(capi.LineCount(), 9u);
-        EXPECT_EQ(capi.GetCallLine(1), 3u);
-        EXPECT_GT(threadCount(), before);
-        EXPECT_TRUE(capi.Release());
-        EXPECT_EQ(capi.ErrorCode(), kCapiStatusOk);
-        EXPECT_EQ(threadCount(), before) << "release must leave no CAPI thread behind";
+    struct Case {
+        const char* receiveThread;  // $KORVANE_CAPI_RECEIVE_THREAD, or null
+        bool threadsWhileRegistered;
+    };
+    for (const Case c : {Case{nullptr, false}, Case{"1", true}}) {
+        SCOPED_TRACE(c.receiveThread == nullptr ? "fetched on the window thread"
+                                                : "fetched by the receive thread");
+        const int before = threadCount();
+        {
+            RecordingDispatch capi;
+            EXPECT_FALSE(capi.Register(8, 2, 2048));
+            EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidParameter);
+            if (c.receiveThread != nullptr) {
+                ::setenv("KORVANE_CAPI_RECEIVE_THREAD", c.receiveThread, 1);
+            }
+            const bool registered = capi.Register(7, 7, 2048);
+            ::unsetenv("KORVANE_CAPI_RECEIVE_THREAD");
+            ASSERT_TRUE(registered) << capi.ErrorCode();
+            EXPECT_EQ(capi.ReceivesOnWindowThread(), c.receiveThread == nullptr);
+            EXPECT_EQ(capi.GetControllerCount(), 2);
+            EXPECT_TRUE(traced(capi, "+ - Controller: 2"));
+            EXPECT_TRUE(traced(capi, "+ + Controller #2"));
+            EXPECT_TRUE(traced(capi, "    + - * DTMF supported"));
+            // Two controller lines, then seven call lines.
+            EXPECT_EQ(capi.LineCount(), 9u);
+            EXPECT_EQ(capi.GetCallLine(1), 3u);
+            if (c.threadsWhileRegistered) {
+                EXPECT_GT(threadCount(), before);
+            } else {
+                EXPECT_EQ(threadCount(), before) << "a CAPI thread runs beside the window thread";
+            }
+            EXPECT_TRUE(capi.Release());
+            EXPECT_EQ(capi.ErrorCode(), kCapiStatusOk);
+            EXPECT_EQ(threadCount(), before) << "release must leave no CAPI thread behind";
+        }
     }
 }
 
