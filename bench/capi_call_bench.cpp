@@ -1,7 +1,6 @@
 // Call set-up from MakeCall to connected against the simulator in fast mode, and the CPU
 // the engine spends per second of a connected call with audio in both directions.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "audio/recorder/alaw_mix_stream.h"
+#include "bench/paced_blocks.h"
 #include "capi/b_channel_sink.h"
 #include "capi/basic.h"
 #include "capi/capi_instance.h"
@@ -74,20 +74,6 @@ void BM_CallSetup(benchmark::State& state) {
 }
 BENCHMARK(BM_CallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the process has spent so far: CPU time and context switches of all its threads.
-struct ProcessUsage {
-    double cpuSeconds = 0;
-    double contextSwitches = 0;
-
-    static ProcessUsage now() {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-                static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
-    }
-};
-
 // Records both sides of the call to one stereo MP3 file, as the call recorder does: side 1
 // what the line receives, side 2 what is sent.
 class BothSidesRecorder : public TBChannelSink {
@@ -115,7 +101,11 @@ enum class Receive { OnWindowThread, ByThread };
 // A connected call at the B channel's own pace: one 160-byte block (20 ms of A-law) sent
 // every 20 ms, the echo received at the simulator's real-time pace, the window thread idle
 // in between. Each iteration is two seconds of call. The counters are what the whole
-// process spends per second of call: CPU as a percentage of one core, and context switches.
+// process spends per second of call: CPU as a percentage of one core (and its user and
+// system parts), and context switches. That includes the wake-up for each block's pace (as
+// the sound card's block pace wakes the telephone), libcapi20's remote transport to the
+// simulator over loopback TCP, and the engine; not the simulator, another process.
+// BM_ConnectedCallFloor (call_floor_bench.cpp) is the same pace with no engine.
 void runPacedCall(benchmark::State& state, bool recordMp3,
                   Receive receive = Receive::OnWindowThread) {
     isdnsim::test::SimProcess sim(kNetwork, false);
@@ -141,32 +131,16 @@ void runPacedCall(benchmark::State& state, bool recordMp3,
         }
         phone.GetLine(line).AddBChannelSink(*recorder);
     }
-    constexpr Millis kBlockMs = 20;
-    constexpr Millis kCallMs = 2000;
     const std::vector<std::uint8_t> block(160, 0x2A);
-    double cpu = 0;
-    double switches = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const ProcessUsage before = ProcessUsage::now();
-        const Millis start = steadyClock().nowMs();
-        for (Millis due = start; due < start + kCallMs; due += kBlockMs) {
-            for (Millis now = steadyClock().nowMs(); now < due; now = steadyClock().nowMs()) {
-                loop.waitAndProcess(due - now);
-            }
+    bench::runPacedBlocks(
+        state, [&](Millis ms) { loop.waitAndProcess(ms); },
+        [&] {
             std::size_t written = 0;
             phone.Write(line, block.data(), block.size(), written);
             if (recorder) {
                 recorder->Sent(block);
             }
-        }
-        const ProcessUsage after = ProcessUsage::now();
-        cpu += after.cpuSeconds - before.cpuSeconds;
-        switches += after.contextSwitches - before.contextSwitches;
-        seconds += (steadyClock().nowMs() - start) / 1000.0;
-    }
-    state.counters["cpu_percent"] = cpu * 100 / seconds;
-    state.counters["context_switches_per_s"] = switches / seconds;
+        });
     if (recorder) {
         phone.GetLine(line).RemoveBChannelSink(*recorder);
     }
