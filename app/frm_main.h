@@ -230,6 +230,9 @@ class TfrmMain : public QMainWindow {
 
     // --- messages ---
     void LineDataChanged(std::uint32_t line, std::uint32_t kind);
+    // New charging information: only the charges of the selected panel's call change; the
+    // rest of the display, and a number being typed, stay as they are.
+    void ShowCharges(std::uint32_t line);
     void HandsetKey(std::uint64_t wParam);
     void LanguageChanged();
 

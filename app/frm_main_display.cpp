@@ -166,6 +166,13 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
     applyLogoRule();
 }
 
+void TfrmMain::ShowCharges(std::uint32_t line) {
+    const TDaemonLineData* data = daemon_.LineData(line);
+    if (data != nullptr && line == GetActiveLineEntry()) {
+        PanelCharges->setText(toQString(data->ChargeTextValue));
+    }
+}
+
 void TfrmMain::LineDataChanged(std::uint32_t line, std::uint32_t kind) {
     if (kind == kLineDataEnd) {
         ListBoxConnections->viewport()->update();

@@ -17,7 +17,7 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
             ApplyHookStateRule();
             return 0;
         case WM_DAEMON_CHARGING:
-            UpdateDisplay(static_cast<std::uint32_t>(message.wParam));
+            ShowCharges(static_cast<std::uint32_t>(message.wParam));
             return 0;
         case WM_DAEMON_LINEDATA:
             LineDataChanged(static_cast<std::uint32_t>(message.wParam),

@@ -12,7 +12,9 @@
 #include "controls/bkgnd_info.h"
 #include "controls/color_qt.h"
 #include "controls/qt_text.h"
+#include "daemon/daemon_messages.h"
 #include "daemon/line_data.h"
+#include "platform/msg/message_loop.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
@@ -153,6 +155,22 @@ TEST_F(DisplayTest, EachKindOfLineDataChangeUpdatesItsOwnControl) {
         window->LineDataChanged(window->SlotLines[1], kind);
     }
     EXPECT_EQ(display(), before);
+}
+
+TEST_F(DisplayTest, ChargingInformationChangesOnlyTheChargesOfTheSelectedCall) {
+    start();
+    window->SetConnectionView(1);
+    window->NumberBox()->setEditText("0301234");  // being typed
+    lineData(1).ChargeTextValue = "0,24 EUR";
+    lineData(2).ChargeTextValue = "9,99 EUR";
+    std::map<std::string, QString> want = display();
+    want["PanelCharges"] = "0,24 EUR (shown)";
+    lineData(1).StateText = "Verbunden";  // not announced: the state line waits for its notice
+    platform::sendMessage(window->Handle(), WM_DAEMON_CHARGING, window->SlotLines[0]);
+    EXPECT_EQ(display(), want);
+    platform::sendMessage(window->Handle(), WM_DAEMON_CHARGING, window->SlotLines[1]);
+    EXPECT_EQ(display(), want);
+    EXPECT_EQ(window->NumberBox()->currentText(), "0301234");
 }
 
 TEST_F(DisplayTest, ATimedMessageHidesTheLogoWhichShowsOnlyWhileTheLineIsIdle) {
