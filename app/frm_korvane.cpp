@@ -372,6 +372,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
                 splash_->ApplyCaptions(localize_.GetResModule());
             }
             const bool english = localize_.GetLanguage() == "English";
+            qtTexts_.Apply(localize_.GetLanguage());
             // The daemon and its engine speak the new language too (state texts, errors).
             daemon_.SetResModule(localize_.GetResModule());
             daemon_.Engine().SetEnglishTexts(english);

@@ -13,6 +13,7 @@
 #include "app/frm_splash.h"
 #include "app/help_wiring.h"
 #include "controls/image_list.h"
+#include "controls/qt_translation.h"
 #include "controls/taskbar_icon.h"
 #include "controls/theme_manager.h"
 #include "controls/window_target.h"
@@ -103,6 +104,8 @@ class TfrmKorvane : public QObject {
     int modalLoops_ = 0;
     QPointer<QWidget> watchedModal_;
     int progress_ = 0;
+    // Qt's own texts (standard buttons, file dialogs) follow the program's language.
+    QtTranslation qtTexts_;
     WindowTarget target_;
 };
 
