@@ -10,6 +10,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/path_tools.h"
+#include "platform/base/never_destroyed.h"
 
 namespace korvane {
 namespace {
@@ -23,10 +24,11 @@ struct TraceState {
     TDebugHook hook;
 };
 
-// The one trace of the process.
+// The one trace of the process; never destroyed, as threads may still trace while the
+// process ends.
 TraceState& state() {
-    static TraceState instance;
-    return instance;
+    static NeverDestroyed<TraceState> instance;
+    return instance.get();
 }
 
 // Opens `path` with `flags`, writes `data` whole and closes it; false on any failure.

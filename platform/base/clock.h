@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/never_destroyed.h"
+
 namespace korvane {
 
 // Milliseconds on a monotonic clock; never goes back.
@@ -55,7 +57,8 @@ class SteadyClock final : public Clock {
                    const std::function<bool()>& ready) override;
 };
 
-// The process's steady clock (stateless, so sharing it is safe).
+// The process's steady clock (stateless, so sharing it is safe). Never destroyed: threads
+// that still wait on it while the process ends keep a valid clock.
 Clock& steadyClock();
 
 // A clock that moves only when told. Thread-safe: waiters on other threads are woken when
@@ -128,8 +131,8 @@ inline bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::cond
 }
 
 inline Clock& steadyClock() {
-    static SteadyClock clock;
-    return clock;
+    static NeverDestroyed<SteadyClock> clock;
+    return clock.get();
 }
 
 inline Millis ManualClock::nowMs() const {
