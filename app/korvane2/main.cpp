@@ -2,6 +2,7 @@
 // hidden main form, which starts everything else; the core's message loop runs inside Qt's.
 #include <QGuiApplication>
 #include <iostream>
+#include <optional>
 
 #include "app/frm_korvane.h"
 #include "app/session_end.h"
@@ -9,6 +10,7 @@
 #include "controls/help_log.h"
 #include "controls/message_bridge.h"
 #include "daemon/kv20_daemon.h"
+#include "foundation/end_at_exit.h"
 #include "foundation/localize.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
@@ -81,17 +83,29 @@ int main(int argc, char** argv) {
         DebugWrite("App:Init");
         int result = 0;
         {
-            TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
-            TfrmKorvane hidden(loop, daemon, localize, {commandLine, true});
+            std::optional<TISDNDmnKV20> daemon(
+                std::in_place, nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+            std::optional<TfrmKorvane> hidden(std::in_place, loop, *daemon, localize,
+                                              TfrmKorvane::Options{commandLine, true});
             // The end of the desktop session, SIGTERM, SIGHUP or Ctrl-C end the telephone
             // without asking, saving what it saves at every end.
-            TSessionEnd session([&hidden] { hidden.QueryEndSession(); },
-                                [&hidden](int) { hidden.EndSession(); });
-            result = hidden.FormCreate();
+            std::optional<TSessionEnd> session(
+                std::in_place, [&hidden] { hidden->QueryEndSession(); },
+                [&hidden](int) { hidden->EndSession(); });
+            result = hidden->FormCreate();
             DebugWrite("App:Main");
             if (result == kDaemonStarted) {
                 // One line for scripts and the start-up benchmark: the window is up.
                 std::cout << "korvane2: started; the telephone window is shown" << std::endl;
+                // When the display goes away (the X server ends), Qt ends the process
+                // through exit() from inside its loop. The telephone then ends as on a quit
+                // (window place and settings saved, the daemon's threads stopped) before
+                // exit() destroys the statics.
+                TEndAtExit displayLost([&] {
+                    session.reset();
+                    hidden.reset();
+                    daemon.reset();
+                });
                 application.exec();
             } else if (result == kDaemonHandedOver) {
                 std::cout << "korvane2: another Korvane telephone runs; it took this command "

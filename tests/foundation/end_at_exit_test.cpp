@@ -1,0 +1,69 @@
+// The process's end through exit() while threads run: the armed end runs before exit()
+// destroys the statics (and not once it is disarmed), and a thread that still waits on the
+// steady clock after every static has gone finds a valid clock.
+#include "foundation/end_at_exit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "foundation/win32_thread.h"
+#include "tests/support/run_command.h"
+
+namespace korvane {
+namespace {
+
+class WaitingThread : public TWin32EventThread {
+  protected:
+    void Execute() override {
+        while (!Terminated()) {
+            WaitForEvent(kInfinite);
+        }
+    }
+};
+
+TEST(EndAtExitDeathTest, ExitWhileArmedRunsTheEndAndStopsTheThreads) {
+    // The program's loop calls exit() (as the toolkit does when the display goes away): the
+    // armed end stops the thread before exit() goes on.
+    EXPECT_EXIT(
+        {
+            auto thread = TWin32Thread::Create<WaitingThread>(false);
+            TEndAtExit end([&thread] {
+                std::cerr << (thread->Stop(10000) ? "the end stopped the thread\n"
+                                                  : "the thread did not stop\n");
+            });
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "the end stopped the thread");
+}
+
+TEST(EndAtExitDeathTest, ADisarmedEndDoesNotRun) {
+    EXPECT_EXIT(
+        {
+            {
+                TEndAtExit end([] { std::cerr << "the end ran\n"; });
+            }
+            std::cerr << "disarmed\n";
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^disarmed\n$");
+}
+
+TEST(EndAtExit, OnlyOneEndIsArmedAtATime) {
+    TEndAtExit first([] {});
+    EXPECT_THROW(TEndAtExit second([] {}), std::logic_error);
+}
+
+TEST(EndAtExit, AThreadStillWaitingOnTheClockAfterTheStaticsEndsCleanly) {
+    const auto run =
+        testing::runCommand(std::string("'") + KORVANE_EXIT_WITH_RUNNING_THREAD + "' 2>&1");
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_NE(run.text.find("stopped after the statics"), std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("runtime error"), std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("pure virtual"), std::string::npos) << run.text;
+}
+
+}  // namespace
+}  // namespace korvane
