@@ -4,7 +4,8 @@
 # into the window and presses Enter, the simulator must see the call; a screenshot is taken
 # at each step (idle, dialling, connected, held, idle again, the standard layout and the
 # number box's list of recent calls, messages waiting, the connection list with a connected
-# and a ringing call, a timed message); F1 opens the help's contents in the browser (a
+# and a ringing call, a timed message, the close question in German with German standard
+# buttons); F1 opens the help's contents in the browser (a
 # stand-in xdg-open). A second
 # korvane2 hands its command line to the first and ends. Skips where xvfb-run or xdotool is
 # missing.
@@ -170,8 +171,14 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     xdotool mousemove --window "$window" 24 $((bar + 316)) click 1  # BtnKeyR
     shot timed-message
     sim status >"$folder/status.txt"
-    # The session ends (SIGTERM) while a call is held: no question, the telephone ends and
-    # keeps its place.
+    # Quitting while a call is held asks first (the last item of the phone menu): the
+    # question and the standard buttons of Qt are German.
+    xdotool key --window "$window" alt+t
+    sleep 0.5
+    xdotool key --window "$window" Up Return
+    shot close-question
+    # The session ends (SIGTERM) while a call is held and the question is open: the question
+    # goes without an answer, the telephone ends and keeps its place.
     kill -TERM $pid
     tries=0
     while kill -0 $pid 2>/dev/null; do
@@ -202,7 +209,7 @@ grep -qx "1 \[.*/help/de/index.html\]" "$folder/xdg-open.args" ||
 "$(dirname "$korvane2")/kvreg" get "$key\Windows" MainWndLeft | grep -qw "40" ||
     { echo "the window's place was not saved at the end"; exit 1; }
 for step in splash-waiting idle dialling connected held idle-again standard-layout \
-    number-box-list messages-waiting list-connected-ringing timed-message zoomed \
+    number-box-list messages-waiting list-connected-ringing timed-message close-question zoomed \
     zoomed-connected; do
     file "$folder/$step.png" | grep -q "PNG image data" || { echo "missing $step.png"; exit 1; }
 done
