@@ -11,43 +11,21 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIPPED: Xvfb is missing (Debian package xvfb)"
     exit 0
 fi
-home=$(mktemp -d)
-simpid= xpid=
-trap 'kill $simpid $xpid 2>/dev/null || true; rm -rf "$home"' EXIT
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../controls/lsan_desktop.supp"
-export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
-export XDG_RUNTIME_DIR="$home/run" KORVANE_SOUND=virtual
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$here/desktop_home.sh"
+simpid= xpid=
+desktop_home
+trap 'kill $simpid $xpid 2>/dev/null || true; rm -rf "$home"' EXIT
 printf '[controller 1]\nchannels = 2\nmsn = 5551 5552\n' >"$home/sim.conf"
-"$isdnsim" --port 0 --config "$home/sim.conf" --fast >"$home/sim.out" 2>&1 &
-simpid=$!
-tries=0
-until grep -q "isdnsim listening" "$home/sim.out" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || { echo "the simulator did not start"; cat "$home/sim.out"; exit 1; }
-    sleep 0.1
-done
-port=$(sed -n 's/.*isdnsim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$home/sim.out")
-echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
+start_simulator "$isdnsim" "$home/sim.conf"
 # The server picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
 xpid=$!
-tries=0
-until [ -s "$home/display" ]; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || { echo "Xvfb did not start"; cat "$home/xvfb.log"; exit 1; }
-    sleep 0.1
-done
+wait_for "$home/display" "[0-9]" "Xvfb"
 DISPLAY=":$(cat "$home/display")" QT_QPA_PLATFORM=xcb "$korvane2" -D -Q \
     >"$home/korvane2.out" 2>"$home/korvane2.err" &
 pid=$!
-tries=0
-until grep -q "started" "$home/korvane2.out" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -lt 300 ] || { echo "korvane2 did not start"; cat "$home/korvane2.err"; exit 1; }
-    sleep 0.1
-done
+wait_for "$home/korvane2.out" "started" "korvane2" 300
 kill -KILL $xpid
 tries=0
 while kill -0 $pid 2>/dev/null; do

@@ -21,13 +21,11 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1
 fi
 rm -rf "$folder"
 mkdir -p "$folder"
-home=$(mktemp -d)
-trap 'kill $simpid 2>/dev/null || true; rm -rf "$home"' EXIT
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../controls/lsan_desktop.supp"
-export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
-export XDG_RUNTIME_DIR="$home/run" KORVANE_SOUND=virtual
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$here/desktop_home.sh"
+simpid=
+desktop_home
+trap 'kill $simpid 2>/dev/null || true; rm -rf "$home"' EXIT
 cat >"$home/sim.conf" <<CONF
 [controller 1]
 channels = 2
@@ -45,17 +43,7 @@ to = 5551
 cip = 16
 script = wait 100000
 CONF
-"$isdnsim" --port 0 --config "$home/sim.conf" --fast --log "$folder/isdnsim.log" \
-    --control "$home/sim.ctl" >"$home/sim.out" 2>&1 &
-simpid=$!
-tries=0
-until grep -q "isdnsim listening" "$home/sim.out" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || { echo "the simulator did not start"; cat "$home/sim.out"; exit 1; }
-    sleep 0.1
-done
-port=$(sed -n 's/.*isdnsim listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$home/sim.out")
-echo "REMOTE rcapi 127.0.0.1 $port" >"$HOME/.capi20rc"
+start_simulator "$isdnsim" "$home/sim.conf" --log "$folder/isdnsim.log" --control "$home/sim.ctl"
 # Two B channels: both line panels have a line, and the connection list two rows.
 key='Software\Dravenholt Software\Korvane 2\Settings'
 "$(dirname "$korvane2")/kvreg" set "$key" CapiMaxCon dword 2
