@@ -36,7 +36,7 @@ std::string localOf(std::int64_t entry) {
 }
 
 // The location and dialling rules of the telephone the worlds share: every entry's number
-// has its dialable forms, stored with the entry and indexed.
+// has its dialable forms, made from the number and indexed.
 void InstallRules(TDbFileTelephony& telephony) {
     telephony.SetLocation("49", "30", "00EFG", "0FG", "G");
     telephony.InstallDialableNumberRule();
@@ -227,7 +227,7 @@ void IncomingCallPath(benchmark::State& state) {
 BENCHMARK(IncomingCallPath)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The phone book's load plus save in a fresh process as the telephone starts: with its rules,
-// so that every entry's dialable forms are stored and indexed (bench/cold_load_save.h).
+// so that every entry's dialable forms are made and indexed (bench/cold_load_save.h).
 void ColdPhoneBookLoadSave(benchmark::State& state) {
     const LookupWorld& w = world(state.range(0));
     MeasureColdLoadSave(state, "phonebook", w.bookFile, std::filesystem::file_size(w.bookFile));

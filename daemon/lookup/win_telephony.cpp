@@ -167,6 +167,8 @@ void TWinTelephony::SetLocation(std::string_view countryCode, std::string_view a
     countryCode_ = withoutCommonStart(countryCode, internationalRule_);
     areaCode_ = withoutCommonStart(areaCode, longDistanceRule_);
     locationValid_ = true;
+    // The phone-book entries' dialable forms follow the rules' texts.
+    DialableRulesChanged();
 }
 
 void TWinTelephony::SetExtensionRules(bool behindPbx, std::string_view outsideLinePrefix,
@@ -363,9 +365,17 @@ std::string TWinTelephony::CanonicalToDialable(std::string_view number, TDialRul
 }
 
 std::array<std::string, 3> TWinTelephony::DialableForms(std::string_view number) const {
-    return {CanonicalToDialable(number, TDialRule::International),
-            CanonicalToDialable(number, TDialRule::LongDistance),
-            CanonicalToDialable(number, TDialRule::SameArea)};
+    // Every phone-book entry's forms are made at each load: the number is parsed once for
+    // all three.
+    const auto lock = Locked();
+    TCanonicalParts parts;
+    if (!ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
+        std::string stripped = StripNonDialChars(number, true);
+        return {stripped, stripped, stripped};
+    }
+    return {StripNonDialChars(ExpandRule(internationalRule_, parts), true),
+            StripNonDialChars(ExpandRule(longDistanceRule_, parts), true),
+            StripNonDialChars(ExpandRule(sameAreaRule_, parts), true)};
 }
 
 void TWinTelephony::InstallDialableNumberRule() {

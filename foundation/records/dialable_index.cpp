@@ -93,7 +93,7 @@ void TDialableIndex::Clear() {
 }
 
 void TDialableIndex::Reserve(std::size_t forms) {
-    if ((used_ + forms) * 4 > slots_.size() * 3) {
+    if ((used_ + forms) * 8 > slots_.size() * 7) {
         Grow(forms);
     }
 }
@@ -107,9 +107,10 @@ void TDialableIndex::Grow(std::size_t room) {
         }
     }
     // Room for at least as many forms again as are live, so that adding forms a few at a
-    // time grows the index seldom; two thirds full once the room is taken.
+    // time grows the index seldom; four fifths full once the room is taken (a book's index
+    // is most of the memory its load adds beyond the entries).
     room = std::max(room, live.size());
-    const std::size_t size = std::max<std::size_t>(16, (live.size() + room) * 3 / 2 + 1);
+    const std::size_t size = std::max<std::size_t>(16, (live.size() + room) * 5 / 4 + 1);
     slots_ = std::vector<Slot>();  // the old table goes before the new one is made
     slots_.resize(size);
     used_ = 0;

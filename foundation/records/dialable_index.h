@@ -1,7 +1,7 @@
 // The phone book's index of dialable forms: for a number as a caller presents it, the
 // entries one of whose dialable forms may equal it ignoring letter case, without walking the
 // book. It keeps ids under a hash of the folded form (open addressing, 8 bytes a slot, at
-// most three quarters full); the caller compares the candidates' forms, so hash collisions
+// most seven eighths full); the caller compares the candidates' forms, so hash collisions
 // cost a comparison, never a wrong answer.
 #pragma once
 
@@ -78,7 +78,7 @@ class TDialableIndex {
     void Insert(const Form& form);
     // Inserts into a table with room for the forms.
     void InsertAll(std::span<const Form> forms);
-    // Rehashes into a table two thirds full with Room more forms (at least as many again
+    // Rehashes into a table four fifths full with Room more forms (at least as many again
     // as are live), removed slots dropped.
     void Grow(std::size_t room);
 

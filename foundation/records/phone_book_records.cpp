@@ -1,6 +1,7 @@
 #include "foundation/records/phone_book_records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -23,6 +24,7 @@ struct DialableRules {
 struct DialableRuleHolder {
     std::mutex mutex;
     std::shared_ptr<const DialableRules> rules;
+    std::atomic<std::uint64_t> generation{1};
 };
 
 DialableRuleHolder& dialableRule() {
@@ -47,6 +49,15 @@ void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms) {
     auto& holder = dialableRule();
     std::lock_guard lock(holder.mutex);
     holder.rules = std::move(rules);
+    holder.generation.fetch_add(1);
+}
+
+void DialableRulesChanged() {
+    dialableRule().generation.fetch_add(1);
+}
+
+std::uint64_t DialableRulesGeneration() {
+    return dialableRule().generation.load();
 }
 
 std::string GetDialableNumber(const std::string& number) {
@@ -64,58 +75,52 @@ DialableForms GetDialableForms(const std::string& number) {
     return same;
 }
 
-std::string_view TJTelefonbuchData::DialableNumber(std::size_t copy) const {
+std::string TJTelefonbuchData::DialableNumber(std::size_t copy) const {
     if (copy >= kDialableCopies) {
         throw std::out_of_range("dialable form " + std::to_string(copy) +
                                 " of a phone-book entry (there are three)");
     }
-    return (storedForms_ & (1u << copy)) != 0 ? texts_.Get(kFirstFormText + copy) : Number();
+    if (!numberGiven_) {
+        return std::string(Number());
+    }
+    // The copies of one number are mostly asked for one after another (a caller compared
+    // with each form of an entry): the last number's forms are kept for them.
+    struct LastForms {
+        std::uint64_t generation = 0;
+        std::string number;
+        DialableForms forms;
+    };
+    thread_local LastForms last;
+    const std::uint64_t generation = DialableRulesGeneration();
+    if (last.generation != generation || last.number != Number()) {
+        last.forms = DialableNumbers();
+        last.number = Number();
+        last.generation = generation;
+    }
+    return last.forms[copy];
 }
 
-std::uint8_t TJTelefonbuchData::FillForms(Texts& texts, DialableForms& forms) {
-    const std::string_view number = texts[kNumberText];
-    const auto rules = currentRules();
-    if (rules) {
-        const std::string text(number);
-        if (rules->forms) {
-            forms = rules->forms(text);
-        } else {
-            forms.fill(rules->rule(text));
-        }
+DialableForms TJTelefonbuchData::DialableNumbers() const {
+    if (!numberGiven_) {
+        return {std::string(Number()), std::string(Number()), std::string(Number())};
     }
-    // Without rules a number is dialled as it stands: every form is the number.
-    std::uint8_t stored = 0;
-    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
-        const bool differs = rules && forms[copy] != number;
-        texts[kFirstFormText + copy] = differs ? std::string_view(forms[copy]) : std::string_view();
-        stored |= static_cast<std::uint8_t>(differs ? 1u << copy : 0u);
-    }
-    return stored;
+    return GetDialableForms(std::string(Number()));
 }
 
 void TJTelefonbuchData::ReplaceTexts(Texts& texts, TRecordArena* arena) {
     const bool numberChanged = texts[kNumberText] != Number();
-    if (!numberChanged) {
-        texts_.Assign(texts, arena);  // the forms stay as they are
-        return;
-    }
-    DialableForms forms;
-    const std::uint8_t stored = FillForms(texts, forms);
-    if (Id() == 0) {
-        // In no list yet (being loaded or made): indexed with its forms when it joins.
+    auto* book = Id() != 0 && numberChanged ? dynamic_cast<TJTelefonbuchTable*>(Table()) : nullptr;
+    if (book == nullptr) {
+        numberGiven_ = numberGiven_ || numberChanged;
+        // The same number, or in no book's list yet (being loaded or made): indexed with
+        // its forms when it joins.
         texts_.Assign(texts, arena);
-        storedForms_ = stored;
         return;
     }
-    DialableForms old;
-    for (std::size_t copy = 0; copy < kDialableCopies; ++copy) {
-        old[copy] = DialableNumber(copy);
-    }
+    const DialableForms old = DialableNumbers();
     texts_.Assign(texts, arena);
-    storedForms_ = stored;
-    if (auto* book = dynamic_cast<TJTelefonbuchTable*>(Table())) {
-        book->DialableFormsChanged(*this, old);
-    }
+    numberGiven_ = true;
+    book->DialableFormsChanged(*this, old);
 }
 
 void TJTelefonbuchData::SetNumber(std::string_view text) {
@@ -258,14 +263,10 @@ std::optional<std::string_view> TJTelefonbuchTable::TextSortKey(const TJRecord& 
     }
 }
 
-void TJTelefonbuchTable::AppendForms(const TJTelefonbuchData& entry,
+void TJTelefonbuchTable::AppendForms(std::int32_t id, const DialableForms& texts,
                                      std::vector<TDialableIndex::Form>& forms) {
     // Equal forms share one slot that names all their copies.
     constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
-    std::array<std::string_view, kCopies> texts;
-    for (std::size_t copy = 0; copy < kCopies; ++copy) {
-        texts[copy] = entry.DialableNumber(copy);
-    }
     for (std::size_t copy = 0; copy < kCopies; ++copy) {
         std::uint8_t copies = 0;
         bool seen = false;
@@ -276,7 +277,7 @@ void TJTelefonbuchTable::AppendForms(const TJTelefonbuchData& entry,
             }
         }
         if (!seen) {
-            forms.push_back(TDialableIndex::Prepare(entry.Id(), texts[copy], copies));
+            forms.push_back(TDialableIndex::Prepare(id, texts[copy], copies));
         }
     }
 }
@@ -288,6 +289,14 @@ void TJTelefonbuchTable::CatchUpIndex() const {
     constexpr std::size_t kBatchEntries = 256;
     constexpr std::size_t kRecordAhead = 16;
     constexpr std::size_t kTextsAhead = 8;
+    const std::uint64_t generation = DialableRulesGeneration();
+    if (generation != indexedGeneration_) {
+        // The rules give other forms now: the index is made afresh under them.
+        dialableIndex_.Clear();
+        indexedCount_ = 0;
+        lastIndexedId_ = 0;
+        indexedGeneration_ = generation;
+    }
     const std::size_t count = RecordCount();
     if (indexedCount_ == count) {
         return;
@@ -306,7 +315,8 @@ void TJTelefonbuchTable::CatchUpIndex() const {
             if (i + kTextsAhead < count) {
                 GetRecord(i + kTextsAhead).PrefetchTexts();
             }
-            AppendForms(GetRecord(i), forms);
+            const TJTelefonbuchData& entry = GetRecord(i);
+            AppendForms(entry.Id(), entry.DialableNumbers(), forms);
         }
         if (!sized) {
             dialableIndex_.Reserve(forms.size() * (count - first) / (end - first));
@@ -341,14 +351,17 @@ void TJTelefonbuchTable::RebuildDialableIndex() {
 
 void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
                                               const DialableForms& old) {
-    if (entry.Id() > lastIndexedId_ || FindById(entry.Id()) != &entry) {
-        return;  // not indexed yet (or not in the list): indexed with its forms when it is
+    if (entry.Id() > lastIndexedId_ || indexedGeneration_ != DialableRulesGeneration() ||
+        FindById(entry.Id()) != &entry) {
+        // Not indexed yet (or not in the list), or the index is made afresh at the next
+        // lookup: the forms go in when it is.
+        return;
     }
     for (const std::string& form : old) {
         dialableIndex_.Remove(entry.Id(), form);
     }
     std::vector<TDialableIndex::Form> forms;
-    AppendForms(entry, forms);
+    AppendForms(entry.Id(), entry.DialableNumbers(), forms);
     dialableIndex_.AddAll(forms);
 }
 
@@ -358,12 +371,14 @@ std::int32_t TJTelefonbuchTable::FindDialable(std::string_view text, std::uint8_
     std::int32_t first = kNoRecordId;
     dialableIndex_.ForEachCandidate(text, [&](std::int32_t id, std::uint8_t held) {
         const auto* entry = static_cast<const TJTelefonbuchData*>(FindById(id));
-        if (id >= first || entry == nullptr || entry->HasFlag(kRecordDeleted)) {
+        if (id >= first || entry == nullptr || entry->HasFlag(kRecordDeleted) ||
+            (held & copies) == 0) {
             return;
         }
+        // The forms are not kept: the candidate's are made again to compare.
+        const DialableForms forms = entry->DialableNumbers();
         for (std::size_t copy = 0; copy < TJTelefonbuchData::kDialableCopies; ++copy) {
-            if ((held & copies & (1u << copy)) != 0 &&
-                cp1252CompareText(text, entry->DialableNumber(copy)) == 0) {
+            if ((held & copies & (1u << copy)) != 0 && cp1252CompareText(text, forms[copy]) == 0) {
                 first = id;
                 return;
             }

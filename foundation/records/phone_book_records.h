@@ -17,24 +17,29 @@ namespace korvane {
 
 // The dialling rules that turn a number as entered into its dialable form. The program sets
 // the telephony object's rules at start; until then a number is dialled as it stands.
-// An entry keeps three dialable forms, one for each way a caller's number can be presented
+// An entry has three dialable forms, one for each way a caller's number can be presented
 // (international, national, subscriber); `forms` gives them, and without it all three are
-// the dialable form.
+// the dialable form. The forms are made from the number when they are asked for, never
+// stored: the installed rules always give them.
 using DialableNumberRule = std::function<std::string(const std::string& number)>;
 using DialableForms = std::array<std::string, 3>;
 using DialableFormsRule = std::function<DialableForms(const std::string& number)>;
 void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms = nullptr);
 std::string GetDialableNumber(const std::string& number);
 DialableForms GetDialableForms(const std::string& number);
+// The installed rules now give other forms (the owner of the rules changed their texts):
+// indexes of dialable forms are made afresh at their next lookup.
+void DialableRulesChanged();
+// Rises whenever the rules are set or changed.
+std::uint64_t DialableRulesGeneration();
 
 // Stream: Name (text, max 500), Number (text, max 500), packed option byte (bits 0-3
 // Option1, 4-5 Option2, 6-7 Option3); extended only: marker text ("~" + extra text when the
 // marker flag is set, else empty), Note, four reserved empty texts (all max 500).
 // A transient entry writes nothing.
 //
-// An entry keeps all its texts, the dialable forms included, in one block (a phone book of
-// 100,000 entries would otherwise make a million small allocations); a dialable form equal to
-// the number is not stored twice.
+// An entry keeps all its texts in one block (a phone book of 100,000 entries would otherwise
+// make half a million small allocations).
 class TJTelefonbuchData : public TJRecord {
   public:
     static constexpr std::string_view kClassName = "TJTelefonbuchData";
@@ -55,10 +60,13 @@ class TJTelefonbuchData : public TJRecord {
 
     // The texts stay valid until the entry's next change.
     std::string_view Number() const { return texts_.Get(kNumberText); }
-    // Stores a different number with its dialable forms; an equal text changes nothing.
+    // Stores a different number; an equal text changes nothing.
     void SetNumber(std::string_view text);
-    // Throws std::out_of_range for a copy beyond the third.
-    std::string_view DialableNumber(std::size_t copy = 0) const;
+    // The number's dialable form by the installed rules. Throws std::out_of_range for a copy
+    // beyond the third.
+    std::string DialableNumber(std::size_t copy = 0) const;
+    // All three forms, made in one go.
+    DialableForms DialableNumbers() const;
     std::string_view Name() const { return texts_.Get(kNameText); }
     void SetName(std::string_view name) { texts_.Set(kNameText, name); }
     std::uint8_t Option1() const { return option1_; }
@@ -94,21 +102,10 @@ class TJTelefonbuchData : public TJRecord {
     void SaveForAssign(RecordWriter& stream) const override { SaveFields(stream, true); }
 
   private:
-    // The texts of the block; the dialable forms only where they differ from the number.
-    enum : std::size_t {
-        kNameText,
-        kNumberText,
-        kNoteText,
-        kExtraText,
-        kFirstFormText,
-        kTextCount = kFirstFormText + kDialableCopies
-    };
+    enum : std::size_t { kNameText, kNumberText, kNoteText, kExtraText, kTextCount };
     using Texts = std::array<std::string_view, kTextCount>;
-    // Puts the dialable forms of Texts' number into Texts (the ones that differ from it) and
-    // returns which those are (storedForms_). Forms holds their storage while Texts views it.
-    static std::uint8_t FillForms(Texts& texts, DialableForms& forms);
     // Stores Texts as the entry's texts (in Arena when one is given: the entry is being
-    // loaded); a different number brings new dialable forms and tells the entry's table.
+    // loaded); a different number of an entry in a book tells the book its new forms.
     void ReplaceTexts(Texts& texts, TRecordArena* arena = nullptr);
 
     TPackedTexts<kTextCount> texts_;
@@ -116,8 +113,9 @@ class TJTelefonbuchData : public TJRecord {
     std::uint8_t option2_ = 0;
     std::uint8_t option3_ = 0;
     bool markerFlag_ = false;
-    // Bit c set: dialable form c is stored in the block; clear: it is the number.
-    std::uint8_t storedForms_ = 0;
+    // Whether the number was ever set or loaded: until then the forms are the number itself
+    // (an entry made without a number gives no form a rule would make of an empty one).
+    bool numberGiven_ = false;
 };
 
 // Columns: 0 Name, 1 Number, 2 Note (case-sensitive, byte-wise), 3 Option1; others as the
@@ -143,7 +141,8 @@ class TJTelefonbuchTable : public TJTable {
     // ignoring letter case (Windows-1252); kNoRecordId when there is none.
     std::int32_t FindDialable(std::string_view text, std::uint8_t copies) const;
 
-    // An entry of this table has new dialable forms (SetNumber tells its table).
+    // An entry of this table has new dialable forms instead of Old (SetNumber tells its
+    // table).
     void DialableFormsChanged(const TJTelefonbuchData& entry, const DialableForms& old);
 
     // Builds the index of dialable forms afresh over the whole list (as a pack does).
@@ -157,16 +156,18 @@ class TJTelefonbuchTable : public TJTable {
     void RecordsLeft() override;
 
   private:
-    // Appends the entry's distinct forms, each with the copies it stands for.
-    static void AppendForms(const TJTelefonbuchData& entry,
+    // Appends the entry's distinct forms, hashed, each with the copies it stands for.
+    static void AppendForms(std::int32_t id, const DialableForms& texts,
                             std::vector<TDialableIndex::Form>& forms);
     // Adds the entries that joined the list since the last catch-up.
     void CatchUpIndex() const;
 
     // The index holds the first indexedCount_ entries of the list, up to the id
-    // lastIndexedId_ (ids rise along the list); a lookup during a load brings it up to the
-    // list's end.
+    // lastIndexedId_ (ids rise along the list), by the rules of indexedGeneration_; a lookup
+    // during a load brings it up to the list's end, a lookup after a change of the rules
+    // makes it afresh.
     mutable TDialableIndex dialableIndex_;
+    mutable std::uint64_t indexedGeneration_ = 0;
     mutable std::size_t indexedCount_ = 0;
     mutable std::int32_t lastIndexedId_ = 0;
 };

@@ -165,6 +165,31 @@ TEST_F(CallerIndex, AgreesWithTheWalkAfterSetLoadDeleteAndPack) {
     expectIndexAgreesWithWalk(copies, "after assign");
 }
 
+// The forms follow the rules: once the location's rules change, every entry is found by its
+// new forms and no longer by its old ones, without a number being set again.
+TEST_F(CallerIndex, ARuleChangeGivesTheWholeBookItsNewForms) {
+    TJTelefonbuchTable& book = telephony.PhoneBook();
+    fill(book, 200);
+    book.Append();
+    static_cast<TJTelefonbuchData&>(book.GetRecord(book.RecordCount() - 1))
+        .SetNumber("+49 (30) 5555");
+    const std::int32_t known = book.GetRecord(book.RecordCount() - 1).Id();
+    expectIndexAgreesWithWalk(book, "under the first rules");
+    EXPECT_EQ(telephony.FindEntryId(book, party(0, "0049305555")), known);
+
+    telephony.SetLocation("1", "212", "011EFG", "1FG", "G");
+    expectIndexAgreesWithWalk(book, "after the location's rules changed");
+    EXPECT_EQ(telephony.FindEntryId(book, party(0, "0049305555")), kNoRecordId);
+    EXPECT_EQ(telephony.FindEntryId(book, party(0, "01149305555")), known);
+
+    SetDialableNumberRule([](const std::string& number) { return number; },
+                          [](const std::string& number) {
+                              return DialableForms{"I" + number, "n" + number, number};
+                          });
+    expectIndexAgreesWithWalk(book, "after other rules were installed");
+    EXPECT_EQ(telephony.FindEntryId(book, party(0, "I+49 (30) 5555")), known);
+}
+
 // A loaded book is indexed by the load itself, in passes of many entries: a book whose first
 // entries have one form and the rest three (the room the first pass makes runs out), loaded
 // from bytes and then from a file cut in the middle of a record, behind what is there.
