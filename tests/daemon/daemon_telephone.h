@@ -14,23 +14,27 @@
 #include "daemon/kv20_daemon.h"
 #include "platform/msg/message_loop.h"
 #include "tests/daemon/links/link_test_support.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::test {
 
 // Points every folder the daemon uses into one temp folder, and its sound card to the
-// virtual one, for the life of a test (each test runs in a process of its own).
+// virtual one, for the life of a test; then the environment is as before (HOME included,
+// which the test or its simulator may point elsewhere), so that the next test of the same
+// process starts clean.
 class DaemonHome {
   public:
     DaemonHome() {
         std::filesystem::create_directories(folder.path() / "run");
         std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (folder.path() / "run").c_str(), 1);
-        ::setenv("KORVANE_SOUND", "virtual", 1);
-        ::unsetenv("KORVANE_REGISTRY_DIR");
-        ::unsetenv("KORVANE_INI_DIR");
+        environment_.set("XDG_DATA_HOME", (folder.path() / "data").string());
+        environment_.set("XDG_CONFIG_HOME", (folder.path() / "config").string());
+        environment_.set("XDG_RUNTIME_DIR", (folder.path() / "run").string());
+        environment_.set("KORVANE_SOUND", "virtual");
+        environment_.unset("KORVANE_REGISTRY_DIR");
+        environment_.unset("KORVANE_INI_DIR");
+        environment_.keep("HOME");
     }
     std::filesystem::path dataFolder() const { return folder.path() / "data" / "Korvane 2"; }
     std::filesystem::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
@@ -45,6 +49,9 @@ class DaemonHome {
         return env;
     }
     testing::TempFolder folder;
+
+  private:
+    testing::ScopedEnvironment environment_;
 };
 
 // The daemon on `loop` and the steady clock, without a main window of its own.

@@ -11,11 +11,13 @@
 #include <mutex>
 
 #include "audio/codec/alaw.h"
+#include "audio/device/sound_backends.h"
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "tests/daemon/bridge_delay.h"
 #include "tests/daemon/daemon_call_fixture.h"
 #include "tests/daemon/wave_samples.h"
+#include "tests/support/scoped_environment.h"
 
 namespace korvane::test {
 namespace {
@@ -100,17 +102,22 @@ std::vector<std::int16_t> pcmTail(const std::string& bytes, std::size_t samples)
     return out;
 }
 
+// The process chooses its sound system once; each test chooses it again, so that its
+// virtual speaker is this test's file and not that of the test before it.
 class SoundBridgeTest : public DaemonCallTest {
   public:
     SoundBridgeTest() {
-        ::setenv("KORVANE_SOUND_SINK", speaker.c_str(), 1);
-        ::setenv("KORVANE_SOUND_SOURCE", "tone:1000", 1);
+        environment.set("KORVANE_SOUND_SINK", speaker);
+        environment.set("KORVANE_SOUND_SOURCE", "tone:1000");
+        ChooseSoundSystem("");
     }
     ~SoundBridgeTest() override {
-        ::unsetenv("KORVANE_SOUND_SINK");
-        ::unsetenv("KORVANE_SOUND_SOURCE");
+        environment.unset("KORVANE_SOUND_SINK");
+        environment.unset("KORVANE_SOUND_SOURCE");
+        ChooseSoundSystem("");
     }
     std::string speaker = (home.folder.path() / "speaker.raw").string();
+    testing::ScopedEnvironment environment;
 };
 
 TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/msg/message_loop.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::testing {
@@ -90,30 +91,13 @@ inline std::uint16_t freeUdpPort() {
 // Points XDG_RUNTIME_DIR at a fresh folder for the test's lifetime.
 class RuntimeFolder {
   public:
-    RuntimeFolder() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_) {
-            old_ = old;
-        }
-        ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        if (hadOld_) {
-            ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    RuntimeFolder() { environment_.set("XDG_RUNTIME_DIR", folder_.path().string()); }
 
     const std::filesystem::path& path() const { return folder_.path(); }
 
   private:
     TempFolder folder_;
-    bool hadOld_ = false;
-    std::string old_;
+    ScopedEnvironment environment_;
 };
 
 }  // namespace korvane::testing
