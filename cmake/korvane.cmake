@@ -38,7 +38,7 @@ function(korvane_test_precompiled_headers target deps)
         # The same definitions as every test file, so that the header is valid for all.
         target_compile_definitions(korvane_test_pch PRIVATE
             KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
-            KORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+            KORVANE_BIN_DIR="${KORVANE_TEST_BIN_DIR}")
         target_precompile_headers(korvane_test_pch PRIVATE
             <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint>
             <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
@@ -61,7 +61,7 @@ function(korvane_test name)
                                           Threads::Threads)
     target_compile_definitions(${name} PRIVATE
         KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
-        KORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+        KORVANE_BIN_DIR="${KORVANE_TEST_BIN_DIR}")
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
