@@ -142,9 +142,10 @@ function(korvane_folder_tests name)
 endfunction()
 
 # korvane_qt_precompiled_headers(TARGET...): the Qt Widgets headers that the windows' code
-# includes most are parsed once per target, in a precompiled header of its own: a source
-# file of the windows spends most of its compile time in them. A test target's header holds
-# GoogleTest's and QtTest's as well.
+# includes most are parsed once, in one precompiled header that the windows' libraries share
+# (the first library's): a source file of the windows spends most of its compile time in
+# them. Each test target has one of its own that holds GoogleTest's and QtTest's as well
+# (QtTest's headers take the test folder's paths, which differ between the test targets).
 function(korvane_qt_precompiled_headers)
     if(NOT KORVANE_PRECOMPILED_HEADERS)
         return()
@@ -156,6 +157,7 @@ function(korvane_qt_precompiled_headers)
         <QScreen> <QString> <QStringList> <QStyle> <QTabWidget> <QTimer> <QToolButton> <QUrl>
         <QVBoxLayout> <QWidget>
         <functional> <memory> <string> <vector>)
+    set(library_header_owner "")
     foreach(target ${ARGN})
         if(NOT TARGET ${target})
             continue()
@@ -163,8 +165,11 @@ function(korvane_qt_precompiled_headers)
         if(target MATCHES "_test$")
             target_precompile_headers(${target} PRIVATE ${qt_headers} <QTest> <gtest/gtest.h>
                                       <gmock/gmock.h>)
-        else()
+        elseif(library_header_owner STREQUAL "")
             target_precompile_headers(${target} PRIVATE ${qt_headers})
+            set(library_header_owner ${target})
+        else()
+            target_precompile_headers(${target} REUSE_FROM ${library_header_owner})
         endif()
     endforeach()
 endfunction()
