@@ -5,9 +5,7 @@
 #include <filesystem>
 
 #include "foundation/records/call_log_records.h"
-#include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_call_fixture.h"
-#include "tests/daemon/wave_samples.h"
 
 namespace korvane::test {
 namespace {
@@ -29,18 +27,8 @@ class DaemonAutoRecordTest : public DaemonCallTest {
 TEST_F(DaemonAutoRecordTest, ACallTheAnsweringMachineTookIsRecordedOnlyAsItsMessage) {
     sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
-    auto& table = daemon->VoiceBoxTable();
-    table.Clear();
-    auto& profile = static_cast<TJVoiceBoxData&>(*table.Append());
-    daemon->SetVoiceBoxDefaults(profile);
-    profile.Name = "Immer";
-    profile.WeekDays.fill(1);
-    profile.DelayUntilAccept = 1;
-    profile.MaxRecordTime = 2;
-    profile.AnnouncementFile = home.folder.write("ansage.wav", waveFile(sine(600, 1600, 6000)));
-    profile.BeepFile = home.folder.write("signal.wav", waveFile(sine(1000, 800, 6000)));
-    profile.BeforeHangUpAnnouncementFile = profile.BeepFile;
-    table.PostCurrent();
+    answeringProfile("Immer");
+    daemon->VoiceBoxTable().PostCurrent();
     daemon->Options().NamePrefix = true;
     daemon->Options().RecordingSwitch = true;
     daemon->SetVoiceBoxEnabled(true);

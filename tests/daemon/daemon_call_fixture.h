@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
+#include "tests/daemon/wave_samples.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -112,6 +114,23 @@ class DaemonCallTest : public ::testing::Test {
         command.*second = 1;
         daemon->ExecuteCommand(command);
         loop.processMessages();
+    }
+
+    // The one answering-machine profile: every day, it answers after a second with a short
+    // announcement and beep and records at most two seconds. The caller posts it.
+    TJVoiceBoxData& answeringProfile(const std::string& name) {
+        auto& table = daemon->VoiceBoxTable();
+        table.Clear();
+        auto& profile = static_cast<TJVoiceBoxData&>(*table.Append());
+        daemon->SetVoiceBoxDefaults(profile);
+        profile.Name = name;
+        profile.WeekDays.fill(1);
+        profile.DelayUntilAccept = 1;
+        profile.MaxRecordTime = 2;
+        profile.AnnouncementFile = home.folder.write("ansage.wav", waveFile(sine(600, 1600, 6000)));
+        profile.BeepFile = home.folder.write("signal.wav", waveFile(sine(1000, 800, 6000)));
+        profile.BeforeHangUpAnnouncementFile = profile.BeepFile;
+        return profile;
     }
 
     DaemonHome home;

@@ -12,7 +12,6 @@
 #include "foundation/records/voice_box_records.h"
 #include "tests/audio/audio_files.h"
 #include "tests/daemon/daemon_call_fixture.h"
-#include "tests/daemon/wave_samples.h"
 
 namespace korvane::test {
 namespace {
@@ -267,19 +266,8 @@ TEST_F(DaemonJournalTest, TheAnsweringMachineRecordsTheCallerUnderItsSanitisedNa
     entry.SetNumber("05550100");
     daemon->Telephony().PhoneBook().PostCurrent();
 
-    auto& table = daemon->VoiceBoxTable();
-    table.Clear();
-    auto& profile = static_cast<TJVoiceBoxData&>(*table.Append());
-    daemon->SetVoiceBoxDefaults(profile);
-    profile.Name = "Tags";
-    profile.Msns = "5551";
-    profile.WeekDays.fill(1);
-    profile.DelayUntilAccept = 1;
-    profile.MaxRecordTime = 2;
-    profile.AnnouncementFile = home.folder.write("ansage.wav", waveFile(sine(600, 1600, 6000)));
-    profile.BeepFile = home.folder.write("signal.wav", waveFile(sine(1000, 800, 6000)));
-    profile.BeforeHangUpAnnouncementFile = profile.BeepFile;
-    table.PostCurrent();
+    answeringProfile("Tags").Msns = "5551";
+    daemon->VoiceBoxTable().PostCurrent();
     daemon->Options().NamingConvention = 1;
     daemon->Options().NamePrefix = true;
     daemon->SetVoiceBoxEnabled(true);
