@@ -21,6 +21,17 @@ wait_for() {
     done
 }
 
+# wait_for_exit PID TENTHS WHAT: waits until process PID has ended; ends the test with WHAT
+# (and kills the process) when it still runs after TENTHS tenths of a second.
+wait_for_exit() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt "$2" ] || { echo "$3"; kill -KILL "$1"; exit 1; }
+        sleep 0.1
+    done
+}
+
 # start_simulator ISDNSIM CONF [ARG...]: starts the simulator on a free port (its id in
 # $simpid) and tells the CAPI library in $HOME to reach it.
 start_simulator() {

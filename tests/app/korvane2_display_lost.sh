@@ -27,12 +27,7 @@ DISPLAY=":$(cat "$home/display")" QT_QPA_PLATFORM=xcb "$korvane2" -D -Q \
 pid=$!
 wait_for "$home/korvane2.out" "started" "korvane2" 300
 kill -KILL $xpid
-tries=0
-while kill -0 $pid 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -lt 300 ] || { echo "korvane2 did not end without its display"; kill -KILL $pid; exit 1; }
-    sleep 0.1
-done
+wait_for_exit $pid 300 "korvane2 did not end without its display"
 status=0
 wait $pid || status=$?
 cat "$home/korvane2.err"

@@ -58,6 +58,7 @@ export PATH="$home/bin:$PATH"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     set -eu
     korvane2=$1; grab=$2; folder=$3; isdnsim=$4; ctl=$5; key=$6
+    . "$7/desktop_home.sh"
     sim() { "$isdnsim" --control "$ctl" --send "$1"; }
     shot() { sleep 0.7; "$grab" "$folder/$1.png"; echo "screenshot $1"; }
     # A start that cannot reach its CAPI: the splash stays behind the error message, and
@@ -74,12 +75,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     shot splash-waiting
     # SIGTERM during the start: the message is dismissed, the failed start ends.
     kill -TERM $lostpid
-    tries=0
-    while kill -0 $lostpid 2>/dev/null; do
-        tries=$((tries + 1))
-        [ $tries -lt 100 ] || { echo "a start without CAPI did not end on SIGTERM"; exit 1; }
-        sleep 0.1
-    done
+    wait_for_exit $lostpid 100 "a start without CAPI did not end on SIGTERM"
     if wait $lostpid; then echo "a start without CAPI did not fail"; exit 1; fi
     rm -rf "$lost"
     "$korvane2" -Q >"$folder/korvane2.log" 2>&1 &
@@ -168,12 +164,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     # The session ends (SIGTERM) while a call is held and the question is open: the question
     # goes without an answer, the telephone ends and keeps its place.
     kill -TERM $pid
-    tries=0
-    while kill -0 $pid 2>/dev/null; do
-        tries=$((tries + 1))
-        [ $tries -lt 100 ] || { echo "korvane2 did not end on SIGTERM"; kill -KILL $pid; exit 1; }
-        sleep 0.1
-    done
+    wait_for_exit $pid 100 "korvane2 did not end on SIGTERM"
     wait $pid || { echo "korvane2 ended on SIGTERM with status $?"; exit 1; }
     # Zoomed by 150 %: every control, the logo and the list grow with the window.
     "$(dirname "$korvane2")/kvreg" set "$key\\Windows" MainWndZoom dword 1
@@ -189,7 +180,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     shot zoomed-connected
     kill -TERM $pid
     wait $pid || { echo "the zoomed korvane2 ended on SIGTERM with status $?"; exit 1; }
-' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl" "$key"
+' sh "$korvane2" "$grab" "$folder" "$isdnsim" "$home/sim.ctl" "$key" "$here"
 grep -q "to=100\|100" "$folder/isdnsim.log" || { echo "the simulator saw no call to 100"; exit 1; }
 grep -qx "1 \[.*/help/de/index.html\]" "$folder/xdg-open.args" ||
     { echo "F1 did not open the help's contents:"; cat "$folder/xdg-open.args"; exit 1; }
