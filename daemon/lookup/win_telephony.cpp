@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -28,7 +29,13 @@ void installRulesOf(const TWinTelephony* owner) {
     }
     SetDialableNumberRule(
         [owner](const std::string& number) { return owner->GetDialableNumber(number); },
-        [owner](const std::string& number) { return owner->DialableForms(number); });
+        [owner](const std::string& number) { return owner->DialableForms(number); },
+        [owner] {
+            return DialableFormMaker([rules = owner->DialableFormRules()](
+                                         std::string_view number, TDialableFormBuffer& out) {
+                rules.Make(number, out);
+            });
+        });
 }
 
 std::size_t commonStartLength(std::string_view a, std::string_view b) {
@@ -52,8 +59,63 @@ char keypadDigit(char letter) {
     return kDigits[letter - 'A'];
 }
 
+// The character as it is dialled: '0'-'9', '*' and '#' as they stand, letters (with
+// keepLetters) as their keypad digits; '\0' for one that is not dialled.
+char dialChar(char c, bool keepLetters) {
+    if ((c >= '0' && c <= '9') || c == '*' || c == '#') {
+        return c;
+    }
+    if (keepLetters && c >= 'a' && c <= 'z') {
+        return keypadDigit(static_cast<char>(c - 'a' + 'A'));
+    }
+    if (keepLetters && c >= 'A' && c <= 'Z') {
+        return keypadDigit(c);
+    }
+    return '\0';
+}
+
+void putDialChars(std::string_view text, TDialableFormBuffer& out) {
+    for (const char c : text) {
+        if (const char dialled = dialChar(c, true); dialled != '\0') {
+            out.Put(dialled);
+        }
+    }
+}
+
 bool endsLocalNumber(char c) {
     return c == '\0' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '^' || c == '|';
+}
+
+// The parts of a canonical number as views into it (TWinTelephony::ParseCanonical).
+bool parseCanonical(std::string_view text, std::string_view& country, std::string_view& area,
+                    std::string_view& local) {
+    country = area = local = {};
+    const std::size_t plus = text.find('+');
+    if (plus == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t blank = text.find(' ', plus + 1);
+    if (blank == std::string_view::npos) {
+        return false;
+    }
+    country = text.substr(plus + 1, blank - plus - 1);
+    std::size_t pos = blank + 1;
+    if (pos < text.size() && text[pos] == '(') {
+        const std::size_t close = text.find(')', pos + 1);
+        if (close == std::string_view::npos) {
+            // An unclosed "(": the area runs to the end and there is no local number.
+            area = text.substr(pos + 1);
+            return true;
+        }
+        area = text.substr(pos + 1, close - pos - 1);
+        pos = std::min(close + 2, text.size());
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !endsLocalNumber(text[end])) {
+        ++end;
+    }
+    local = text.substr(pos, end - pos);
+    return true;
 }
 
 // The part of a rule before the first of `stops`, with `slot` standing for the number. A
@@ -106,40 +168,17 @@ TWinTelephony::~TWinTelephony() {
 
 bool TWinTelephony::ParseCanonical(std::string_view text, std::string& country, std::string& area,
                                    std::string& local) const {
-    country.clear();
-    area.clear();
-    local.clear();
-    const std::size_t plus = text.find('+');
-    if (plus == std::string_view::npos) {
-        return false;
-    }
-    const std::size_t blank = text.find(' ', plus + 1);
-    if (blank == std::string_view::npos) {
-        return false;
-    }
-    country = std::string(text.substr(plus + 1, blank - plus - 1));
-    std::size_t pos = blank + 1;
-    if (pos < text.size() && text[pos] == '(') {
-        const std::size_t close = text.find(')', pos + 1);
-        if (close == std::string_view::npos) {
-            // An unclosed "(": the area runs to the end and there is no local number.
-            area = std::string(text.substr(pos + 1));
-            return true;
-        }
-        area = std::string(text.substr(pos + 1, close - pos - 1));
-        pos = std::min(close + 2, text.size());
-    }
-    std::size_t end = pos;
-    while (end < text.size() && !endsLocalNumber(text[end])) {
-        ++end;
-    }
-    local = std::string(text.substr(pos, end - pos));
-    return true;
+    std::string_view countryPart, areaPart, localPart;
+    const bool canonical = parseCanonical(text, countryPart, areaPart, localPart);
+    country = countryPart;
+    area = areaPart;
+    local = localPart;
+    return canonical;
 }
 
 bool TWinTelephony::IsCanonical(std::string_view text) const {
-    std::string country, area, local;
-    return ParseCanonical(text, country, area, local);
+    std::string_view country, area, local;
+    return parseCanonical(text, country, area, local);
 }
 
 std::string TWinTelephony::BuildCanonical(std::string_view country, std::string_view area,
@@ -365,17 +404,64 @@ std::string TWinTelephony::CanonicalToDialable(std::string_view number, TDialRul
 }
 
 std::array<std::string, 3> TWinTelephony::DialableForms(std::string_view number) const {
-    // Every phone-book entry's forms are made at each load: the number is parsed once for
-    // all three.
+    TDialableFormBuffer made;
+    DialableFormRules().Make(number, made);
+    return {std::string(made.Form(0)), std::string(made.Form(1)), std::string(made.Form(2))};
+}
+
+TDialableFormRules TWinTelephony::DialableFormRules() const {
     const auto lock = Locked();
-    TCanonicalParts parts;
-    if (!ParseCanonical(number, parts.Country, parts.Area, parts.Local)) {
-        std::string stripped = StripNonDialChars(number, true);
-        return {stripped, stripped, stripped};
+    return TDialableFormRules(internationalRule_, longDistanceRule_, sameAreaRule_);
+}
+
+TDialableFormRules::TDialableFormRules(std::string internationalRule, std::string longDistanceRule,
+                                       std::string sameAreaRule)
+    : rules_{std::move(internationalRule), std::move(longDistanceRule), std::move(sameAreaRule)} {
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+        numberSlots_[i] =
+            static_cast<std::size_t>(std::count_if(rules_[i].begin(), rules_[i].end(), [](char c) {
+                return c == 'E' || c == 'F' || c == 'G';
+            }));
     }
-    return {StripNonDialChars(ExpandRule(internationalRule_, parts), true),
-            StripNonDialChars(ExpandRule(longDistanceRule_, parts), true),
-            StripNonDialChars(ExpandRule(sameAreaRule_, parts), true)};
+}
+
+void TDialableFormRules::Make(std::string_view number, TDialableFormBuffer& out) const {
+    // Every phone-book entry's forms are made at each load: the number is parsed once for all
+    // three, and each form is written as its rule is read.
+    std::string_view country, area, local;
+    if (!parseCanonical(number, country, area, local)) {
+        out.Start(number.size());
+        putDialChars(number, out);
+        out.EndForm();
+        out.RepeatForm();
+        out.RepeatForm();
+        return;
+    }
+    std::size_t bound = 0;
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+        bound += rules_[i].size() + numberSlots_[i] * number.size();
+    }
+    out.Start(bound);
+    for (const std::string& rule : rules_) {
+        for (const char c : rule) {
+            switch (c) {
+                case 'E':
+                    putDialChars(country, out);
+                    break;
+                case 'F':
+                    putDialChars(area, out);
+                    break;
+                case 'G':
+                    putDialChars(local, out);
+                    break;
+                default:
+                    if (const char dialled = dialChar(c, true); dialled != '\0') {
+                        out.Put(dialled);
+                    }
+            }
+        }
+        out.EndForm();
+    }
 }
 
 void TWinTelephony::InstallDialableNumberRule() {
@@ -398,12 +484,8 @@ std::string TWinTelephony::StripNonDialChars(std::string_view number, bool keepL
     std::string result;
     result.reserve(number.size());
     for (const char c : number) {
-        if ((c >= '0' && c <= '9') || c == '*' || c == '#') {
-            result += c;
-        } else if (keepLetters && c >= 'a' && c <= 'z') {
-            result += keypadDigit(static_cast<char>(c - 'a' + 'A'));
-        } else if (keepLetters && c >= 'A' && c <= 'Z') {
-            result += keypadDigit(c);
+        if (const char dialled = dialChar(c, keepLetters); dialled != '\0') {
+            result += dialled;
         }
     }
     return result;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "foundation/component.h"
+#include "foundation/records/dialable_form_buffer.h"
 #include "platform/registry/registry.h"
 
 namespace korvane {
@@ -44,6 +45,21 @@ struct TCanonicalParts {
     std::string Area;
     std::string Local;
     bool operator==(const TCanonicalParts&) const = default;
+};
+
+// The location's three rules as they stood when taken: they make the dialable forms of many
+// phone-book entries (a whole book at its load) without the telephony object's lock.
+class TDialableFormRules {
+  public:
+    TDialableFormRules(std::string internationalRule, std::string longDistanceRule,
+                       std::string sameAreaRule);
+    // The number's international, national and subscriber forms: a canonical number
+    // expanded by each rule, another one its dial characters; letters become keypad digits.
+    void Make(std::string_view number, TDialableFormBuffer& out) const;
+
+  private:
+    std::array<std::string, 3> rules_;
+    std::array<std::size_t, 3> numberSlots_{};  // the 'E', 'F' and 'G' in each rule
 };
 
 class TWinTelephony : public TComponentEx {
@@ -119,6 +135,8 @@ class TWinTelephony : public TComponentEx {
     // The three forms a phone-book entry keeps for the caller lookup: the international,
     // national and local forms (callers presented with number types 1, 2 and 4).
     std::array<std::string, 3> DialableForms(std::string_view number) const;
+    // The rules DialableForms applies, as they stand now.
+    TDialableFormRules DialableFormRules() const;
     // Makes this object the dialling rules of the phone-book entries (their dialable forms,
     // set whenever an entry's number is set). The constructor does so; the latest object
     // alive that did gives the rules, and when it goes, the one before it does again.

@@ -28,19 +28,21 @@ const std::array<unsigned char, 256>& lowerBytes() {
 
 }  // namespace
 
-std::uint32_t TDialableIndex::HashFolded(std::string_view text) {
+std::uint32_t TDialableIndex::KeyHash(std::string_view text) {
+    // The key's folded characters and its length fit in one word, which is then mixed so
+    // that every bit reaches the high ones that pick the home slot (numbers that follow
+    // each other differ only in their last digit).
+    static_assert(kKeyChars < sizeof(std::uint64_t));
     const std::array<unsigned char, 256>& lower = lowerBytes();
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const char c : text) {
-        hash = (hash ^ lower[static_cast<unsigned char>(c)]) * 1099511628211ull;
+    const std::string_view key = KeyOf(text);
+    std::uint64_t word = static_cast<std::uint64_t>(key.size()) << 56;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        word |= static_cast<std::uint64_t>(lower[static_cast<unsigned char>(key[i])]) << (8 * i);
     }
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
-TDialableIndex::Form TDialableIndex::Prepare(std::int32_t id, std::string_view form,
-                                             std::uint8_t copies) {
-    return Form{HashFolded(form),
-                (id & kIdMask) | static_cast<std::int32_t>((copies & 7u) << kCopiesShift)};
+    word *= 0x9E3779B97F4A7C15ull;
+    word ^= word >> 29;
+    word *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(word >> 32);
 }
 
 void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t copies) {
@@ -78,7 +80,7 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
     if (slots_.empty()) {
         return;
     }
-    const std::uint32_t hash = HashFolded(form);
+    const std::uint32_t hash = KeyHash(form);
     for (std::size_t i = HomeOf(hash); slots_[i].entry != kEmpty; i = Next(i)) {
         if (slots_[i].entry >= 0 && (slots_[i].entry & kIdMask) == id && slots_[i].hash == hash) {
             slots_[i].entry = kRemoved;

@@ -1,8 +1,10 @@
 // The phone book's index of dialable forms: for a number as a caller presents it, the
 // entries one of whose dialable forms may equal it ignoring letter case, without walking the
-// book. It keeps ids under a hash of the folded form (open addressing, 8 bytes a slot, at
-// most seven eighths full); the caller compares the candidates' forms, so hash collisions
-// cost a comparison, never a wrong answer.
+// book. It keeps ids under a hash of a form's key, its last few characters folded (open
+// addressing, 8 bytes a slot, at most seven eighths full). An entry's international,
+// national and subscriber forms mostly end in the same digits, the subscriber's number, so
+// one slot mostly stands for all three; the caller compares the candidates' forms, so equal
+// keys and hash collisions cost a comparison, never a wrong answer.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +23,20 @@ class TDialableIndex {
     };
     // A form of the entry with this id (1 up to kNoRecordId, as tables give them), held as
     // its copies (bit 0 the first form, bit 1 the second, bit 2 the third).
-    static Form Prepare(std::int32_t id, std::string_view form, std::uint8_t copies);
+    static Form Prepare(std::int32_t id, std::string_view form, std::uint8_t copies) {
+        return Prepare(id, KeyHash(form), copies);
+    }
+    // The same with the form's KeyHash at hand.
+    static Form Prepare(std::int32_t id, std::uint32_t keyHash, std::uint8_t copies) {
+        return Form{keyHash,
+                    (id & kIdMask) | static_cast<std::int32_t>((copies & 7u) << kCopiesShift)};
+    }
 
     void Add(std::int32_t id, std::string_view form, std::uint8_t copies);
     // Adds many forms at once: their slots are asked for from memory together, so that a
     // book's worth of forms waits for memory a few times instead of once a form.
     void AddAll(std::span<const Form> forms);
-    // Takes out every slot of the id under the form's hash.
+    // Takes out every slot of the id under the hash of the form's key.
     void Remove(std::int32_t id, std::string_view form);
     void Clear();
     // Room for this many more forms, so that adding them grows the index at most once.
@@ -35,13 +44,13 @@ class TDialableIndex {
     // The bytes the slots take.
     std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(Slot); }
 
-    // Calls visit(id, copies) for every slot whose hash is the folded text's.
+    // Calls visit(id, copies) for every slot whose hash is the text's key's.
     template <class Visit>
     void ForEachCandidate(std::string_view text, Visit visit) const {
         if (slots_.empty()) {
             return;
         }
-        const std::uint32_t hash = HashFolded(text);
+        const std::uint32_t hash = KeyHash(text);
         for (std::size_t i = HomeOf(hash);; i = Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.entry == kEmpty) {
@@ -53,8 +62,17 @@ class TDialableIndex {
         }
     }
 
-    // The hash of a text with its letters folded as Windows-1252 text compares them.
-    static std::uint32_t HashFolded(std::string_view text);
+    // How many characters at a form's end make its key: enough that few entries of a
+    // large book share one (a caller's number then visits about one stranger), few enough
+    // that a short subscriber number's three forms still share theirs.
+    static constexpr std::size_t kKeyChars = 6;
+    // The key of a text: its last kKeyChars characters (all of a shorter one).
+    static std::string_view KeyOf(std::string_view text) {
+        return text.size() > kKeyChars ? text.substr(text.size() - kKeyChars) : text;
+    }
+    // The hash of a text's key with its letters folded as Windows-1252 text compares them
+    // (texts equal ignoring case have equal keys, so equal hashes).
+    static std::uint32_t KeyHash(std::string_view text);
 
   private:
     // A slot's entry: the id in the low 28 bits (ids stay below 0x10000000), the copies

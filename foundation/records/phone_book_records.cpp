@@ -19,6 +19,7 @@ constexpr char kMarker = '~';
 struct DialableRules {
     DialableNumberRule rule;
     DialableFormsRule forms;
+    DialableFormMakerRule maker;
 };
 
 struct DialableRuleHolder {
@@ -40,11 +41,12 @@ std::shared_ptr<const DialableRules> currentRules() {
 
 }  // namespace
 
-void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms) {
+void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms,
+                           DialableFormMakerRule maker) {
     std::shared_ptr<const DialableRules> rules;
-    if (rule || forms) {
-        rules =
-            std::make_shared<const DialableRules>(DialableRules{std::move(rule), std::move(forms)});
+    if (rule || forms || maker) {
+        rules = std::make_shared<const DialableRules>(
+            DialableRules{std::move(rule), std::move(forms), std::move(maker)});
     }
     auto& holder = dialableRule();
     std::lock_guard lock(holder.mutex);
@@ -73,6 +75,29 @@ DialableForms GetDialableForms(const std::string& number) {
     DialableForms same;
     same.fill(rules && rules->rule ? rules->rule(number) : number);
     return same;
+}
+
+DialableFormMaker GetDialableFormMaker() {
+    auto rules = currentRules();
+    if (rules && rules->maker) {
+        return rules->maker();
+    }
+    return [rules = std::move(rules)](std::string_view number, TDialableFormBuffer& out) {
+        if (rules && rules->forms) {
+            const DialableForms forms = rules->forms(std::string(number));
+            out.Start(forms[0].size() + forms[1].size() + forms[2].size());
+            for (const std::string& form : forms) {
+                out.Put(form);
+                out.EndForm();
+            }
+            return;
+        }
+        if (rules && rules->rule) {
+            out.SetAllForms(rules->rule(std::string(number)));
+        } else {
+            out.SetAllForms(number);
+        }
+    };
 }
 
 std::string TJTelefonbuchData::DialableNumber(std::size_t copy) const {
@@ -105,6 +130,15 @@ DialableForms TJTelefonbuchData::DialableNumbers() const {
         return {std::string(Number()), std::string(Number()), std::string(Number())};
     }
     return GetDialableForms(std::string(Number()));
+}
+
+void TJTelefonbuchData::MakeDialableNumbers(const DialableFormMaker& maker,
+                                            TDialableFormBuffer& out) const {
+    if (numberGiven_) {
+        maker(Number(), out);
+    } else {
+        out.SetAllForms(Number());
+    }
 }
 
 void TJTelefonbuchData::ReplaceTexts(Texts& texts, TRecordArena* arena) {
@@ -263,21 +297,22 @@ std::optional<std::string_view> TJTelefonbuchTable::TextSortKey(const TJRecord& 
     }
 }
 
-void TJTelefonbuchTable::AppendForms(std::int32_t id, const DialableForms& texts,
+void TJTelefonbuchTable::AppendForms(std::int32_t id, const KeyHashes& keyHashes,
                                      std::vector<TDialableIndex::Form>& forms) {
-    // Equal forms share one slot that names all their copies.
+    // Forms of one key (mostly all three: they end in the same subscriber number) share one
+    // slot that names all their copies.
     constexpr std::size_t kCopies = TJTelefonbuchData::kDialableCopies;
     for (std::size_t copy = 0; copy < kCopies; ++copy) {
         std::uint8_t copies = 0;
         bool seen = false;
         for (std::size_t other = 0; other < kCopies; ++other) {
-            if (texts[other] == texts[copy]) {
+            if (keyHashes[other] == keyHashes[copy]) {
                 seen = seen || other < copy;
                 copies |= static_cast<std::uint8_t>(1u << other);
             }
         }
         if (!seen) {
-            forms.push_back(TDialableIndex::Prepare(id, texts[copy], copies));
+            forms.push_back(TDialableIndex::Prepare(id, keyHashes[copy], copies));
         }
     }
 }
@@ -301,6 +336,10 @@ void TJTelefonbuchTable::CatchUpIndex() const {
     if (indexedCount_ == count) {
         return;
     }
+    // The rules are asked for once: every entry's forms are made by them into one buffer.
+    const DialableFormMaker maker = GetDialableFormMaker();
+    TDialableFormBuffer made;
+    KeyHashes keyHashes{};
     std::vector<TDialableIndex::Form> forms;
     forms.reserve(std::min(count - indexedCount_, kBatchEntries) *
                   TJTelefonbuchData::kDialableCopies);
@@ -316,7 +355,11 @@ void TJTelefonbuchTable::CatchUpIndex() const {
                 GetRecord(i + kTextsAhead).PrefetchTexts();
             }
             const TJTelefonbuchData& entry = GetRecord(i);
-            AppendForms(entry.Id(), entry.DialableNumbers(), forms);
+            entry.MakeDialableNumbers(maker, made);
+            for (std::size_t copy = 0; copy < keyHashes.size(); ++copy) {
+                keyHashes[copy] = made.KeyHash(copy);
+            }
+            AppendForms(entry.Id(), keyHashes, forms);
         }
         if (!sized) {
             dialableIndex_.Reserve(forms.size() * (count - first) / (end - first));
@@ -360,8 +403,13 @@ void TJTelefonbuchTable::DialableFormsChanged(const TJTelefonbuchData& entry,
     for (const std::string& form : old) {
         dialableIndex_.Remove(entry.Id(), form);
     }
+    const DialableForms now = entry.DialableNumbers();
+    KeyHashes keyHashes{};
+    for (std::size_t copy = 0; copy < keyHashes.size(); ++copy) {
+        keyHashes[copy] = TDialableIndex::KeyHash(now[copy]);
+    }
     std::vector<TDialableIndex::Form> forms;
-    AppendForms(entry.Id(), entry.DialableNumbers(), forms);
+    AppendForms(entry.Id(), keyHashes, forms);
     dialableIndex_.AddAll(forms);
 }
 

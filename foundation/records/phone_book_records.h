@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/records/dialable_form_buffer.h"
 #include "foundation/records/dialable_index.h"
 #include "foundation/records/jtable.h"
 #include "foundation/records/packed_texts.h"
@@ -24,9 +25,19 @@ namespace korvane {
 using DialableNumberRule = std::function<std::string(const std::string& number)>;
 using DialableForms = std::array<std::string, 3>;
 using DialableFormsRule = std::function<DialableForms(const std::string& number)>;
-void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms = nullptr);
+// Makes a number's three forms into a buffer by the rules that were in force when it was
+// made, the same forms `forms` gives: a load asks for one and makes every entry's forms with
+// it, without a lock or a string for each.
+using DialableFormMaker = std::function<void(std::string_view number, TDialableFormBuffer& out)>;
+// Gives a maker of the rules in force.
+using DialableFormMakerRule = std::function<DialableFormMaker()>;
+void SetDialableNumberRule(DialableNumberRule rule, DialableFormsRule forms = nullptr,
+                           DialableFormMakerRule maker = nullptr);
 std::string GetDialableNumber(const std::string& number);
 DialableForms GetDialableForms(const std::string& number);
+// A maker of the forms GetDialableForms gives now (the installed maker's, else one that asks
+// the installed rules).
+DialableFormMaker GetDialableFormMaker();
 // The installed rules now give other forms (the owner of the rules changed their texts):
 // indexes of dialable forms are made afresh at their next lookup.
 void DialableRulesChanged();
@@ -67,6 +78,9 @@ class TJTelefonbuchData : public TJRecord {
     std::string DialableNumber(std::size_t copy = 0) const;
     // All three forms, made in one go.
     DialableForms DialableNumbers() const;
+    // The same forms made into Out by Maker (GetDialableFormMaker's, asked once for many
+    // entries).
+    void MakeDialableNumbers(const DialableFormMaker& maker, TDialableFormBuffer& out) const;
     std::string_view Name() const { return texts_.Get(kNameText); }
     void SetName(std::string_view name) { texts_.Set(kNameText, name); }
     std::uint8_t Option1() const { return option1_; }
@@ -156,8 +170,10 @@ class TJTelefonbuchTable : public TJTable {
     void RecordsLeft() override;
 
   private:
-    // Appends the entry's distinct forms, hashed, each with the copies it stands for.
-    static void AppendForms(std::int32_t id, const DialableForms& texts,
+    using KeyHashes = std::array<std::uint32_t, TJTelefonbuchData::kDialableCopies>;
+    // Appends the entry's forms by their keys' hashes (one a copy), forms of
+    // equal hashes as one that stands for all their copies.
+    static void AppendForms(std::int32_t id, const KeyHashes& keyHashes,
                             std::vector<TDialableIndex::Form>& forms);
     // Adds the entries that joined the list since the last catch-up.
     void CatchUpIndex() const;

@@ -217,6 +217,28 @@ TEST_F(CallerIndex, ALoadIndexesTheBookBeforeAnyLookup) {
     expectIndexAgreesWithWalk(book, "after a cut file loaded behind");
 }
 
+// A load makes every entry's forms in one buffer: entries whose forms outgrow its ordinary
+// room (rules that repeat the number, numbers of hundreds of digits) among ordinary ones are
+// indexed like them, and the ordinary ones after them too.
+TEST_F(CallerIndex, FormsLongerThanTheLoadsBufferAreIndexedLikeOthers) {
+    telephony.SetLocation("49", "30", "00EFGGG", "0FGG", "GG");
+    TJTelefonbuchTable& book = telephony.PhoneBook();
+    fill(book, 40);
+    for (int i = 0; i < 5; ++i) {
+        auto* entry = static_cast<TJTelefonbuchData*>(book.Append());
+        entry->SetNumber("+49 (89) " + std::string(100 + 90 * i, static_cast<char>('1' + i)));
+    }
+    fill(book, 40);
+    const RecordBytes saved = book.SaveToBytes();
+    book.Clear();
+    RecordReader reader(saved);
+    book.LoadFromStream(reader);
+    expectIndexAgreesWithWalk(book, "long forms among ordinary ones");
+    const std::string local(460, '5');
+    EXPECT_EQ(telephony.FindEntryId(book, party(kNumberNational, "89" + local + local)),
+              book.GetRecord(44).Id());
+}
+
 // Three forms that differ from each other and in letter case, so that each copy of an entry
 // is indexed on its own and found only for its type of number.
 TEST_F(CallerIndex, DistinctFormsAreFoundOnlyForTheirOwnType) {

@@ -245,6 +245,47 @@ TEST(DiallingRules, EachFixedRuleGivesOneFormOfTheNumber) {
               (std::array<std::string, 3>{"0049301234567", "0301234567", "1234567"}));
 }
 
+// The three forms a phone-book entry is indexed under are made in one pass over the number:
+// each must be what its rule alone gives, also for forms far longer than the room the pass
+// keeps for ordinary numbers (rules that repeat the number, a number near its 500 characters).
+TEST(DiallingRules, DialableFormsAreEachRulesFormAtAnyLength) {
+    const std::string longLocal(490, '7');
+    const struct {
+        const char* international;
+        const char* longDistance;
+        const char* sameArea;
+    } locations[] = {{"00EFG", "0FG", "G"},
+                     {"011EFG", "1FG", "G"},
+                     {"00EFGGGG", "0FGGG-FG", "G*G#G"},
+                     {"", "", ""}};
+    const std::string numbers[] = {"+49 (30) 1234567",
+                                   "030/1234-567",
+                                   "+1 (212) 555-Flower",
+                                   "+49 (30",
+                                   "+49 ",
+                                   "+44 (20) 7946 0958 (office)",
+                                   "",
+                                   "0800 FLOWERS",
+                                   "+49 (30) " + longLocal,
+                                   "+49 (" + longLocal + ") 1",
+                                   "0" + longLocal + "x"};
+    for (const auto& location : locations) {
+        TWinTelephony telephony;
+        telephony.SetLocation("49", "30", location.international, location.longDistance,
+                              location.sameArea);
+        for (const std::string& number : numbers) {
+            const std::array<std::string, 3> expected = {
+                telephony.CanonicalToDialable(number, TDialRule::International),
+                telephony.CanonicalToDialable(number, TDialRule::LongDistance),
+                telephony.CanonicalToDialable(number, TDialRule::SameArea)};
+            EXPECT_EQ(telephony.DialableForms(number), expected)
+                << "number \"" << number.substr(0, 40) << "\" (" << number.size()
+                << " characters), rules " << location.international << " " << location.longDistance
+                << " " << location.sameArea;
+        }
+    }
+}
+
 TEST(DialableNumberRule, PhoneBookEntriesTakeTheirFormsFromTheInstalledRules) {
     TJTelefonbuchData entry;
     {

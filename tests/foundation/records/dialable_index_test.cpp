@@ -1,5 +1,5 @@
 // The index of dialable forms against a plain list of what was added and removed: every
-// text must visit exactly the slots whose hash is its own, after single adds, batches that
+// text must visit exactly the slots whose key's hash is its own, after single adds, batches that
 // overfill the table, removals, and a table of odd size whose probes wrap at its end.
 
 #include "foundation/records/dialable_index.h"
@@ -33,9 +33,9 @@ std::vector<Visit> visited(const TDialableIndex& index, const std::string& text)
 
 std::vector<Visit> expected(const std::vector<Added>& live, const std::string& text) {
     std::vector<Visit> visits;
-    const std::uint32_t hash = TDialableIndex::HashFolded(text);
+    const std::uint32_t hash = TDialableIndex::KeyHash(text);
     for (const Added& added : live) {
-        if (TDialableIndex::HashFolded(added.form) == hash) {
+        if (TDialableIndex::KeyHash(added.form) == hash) {
             visits.emplace_back(added.id, added.copies);
         }
     }
@@ -46,10 +46,11 @@ std::vector<Visit> expected(const std::vector<Added>& live, const std::string& t
 TEST(DialableIndex, VisitsExactlyWhatWasAddedAndNotRemoved) {
     std::mt19937 random(4711);
     // Few distinct forms, so that equal hashes and long probe runs are common; letters in
-    // both cases fold to one hash.
+    // both cases fold to one hash; long forms that end alike share their key.
     const auto randomForm = [&] {
-        static const char* const kForms[] = {"030", "0301", "ABC", "abc", "Äb", "äB", "", "9"};
-        return std::string(kForms[random() % 8]) + std::to_string(random() % 40);
+        static const char* const kForms[] = {"030", "0301", "ABC", "abc",        "Äb",
+                                             "äB",  "",     "9",   "0049301234", "0301234"};
+        return std::string(kForms[random() % 10]) + std::to_string(random() % 40);
     };
     TDialableIndex index;
     std::vector<Added> live;
