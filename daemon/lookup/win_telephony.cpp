@@ -4,8 +4,10 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "daemon/settings_values.h"
@@ -54,14 +56,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
 }
 
-char keypadDigit(char letter) {
-    static constexpr char kDigits[] = "22233344455566677778889999";
-    return kDigits[letter - 'A'];
+constexpr char keypadDigit(char letter) {
+    constexpr std::string_view kDigits = "22233344455566677778889999";
+    return kDigits[static_cast<std::size_t>(letter - 'A')];
 }
 
 // The character as it is dialled: '0'-'9', '*' and '#' as they stand, letters (with
 // keepLetters) as their keypad digits; '\0' for one that is not dialled.
-char dialChar(char c, bool keepLetters) {
+constexpr char dialChar(char c, bool keepLetters) {
     if ((c >= '0' && c <= '9') || c == '*' || c == '#') {
         return c;
     }
@@ -74,34 +76,56 @@ char dialChar(char c, bool keepLetters) {
     return '\0';
 }
 
-void putDialChars(std::string_view text, TDialableFormBuffer& out) {
-    for (const char c : text) {
-        if (const char dialled = dialChar(c, true); dialled != '\0') {
-            out.Put(dialled);
-        }
+// dialChar with letters kept, for every byte: a load makes the forms of a whole book.
+constexpr std::array<char, 256> kDialledWithLetters = [] {
+    std::array<char, 256> dialled{};
+    for (std::size_t b = 0; b < dialled.size(); ++b) {
+        dialled[b] = dialChar(static_cast<char>(b), true);
     }
+    return dialled;
+}();
+
+void putDialChar(char c, TDialableFormBuffer& out) {
+    if (const char dialled = kDialledWithLetters[static_cast<unsigned char>(c)]; dialled != '\0') {
+        out.Put(dialled);
+    }
+}
+
+void putDialChars(std::string_view text, TDialableFormBuffer& out) {
+    out.PutMapped(text, kDialledWithLetters);
 }
 
 bool endsLocalNumber(char c) {
     return c == '\0' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '^' || c == '|';
 }
 
+// Where the first C at From or after it stands in Text; npos when nowhere. A plain loop: the
+// texts are a few characters (every entry's number is parsed at each load of the book).
+std::size_t findFrom(std::string_view text, char c, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == c) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The parts of a canonical number as views into it (TWinTelephony::ParseCanonical).
 bool parseCanonical(std::string_view text, std::string_view& country, std::string_view& area,
                     std::string_view& local) {
     country = area = local = {};
-    const std::size_t plus = text.find('+');
+    const std::size_t plus = findFrom(text, '+', 0);
     if (plus == std::string_view::npos) {
         return false;
     }
-    const std::size_t blank = text.find(' ', plus + 1);
+    const std::size_t blank = findFrom(text, ' ', plus + 1);
     if (blank == std::string_view::npos) {
         return false;
     }
     country = text.substr(plus + 1, blank - plus - 1);
     std::size_t pos = blank + 1;
     if (pos < text.size() && text[pos] == '(') {
-        const std::size_t close = text.find(')', pos + 1);
+        const std::size_t close = findFrom(text, ')', pos + 1);
         if (close == std::string_view::npos) {
             // An unclosed "(": the area runs to the end and there is no local number.
             area = text.substr(pos + 1);
@@ -455,9 +479,7 @@ void TDialableFormRules::Make(std::string_view number, TDialableFormBuffer& out)
                     putDialChars(local, out);
                     break;
                 default:
-                    if (const char dialled = dialChar(c, true); dialled != '\0') {
-                        out.Put(dialled);
-                    }
+                    putDialChar(c, out);
             }
         }
         out.EndForm();

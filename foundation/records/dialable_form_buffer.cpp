@@ -3,6 +3,22 @@
 #include <cstring>
 
 namespace korvane {
+namespace {
+
+// Keys are a few characters: compared in place rather than by a call.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void TDialableFormBuffer::Start(std::size_t bound) {
     if (bound > capacity_) {
@@ -26,7 +42,11 @@ void TDialableFormBuffer::EndForm() {
     if (count_ < kForms) {
         begins_[count_] = formStart_;
         ends_[count_] = size_;
-        hashes_[count_] = TDialableIndex::KeyHash(Form(count_));
+        // A number's forms mostly end alike: an equal key has the hash already taken.
+        const std::string_view key = TDialableIndex::KeyOf(Form(count_));
+        hashes_[count_] = count_ > 0 && sameKey(key, TDialableIndex::KeyOf(Form(count_ - 1)))
+                              ? hashes_[count_ - 1]
+                              : TDialableIndex::KeyHash(key);
         ++count_;
         formStart_ = size_;
     } else {
