@@ -147,6 +147,33 @@ void PhoneBookLoad(benchmark::State& state) {
 }
 BENCHMARK(PhoneBookLoad)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A book of which every other entry has no number (kept for its name): its load indexes
+// the entries without a number as quickly as the others, however many there are.
+void PhoneBookLoadHalfWithoutNumber(benchmark::State& state) {
+    TDbFileTelephony telephony;
+    InstallRules(telephony);
+    TJTelefonbuchTable book;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        auto* entry = static_cast<TJTelefonbuchData*>(book.Append());
+        entry->SetName("Eintrag " + std::to_string(i));
+        if (i % 2 == 1) {
+            entry->SetNumber("+49 (" + areaOf(i) + ") " + localOf(i));
+        }
+    }
+    const RecordBytes saved = book.SaveToBytes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.Clear();
+        state.ResumeTiming();
+        RecordReader reader(saved);
+        book.LoadFromStream(reader);
+    }
+}
+BENCHMARK(PhoneBookLoadHalfWithoutNumber)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // The first caller after the book was loaded, as the first call after start meets it.
 void FirstLookupAfterLoad(benchmark::State& state) {
     LookupWorld& w = world(state.range(0));

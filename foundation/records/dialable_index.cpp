@@ -29,9 +29,7 @@ const std::array<unsigned char, 256>& lowerBytes() {
 }  // namespace
 
 std::uint32_t TDialableIndex::KeyHash(std::string_view text) {
-    // The key's folded characters and its length fit in one word, which is then mixed so
-    // that every bit reaches the high ones that pick the home slot (numbers that follow
-    // each other differ only in their last digit).
+    // The key's folded characters and its length fit in one word.
     static_assert(kKeyChars < sizeof(std::uint64_t));
     const std::array<unsigned char, 256>& lower = lowerBytes();
     const std::string_view key = KeyOf(text);
@@ -39,10 +37,7 @@ std::uint32_t TDialableIndex::KeyHash(std::string_view text) {
     for (std::size_t i = 0; i < key.size(); ++i) {
         word |= static_cast<std::uint64_t>(lower[static_cast<unsigned char>(key[i])]) << (8 * i);
     }
-    word *= 0x9E3779B97F4A7C15ull;
-    word ^= word >> 29;
-    word *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::uint32_t>(word >> 32);
+    return dialable_index::MixKey(word);
 }
 
 void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t copies) {
@@ -51,23 +46,37 @@ void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t co
 }
 
 void TDialableIndex::AddAll(std::span<const Form> forms) {
-    Reserve(forms.size());
+    Reserve(TableSlotsOf(forms));
     InsertAll(forms);
 }
 
+std::size_t TDialableIndex::TableSlotsOf(std::span<const Form> forms) {
+    return static_cast<std::size_t>(std::count_if(
+        forms.begin(), forms.end(), [](const Form& form) { return form.hash != kEmptyKeyHash; }));
+}
+
 void TDialableIndex::InsertAll(std::span<const Form> forms) {
+    const auto prefetch = [&](const Form& form) {
+        if (form.hash != kEmptyKeyHash) {
+            __builtin_prefetch(&slots_[HomeOf(form.hash)], 1);
+        }
+    };
     for (std::size_t i = 0; i < forms.size() && i < kPrefetchAhead; ++i) {
-        __builtin_prefetch(&slots_[HomeOf(forms[i].hash)], 1);
+        prefetch(forms[i]);
     }
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (i + kPrefetchAhead < forms.size()) {
-            __builtin_prefetch(&slots_[HomeOf(forms[i + kPrefetchAhead].hash)], 1);
+            prefetch(forms[i + kPrefetchAhead]);
         }
         Insert(forms[i]);
     }
 }
 
 void TDialableIndex::Insert(const Form& form) {
+    if (form.hash == kEmptyKeyHash) {
+        emptyKeySlots_.push_back(Slot{form.hash, form.entry});
+        return;
+    }
     std::size_t i = HomeOf(form.hash);
     while (slots_[i].entry >= 0) {
         i = Next(i);
@@ -77,10 +86,15 @@ void TDialableIndex::Insert(const Form& form) {
 }
 
 void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
+    const std::uint32_t hash = KeyHash(form);
+    if (hash == kEmptyKeyHash) {
+        std::erase_if(emptyKeySlots_,
+                      [id](const Slot& slot) { return (slot.entry & kIdMask) == id; });
+        return;
+    }
     if (slots_.empty()) {
         return;
     }
-    const std::uint32_t hash = KeyHash(form);
     for (std::size_t i = HomeOf(hash); slots_[i].entry != kEmpty; i = Next(i)) {
         if (slots_[i].entry >= 0 && (slots_[i].entry & kIdMask) == id && slots_[i].hash == hash) {
             slots_[i].entry = kRemoved;
@@ -91,6 +105,8 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
 void TDialableIndex::Clear() {
     slots_.clear();
     slots_.shrink_to_fit();
+    emptyKeySlots_.clear();
+    emptyKeySlots_.shrink_to_fit();
     used_ = 0;
 }
 

@@ -14,6 +14,18 @@
 
 namespace korvane {
 
+namespace dialable_index {
+// The word a key's folded characters and its length make, mixed so that every bit reaches
+// the high ones that pick the home slot (numbers that follow each other differ only in
+// their last digit).
+constexpr std::uint32_t MixKey(std::uint64_t word) {
+    word *= 0x9E3779B97F4A7C15ull;
+    word ^= word >> 29;
+    word *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(word >> 32);
+}
+}  // namespace dialable_index
+
 class TDialableIndex {
   public:
     // A form of an entry, hashed and ready to be added.
@@ -36,21 +48,31 @@ class TDialableIndex {
     // Adds many forms at once: their slots are asked for from memory together, so that a
     // book's worth of forms waits for memory a few times instead of once a form.
     void AddAll(std::span<const Form> forms);
+    // How many of the forms take slots of the table (an empty form's are kept apart).
+    static std::size_t TableSlotsOf(std::span<const Form> forms);
     // Takes out every slot of the id under the hash of the form's key.
     void Remove(std::int32_t id, std::string_view form);
     void Clear();
     // Room for this many more forms, so that adding them grows the index at most once.
     void Reserve(std::size_t forms);
     // The bytes the slots take.
-    std::size_t MemoryBytes() const { return slots_.capacity() * sizeof(Slot); }
+    std::size_t MemoryBytes() const {
+        return (slots_.capacity() + emptyKeySlots_.capacity()) * sizeof(Slot);
+    }
 
     // Calls visit(id, copies) for every slot whose hash is the text's key's.
     template <class Visit>
     void ForEachCandidate(std::string_view text, Visit visit) const {
+        const std::uint32_t hash = KeyHash(text);
+        if (hash == kEmptyKeyHash) {
+            for (const Slot& slot : emptyKeySlots_) {
+                visit(slot.entry & kIdMask, static_cast<std::uint8_t>(slot.entry >> kCopiesShift));
+            }
+            return;
+        }
         if (slots_.empty()) {
             return;
         }
-        const std::uint32_t hash = KeyHash(text);
         for (std::size_t i = HomeOf(hash);; i = Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.entry == kEmpty) {
@@ -73,6 +95,8 @@ class TDialableIndex {
     // The hash of a text's key with its letters folded as Windows-1252 text compares them
     // (texts equal ignoring case have equal keys, so equal hashes).
     static std::uint32_t KeyHash(std::string_view text);
+    // The hash of the empty form (and of any other key that happens to share it).
+    static constexpr std::uint32_t kEmptyKeyHash = dialable_index::MixKey(0);
 
   private:
     // A slot's entry: the id in the low 28 bits (ids stay below 0x10000000), the copies
@@ -102,6 +126,11 @@ class TDialableIndex {
 
     std::vector<Slot> slots_;
     std::size_t used_ = 0;  // slots that are not empty, removed ones included
+    // The slots of the empty form's hash, kept apart in the order they came: many entries
+    // of a book may have no number, and as many equal hashes in the table would make each
+    // of their inserts walk past all the others (a load would take time that grows with
+    // the square of their number).
+    std::vector<Slot> emptyKeySlots_;
 };
 
 }  // namespace korvane

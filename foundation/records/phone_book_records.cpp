@@ -362,7 +362,8 @@ void TJTelefonbuchTable::CatchUpIndex() const {
             AppendForms(entry.Id(), keyHashes, forms);
         }
         if (!sized) {
-            dialableIndex_.Reserve(forms.size() * (count - first) / (end - first));
+            dialableIndex_.Reserve(TDialableIndex::TableSlotsOf(forms) * (count - first) /
+                                   (end - first));
             sized = true;
         }
         dialableIndex_.AddAll(forms);
