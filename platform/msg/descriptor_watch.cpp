@@ -20,11 +20,14 @@ bool LoopCore::pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline) 
     }
     // The wake-up descriptor first: every queued send, post, quit and timer change makes it
     // readable while it exists, so nothing that arrives after the lock is let go is missed.
+    // A descriptor looked at in every turn is left out: the deadline includes its next look.
     std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
     std::vector<std::uint64_t> ids;
     for (const Watch& watch : watches) {
-        fds.push_back({watch.fd, POLLIN, 0});
-        ids.push_back(watch.id);
+        if (!watch.eachTurn) {
+            fds.push_back({watch.fd, POLLIN, 0});
+            ids.push_back(watch.id);
+        }
     }
     lock.unlock();
     int timeout = -1;
@@ -40,23 +43,55 @@ bool LoopCore::pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline) 
     return true;
 }
 
-void LoopCore::checkDescriptors() {
+void LoopCore::checkDescriptors(bool waitLooked) {
     std::unique_lock lock(waiter->mutex);
-    if (watches.empty()) {
-        return;
-    }
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
+    bool eachTurn = false;
     for (const Watch& watch : watches) {
-        fds.push_back({watch.fd, POLLIN, 0});
-        ids.push_back(watch.id);
+        if (watch.eachTurn || !waitLooked) {
+            fds.push_back({watch.fd, POLLIN, 0});
+            ids.push_back(watch.id);
+            eachTurn = eachTurn || watch.eachTurn;
+        }
+    }
+    if (fds.empty()) {
+        return;
     }
     lock.unlock();
     const int ready = ::poll(fds.data(), fds.size(), 0);
+    const Millis now = eachTurn ? clock.nowMs() : 0;
     lock.lock();
     if (ready > 0) {
         markReady(fds, ids, 0);
     }
+    if (!eachTurn) {
+        return;
+    }
+    bool returned = false;
+    for (Watch& watch : watches) {
+        if (watch.eachTurn) {
+            watch.lastChecked = now;
+            if (now >= watch.eachTurnUntil) {
+                watch.eachTurn = false;
+                returned = true;
+            }
+        }
+    }
+    lock.unlock();
+    if (returned) {
+        noteWatchesChanged();
+    }
+}
+
+Millis LoopCore::nextEachTurnCheckLocked() const {
+    Millis next = kInfinite;
+    for (const Watch& watch : watches) {
+        if (watch.eachTurn) {
+            next = std::min(next, watch.lastChecked + watch.checkEveryMs);
+        }
+    }
+    return next;
 }
 
 void LoopCore::markReady(const std::vector<pollfd>& fds, const std::vector<std::uint64_t>& ids,
@@ -120,6 +155,70 @@ void LoopCore::noteWatchesChanged() {
     tellWatchesChanged();
 }
 
+void DescriptorWatch::lookEachTurn(Millis forMs, Millis checkEveryMs) {
+    const auto core = core_.lock();
+    if (!core) {
+        return;
+    }
+    const Millis now = core->clock.nowMs();
+    bool left = false;
+    {
+        std::lock_guard guard(core->waiter->mutex);
+        for (Watch& watch : core->watches) {
+            if (watch.id != id_) {
+                continue;
+            }
+            watch.eachTurnUntil = now + forMs;
+            watch.checkEveryMs = std::max<Millis>(checkEveryMs, 1);
+            if (!watch.eachTurn) {
+                // A wait going on meanwhile still includes the descriptor: it may only wake
+                // earlier than needed.
+                watch.eachTurn = true;
+                watch.lastChecked = now;
+                left = true;
+            }
+        }
+    }
+    if (left) {
+        core->noteWatchesChanged();
+    }
+}
+
+void DescriptorWatch::wakeOnReadable() {
+    const auto core = core_.lock();
+    if (!core) {
+        return;
+    }
+    bool returned = false;
+    {
+        std::lock_guard guard(core->waiter->mutex);
+        for (Watch& watch : core->watches) {
+            if (watch.id == id_ && watch.eachTurn) {
+                watch.eachTurn = false;
+                returned = true;
+            }
+        }
+        if (returned && std::this_thread::get_id() != core->thread) {
+            core->timersChanged = true;  // a waiting run() must wait again, with the descriptor
+            core->signalLocked();
+            core->waiter->cv.notify_all();
+        }
+    }
+    if (returned) {
+        core->noteWatchesChanged();
+    }
+}
+
+bool DescriptorWatch::lookedAtEachTurn() const {
+    const auto core = core_.lock();
+    if (!core) {
+        return false;
+    }
+    std::lock_guard guard(core->waiter->mutex);
+    return std::any_of(core->watches.begin(), core->watches.end(),
+                       [&](const Watch& watch) { return watch.id == id_ && watch.eachTurn; });
+}
+
 DescriptorWatch::~DescriptorWatch() {
     const auto core = core_.lock();
     if (!core) {
@@ -155,7 +254,9 @@ std::vector<int> MessageLoop::watchedDescriptors() const {
     std::lock_guard guard(core_->waiter->mutex);
     std::vector<int> fds;
     for (const Watch& watch : core_->watches) {
-        fds.push_back(watch.fd);
+        if (!watch.eachTurn) {
+            fds.push_back(watch.fd);
+        }
     }
     return fds;
 }

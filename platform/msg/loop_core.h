@@ -79,12 +79,18 @@ struct Posted {
     Message message;
 };
 
-// A descriptor the loop watches for reading, and whether a wait found it readable.
+// A descriptor the loop watches for reading, and whether a wait found it readable. While
+// `eachTurn`, the waits leave it out: every turn looks at it without waiting, and the waits
+// end at the latest `checkEveryMs` after the last look, until `eachTurnUntil` has passed.
 struct Watch {
     std::uint64_t id = 0;
     int fd = -1;
     std::shared_ptr<std::function<void()>> onReadable;
     bool ready = false;
+    bool eachTurn = false;
+    Millis eachTurnUntil = 0;
+    Millis checkEveryMs = 0;
+    Millis lastChecked = 0;
 };
 
 struct Timer {
@@ -120,8 +126,13 @@ struct LoopCore {
     // is readable (marked ready) or `deadline` passes. False when work waited already and
     // the descriptors were not looked at.
     bool pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline);
-    // Marks the watched descriptors that are readable now (no system call without any).
-    void checkDescriptors();
+    // Marks the watched descriptors that are readable now (no system call without any);
+    // only those looked at in every turn when `waitLooked` (the wait looked at the others).
+    // A watch looked at in every turn whose time is up goes back into the waits.
+    void checkDescriptors(bool waitLooked);
+    // With the lock held: when the next look at a descriptor looked at in every turn is due,
+    // kInfinite without any.
+    Millis nextEachTurnCheckLocked() const;
     // With the lock held: marks the watches whose descriptors fds[first..] found readable
     // (ids[i - first] is the watch of fds[i]).
     void markReady(const std::vector<pollfd>& fds, const std::vector<std::uint64_t>& ids,

@@ -258,6 +258,10 @@ Millis MessageLoop::nextTimerDelay() const {
     for (const Timer& t : core_->timers) {
         next = std::min(next, t.due <= now ? 0 : t.due - now);
     }
+    const Millis look = core_->nextEachTurnCheckLocked();
+    if (look != kInfinite) {
+        next = std::min(next, look <= now ? 0 : look - now);
+    }
     return next;
 }
 
@@ -287,9 +291,7 @@ int MessageLoop::handleWaiting(bool descriptorsChecked) {
     LoopCore& core = *core_;
     core.drainSignal();
     core.tellWatchesChanged();
-    if (!descriptorsChecked) {
-        core.checkDescriptors();
-    }
+    core.checkDescriptors(descriptorsChecked);
     int handled = core.serveSends();
     handled += core.runReadyWatches();
 

@@ -29,7 +29,9 @@
 // A loop can also watch descriptors for reading (a device or socket whose messages are best
 // read on the loop's own thread, without a thread that relays them): the watch's handler
 // runs inside processMessages(), after the sends, once a wait of the loop found the
-// descriptor readable (or an embedding loop reported it with descriptorReadable()).
+// descriptor readable (or an embedding loop reported it with descriptorReadable()). For a
+// while a watch can leave the waits and be looked at in every turn instead, without waiting
+// (DescriptorWatch::lookEachTurn): its arrivals then ride on the loop's other wake-ups.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,20 @@ class DescriptorWatch {
     DescriptorWatch(std::weak_ptr<LoopCore> core, std::uint64_t id)
         : core_(std::move(core)), id_(id) {}
     ~DescriptorWatch();
+
+    // For a descriptor whose arrivals can wait for the loop's next turn (data that comes at
+    // a steady pace while the loop wakes at that pace anyway): for the next `forMs`, the
+    // waits leave the descriptor out; every turn of the loop looks at it without waiting
+    // (its handler runs where it is readable, at the same place as before), and a wait ends
+    // at the latest `checkEveryMs` after the last look. A look after the time is up puts it
+    // back into the waits. Calling again extends the time. Any thread.
+    void lookEachTurn(Millis forMs, Millis checkEveryMs);
+    // Back into the waits at once: a wait going on on the loop's thread is woken to include
+    // it. Any thread.
+    void wakeOnReadable();
+    // True while the waits leave the descriptor out.
+    bool lookedAtEachTurn() const;
+
     DescriptorWatch(const DescriptorWatch&) = delete;
     DescriptorWatch& operator=(const DescriptorWatch&) = delete;
 
@@ -86,7 +102,9 @@ class MessageLoop {
     // it with the new interval. False when the target is not one of this loop's.
     bool setTimer(TargetHandle target, WParam id, Millis intervalMs);
     bool killTimer(TargetHandle target, WParam id);
-    // Milliseconds until the next timer is due (0 when overdue), kInfinite without timers.
+    // Milliseconds until the next timer is due (0 when overdue), or the next look at a
+    // descriptor that the waits leave out (DescriptorWatch::lookEachTurn); kInfinite without
+    // either.
     Millis nextTimerDelay() const;
 
     // Runs `call` on this loop's thread and waits for it (see the header comment). On the
@@ -126,7 +144,8 @@ class MessageLoop {
     // std::system_error when the wake-up descriptor cannot be made.
     [[nodiscard]] std::unique_ptr<DescriptorWatch> watchDescriptor(
         int fd, std::function<void()> onReadable);
-    // For an embedding loop: the descriptors watched now, ...
+    // For an embedding loop: the descriptors its waits watch now (not those looked at in
+    // every turn instead), ...
     std::vector<int> watchedDescriptors() const;
     // ... a handler told on the loop's thread after they changed ...
     void setWatchesChangedHandler(std::function<void()> changed);

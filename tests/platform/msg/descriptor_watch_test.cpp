@@ -1,5 +1,6 @@
 // Descriptors watched by a message loop: their handlers run on the loop's thread in every
-// way the loop is driven, after the sends, and a watch ends when it is destroyed.
+// way the loop is driven, after the sends, and a watch ends when it is destroyed. A
+// descriptor can leave the waits for a while and be looked at in every turn instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/msg/message_loop.h"
 
 namespace korvane::platform {
@@ -156,6 +158,103 @@ TEST(DescriptorWatch, AnEmbeddingLoopIsToldOfEveryChangeAndReportsReadiness) {
     EXPECT_EQ(calls, 1);
     loop.processMessages();
     EXPECT_EQ(calls, 1) << "not readable, not reported: not handled";
+}
+
+TEST(DescriptorWatchEachTurn, TheWaitsLeaveItOutAndEveryTurnReadsItInItsPlace) {
+    ManualClock clock;
+    MessageLoop loop(clock);
+    Pipe pipe;
+    std::vector<std::string> order;
+    MessageTarget target(loop, [&](const Message& m) -> LResult {
+        order.push_back(m.wParam == 1 ? "send" : "post");
+        return 0;
+    });
+    auto watch = loop.watchDescriptor(pipe.readEnd(), [&] { order.push_back(pipe.drain()); });
+    watch->lookEachTurn(40, 20);
+    EXPECT_TRUE(watch->lookedAtEachTurn());
+    EXPECT_TRUE(loop.watchedDescriptors().empty()) << "an embedding loop still waits on it";
+    EXPECT_EQ(loop.nextTimerDelay(), 20u) << "no wait may outlast the next look";
+
+    // Whatever wakes the loop, the turn reads what waits, after the sends, before the posts.
+    pipe.write("a");
+    postMessage(target.handle(), kPing, 2);
+    std::thread([&] { ASSERT_TRUE(sendNotifyMessage(target.handle(), kPing, 1)); }).join();
+    EXPECT_EQ(loop.waitAndProcess(kInfinite), 3);
+    EXPECT_EQ(order, (std::vector<std::string>{"send", "a", "post"}));
+    // A turn of its own (an embedding loop's, a timer's) reads it too.
+    pipe.write("bc");
+    EXPECT_EQ(loop.processMessages(), 1);
+    EXPECT_EQ(order.back(), "bc");
+    EXPECT_EQ(loop.processMessages(), 0) << "handled with nothing to read";
+}
+
+TEST(DescriptorWatchEachTurn, TheLatestLookIsOneIntervalAfterTheLastAndTheTimeUpEndsIt) {
+    ManualClock clock;
+    MessageLoop loop(clock);
+    Pipe pipe;
+    int changes = 0;
+    loop.setWatchesChangedHandler([&] { ++changes; });
+    auto watch = loop.watchDescriptor(pipe.readEnd(), [&] { pipe.drain(); });
+    watch->lookEachTurn(40, 20);
+    EXPECT_EQ(changes, 2);
+    struct Step {
+        Millis advance;
+        bool extend;               // lookEachTurn(40, 20) again before the turn
+        Millis lookDueBeforeTurn;  // nextTimerDelay(): how long a wait could last
+        Millis lookDueAfterTurn;
+        bool stillEachTurn;
+    };
+    const Step steps[] = {
+        {15, false, 5, 20, true},          // t=15: a turn for something else looks too
+        {20, false, 0, 20, true},          // t=35: the look is due
+        {20, true, 0, 20, true},           // t=55: extended to 95
+        {20, false, 0, 20, true},          // t=75: still within the extended time
+        {20, false, 0, kInfinite, false},  // t=95: time up, back into the waits
+    };
+    for (const Step& step : steps) {
+        clock.advance(step.advance);
+        SCOPED_TRACE(clock.nowMs());
+        if (step.extend) {
+            watch->lookEachTurn(40, 20);
+        }
+        EXPECT_EQ(loop.nextTimerDelay(), step.lookDueBeforeTurn);
+        loop.processMessages();
+        EXPECT_EQ(loop.nextTimerDelay(), step.lookDueAfterTurn);
+        EXPECT_EQ(watch->lookedAtEachTurn(), step.stillEachTurn);
+    }
+    EXPECT_EQ(loop.watchedDescriptors(), std::vector<int>{pipe.readEnd()});
+    EXPECT_EQ(changes, 3) << "the embedding loop was not told of the return";
+}
+
+TEST(DescriptorWatchEachTurn, WakeOnReadableReturnsItToTheWaitsAtOnceFromAnyThread) {
+    for (const bool fromAnotherThread : {false, true}) {
+        SCOPED_TRACE(fromAnotherThread ? "another thread" : "the loop's thread");
+        ManualClock clock;
+        MessageLoop loop(clock);
+        Pipe pipe;
+        int changes = 0;
+        loop.setWatchesChangedHandler([&] { ++changes; });
+        int reads = 0;
+        auto watch = loop.watchDescriptor(pipe.readEnd(), [&] {
+            pipe.drain();
+            ++reads;
+        });
+        watch->lookEachTurn(1000, 20);
+        if (fromAnotherThread) {
+            std::thread([&] { watch->wakeOnReadable(); }).join();
+            // The loop's waits are woken to take it in, and its embedding loop is told.
+            loop.waitAndProcess(kInfinite);
+        } else {
+            watch->wakeOnReadable();
+        }
+        EXPECT_FALSE(watch->lookedAtEachTurn());
+        EXPECT_EQ(loop.watchedDescriptors(), std::vector<int>{pipe.readEnd()});
+        EXPECT_EQ(loop.nextTimerDelay(), kInfinite);
+        EXPECT_EQ(changes, 3);
+        pipe.write("x");
+        loop.waitAndProcess(kInfinite);
+        EXPECT_EQ(reads, 1);
+    }
 }
 
 TEST(DescriptorWatch, AWatchOutlivingItsLoopEndsQuietly) {
