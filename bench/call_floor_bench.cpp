@@ -1,10 +1,18 @@
 // The floor under the engine's CPU per connected call: the same 20 ms block pace over a
 // loopback TCP connection, with a peer process that answers each block as the simulator
 // does (the echo as a 190-byte DATA_B3_IND a millisecond later, the 16-byte DATA_B3_CONF a
-// few milliseconds after it), and no engine at all: one poll() per wake-up, one read per
-// arrival, one write per block and per indication. What this costs is the price of the
-// three wake-ups and the system calls a block needs on this machine; the engine's figure
-// (BM_ConnectedCallCpu) can come near it, never below it.
+// few milliseconds after it), and no engine at all. Two ways of reading what arrives:
+//
+// - BM_ConnectedCallFloor: what the engine does while a call's data flows. One wake-up a
+//   block, the block pace's own; each wake-up first reads what waits without waiting (one
+//   poll() to look, then one poll() and one read per arrival), answers the indications and
+//   sends the next block. The arrivals wait up to a block in the socket.
+// - BM_ConnectedCallFloorWakeEachMessage: the socket in the wait beside the pace, as the
+//   engine did before (and still does while signalling is recent): a wake-up for the pace,
+//   for the indication and for the confirmation, three a block.
+//
+// What each costs is the price of its wake-ups and system calls on this machine; the
+// engine's figure (BM_ConnectedCallCpu) can come near the first, never below it.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -90,7 +98,10 @@ bool connectedPair(int& client, int& server) {
     }
 }
 
-void BM_ConnectedCallFloor(benchmark::State& state) {
+// How the client reads what the peer sends.
+enum class Reading { AtThePace, WakingForEachMessage };
+
+void runFloor(benchmark::State& state, Reading reading) {
     int client = -1;
     int server = -1;
     if (!connectedPair(client, server)) {
@@ -108,21 +119,52 @@ void BM_ConnectedCallFloor(benchmark::State& state) {
     request[0] = 'R';
     response[0] = 'S';
     std::array<std::uint8_t, 512> in{};
-    bench::runPacedBlocks(
-        state,
-        [&](Millis ms) {
-            pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, static_cast<int>(ms)) == 1) {
-                const ssize_t got = ::recv(client, in.data(), in.size(), MSG_DONTWAIT);
-                if (got >= static_cast<ssize_t>(kIndicationBytes)) {
-                    ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+    // Reads one arrival when the socket shows one within `ms`; answers an indication.
+    const auto readOne = [&](int ms) {
+        pollfd readable{client, POLLIN, 0};
+        if (::poll(&readable, 1, ms) != 1) {
+            return false;
+        }
+        const ssize_t got = ::recv(client, in.data(), in.size(), MSG_DONTWAIT);
+        if (got >= static_cast<ssize_t>(kIndicationBytes)) {
+            ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+        }
+        return got > 0;
+    };
+    const auto sendBlock = [&] { ::send(client, request.data(), request.size(), MSG_NOSIGNAL); };
+    if (reading == Reading::WakingForEachMessage) {
+        bench::runPacedBlocks(
+            state, [&](Millis ms) { readOne(static_cast<int>(ms)); }, sendBlock);
+    } else {
+        bench::runPacedBlocks(
+            state,
+            [&](Millis ms) {
+                ::poll(nullptr, 0, static_cast<int>(ms));  // the pace's wait, the socket left out
+            },
+            [&] {
+                pollfd look{client, POLLIN, 0};
+                if (::poll(&look, 1, 0) == 1) {
+                    while (readOne(0)) {
+                    }
                 }
-            }
-        },
-        [&] { ::send(client, request.data(), request.size(), MSG_NOSIGNAL); });
+                sendBlock();
+            });
+    }
     ::close(client);
     ::waitpid(peer, nullptr, 0);
 }
+
+void BM_ConnectedCallFloor(benchmark::State& state) {
+    runFloor(state, Reading::AtThePace);
+}
 BENCHMARK(BM_ConnectedCallFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ConnectedCallFloorWakeEachMessage(benchmark::State& state) {
+    runFloor(state, Reading::WakingForEachMessage);
+}
+BENCHMARK(BM_ConnectedCallFloorWakeEachMessage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -105,7 +105,9 @@ enum class Receive { OnWindowThread, ByThread };
 // system parts), and context switches. That includes the wake-up for each block's pace (as
 // the sound card's block pace wakes the telephone), libcapi20's remote transport to the
 // simulator over loopback TCP, and the engine; not the simulator, another process.
-// BM_ConnectedCallFloor (call_floor_bench.cpp) is the same pace with no engine.
+// BM_ConnectedCallFloor (call_floor_bench.cpp) is the same pace with no engine. The call's
+// first seconds, while its set-up counts as recent signalling (the engine then wakes for
+// every message), run before the measured iterations: a call lasts minutes.
 void runPacedCall(benchmark::State& state, bool recordMp3,
                   Receive receive = Receive::OnWindowThread) {
     isdnsim::test::SimProcess sim(kNetwork, false);
@@ -140,7 +142,8 @@ void runPacedCall(benchmark::State& state, bool recordMp3,
             if (recorder) {
                 recorder->Sent(block);
             }
-        });
+        },
+        TCapiCore::kSignallingActiveMs);
     if (recorder) {
         phone.GetLine(line).RemoveBChannelSink(*recorder);
     }

@@ -31,22 +31,28 @@ struct ProcessUsage {
 // Runs the iterations: before each block is due, `waitAtMost(ms)` waits for what arrives
 // and handles it; when it is due, `sendBlock()` sends it. The counters are per second of
 // call: cpu_percent (of one core; user_percent and system_percent its parts) and
-// context_switches_per_s.
+// context_switches_per_s. The pace runs `settleMs` before the first iteration, unmeasured
+// (the first moments of a call, while its set-up is still recent).
 inline void runPacedBlocks(benchmark::State& state, const std::function<void(Millis)>& waitAtMost,
-                           const std::function<void()>& sendBlock) {
+                           const std::function<void()>& sendBlock, Millis settleMs = 0) {
     constexpr Millis kBlockMs = 20;
     constexpr Millis kCallMs = 2000;
-    ProcessUsage spent;
-    double seconds = 0;
-    for (auto _ : state) {
-        const ProcessUsage before = ProcessUsage::now();
+    const auto pace = [&](Millis forMs) {
         const Millis start = steadyClock().nowMs();
-        for (Millis due = start; due < start + kCallMs; due += kBlockMs) {
+        for (Millis due = start; due < start + forMs; due += kBlockMs) {
             for (Millis now = steadyClock().nowMs(); now < due; now = steadyClock().nowMs()) {
                 waitAtMost(due - now);
             }
             sendBlock();
         }
+    };
+    pace(settleMs);
+    ProcessUsage spent;
+    double seconds = 0;
+    for (auto _ : state) {
+        const ProcessUsage before = ProcessUsage::now();
+        const Millis start = steadyClock().nowMs();
+        pace(kCallMs);
         const ProcessUsage after = ProcessUsage::now();
         spent.userSeconds += after.userSeconds - before.userSeconds;
         spent.systemSeconds += after.systemSeconds - before.systemSeconds;

@@ -279,8 +279,15 @@ void TCapiCore::ClearProfileData() {
 // --- wrappers over the library ----------------------------------------------------------------
 
 std::uint16_t TCapiCore::PutMessage(std::span<const std::uint8_t> message) {
-    std::lock_guard library(libraryMutex_);
-    return putMessageLocked(message);
+    std::uint16_t info = 0;
+    {
+        std::lock_guard library(libraryMutex_);
+        info = putMessageLocked(message);
+    }
+    if (message.size() >= 6) {
+        noteSent(sentKind(message[4], message[5]));
+    }
+    return info;
 }
 
 std::uint16_t TCapiCore::putMessageLocked(std::span<const std::uint8_t> message) {
@@ -444,7 +451,11 @@ std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
         lastBuilt_.assign(sendBuffer_.begin(), sendBuffer_.begin() + record.Length);
         return 0;
     }
-    return putMessageLocked(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
+    const std::uint16_t info =
+        putMessageLocked(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
+    library.unlock();
+    noteSent(sentKind(record.Command, record.Subcommand));
+    return info;
 }
 
 std::uint16_t TCapiCore::GetRecord(TCapiMessageRecord& record, std::vector<std::uint8_t>& storage) {

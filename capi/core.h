@@ -334,6 +334,24 @@ class TCapiCore : public TComponentEx {
     bool ReceivesOnWindowThread() const { return receiveWatch_ != nullptr; }
     // At most this many messages are fetched in one batch; the rest follow in the next.
     static constexpr int kReceiveBatch = 64;
+    // While a call's data flows (the application writes DATA_B3_REQs) and no other request
+    // is recent, the window thread's waits leave the descriptor out: every turn of the loop
+    // fetches what waits, and a turn comes at the latest one block time after the last
+    // fetch, so a DATA_B3_IND or DATA_B3_CONF rides on the wake-up the block pace makes
+    // anyway instead of waking the thread itself. Any other request (or response) puts the
+    // descriptor back into the waits at once and keeps it there for kSignallingActiveMs.
+    static constexpr Millis kDataBlockMs = 20;  // 160 bytes of A-law on a B channel
+    // The data counts as flowing this long after a DATA_B3_REQ: the longest gap between two
+    // writes of a paced sender (the queued data goes out at the fast tick, 50 ms; a sound
+    // card writes every block) and one block more.
+    static constexpr Millis kDataFlowingMs = 70;
+    // The answers to a request come as a confirmation and often indications after it (a
+    // hold's FACILITY_IND, the B3 connection after a retrieve), from the far end of the
+    // line: hundreds of milliseconds on a real network. Until this long after the last
+    // request or response other than data, messages wake the window thread as they arrive.
+    static constexpr Millis kSignallingActiveMs = 2000;
+    // True while the window thread's waits leave the descriptor out (the data flows).
+    bool ReceivesEachTurn() const;
 
     // The tick of the CAPI layers: a timer of the window thread's message loop where the
     // application is registered on that thread, else the timer thread. Null while not
@@ -390,6 +408,11 @@ class TCapiCore : public TComponentEx {
     std::uint16_t fetchWaiting(int timeoutMs);
     bool waitOnWindowThread(TAsyncWaitData& waiter);
     void fallBackToReceiveThread();
+    // After a message went to the library: a DATA_B3_REQ lets the waits leave the descriptor
+    // out while no signalling is recent; any other request or response brings it back.
+    enum class TSentKind { Data, DataResponse, Signalling };
+    static TSentKind sentKind(std::uint8_t command, std::uint8_t subcommand);
+    void noteSent(TSentKind kind);
     void handleQueuedMessage(TQueuedMessage& queued);
     void stepTrace(const char* text);
     bool receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const;
@@ -450,6 +473,12 @@ class TCapiCore : public TComponentEx {
     // Window thread only: the watch of the application's descriptor, and the descriptor.
     std::unique_ptr<platform::DescriptorWatch> receiveWatch_;
     int receiveFd_ = -1;
+    // Guards receiveWatch_ against a request put on another thread, which brings the
+    // descriptor back into the waits (the window thread changes it under this lock and
+    // reads it without).
+    std::mutex receiveWatchMutex_;
+    // The clock's time until which signalling counts as recent.
+    std::atomic<Millis> signallingUntil_{0};
     std::shared_ptr<TCapiTimerThread> timerThread_;
     std::unique_ptr<TCapiLoopTimer> loopTimer_;
 };

@@ -1,7 +1,8 @@
 // The receive path of TCapiCore without a receive thread: the window thread's message loop
 // watches the application's descriptor, and each time it is readable every waiting message
 // is fetched and the batch handled in arrival order. A request that waits for its
-// confirmation fetches from the descriptor itself meanwhile.
+// confirmation fetches from the descriptor itself meanwhile. While a call's data flows, the
+// loop's waits leave the descriptor out and every turn fetches instead (see kDataFlowingMs).
 #include <poll.h>
 
 #include <algorithm>
@@ -37,13 +38,57 @@ bool TCapiCore::startReceiveOnLoop() {
         return false;
     }
     receiveFd_ = fd;
-    receiveWatch_ = loop->watchDescriptor(fd, [this] { receiveWaiting(); });
+    auto watch = loop->watchDescriptor(fd, [this] { receiveWaiting(); });
+    std::lock_guard guard(receiveWatchMutex_);
+    receiveWatch_ = std::move(watch);
     return true;
 }
 
 void TCapiCore::stopReceiveOnLoop() {
-    receiveWatch_.reset();
+    std::unique_ptr<platform::DescriptorWatch> watch;
+    {
+        std::lock_guard guard(receiveWatchMutex_);
+        watch = std::move(receiveWatch_);
+    }
+    watch.reset();
     receiveFd_ = -1;
+}
+
+bool TCapiCore::ReceivesEachTurn() const {
+    return receiveWatch_ != nullptr && receiveWatch_->lookedAtEachTurn();
+}
+
+TCapiCore::TSentKind TCapiCore::sentKind(std::uint8_t command, std::uint8_t subcommand) {
+    if (command != kCommandDataB3) {
+        return TSentKind::Signalling;
+    }
+    return subcommand == kCapiReq ? TSentKind::Data : TSentKind::DataResponse;
+}
+
+void TCapiCore::noteSent(TSentKind kind) {
+    if (kind == TSentKind::DataResponse) {
+        return;  // answers what arrived; says nothing about what comes next
+    }
+    platform::MessageLoop* loop = WindowLoop();
+    if (loop == nullptr || !loop->isLoopThread()) {
+        if (kind == TSentKind::Signalling) {
+            signallingUntil_.store(clock().deadlineAfter(kSignallingActiveMs));
+            std::lock_guard guard(receiveWatchMutex_);
+            if (receiveWatch_ != nullptr) {
+                receiveWatch_->wakeOnReadable();
+            }
+        }
+        return;
+    }
+    if (receiveWatch_ == nullptr) {
+        return;
+    }
+    if (kind == TSentKind::Signalling) {
+        signallingUntil_.store(clock().deadlineAfter(kSignallingActiveMs));
+        receiveWatch_->wakeOnReadable();
+    } else if (clock().nowMs() >= signallingUntil_.load()) {
+        receiveWatch_->lookEachTurn(kDataFlowingMs, kDataBlockMs);
+    }
 }
 
 void TCapiCore::receiveWaiting() {
