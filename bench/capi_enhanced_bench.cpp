@@ -2,7 +2,9 @@
 // line is held (state 14) and from Retrieve until it is connected again (state 5, B3 up).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "capi/capi_instance.h"
 #include "capi/enhanced.h"
@@ -30,9 +32,10 @@ class BenchPhone : public TCapiEnhanced {
     void DoTrace(const std::string&) override {}
 };
 
-void pump(platform::MessageLoop& loop, const std::function<bool()>& done) {
+// Handles what arrives until `done`, waking at least every `sliceMs`.
+void pump(platform::MessageLoop& loop, const std::function<bool()>& done, Millis sliceMs = 1) {
     while (!done()) {
-        loop.waitAndProcess(1);
+        loop.waitAndProcess(sliceMs);
     }
 }
 
@@ -52,8 +55,9 @@ struct Connected {
         phone.MakeCall(line, 0);
         pump(loop, [&] { return phone.GetLineState(line) == kLineConnected; });
     }
-    void waitState(std::uint8_t state) {
-        pump(loop, [&] { return phone.GetLineState(line) == state; });
+    void waitState(std::uint8_t state, Millis sliceMs = 1) {
+        pump(
+            loop, [&] { return phone.GetLineState(line) == state; }, sliceMs);
     }
 };
 
@@ -69,6 +73,43 @@ void BM_HoldUntilHeld(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HoldUntilHeld)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same while the call's data flows at its block pace: the window thread then fetches
+// the CAPI messages at each block's turn, until the hold request brings the descriptor back
+// into its waits. Before each hold the pace runs until the last retrieve's signalling is no
+// longer recent.
+void BM_HoldUntilHeldWhileDataFlows(benchmark::State& state) {
+    Connected call;
+    const std::vector<std::uint8_t> block(160, 0x2A);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Millis start = steadyClock().nowMs();
+        for (Millis due = start; !call.phone.ReceivesEachTurn() || due < start + 100;
+             due += TCapiCore::kDataBlockMs) {
+            while (steadyClock().nowMs() < due) {
+                call.loop.waitAndProcess(due - steadyClock().nowMs());
+            }
+            std::size_t written = 0;
+            call.phone.Write(call.line, block.data(), block.size(), written);
+            if (due > start + 2 * TCapiCore::kSignallingActiveMs) {
+                state.SkipWithError("the data flow did not take the descriptor out of the waits");
+                return;
+            }
+        }
+        state.ResumeTiming();
+        // Only the messages wake the waits here: an answer left for a later turn would show.
+        call.phone.Hold(call.line);
+        call.waitState(kLineHeld, 1000);
+        state.PauseTiming();
+        call.phone.Retrieve(call.line);
+        call.waitState(kLineConnected);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HoldUntilHeldWhileDataFlows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_RetrieveUntilConnected(benchmark::State& state) {
     Connected call;
