@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/codec/lame_interface.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::testing {
@@ -87,4 +88,12 @@ inline std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t>& byte
         if (!::korvane::testing::haveTool(name)) {                                          \
             GTEST_SKIP() << name << " is not installed (scripts/install-deps installs it)"; \
         }                                                                                   \
+    } while (0)
+
+// Skips a test that needs the MP3 encoder library where it is not installed.
+#define KORVANE_REQUIRE_LAME()                                                         \
+    do {                                                                               \
+        if (!::korvane::LameEncoderAvailable()) {                                      \
+            GTEST_SKIP() << "libmp3lame.so.0 is not installed (scripts/install-deps)"; \
+        }                                                                              \
     } while (0)

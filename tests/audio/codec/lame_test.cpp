@@ -23,13 +23,6 @@ using testing::run;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-#define KORVANE_REQUIRE_LAME()                                                         \
-    do {                                                                               \
-        if (!LameEncoderAvailable()) {                                                 \
-            GTEST_SKIP() << "libmp3lame.so.0 is not installed (scripts/install-deps)"; \
-        }                                                                              \
-    } while (0)
-
 std::vector<std::int16_t> sineFrames(int rate, int channels, int frames) {
     std::vector<std::int16_t> pcm;
     for (int i = 0; i < frames; ++i) {
