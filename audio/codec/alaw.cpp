@@ -119,6 +119,14 @@ void AlawToPcm(const std::uint8_t* source, int count, std::int16_t* dest) {
     }
 }
 
+void AlawPairsToPcm(const std::uint8_t* left, const std::uint8_t* right, int count,
+                    std::int16_t* dest) {
+    for (int i = 0; i < count; ++i) {
+        dest[2 * i] = kDecodeTable[left[i]];
+        dest[2 * i + 1] = kDecodeTable[right[i]];
+    }
+}
+
 void PcmToAlaw(const std::int16_t* source, int byteCount, std::uint8_t* dest) {
     const int samples = byteCount / 2;
     for (int i = 0; i < samples; ++i) {

@@ -18,6 +18,10 @@ std::uint8_t PcmToAlawSample(std::int16_t sample);
 
 // count A-law bytes to count samples (dest receives 2 x count bytes); count <= 0 does nothing.
 void AlawToPcm(const std::uint8_t* source, int count, std::int16_t* dest);
+// count bytes of each of two A-law streams to count interleaved sample pairs (left, right,
+// left, ...; dest receives 4 x count bytes); count <= 0 does nothing.
+void AlawPairsToPcm(const std::uint8_t* left, const std::uint8_t* right, int count,
+                    std::int16_t* dest);
 
 // byteCount is a number of PCM bytes: byteCount / 2 samples become as many A-law bytes.
 // An odd last byte is ignored; byteCount <= 1 writes nothing.

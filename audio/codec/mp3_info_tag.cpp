@@ -31,6 +31,19 @@ constexpr std::uint32_t kXingAllFields = 0x0F;
 // LAME extension: tag revision 0, constant bit rate.
 constexpr std::uint8_t kRevisionAndCbr = 0x01;
 
+// The CRC-16 of every byte value: the bitwise reflected 0x8005 division, done once.
+constexpr std::array<std::uint16_t, 256> kTagCrcOfByte = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned crc = b;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        table[b] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}();
+
 void putBe(std::uint8_t* at, std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         at[i] = static_cast<std::uint8_t>(value & 0xFF);
@@ -134,11 +147,7 @@ std::optional<Mp3FrameHeader> ParseMp3FrameHeader(std::span<const std::uint8_t> 
 
 std::uint16_t Mp3TagCrc(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
     for (const std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                                 : static_cast<std::uint16_t>(crc >> 1);
-        }
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kTagCrcOfByte[(crc ^ b) & 0xFF]);
     }
     return crc;
 }
@@ -178,6 +187,10 @@ std::vector<std::uint8_t> Mp3InfoTagWriter::Follow(std::span<const std::uint8_t>
             placeholder = Mp3InfoTagFrame(*first_);
             ownTag_ = !placeholder.empty();
         }
+    }
+    // The count and the checksum are only for our own tag; the library keeps its own.
+    if (!ownTag_) {
+        return placeholder;
     }
     audioBytes_ += output.size();
     musicCrc_ = Mp3TagCrc(output, musicCrc_);

@@ -34,35 +34,61 @@ std::uint32_t TLameStream::Prepare() {
         failed_ = true;
     }
     streamStart_ = fileBytes_;
+    held_.clear();
+    held_.reserve(coder_.Samples());
     return result;
+}
+
+bool TLameStream::encode(const std::int16_t* samples, std::uint32_t count, int& written) {
+    std::uint32_t bytes = 0;
+    if (coder_.EncodeChunk(samples, count, coder_.OutputBuffer().data(), bytes) !=
+        BE_ERR_SUCCESSFUL) {
+        return false;
+    }
+    if (!file_.write(coder_.OutputBuffer().data(), bytes)) {
+        failed_ = true;
+        return false;
+    }
+    fileBytes_ += bytes;
+    written += static_cast<int>(bytes);
+    return true;
 }
 
 int TLameStream::Write(const void* buffer, int count, int* pcmUsed) {
     int written = 0;
-    int used = 0;
     const auto* samples = static_cast<const std::int16_t*>(buffer);
-    const auto total = static_cast<std::uint32_t>(std::max(count, 0) / 2);
-    const std::uint32_t perChunk = coder_.Samples();
     const std::uint32_t channels = coder_.Mode() == TLameMode::MONO ? 1 : 2;
+    const std::uint32_t perChunk = coder_.Samples() / channels * channels;
+    // Whole sample frames only: an odd byte or a lone left sample is not taken.
+    const auto total = static_cast<std::uint32_t>(std::max(count, 0) / 2) / channels * channels;
     std::uint32_t done = 0;
-    while (file_.isOpen() && !failed_ && perChunk > 0 && total - done >= channels) {
-        const std::uint32_t n = std::min(total - done, perChunk) / channels * channels;
-        std::uint32_t bytes = 0;
-        if (coder_.EncodeChunk(samples + done, n, coder_.OutputBuffer().data(), bytes) !=
-            BE_ERR_SUCCESSFUL) {
-            break;
+    bool going = file_.isOpen() && !failed_ && perChunk > 0;
+    // The encoder is handed whole chunks: the recorders' 20 ms blocks are a fraction of one,
+    // and each call of the encoder costs on top of the samples it encodes. What does not fill
+    // a chunk yet is held for the next write (or the finish).
+    if (going && !held_.empty()) {
+        done = std::min(total, perChunk - static_cast<std::uint32_t>(held_.size()));
+        held_.insert(held_.end(), samples, samples + done);
+        if (held_.size() == perChunk) {
+            going = encode(held_.data(), perChunk, written);
+            held_.clear();
+            if (!going) {
+                done = 0;
+            }
         }
-        if (!file_.write(coder_.OutputBuffer().data(), bytes)) {
-            failed_ = true;
-            break;
+    }
+    while (going && total - done >= perChunk) {
+        going = encode(samples + done, perChunk, written);
+        if (going) {
+            done += perChunk;
         }
-        fileBytes_ += bytes;
-        written += static_cast<int>(bytes);
-        used += static_cast<int>(n * 2);
-        done += n;
+    }
+    if (going && done < total) {
+        held_.assign(samples + done, samples + total);
+        done = total;
     }
     if (pcmUsed != nullptr) {
-        *pcmUsed = used;
+        *pcmUsed = static_cast<int>(done * 2);
     }
     return written;
 }
@@ -76,8 +102,14 @@ bool TLameStream::Finish() {
         return !failed_;
     }
     if (!failed_ && coder_.Samples() > 0) {
+        int ignored = 0;
+        if (!held_.empty()) {
+            encode(held_.data(), static_cast<std::uint32_t>(held_.size()), ignored);
+            held_.clear();
+        }
         std::uint32_t bytes = 0;
-        if (coder_.FinishStream(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
+        if (!failed_ &&
+            coder_.FinishStream(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
             !file_.write(coder_.OutputBuffer().data(), bytes)) {
             failed_ = true;
         }
@@ -93,6 +125,7 @@ bool TLameStream::Finish() {
 }
 
 void TLameStream::Discard() {
+    held_.clear();
     coder_.CloseStream();
     file_.closeAndRemoveIfCreated();
 }

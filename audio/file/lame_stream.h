@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "audio/codec/lame_coder.h"
 #include "audio/file/file_handle.h"
@@ -41,9 +42,11 @@ class TLameStream {
     // are now; the output buffer follows the new stream. Returns the interface's result.
     std::uint32_t Prepare();
 
-    // count bytes of 16-bit PCM are count / 2 samples, encoded in chunks of at most the
-    // stream's samples per chunk; stops early when the encoder or the file fails. Returns
-    // the MP3 bytes written; pcmUsed (when given) receives the PCM bytes encoded into them.
+    // count bytes of 16-bit PCM are count / 2 samples (whole sample frames of all channels
+    // are taken), encoded in whole chunks of the stream's samples per chunk; what does not
+    // fill a chunk yet is held for the next write, and Finish encodes what is held last.
+    // Stops early when the encoder or the file fails. Returns the MP3 bytes written;
+    // pcmUsed (when given) receives the PCM bytes taken (encoded or held).
     int Write(const void* buffer, int count, int* pcmUsed = nullptr);
     // Throws EStreamError "Read from stream not supported".
     [[noreturn]] int Read(void* buffer, int count);
@@ -59,6 +62,9 @@ class TLameStream {
     const std::string& FileName() const { return fileName_; }
 
   private:
+    // Encodes count samples and writes what the encoder made; false when either failed.
+    bool encode(const std::int16_t* samples, std::uint32_t count, int& written);
+
     TLameCoder coder_;
     FileHandle file_;
     std::string fileName_;
@@ -67,6 +73,8 @@ class TLameStream {
     // frame (the info tag placeholder) begins.
     std::uint64_t fileBytes_ = 0;
     std::uint64_t streamStart_ = 0;
+    // Samples taken but not yet encoded: less than one chunk.
+    std::vector<std::int16_t> held_;
 };
 
 }  // namespace korvane

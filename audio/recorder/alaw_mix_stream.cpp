@@ -114,15 +114,8 @@ void TAlawMixStream::writeStereoPairs() {
     if (n <= 0) {
         return;
     }
-    pcm_.resize(static_cast<std::size_t>(4 * n));  // both sides, then the pairs
-    std::int16_t* left = pcm_.data() + 2 * n;
-    std::int16_t* right = left + n;
-    AlawToPcm(queue1_->ReadPointer(), n, left);
-    AlawToPcm(queue2_->ReadPointer(), n, right);
-    for (int i = 0; i < n; ++i) {
-        pcm_[2 * static_cast<std::size_t>(i)] = left[i];
-        pcm_[2 * static_cast<std::size_t>(i) + 1] = right[i];
-    }
+    pcm_.resize(2 * static_cast<std::size_t>(n));
+    AlawPairsToPcm(queue1_->ReadPointer(), queue2_->ReadPointer(), n, pcm_.data());
     int done = 0;
     target_->Write(pcm_.data(), 4 * n, done);
     framesWritten_ += static_cast<std::uint64_t>(done / 4);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <numeric>
 #include <vector>
 
 namespace korvane {
@@ -149,6 +150,21 @@ TEST(Alaw, BlockConversionsHonourTheirCounts) {
     EXPECT_EQ(back, (std::vector<std::int16_t>{8, -31100, 31100, 99}));
     AlawToPcm(alaw.data(), -1, back.data());
     EXPECT_EQ(back[0], 8);
+
+    // Two streams into pairs: every byte value on each side, against the other side's
+    // bytes in reverse; nothing beyond the count, nothing for a count <= 0.
+    std::vector<std::uint8_t> left(256);
+    std::iota(left.begin(), left.end(), 0);
+    const std::vector<std::uint8_t> right(left.rbegin(), left.rend());
+    std::vector<std::int16_t> pairs(2 * 256 + 1, 99);
+    AlawPairsToPcm(left.data(), right.data(), 256, pairs.data());
+    for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(pairs[2 * i], AlawToPcmSample(left[i])) << i;
+        EXPECT_EQ(pairs[2 * i + 1], AlawToPcmSample(right[i])) << i;
+    }
+    EXPECT_EQ(pairs.back(), 99);
+    AlawPairsToPcm(left.data(), right.data(), -2, pairs.data() + 1);
+    EXPECT_EQ(pairs[1], AlawToPcmSample(255));
 }
 
 TEST(Alaw, FillSilence) {

@@ -149,5 +149,47 @@ TEST(Mp3Recording, FilesStayByteForByteWhatTheyWere) {
     }
 }
 
+// Sample frames mpg123 decodes from an MP3 file of `channels` channels.
+std::size_t decodedFrames(const TempDir& dir, const std::string& mp3, int channels) {
+    const std::string raw = dir.file("decoded.raw");
+    EXPECT_EQ(run("mpg123 -q -s " + quoted(mp3) + " > " + quoted(raw)), 0) << mp3;
+    return readBytes(raw).size() / (2 * static_cast<std::size_t>(channels));
+}
+
+// A recording cut off at any moment of a call (the telephone killed, the machine off) is a
+// file that decodes up to a little behind what the call delivered: the part of an encoder
+// chunk not yet handed to the encoder and the encoder's own look-ahead, never more than
+// four frames of 576 samples. Closing writes everything: the finished file decodes to
+// exactly the sample frames the recorder wrote, the other side's silence at the end included.
+TEST(Mp3Recording, ACutOffRecordingDecodesUpToALittleBehindAndCloseWritesTheRest) {
+    KORVANE_REQUIRE_LAME();
+    KORVANE_REQUIRE_TOOL("mpg123");
+    constexpr std::size_t kMostBehind = 4 * 576;
+    for (const std::uint8_t mode : {TAlawMixStream::kModeStereo, TAlawMixStream::kModeSide1}) {
+        SCOPED_TRACE(int{mode});
+        const int channels = mode == TAlawMixStream::kModeStereo ? 2 : 1;
+        TempDir dir;
+        const std::string path = dir.file("call.mp3");
+        const std::string cut = dir.file("cut.mp3");
+        TAlawMixStream recorder(path, true, mode);
+        const std::vector<Write> call = callBlocks(150);
+        // A cut every 0.26 s; the pieces start each side's voice again, which does not matter.
+        constexpr std::ptrdiff_t kPiece = 26;
+        for (auto from = call.begin(); from != call.end();) {
+            const auto to = call.end() - from > kPiece ? from + kPiece : call.end();
+            record(recorder, std::vector<Write>(from, to));
+            from = to;
+            std::filesystem::copy_file(path, cut,
+                                       std::filesystem::copy_options::overwrite_existing);
+            const std::size_t taken = recorder.FramesWritten();
+            const std::size_t decoded = decodedFrames(dir, cut, channels);
+            EXPECT_GE(decoded + kMostBehind, taken) << "cut after " << taken << " frames";
+            EXPECT_LE(decoded, taken + 576) << "cut after " << taken << " frames";
+        }
+        ASSERT_TRUE(recorder.Close());
+        EXPECT_EQ(decodedFrames(dir, path, channels), recorder.FramesWritten());
+    }
+}
+
 }  // namespace
 }  // namespace korvane
