@@ -178,6 +178,12 @@ void DescriptorWatch::lookEachTurn(Millis forMs, Millis checkEveryMs) {
                 left = true;
             }
         }
+        if (left) {
+            // An embedding loop must ask nextTimerDelay() again, for the next look.
+            core->timersChanged = true;
+            core->signalLocked();
+            core->waiter->cv.notify_all();
+        }
     }
     if (left) {
         core->noteWatchesChanged();

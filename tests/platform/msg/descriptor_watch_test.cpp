@@ -3,6 +3,7 @@
 // descriptor can leave the waits for a while and be looked at in every turn instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <functional>
@@ -174,6 +175,9 @@ TEST(DescriptorWatchEachTurn, TheWaitsLeaveItOutAndEveryTurnReadsItInItsPlace) {
     EXPECT_TRUE(watch->lookedAtEachTurn());
     EXPECT_TRUE(loop.watchedDescriptors().empty()) << "an embedding loop still waits on it";
     EXPECT_EQ(loop.nextTimerDelay(), 20u) << "no wait may outlast the next look";
+    pollfd wake{loop.wakeFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&wake, 1, 0), 1) << "an embedding loop is not told to ask for the delay";
+    loop.processMessages();
 
     // Whatever wakes the loop, the turn reads what waits, after the sends, before the posts.
     pipe.write("a");
