@@ -171,6 +171,38 @@ TEST(QtMessageBridge, AWatchedDescriptorIsServedWhileQtRuns) {
     ::close(fds[1]);
 }
 
+// A watched descriptor that leaves the waits for a while (as the CAPI engine's does while a
+// call's data flows): Qt no longer wakes for it, and the bridge's timer brings the turn that
+// looks at it. It leaves from the window thread outside any message, so only the loop's
+// wake-up descriptor can tell the bridge of the next look.
+TEST(QtMessageBridge, ADescriptorLookedAtInEveryTurnIsReadAtTheNextLookWhileQtRuns) {
+    MessageLoop loop;
+    QtMessageBridge bridge(loop);
+    QEventLoop qtLoop;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    std::string received;
+    auto watch = loop.watchDescriptor(fds[0], [&] {
+        char buffer[16];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (received == "ping") {
+            qtLoop.quit();
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        watch->lookEachTurn(60000, 5);
+        EXPECT_TRUE(loop.watchedDescriptors().empty());
+        EXPECT_EQ(::write(fds[1], "ping", 4), 4);
+    });
+    EXPECT_TRUE(runUntilQuit(qtLoop));
+    EXPECT_EQ(received, "ping");
+    watch.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(QtMessageBridge, ThrowingHandlerIsReportedAndLaterPostsStillArrive) {
     MessageLoop loop;
     QtMessageBridge bridge(loop);
