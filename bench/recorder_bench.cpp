@@ -4,7 +4,8 @@
 // No pace: the blocks follow each other at once, and only the processor time of the blocks
 // is counted (not opening and finishing the file). In the cold runs every 20 ms block
 // finds the core's caches filled with other data first, as after the call's idle wait.
-// The counters are per second of call: cpu_percent of one core, us_per_block.
+// The counters are per second of call: cpu_percent of one core, us_per_block. Beside them,
+// what opening and finishing a recording costs once per call.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -194,4 +195,18 @@ BENCHMARK_CAPTURE(BM_Mp3EncoderAlone, warm, Caches::Warm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Opening an MP3 recording and finishing it without audio: what each recorded call pays
+// once, beside its seconds.
+void BM_Mp3RecordingOpenAndClose(benchmark::State& state) {
+    if (!LameEncoderAvailable()) {
+        state.SkipWithError("the MP3 encoder (libmp3lame.so.0) is not installed");
+        return;
+    }
+    const testing::TempFolder folder;
+    for (auto _ : state) {
+        TAlawMixStream recorder(folder.file("call.mp3"), true, TAlawMixStream::kModeStereo);
+        recorder.Close();
+    }
+}
+BENCHMARK(BM_Mp3RecordingOpenAndClose)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -15,9 +15,8 @@ std::string encoderProblem(TLameCoder& coder, std::uint32_t result) {
 }  // namespace
 
 TLameStream::TLameStream(const std::string& fileName) : fileName_(fileName) {
-    const std::uint32_t result = coder_.PrepareStream();
-    if (result != BE_ERR_SUCCESSFUL) {
-        throw ELameEncoderError(encoderProblem(coder_, result), fileName);
+    if (!coder_.Library().Loaded()) {
+        throw ELameEncoderError(encoderProblem(coder_, kBeErrNotLoaded), fileName);
     }
     if (!file_.create(fileName)) {
         throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
@@ -29,6 +28,7 @@ TLameStream::~TLameStream() {
 }
 
 std::uint32_t TLameStream::Prepare() {
+    prepared_ = true;
     const std::uint32_t result = coder_.PrepareStream();
     if (result != BE_ERR_SUCCESSFUL) {
         failed_ = true;
@@ -37,6 +37,13 @@ std::uint32_t TLameStream::Prepare() {
     held_.clear();
     held_.reserve(coder_.Samples());
     return result;
+}
+
+bool TLameStream::prepared() {
+    if (!prepared_) {
+        Prepare();
+    }
+    return !failed_ && coder_.Samples() > 0;
 }
 
 bool TLameStream::encode(const std::int16_t* samples, std::uint32_t count, int& written) {
@@ -57,12 +64,13 @@ bool TLameStream::encode(const std::int16_t* samples, std::uint32_t count, int& 
 int TLameStream::Write(const void* buffer, int count, int* pcmUsed) {
     int written = 0;
     const auto* samples = static_cast<const std::int16_t*>(buffer);
+    bool going = file_.isOpen() && prepared();
     const std::uint32_t channels = coder_.Mode() == TLameMode::MONO ? 1 : 2;
     const std::uint32_t perChunk = coder_.Samples() / channels * channels;
     // Whole sample frames only: an odd byte or a lone left sample is not taken.
     const auto total = static_cast<std::uint32_t>(std::max(count, 0) / 2) / channels * channels;
     std::uint32_t done = 0;
-    bool going = file_.isOpen() && !failed_ && perChunk > 0;
+    going = going && perChunk > 0;
     // The encoder is handed whole chunks: the recorders' 20 ms blocks are a fraction of one,
     // and each call of the encoder costs on top of the samples it encodes. What does not fill
     // a chunk yet is held for the next write (or the finish).
@@ -101,7 +109,7 @@ bool TLameStream::Finish() {
     if (!file_.isOpen()) {
         return !failed_;
     }
-    if (!failed_ && coder_.Samples() > 0) {
+    if (prepared()) {
         int ignored = 0;
         if (!held_.empty()) {
             encode(held_.data(), static_cast<std::uint32_t>(held_.size()), ignored);

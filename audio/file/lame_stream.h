@@ -26,10 +26,13 @@ class EStreamError : public std::runtime_error {
 
 class TLameStream {
   public:
-    // Prepares an encoder stream with the coder's default settings, then creates fileName
+    // Takes the encoder library for a coder with the default settings, then creates fileName
     // (FileHandle::create: an existing regular file is emptied, anything else refused). Throws
-    // ELameEncoderError when the encoder cannot be prepared (no file is created then) and
-    // EFOpenError when the file cannot be created.
+    // ELameEncoderError when the encoder library cannot be used (no file is created then) and
+    // EFOpenError when the file cannot be created. The encoder stream is prepared by Prepare,
+    // or with the coder's settings as they are at the first Write or Finish: the settings of
+    // a recording are set before anything is encoded, and an encoder stream made for other
+    // settings and let go unused costs as much as the first second of the recording.
     explicit TLameStream(const std::string& fileName);
     // Finishes the file.
     ~TLameStream();
@@ -62,6 +65,8 @@ class TLameStream {
     const std::string& FileName() const { return fileName_; }
 
   private:
+    // Prepares the encoder stream when that has not been done yet; false when there is none.
+    bool prepared();
     // Encodes count samples and writes what the encoder made; false when either failed.
     bool encode(const std::int16_t* samples, std::uint32_t count, int& written);
 
@@ -69,6 +74,7 @@ class TLameStream {
     FileHandle file_;
     std::string fileName_;
     bool failed_ = false;
+    bool prepared_ = false;
     // MP3 bytes written to the file so far, and where the current encoder stream's first
     // frame (the info tag placeholder) begins.
     std::uint64_t fileBytes_ = 0;

@@ -22,12 +22,9 @@ void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& form
         throw refused(BE_ERR_INVALID_FORMAT);
     }
     auto stream = std::make_unique<TLameStream>(fileName);
+    // The encoder stream is prepared once, with the recording's settings (none was made for
+    // the coder's defaults).
     TLameCoder& coder = stream->Coder();
-    // The stream prepared with the default settings is let go unwritten.
-    std::uint32_t ignored = 0;
-    coder.FinishStream(coder.OutputBuffer().data(), ignored);
-    coder.CloseStream();
-
     coder.SetSampleRate(static_cast<int>(format.nSamplesPerSec));
     if (format.nChannels == 1) {
         coder.SetMode(TLameMode::MONO);

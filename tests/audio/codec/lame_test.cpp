@@ -320,6 +320,50 @@ TEST(Lame, WriteReportsThePcmBytesEncodedAndIgnoresAnOddByte) {
     EXPECT_TRUE(stream.Finish());
 }
 
+// The encoder stream of an MP3 file stream is made once, for the settings the coder has when
+// the first samples are written (or the file is finished): settings changed after the stream
+// was created count, the defaults when nothing was changed.
+TEST(Lame, TheEncoderStreamTakesTheSettingsOfTheFirstWrite) {
+    KORVANE_REQUIRE_LAME();
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool mono8k;     // the coder set to 8 kHz mono at 16 kbit/s after the stream was made
+        double seconds;  // of PCM written
+        int version;     // 3 MPEG-1, 0 MPEG-2.5
+        int channelMode;
+    };
+    const Case cases[] = {
+        {"defaults, written", false, 0.5, 3, 0},
+        {"defaults, nothing written", false, 0, 3, 0},
+        {"changed, written", true, 0.5, 0, 3},
+        {"changed, nothing written", true, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("s.mp3");
+        {
+            TLameStream stream(path);
+            int rate = 44100;
+            int channels = 2;
+            if (c.mono8k) {
+                stream.Coder().SetSampleRate(8000);
+                stream.Coder().SetMode(TLameMode::MONO);
+                stream.Coder().SetBitrate(16);
+                rate = 8000;
+                channels = 1;
+            }
+            const std::vector<std::int16_t> pcm = sine(rate, channels, c.seconds);
+            stream.Write(pcm.data(), static_cast<int>(pcm.size() * 2));
+            ASSERT_TRUE(stream.Finish());
+        }
+        const Bytes file = readBytes(path);
+        const FrameHeader first = firstFrame(file);
+        EXPECT_EQ(first.version, c.version);
+        EXPECT_EQ(first.channelMode, c.channelMode);
+    }
+}
+
 TEST(Lame, CoderProperties) {
     TLameCoder coder;
     EXPECT_EQ(coder.SampleRate(), 44100);

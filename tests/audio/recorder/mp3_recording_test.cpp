@@ -133,6 +133,8 @@ TEST(Mp3Recording, FilesStayByteForByteWhatTheyWere) {
         {"stereo uneven", TAlawMixStream::kModeStereo, unevenCall(), 7992, 0x7cc9ae4f334bd9b5ULL},
         {"side 1 mono", TAlawMixStream::kModeSide1, unevenCall(), 5400, 0x638c447cd64db4acULL},
         {"side 2 mono", TAlawMixStream::kModeSide2, callBlocks(37), 2088, 0x5ae479a70aaf42a8ULL},
+        {"stereo, nothing said", TAlawMixStream::kModeStereo, {}, 648, 0xaed6f4d1b7c6727cULL},
+        {"mono, nothing said", TAlawMixStream::kModeSide1, {}, 504, 0x678ed97ba8bdf373ULL},
     };
     TempDir dir;
     for (const Case& c : cases) {
