@@ -147,9 +147,10 @@ void PhoneBookLoad(benchmark::State& state) {
 }
 BENCHMARK(PhoneBookLoad)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// A book of which every other entry has no number (kept for its name): its load indexes
-// the entries without a number as quickly as the others, however many there are.
-void PhoneBookLoadHalfWithoutNumber(benchmark::State& state) {
+// Books in which half the entries share a form: every other entry without a number (kept
+// for its name), or with one of ten companies' switchboard numbers. Their load indexes them
+// as quickly as a book of numbers all different, however many share one.
+void PhoneBookLoadSharedForms(benchmark::State& state, bool withoutNumber) {
     TDbFileTelephony telephony;
     InstallRules(telephony);
     TJTelefonbuchTable book;
@@ -158,6 +159,8 @@ void PhoneBookLoadHalfWithoutNumber(benchmark::State& state) {
         entry->SetName("Eintrag " + std::to_string(i));
         if (i % 2 == 1) {
             entry->SetNumber("+49 (" + areaOf(i) + ") " + localOf(i));
+        } else if (!withoutNumber) {
+            entry->SetNumber("+49 (89) 55500" + std::to_string(i % 10));
         }
     }
     const RecordBytes saved = book.SaveToBytes();
@@ -169,7 +172,11 @@ void PhoneBookLoadHalfWithoutNumber(benchmark::State& state) {
         book.LoadFromStream(reader);
     }
 }
-BENCHMARK(PhoneBookLoadHalfWithoutNumber)
+BENCHMARK_CAPTURE(PhoneBookLoadSharedForms, without_number, true)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PhoneBookLoadSharedForms, company_numbers, false)
     ->Arg(100000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -26,6 +26,16 @@ const std::array<unsigned char, 256>& lowerBytes() {
     return table;
 }
 
+// The word a key's folded characters and its length make, mixed so that every bit reaches
+// the high ones that pick the home slot (numbers that follow each other differ only in their
+// last digit).
+std::uint32_t mixKey(std::uint64_t word) {
+    word *= 0x9E3779B97F4A7C15ull;
+    word ^= word >> 29;
+    word *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(word >> 32);
+}
+
 }  // namespace
 
 std::uint32_t TDialableIndex::KeyHash(std::string_view text) {
@@ -37,7 +47,7 @@ std::uint32_t TDialableIndex::KeyHash(std::string_view text) {
     for (std::size_t i = 0; i < key.size(); ++i) {
         word |= static_cast<std::uint64_t>(lower[static_cast<unsigned char>(key[i])]) << (8 * i);
     }
-    return dialable_index::MixKey(word);
+    return mixKey(word);
 }
 
 void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t copies) {
@@ -46,58 +56,81 @@ void TDialableIndex::Add(std::int32_t id, std::string_view form, std::uint8_t co
 }
 
 void TDialableIndex::AddAll(std::span<const Form> forms) {
-    Reserve(TableSlotsOf(forms));
+    Reserve(forms.size());
     InsertAll(forms);
 }
 
-std::size_t TDialableIndex::TableSlotsOf(std::span<const Form> forms) {
-    return static_cast<std::size_t>(std::count_if(
-        forms.begin(), forms.end(), [](const Form& form) { return form.hash != kEmptyKeyHash; }));
-}
-
 void TDialableIndex::InsertAll(std::span<const Form> forms) {
-    const auto prefetch = [&](const Form& form) {
-        if (form.hash != kEmptyKeyHash) {
-            __builtin_prefetch(&slots_[HomeOf(form.hash)], 1);
-        }
-    };
     for (std::size_t i = 0; i < forms.size() && i < kPrefetchAhead; ++i) {
-        prefetch(forms[i]);
+        __builtin_prefetch(&slots_[HomeOf(forms[i].hash)], 1);
     }
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (i + kPrefetchAhead < forms.size()) {
-            prefetch(forms[i + kPrefetchAhead]);
+            __builtin_prefetch(&slots_[HomeOf(forms[i + kPrefetchAhead].hash)], 1);
         }
         Insert(forms[i]);
     }
 }
 
 void TDialableIndex::Insert(const Form& form) {
-    if (form.hash == kEmptyKeyHash) {
-        emptyKeySlots_.push_back(Slot{form.hash, form.entry});
+    // All slots of a hash lie in the run from its home slot to the next empty one: the walk
+    // to its end finds the hash's list, or counts its slots.
+    std::size_t firstFree = slots_.size();
+    std::size_t firstEqual = slots_.size();
+    std::size_t equal = 0;
+    std::size_t i = HomeOf(form.hash);
+    for (; slots_[i].entry != kEmpty; i = Next(i)) {
+        const Slot& slot = slots_[i];
+        if (slot.entry == kRemoved) {
+            firstFree = std::min(firstFree, i);
+        } else if (slot.hash == form.hash && !IsList(form.entry)) {
+            if (IsList(slot.entry)) {
+                lists_[ListOf(slot.entry)].push_back(form.entry);
+                return;
+            }
+            firstEqual = equal++ == 0 ? i : firstEqual;
+        }
+    }
+    if (equal >= kListAfter) {
+        MakeList(firstEqual, form);
         return;
     }
-    std::size_t i = HomeOf(form.hash);
-    while (slots_[i].entry >= 0) {
-        i = Next(i);
+    if (firstFree == slots_.size()) {
+        firstFree = i;
+        ++used_;
     }
-    used_ += slots_[i].entry == kEmpty ? 1 : 0;
-    slots_[i] = Slot{form.hash, form.entry};
+    slots_[firstFree] = Slot{form.hash, form.entry};
+}
+
+void TDialableIndex::MakeList(std::size_t first, const Form& form) {
+    std::vector<std::int32_t> entries;
+    for (std::size_t i = first; slots_[i].entry != kEmpty; i = Next(i)) {
+        Slot& slot = slots_[i];
+        if (slot.entry >= 0 && slot.hash == form.hash) {
+            entries.push_back(slot.entry);
+            slot.entry = kRemoved;
+        }
+    }
+    entries.push_back(form.entry);
+    lists_.push_back(std::move(entries));
+    slots_[first].entry = kFirstList - static_cast<std::int32_t>(lists_.size() - 1);
 }
 
 void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
-    const std::uint32_t hash = KeyHash(form);
-    if (hash == kEmptyKeyHash) {
-        std::erase_if(emptyKeySlots_,
-                      [id](const Slot& slot) { return (slot.entry & kIdMask) == id; });
-        return;
-    }
     if (slots_.empty()) {
         return;
     }
+    const std::uint32_t hash = KeyHash(form);
+    const auto isId = [id](std::int32_t entry) { return (entry & kIdMask) == id; };
     for (std::size_t i = HomeOf(hash); slots_[i].entry != kEmpty; i = Next(i)) {
-        if (slots_[i].entry >= 0 && (slots_[i].entry & kIdMask) == id && slots_[i].hash == hash) {
-            slots_[i].entry = kRemoved;
+        Slot& slot = slots_[i];
+        if (slot.entry == kRemoved || slot.hash != hash) {
+            continue;
+        }
+        if (IsList(slot.entry)) {
+            std::erase_if(lists_[ListOf(slot.entry)], isId);
+        } else if (isId(slot.entry)) {
+            slot.entry = kRemoved;
         }
     }
 }
@@ -105,9 +138,17 @@ void TDialableIndex::Remove(std::int32_t id, std::string_view form) {
 void TDialableIndex::Clear() {
     slots_.clear();
     slots_.shrink_to_fit();
-    emptyKeySlots_.clear();
-    emptyKeySlots_.shrink_to_fit();
+    lists_.clear();
+    lists_.shrink_to_fit();
     used_ = 0;
+}
+
+std::size_t TDialableIndex::MemoryBytes() const {
+    std::size_t bytes = slots_.capacity() * sizeof(Slot) + lists_.capacity() * sizeof(lists_[0]);
+    for (const auto& list : lists_) {
+        bytes += list.capacity() * sizeof(list[0]);
+    }
+    return bytes;
 }
 
 void TDialableIndex::Reserve(std::size_t forms) {
@@ -120,8 +161,8 @@ void TDialableIndex::Grow(std::size_t room) {
     std::vector<Form> live;
     live.reserve(used_);
     for (const Slot& slot : slots_) {
-        if (slot.entry >= 0) {
-            live.push_back(Form{slot.hash, slot.entry});
+        if (slot.entry != kEmpty && slot.entry != kRemoved) {
+            live.push_back(Form{slot.hash, slot.entry});  // a list's slot keeps its list
         }
     }
     // Room for at least as many forms again as are live, so that adding forms a few at a

@@ -4,7 +4,8 @@
 // addressing, 8 bytes a slot, at most seven eighths full). An entry's international,
 // national and subscriber forms mostly end in the same digits, the subscriber's number, so
 // one slot mostly stands for all three; the caller compares the candidates' forms, so equal
-// keys and hash collisions cost a comparison, never a wrong answer.
+// keys and hash collisions cost a comparison, never a wrong answer. A hash that many entries
+// share (entries without a number, a switchboard's number) keeps one slot with a list.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace korvane {
-
-namespace dialable_index {
-// The word a key's folded characters and its length make, mixed so that every bit reaches
-// the high ones that pick the home slot (numbers that follow each other differ only in
-// their last digit).
-constexpr std::uint32_t MixKey(std::uint64_t word) {
-    word *= 0x9E3779B97F4A7C15ull;
-    word ^= word >> 29;
-    word *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::uint32_t>(word >> 32);
-}
-}  // namespace dialable_index
 
 class TDialableIndex {
   public:
@@ -48,38 +37,38 @@ class TDialableIndex {
     // Adds many forms at once: their slots are asked for from memory together, so that a
     // book's worth of forms waits for memory a few times instead of once a form.
     void AddAll(std::span<const Form> forms);
-    // How many of the forms take slots of the table (an empty form's are kept apart).
-    static std::size_t TableSlotsOf(std::span<const Form> forms);
     // Takes out every slot of the id under the hash of the form's key.
     void Remove(std::int32_t id, std::string_view form);
     void Clear();
     // Room for this many more forms, so that adding them grows the index at most once.
     void Reserve(std::size_t forms);
-    // The bytes the slots take.
-    std::size_t MemoryBytes() const {
-        return (slots_.capacity() + emptyKeySlots_.capacity()) * sizeof(Slot);
-    }
+    // The bytes the slots and the lists of shared hashes take.
+    std::size_t MemoryBytes() const;
 
-    // Calls visit(id, copies) for every slot whose hash is the text's key's.
+    // Calls visit(id, copies) for every form added under the hash of the text's key.
     template <class Visit>
     void ForEachCandidate(std::string_view text, Visit visit) const {
-        const std::uint32_t hash = KeyHash(text);
-        if (hash == kEmptyKeyHash) {
-            for (const Slot& slot : emptyKeySlots_) {
-                visit(slot.entry & kIdMask, static_cast<std::uint8_t>(slot.entry >> kCopiesShift));
-            }
-            return;
-        }
         if (slots_.empty()) {
             return;
         }
+        const std::uint32_t hash = KeyHash(text);
+        const auto visitEntry = [&visit](std::int32_t entry) {
+            visit(entry & kIdMask, static_cast<std::uint8_t>(entry >> kCopiesShift));
+        };
         for (std::size_t i = HomeOf(hash);; i = Next(i)) {
             const Slot& slot = slots_[i];
             if (slot.entry == kEmpty) {
                 return;
             }
-            if (slot.entry != kRemoved && slot.hash == hash) {
-                visit(slot.entry & kIdMask, static_cast<std::uint8_t>(slot.entry >> kCopiesShift));
+            if (slot.entry == kRemoved || slot.hash != hash) {
+                continue;
+            }
+            if (IsList(slot.entry)) {
+                for (const std::int32_t entry : lists_[ListOf(slot.entry)]) {
+                    visitEntry(entry);
+                }
+            } else {
+                visitEntry(slot.entry);
             }
         }
     }
@@ -95,14 +84,25 @@ class TDialableIndex {
     // The hash of a text's key with its letters folded as Windows-1252 text compares them
     // (texts equal ignoring case have equal keys, so equal hashes).
     static std::uint32_t KeyHash(std::string_view text);
-    // The hash of the empty form (and of any other key that happens to share it).
-    static constexpr std::uint32_t kEmptyKeyHash = dialable_index::MixKey(0);
 
   private:
     // A slot's entry: the id in the low 28 bits (ids stay below 0x10000000), the copies
-    // above them; negative for a slot that is empty or whose entry was removed.
+    // above them; negative for a slot that is empty or whose entry was removed, or that
+    // stands for a list of the entries of its hash (kFirstList for the first list, one
+    // less for each next one).
     static constexpr std::int32_t kEmpty = -1;
     static constexpr std::int32_t kRemoved = -2;
+    static constexpr std::int32_t kFirstList = -3;
+    // A hash with this many slots in the table takes one slot with a list instead: every
+    // insert walks past all slots of its own hash, and many entries may share one form
+    // (the empty form of entries without a number, the number of a company's switchboard),
+    // so that a load would take time that grows with the square of their number. Hashes of
+    // different forms seldom meet this often: their entries keep plain slots.
+    static constexpr std::size_t kListAfter = 8;
+    static bool IsList(std::int32_t entry) { return entry <= kFirstList; }
+    static std::size_t ListOf(std::int32_t entry) {
+        return static_cast<std::size_t>(kFirstList - entry);
+    }
     static constexpr std::int32_t kIdMask = 0x0FFFFFFF;
     static constexpr int kCopiesShift = 28;
     struct Slot {
@@ -118,6 +118,9 @@ class TDialableIndex {
     }
     std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
     void Insert(const Form& form);
+    // Gathers the slots of the hash from the first of them, at First, to the end of its run
+    // into a new list with the form's entry; the slot at First then stands for the list.
+    void MakeList(std::size_t first, const Form& form);
     // Inserts into a table with room for the forms.
     void InsertAll(std::span<const Form> forms);
     // Rehashes into a table four fifths full with Room more forms (at least as many again
@@ -126,11 +129,7 @@ class TDialableIndex {
 
     std::vector<Slot> slots_;
     std::size_t used_ = 0;  // slots that are not empty, removed ones included
-    // The slots of the empty form's hash, kept apart in the order they came: many entries
-    // of a book may have no number, and as many equal hashes in the table would make each
-    // of their inserts walk past all the others (a load would take time that grows with
-    // the square of their number).
-    std::vector<Slot> emptyKeySlots_;
+    std::vector<std::vector<std::int32_t>> lists_;  // the entries of shared hashes
 };
 
 }  // namespace korvane

@@ -362,8 +362,7 @@ void TJTelefonbuchTable::CatchUpIndex() const {
             AppendForms(entry.Id(), keyHashes, forms);
         }
         if (!sized) {
-            dialableIndex_.Reserve(TDialableIndex::TableSlotsOf(forms) * (count - first) /
-                                   (end - first));
+            dialableIndex_.Reserve(forms.size() * (count - first) / (end - first));
             sized = true;
         }
         dialableIndex_.AddAll(forms);
@@ -419,9 +418,12 @@ std::int32_t TJTelefonbuchTable::FindDialable(std::string_view text, std::uint8_
     // Ids rise along the list, so the smallest id of the matching entries is the first.
     std::int32_t first = kNoRecordId;
     dialableIndex_.ForEachCandidate(text, [&](std::int32_t id, std::uint8_t held) {
+        // Candidates after the first match cost nothing (many entries may share a number).
+        if (id >= first || (held & copies) == 0) {
+            return;
+        }
         const auto* entry = static_cast<const TJTelefonbuchData*>(FindById(id));
-        if (id >= first || entry == nullptr || entry->HasFlag(kRecordDeleted) ||
-            (held & copies) == 0) {
+        if (entry == nullptr || entry->HasFlag(kRecordDeleted)) {
             return;
         }
         // The forms are not kept: the candidate's are made again to compare.

@@ -46,8 +46,8 @@ std::vector<Visit> expected(const std::vector<Added>& live, const std::string& t
 TEST(DialableIndex, VisitsExactlyWhatWasAddedAndNotRemoved) {
     std::mt19937 random(4711);
     // Few distinct forms, so that equal hashes and long probe runs are common; letters in
-    // both cases fold to one hash; long forms that end alike share their key; empty forms
-    // (entries without a number) are kept apart from the table.
+    // both cases fold to one hash; long forms that end alike share their key; the empty form
+    // (entries without a number) comes often enough that its hash takes a list.
     const auto randomForm = [&] {
         static const char* const kForms[] = {"030", "0301", "ABC", "abc",        "Äb",
                                              "äB",  "",     "9",   "0049301234", "0301234"};
