@@ -9,7 +9,8 @@
 //   each call's median delay, from the signal by cross-correlation; median and worst of the
 //   calls.
 // - BM_BridgedCallCpu: what the process spends per second of a bridged call (sound card both
-//   ways, the line at its 20 ms pace), as a percentage of one core.
+//   ways, the line at its 20 ms pace), as a percentage of one core, and how often the window
+//   thread (this one, running the daemon's loop) went to sleep and woke again.
 //
 // Each runs 100 calls; KORVANE_BENCH_CALLS=N runs N for a quick look.
 #include <benchmark/benchmark.h>
@@ -49,6 +50,13 @@ double cpuSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The calling thread's voluntary context switches: each is a wait that slept.
+double threadSleeps() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
 }
 
 double msBetween(test::SteadyTime from, test::SteadyTime to) {
@@ -188,16 +196,20 @@ void BM_BridgedCallCpu(benchmark::State& state) {
         return;
     }
     double cpu = 0;
+    double sleeps = 0;
     double seconds = 0;
     for (auto _ : state) {
         const double before = cpuSeconds();
+        const double sleptBefore = threadSleeps();
         const auto start = std::chrono::steady_clock::now();
         phone.pumpUntil([] { return false; }, 5000);
         cpu += cpuSeconds() - before;
+        sleeps += threadSleeps() - sleptBefore;
         seconds += msBetween(start, std::chrono::steady_clock::now()) / 1000;
     }
     state.counters["cpu_percent"] = cpu * 100 / seconds;
     state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
+    state.counters["window_thread_wakeups_per_s"] = sleeps / seconds;
     phone.hangUp(id);
 }
 BENCHMARK(BM_BridgedCallCpu)->Unit(benchmark::kMillisecond)->Iterations(2);
