@@ -31,14 +31,14 @@ class TDialableFormBuffer {
     void Put(std::string_view text);
     // Appends Text's characters as Map gives them, leaving out those it gives as '\0'.
     void PutMapped(std::string_view text, const std::array<char, 256>& map) {
-        // Through a local cursor (a store through the member would be read back for every
-        // character), and without a branch: a character left out is written and then
-        // written over, within the bound since it counted there.
+        // Through a local cursor: a store through the member would be read back for every
+        // character.
         char* to = text_ + size_;
         for (const char c : text) {
             const char mapped = map[static_cast<unsigned char>(c)];
-            *to = mapped;
-            to += mapped != '\0' ? 1 : 0;
+            if (mapped != '\0') {
+                *to++ = mapped;
+            }
         }
         size_ = static_cast<std::size_t>(to - text_);
     }
