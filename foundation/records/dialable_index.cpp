@@ -82,7 +82,7 @@ void TDialableIndex::Insert(const Form& form) {
     for (; slots_[i].entry != kEmpty; i = Next(i)) {
         const Slot& slot = slots_[i];
         if (slot.entry == kRemoved) {
-            firstFree = std::min(firstFree, i);
+            firstFree = firstFree == slots_.size() ? i : firstFree;  // the first in the run
         } else if (slot.hash == form.hash && !IsList(form.entry)) {
             if (IsList(slot.entry)) {
                 lists_[ListOf(slot.entry)].push_back(form.entry);
