@@ -11,6 +11,9 @@
 //   engine did before (and still does while signalling is recent): a wake-up for the pace,
 //   for the indication and for the confirmation, three a block.
 //
+// - BM_PaceOnlyFloor: the block pace's wake-up alone, with no socket and nothing to do: what
+//   any program woken every 20 ms (by a sound card's period or a timer) pays here.
+//
 // What each costs is the price of its wake-ups and system calls on this machine; the
 // engine's figure (BM_ConnectedCallCpu) can come near the first, never below it.
 #include <benchmark/benchmark.h>
@@ -166,5 +169,11 @@ BENCHMARK(BM_ConnectedCallFloorWakeEachMessage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+void BM_PaceOnlyFloor(benchmark::State& state) {
+    bench::runPacedBlocks(
+        state, [](Millis ms) { ::poll(nullptr, 0, static_cast<int>(ms)); }, [] {});
+}
+BENCHMARK(BM_PaceOnlyFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
