@@ -790,16 +790,14 @@ TCapiCore::TFetch TCapiCore::fetchMessage() {
     const std::size_t length = message[0] | (message[1] << 8);
     stepTrace("AsyncHandle_CAPI_Message:PreGetMem");
     try {
-        TQueuedMessage queued;
+        TQueuedMessage queued = takeSpareLocked();
         queued.Message.assign(message, message + length);
         // The library keeps B3 data in a receive buffer that it may take back before the
         // window thread gets to it: copy it now.
+        queued.Data.clear();
         if (length >= 8 && message[4] == kCommandDataB3 && message[5] == kCapiInd) {
-            TCapiMessageRecord record;
-            if (CapiMessageToRecord(record, queued.Message) == CapiCodingStatus::Ok &&
-                record.Data != nullptr) {
-                queued.Data.assign(record.Data, record.Data + record.DataLength);
-            }
+            const std::span<const std::uint8_t> data = CapiDataB3IndData(queued.Message);
+            queued.Data.assign(data.begin(), data.end());
         }
         library.unlock();
         queued.Sequence = ++lastSequence_;
@@ -886,10 +884,28 @@ void TCapiCore::HandleQueuedMessages() {
         if (inHandling_ > 0) {
             --inHandling_;
         }
+        keepSpareLocked(std::move(queued));
     }
     std::lock_guard lock(queueMutex_);
     if (queue_.empty() && inHandling_ == 0) {
         queueDrained_.notify_all();
+    }
+}
+
+TCapiCore::TQueuedMessage TCapiCore::takeSpareLocked() {
+    if (spare_.empty()) {
+        return {};
+    }
+    TQueuedMessage spare = std::move(spare_.back());
+    spare_.pop_back();
+    return spare;
+}
+
+void TCapiCore::keepSpareLocked(TQueuedMessage&& handled) {
+    // A rare large message's buffers are not worth keeping.
+    if (spare_.size() < kSpareMessages &&
+        handled.Message.capacity() + handled.Data.capacity() <= kSpareBytes) {
+        spare_.push_back(std::move(handled));
     }
 }
 

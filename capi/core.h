@@ -414,6 +414,12 @@ class TCapiCore : public TComponentEx {
     static TSentKind sentKind(std::uint8_t command, std::uint8_t subcommand);
     void noteSent(TSentKind kind);
     void handleQueuedMessage(TQueuedMessage& queued);
+    // With the queue lock held: the buffers of a handled message, kept for the next fetch
+    // (a call's data arrives as a steady stream of small messages), or a fresh message.
+    TQueuedMessage takeSpareLocked();
+    void keepSpareLocked(TQueuedMessage&& handled);
+    static constexpr std::size_t kSpareMessages = 8;
+    static constexpr std::size_t kSpareBytes = 4096;
     void stepTrace(const char* text);
     bool receiveBufferRecycled(const TQueuedMessage& queued, std::uint32_t ncci) const;
     std::uint16_t putMessageLocked(std::span<const std::uint8_t> message);
@@ -460,6 +466,8 @@ class TCapiCore : public TComponentEx {
     // By PLCI: the sequence number of the DISCONNECT_IND whose fetch made the library take
     // back the receive buffers of the PLCI's B3 connections; dropped once it is handled.
     std::map<std::uint32_t, std::uint64_t> recycledPlcis_;
+    // Handled messages whose buffers the next fetches reuse.
+    std::vector<TQueuedMessage> spare_;
     // Window thread only: the batch taken from the queue and not yet handled, and the
     // DATA_B3_IND being handled.
     std::deque<TQueuedMessage> batch_;

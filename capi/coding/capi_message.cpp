@@ -400,6 +400,16 @@ constexpr size_t wireOffsetOf(std::span<const uint8_t> parameters, size_t i) {
     return at;
 }
 
+// The position of a parameter, by name, in a parameter list (the list's size without it).
+constexpr size_t listPositionOf(std::span<const uint8_t> parameters, std::string_view name) {
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (kParameters[parameters[i]].name == name) {
+            return i;
+        }
+    }
+    return parameters.size();
+}
+
 // The header's fields lie at the start of the record in wire order (ApplID, Command,
 // Subcommand, Messagenumber), so they go behind the length in one store of eight bytes.
 static_assert(offsetof(TCapiMessageRecord, ApplID) == 0 &&
@@ -1065,6 +1075,36 @@ CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const
         return completeness(message);
     }
     return decodeByTable(record, message, *row);
+}
+
+std::span<const uint8_t> CapiDataB3IndData(std::span<const uint8_t> message) {
+    using Layout = FixedLayout<static_cast<size_t>(kDataB3IndIndex)>;
+    constexpr size_t kDataAt = wireOffsetOf(Layout::kList, listPositionOf(Layout::kList, "Data"));
+    constexpr size_t kLengthAt =
+        wireOffsetOf(Layout::kList, listPositionOf(Layout::kList, "DataLength"));
+    const uint8_t* m = message.data();
+    const bool straight = message.size() >= Layout::kLength && get16(m) >= Layout::kLength &&
+                          get16(m) <= message.size() && m[4] == kCommandDataB3 && m[5] == kCapiInd;
+    if (!straight) {
+        // Short, truncated or another message: the full decode says what it holds.
+        TCapiMessageRecord record;
+        if (CapiMessageToRecord(record, message) != CapiCodingStatus::Ok ||
+            record.Command != kCommandDataB3 || record.Subcommand != kCapiInd ||
+            record.Data == nullptr) {
+            return {};
+        }
+        return {record.Data, record.DataLength};
+    }
+    uintptr_t address = 0;
+    if constexpr (Layout::kHasData64) {
+        address = static_cast<uintptr_t>(fromWire<uint64_t>(m + Layout::kData64At));
+    } else {
+        address = uintptr_t{fromWire<uint32_t>(m + kDataAt)};
+    }
+    if (address == 0) {
+        return {};
+    }
+    return {reinterpret_cast<const uint8_t*>(address), fromWire<uint16_t>(m + kLengthAt)};
 }
 
 CapiCodingStatus CapiMessageToRecordByTable(TCapiMessageRecord& record,

@@ -241,6 +241,12 @@ size_t CapiEncodedLength(const TCapiMessageRecord& record);
 // into message, which must outlive their use.
 CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const uint8_t> message);
 
+// The B3 data a DATA_B3_IND refers to (the library's receive buffer), exactly as
+// CapiMessageToRecord reads its Data and DataLength, without decoding the rest: empty for a
+// message that is no DATA_B3_IND, does not decode, or names no data. The receive path reads
+// it while the library still holds the buffer.
+std::span<const uint8_t> CapiDataB3IndData(std::span<const uint8_t> message);
+
 // The same conversions by a walk over the parameter table for every message. The two above
 // take straight-line coders for the messages whose parameters are all numbers (DATA_B3 and
 // most confirmations and responses) and must give exactly what these give; the tests and the

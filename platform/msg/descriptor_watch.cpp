@@ -21,8 +21,10 @@ bool LoopCore::pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline) 
     // The wake-up descriptor first: every queued send, post, quit and timer change makes it
     // readable while it exists, so nothing that arrives after the lock is let go is missed.
     // A descriptor looked at in every turn is left out: the deadline includes its next look.
-    std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
-    std::vector<std::uint64_t> ids;
+    std::vector<pollfd>& fds = pollSet;
+    std::vector<std::uint64_t>& ids = pollSetIds;
+    fds.assign(1, {wakeFd, POLLIN, 0});
+    ids.clear();
     for (const Watch& watch : watches) {
         if (!watch.eachTurn) {
             fds.push_back({watch.fd, POLLIN, 0});
@@ -45,8 +47,10 @@ bool LoopCore::pollForWork(std::unique_lock<std::mutex>& lock, Millis deadline) 
 
 void LoopCore::checkDescriptors(bool waitLooked) {
     std::unique_lock lock(waiter->mutex);
-    std::vector<pollfd> fds;
-    std::vector<std::uint64_t> ids;
+    std::vector<pollfd>& fds = pollSet;
+    std::vector<std::uint64_t>& ids = pollSetIds;
+    fds.clear();
+    ids.clear();
     bool eachTurn = false;
     for (const Watch& watch : watches) {
         if (watch.eachTurn || !waitLooked) {

@@ -168,6 +168,11 @@ struct LoopCore {
     // set when they changed on another thread and it has not been told yet.
     std::function<void()> watchesChanged;
     bool watchesChangedPending = false;
+
+    // The loop's thread only: the poll sets of the waits and of the turns' looks, kept from
+    // one use to the next so that a turn allocates nothing.
+    std::vector<pollfd> pollSet;
+    std::vector<std::uint64_t> pollSetIds;
 };
 
 // The calling thread's loop, when it has one.

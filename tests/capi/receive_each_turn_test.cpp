@@ -34,6 +34,10 @@ class NotingPhone : public TCapiBasic {
         TCapiBasic::HandleDataB3Conf(l, r);
     }
     void DoTrace(const std::string&) override {}
+    void DoDataReceived(TCapiLine&, const std::uint8_t* data, std::size_t length) override {
+        received.push_back(length == 0 ? std::string() : std::string(data, data + length));
+    }
+    std::vector<std::string> received;
 
   private:
     void note(const char* what, const TCapiMessageRecord& r) {
@@ -121,6 +125,44 @@ TEST_F(ReceiveEachTurnTest, ABurstIsFetchedInBatchesInOneTurnEach) {
     loop.processMessages();
     EXPECT_EQ(capi.events, expected);
     EXPECT_TRUE(capi.ReceivesEachTurn());
+}
+
+// The fetched messages' buffers are reused for the next ones: each indication still gets
+// exactly its own bytes, whether it is longer or shorter than the one before or has none.
+TEST_F(ReceiveEachTurnTest, EachIndicationGetsItsOwnBytesWhateverCameBefore) {
+    writeBlock();
+    const std::vector<std::string> blocks = {
+        std::string(160, 'a'), "bc", "",   std::string(2048, 'd'), "e",
+        std::string(300, 'f'), "",   "gh", std::string(161, 'i'),  "j",
+        std::string(159, 'k'),
+    };
+    std::uint16_t number = 0;
+    for (const std::string& block : blocks) {
+        // Behind a confirmation, which has no data of its own.
+        pushConfirmation(++number);
+        const auto indication =
+            rawMessage(kCommandDataB3, kCapiInd, ++number, kNcci, [&](TCapiMessageRecord& r) {
+                r.DataLength = static_cast<std::uint16_t>(block.size());
+            });
+        if (block.empty()) {
+            fake.push(indication);  // names no receive buffer at all
+        } else {
+            fake.pushData(indication, block);
+        }
+        loop.processMessages();  // one fetch a turn: the buffers go round
+    }
+    EXPECT_EQ(capi.received, blocks);
+    // Seven in one burst: more at once than the buffers kept from before.
+    capi.received.clear();
+    for (const std::string& block : std::vector<std::string>(blocks.begin(), blocks.begin() + 7)) {
+        const auto indication =
+            rawMessage(kCommandDataB3, kCapiInd, ++number, kNcci, [&](TCapiMessageRecord& r) {
+                r.DataLength = static_cast<std::uint16_t>(block.size());
+            });
+        block.empty() ? fake.push(indication) : fake.pushData(indication, block);
+    }
+    loop.processMessages();
+    EXPECT_EQ(capi.received, std::vector<std::string>(blocks.begin(), blocks.begin() + 7));
 }
 
 TEST_F(ReceiveEachTurnTest, ARequestOtherThanDataBringsTheDescriptorBackAtOnceAndKeepsIt) {

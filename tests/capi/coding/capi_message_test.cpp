@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "capi/coding/capi_trace_text.h"
@@ -16,6 +18,16 @@ Bytes encode(TCapiMessageRecord& record, size_t capacity = 2048) {
     EXPECT_EQ(CapiRecordToMessage(record, buffer), CapiCodingStatus::Ok);
     buffer.resize(record.Length);
     return buffer;
+}
+
+// A DATA_B3 message of application 3, number 9, on NCCI 0x10101, naming the given data.
+Bytes dataB3Message(uint8_t subcommand, std::span<const uint8_t> data, uint16_t handle) {
+    TCapiMessageRecord r;
+    CapiFillHeader(r, 3, 0x86, subcommand, 9, 0x10101);
+    r.Data = data.data();
+    r.DataLength = static_cast<uint16_t>(data.size());
+    r.DataHandle = handle;
+    return encode(r);
 }
 
 Bytes params(const Bytes& message) {
@@ -100,12 +112,7 @@ TEST(CapiRecordToMessage, LongCompoundGetsTheLongPrefix) {
 
 TEST(CapiRecordToMessage, DataB3CarriesTheSixtyFourBitPointer) {
     const uint8_t voice[4] = {1, 2, 3, 4};
-    TCapiMessageRecord r;
-    CapiFillHeader(r, 3, 0x86, kCapiReq, 9, 0x10101);
-    r.Data = voice;
-    r.DataLength = 4;
-    r.DataHandle = 5;
-    const Bytes m = encode(r);
+    const Bytes m = dataB3Message(kCapiReq, voice, 5);
     if (sizeof(void*) != 8) {
         GTEST_SKIP() << "Data64 is used on 64-bit systems only";
     }
@@ -119,6 +126,59 @@ TEST(CapiRecordToMessage, DataB3CarriesTheSixtyFourBitPointer) {
     TCapiMessageRecord back;
     ASSERT_EQ(CapiMessageToRecord(back, m), CapiCodingStatus::Ok);
     EXPECT_EQ(back.Data, voice);
+}
+
+// The receive path reads a DATA_B3_IND's data without the full decode: whatever the
+// message's shape, it must name exactly the bytes the full decode names.
+TEST(CapiDataB3IndData, NamesTheBytesTheFullDecodeNames) {
+    const uint8_t voice[6] = {1, 2, 3, 4, 5, 6};
+    const Bytes whole = dataB3Message(kCapiInd, voice, 2);
+    const auto withLength = [](Bytes m, size_t declared) {
+        m[0] = static_cast<uint8_t>(declared);
+        m[1] = static_cast<uint8_t>(declared >> 8);
+        return m;
+    };
+    const auto patched = [&](size_t at, uint8_t value) {
+        Bytes m = whole;
+        m[at] = value;
+        return m;
+    };
+    Bytes noPointer = whole;
+    std::fill(noPointer.begin() + 12, noPointer.begin() + 16, 0);
+    if (noPointer.size() >= 30) {
+        std::fill(noPointer.begin() + 22, noPointer.begin() + 30, 0);
+    }
+    Bytes longer = whole;
+    longer.resize(whole.size() + 5, 0xEE);
+    struct Case {
+        const char* name;
+        Bytes message;
+    };
+    const Case cases[] = {
+        {"whole", whole},
+        {"no data length", patched(16, 0)},
+        {"no pointer", noPointer},
+        {"without the 64-bit pointer", withLength(Bytes(whole.begin(), whole.begin() + 22), 22)},
+        {"cut short of its length", Bytes(whole.begin(), whole.end() - 1)},
+        {"length short of its bytes", withLength(whole, 26)},
+        {"bytes after its length", longer},
+        {"a confirmation", patched(5, kCapiConf)},
+        {"a request", patched(5, kCapiReq)},
+        {"only a header", withLength(Bytes(whole.begin(), whole.begin() + 8), 8)},
+        {"less than a header", Bytes(whole.begin(), whole.begin() + 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCapiMessageRecord decoded;
+        const bool ok = CapiMessageToRecord(decoded, c.message) == CapiCodingStatus::Ok &&
+                        decoded.Command == 0x86 && decoded.Subcommand == kCapiInd &&
+                        decoded.Data != nullptr;
+        const std::span<const uint8_t> data = CapiDataB3IndData(c.message);
+        EXPECT_EQ(data.data(), ok ? decoded.Data : nullptr);
+        EXPECT_EQ(data.size(), ok ? decoded.DataLength : 0u);
+    }
+    EXPECT_EQ(CapiDataB3IndData(whole).data(), voice);
+    EXPECT_EQ(CapiDataB3IndData(whole).size(), 6u);
 }
 
 TEST(CapiRecordToMessage, RefusesWhatDoesNotFitInsteadOfCuttingIt) {
