@@ -405,7 +405,9 @@ class TCapiCore : public TComponentEx {
     bool startReceiveOnLoop();
     void stopReceiveOnLoop();
     void receiveWaiting();
-    std::uint16_t fetchWaiting(int timeoutMs);
+    // Fetches what the descriptor shows, up to a batch; the first look waits up to
+    // `timeoutMs`, and is left out where the descriptor is `readable` for certain.
+    std::uint16_t fetchWaiting(int timeoutMs, bool readable = false);
     bool waitOnWindowThread(TAsyncWaitData& waiter);
     void fallBackToReceiveThread();
     // After a message went to the library: a DATA_B3_REQ lets the waits leave the descriptor

@@ -95,18 +95,19 @@ void TCapiCore::receiveWaiting() {
     if (receiveWatch_ == nullptr || ShuttingDown()) {
         return;
     }
-    if (fetchWaiting(0) != 0) {
+    // The turn's look that found the descriptor readable is the first fetch's look too.
+    if (fetchWaiting(0, receiveWatch_->readableForCertain()) != 0) {
         fallBackToReceiveThread();
     }
     HandleQueuedMessages();
 }
 
-std::uint16_t TCapiCore::fetchWaiting(int timeoutMs) {
+std::uint16_t TCapiCore::fetchWaiting(int timeoutMs, bool readable) {
     // The library's get blocks on a descriptor with nothing to read: it is asked only for
     // what the descriptor shows, until nothing more waits.
     for (int fetched = 0; fetched < kReceiveBatch; ++fetched) {
-        pollfd readable{receiveFd_, POLLIN, 0};
-        if (::poll(&readable, 1, fetched == 0 ? timeoutMs : 0) <= 0) {
+        pollfd look{receiveFd_, POLLIN, 0};
+        if ((fetched > 0 || !readable) && ::poll(&look, 1, fetched == 0 ? timeoutMs : 0) <= 0) {
             return 0;
         }
         stepTrace("AsyncHandle_CAPI_Message:Start");

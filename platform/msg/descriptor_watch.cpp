@@ -107,6 +107,7 @@ void LoopCore::markReady(const std::vector<pollfd>& fds, const std::vector<std::
         for (Watch& watch : watches) {
             if (watch.id == ids[i - first]) {
                 watch.ready = true;
+                watch.seenReadableAt = workCount;
             }
         }
     }
@@ -125,6 +126,9 @@ int LoopCore::runReadyWatches() {
                 return handled;
             }
             it->ready = false;
+            it->readableForCertain = it->seenReadableAt == workCount;
+            it->seenReadableAt = 0;
+            ++workCount;
             handler = it->onReadable;
         }
         (*handler)();
@@ -219,6 +223,17 @@ void DescriptorWatch::wakeOnReadable() {
     }
 }
 
+bool DescriptorWatch::readableForCertain() const {
+    const auto core = core_.lock();
+    if (!core) {
+        return false;
+    }
+    std::lock_guard guard(core->waiter->mutex);
+    return std::any_of(core->watches.begin(), core->watches.end(), [&](const Watch& watch) {
+        return watch.id == id_ && watch.readableForCertain;
+    });
+}
+
 bool DescriptorWatch::lookedAtEachTurn() const {
     const auto core = core_.lock();
     if (!core) {
@@ -281,6 +296,7 @@ void MessageLoop::descriptorReadable(int fd) {
     for (Watch& watch : core_->watches) {
         if (watch.fd == fd) {
             watch.ready = true;
+            watch.seenReadableAt = 0;  // reported when it was readable, not necessarily now
         }
     }
 }

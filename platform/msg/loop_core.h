@@ -91,6 +91,11 @@ struct Watch {
     Millis eachTurnUntil = 0;
     Millis checkEveryMs = 0;
     Millis lastChecked = 0;
+    // The loop's work count when a look found it readable (0: reported by an embedding
+    // loop), and, while its handler runs, whether nothing else ran on the loop's thread
+    // between that look and the handler.
+    std::uint64_t seenReadableAt = 0;
+    bool readableForCertain = false;
 };
 
 struct Timer {
@@ -164,6 +169,9 @@ struct LoopCore {
     std::vector<std::shared_ptr<TargetRecord>> targets;
     std::vector<Watch> watches;
     std::uint64_t lastWatchId = 0;
+    // The sends and watch handlers taken up on the loop's thread so far: anything among them
+    // may read a watched descriptor.
+    std::uint64_t workCount = 1;
     // Told on the loop's thread when the watched descriptors change (an embedding loop);
     // set when they changed on another thread and it has not been told yet.
     std::function<void()> watchesChanged;

@@ -128,6 +128,7 @@ int LoopCore::serveSends() {
             }
             request = std::move(sends.front());
             sends.pop_front();
+            ++workCount;
         }
         if (request->execute()) {
             ++served;

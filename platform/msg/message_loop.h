@@ -68,6 +68,11 @@ class DescriptorWatch {
     void wakeOnReadable();
     // True while the waits leave the descriptor out.
     bool lookedAtEachTurn() const;
+    // In its handler: true when a look of the loop (its wait's or its turn's) found the
+    // descriptor readable and nothing else ran on the loop's thread since (no send, no other
+    // handler), so that nothing can have read it meanwhile: the handler may read without
+    // looking again. False where an embedding loop reported it. The loop's thread.
+    bool readableForCertain() const;
 
     DescriptorWatch(const DescriptorWatch&) = delete;
     DescriptorWatch& operator=(const DescriptorWatch&) = delete;

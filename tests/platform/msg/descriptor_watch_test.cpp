@@ -112,6 +112,61 @@ TEST(DescriptorWatch, SendsComeBeforeTheDescriptorAndPostsAfterIt) {
     EXPECT_EQ(order, (std::vector<std::string>{"send", "descriptor", "post"}));
 }
 
+// A handler may read without looking again only where the loop's own look found the
+// descriptor readable and nothing that could have read it ran since.
+TEST(DescriptorWatch, ReadableForCertainOnlyWhenNothingRanSinceTheLoopsLook) {
+    struct Case {
+        const char* name;
+        bool eachTurn;              // looked at in the turn, not in the wait
+        bool sendFirst;             // a send is served between the look and the handlers
+        bool reported;              // an embedding loop reports readiness the look does not find
+        int readable;               // pipes with something to read, each with its watch
+        std::vector<bool> certain;  // what each handler is told, in order
+    };
+    const Case cases[] = {
+        {"found by the wait", false, false, false, 1, {true}},
+        {"found by the turn's look", true, false, false, 1, {true}},
+        {"a send ran after the wait", false, true, false, 1, {false}},
+        {"a send ran after the turn's look", true, true, false, 1, {false}},
+        {"reported, but not found", false, false, true, 0, {false}},
+        {"another handler ran first", false, false, false, 2, {true, false}},
+        {"another handler ran first in the turn", true, false, false, 2, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLoop loop;
+        MessageTarget target(loop, [](const Message&) -> LResult { return 0; });
+        Pipe pipes[2];
+        std::vector<std::unique_ptr<DescriptorWatch>> watches;
+        std::vector<bool> certain;
+        for (const Pipe& pipe : pipes) {
+            const std::size_t index = watches.size();
+            watches.push_back(loop.watchDescriptor(pipe.readEnd(), [&, index] {
+                certain.push_back(watches[index]->readableForCertain());
+                pipe.drain();
+            }));
+            if (c.eachTurn) {
+                watches.back()->lookEachTurn(60000, 20);
+            }
+        }
+        for (int i = 0; i < c.readable; ++i) {
+            pipes[i].write("x");
+        }
+        if (c.sendFirst) {
+            std::thread([&] { ASSERT_TRUE(sendNotifyMessage(target.handle(), kPing, 1)); }).join();
+        }
+        if (c.reported) {
+            loop.descriptorReadable(pipes[0].readEnd());
+            loop.processMessages();
+        } else if (c.eachTurn) {
+            loop.processMessages();
+        } else {
+            loop.waitAndProcess(kInfinite);
+        }
+        EXPECT_EQ(certain, c.certain);
+    }
+}
+
 TEST(DescriptorWatch, AnEndedWatchIsNoLongerHandledNorWaitedFor) {
     MessageLoop loop;
     Pipe first;
