@@ -1,6 +1,7 @@
 #include "capi/dispatch.h"
 
 #include <algorithm>
+#include <array>
 
 #include "capi/coding/capi_trace_text.h"
 #include "capi/q931_texts.h"
@@ -329,12 +330,28 @@ const TCapiDispatch::TDispatchEntry* TCapiDispatch::FindDispatchEntry(std::uint8
         {kCommandManufacturer, kCapiConf, L::ByPlciOrPendingRequest, true,
          &D::HandleManufacturerConf},
     };
-    for (const TDispatchEntry& entry : kTable) {
-        if (entry.Command == command && entry.Subcommand == subcommand) {
-            return &entry;
+    const auto find = [](std::uint8_t c, std::uint8_t s) -> const TDispatchEntry* {
+        for (const TDispatchEntry& entry : kTable) {
+            if (entry.Command == c && entry.Subcommand == s) {
+                return &entry;
+            }
         }
-    }
-    return nullptr;
+        return nullptr;
+    };
+    // Every message is looked up twice on its way, a call's data most of all: by the coder's
+    // message index, without walking the table.
+    static const std::array<const TDispatchEntry*, kCapiMessageTableSize> kByIndex = [&] {
+        std::array<const TDispatchEntry*, kCapiMessageTableSize> rows{};
+        for (const TDispatchEntry& entry : kTable) {
+            const int index = CapiCommandIndex(entry.Command, entry.Subcommand);
+            if (index >= 0 && rows[static_cast<std::size_t>(index)] == nullptr) {
+                rows[static_cast<std::size_t>(index)] = &entry;
+            }
+        }
+        return rows;
+    }();
+    const int index = CapiCommandIndex(command, subcommand);
+    return index >= 0 ? kByIndex[static_cast<std::size_t>(index)] : find(command, subcommand);
 }
 
 std::uint32_t TCapiDispatch::FindLineForMessage(const TCapiMessageRecord& r) {
