@@ -64,10 +64,19 @@ void Load(benchmark::State& state, const std::string& type) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+// The stream goes into one writer, its room made before the timing. A new buffer for each
+// save would come from fresh pages at a million records (too large for the allocator to
+// keep) but from kept memory at a hundred thousand, and on some virtual machines a fresh
+// page costs microseconds: the growth per record would measure that (5.5x on one such
+// machine), not the save. What fresh memory costs a save is ColdLoadSave's to show.
 void Save(benchmark::State& state, const std::string& type) {
     const auto table = loadedTable(type, state.range(0));
+    RecordWriter writer;
+    table->SaveToStream(writer);  // the writer's room, made once
     for (auto _ : state) {
-        benchmark::DoNotOptimize(table->SaveToBytes());
+        writer.Clear();
+        table->SaveToStream(writer);
+        benchmark::DoNotOptimize(writer.Bytes().data());
     }
     countItems(state, state.range(0));
 }
