@@ -1,11 +1,13 @@
 // Fuzz target: the CAPI message decoder, the encoder on what it decoded, and the trace text;
-// the straight-line coders of fixed-layout messages held against the walk over the table.
+// the straight-line coders of fixed-layout messages held against the walk over the table, and
+// the receive path's read of a DATA_B3_IND's data against the full decode.
 
 #include "capi/coding/capi_message.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCapiMessageRecord byTable;
     if (CapiMessageToRecordByTable(byTable, {data, size}) != status ||
         std::memcmp(&byTable, &record, sizeof record) != 0) {
+        __builtin_trap();
+    }
+    // The receive path reads a DATA_B3_IND's data at its places; it must name what the full
+    // decode names, for any bytes (compared as addresses, never read).
+    const bool dataInd = status == CapiCodingStatus::Ok && record.Command == kCommandDataB3 &&
+                         record.Subcommand == kCapiInd && record.Data != nullptr;
+    const std::span<const std::uint8_t> indData = CapiDataB3IndData({data, size});
+    if (indData.data() != (dataInd ? record.Data : nullptr) ||
+        indData.size() != (dataInd ? record.DataLength : 0u)) {
         __builtin_trap();
     }
     if (status == CapiCodingStatus::UnknownMessage) {
