@@ -53,6 +53,10 @@ endfunction()
 #
 # SERIAL "Suite.*" names tests (a gtest filter) that measure real time: they run alone, so
 # that the load of the other tests cannot starve them.
+#
+# The tests of a binary are listed when ctest runs (PRE_TEST), not as a step of the build:
+# listing a sanitizer binary's tests on a busy machine can take long, and that must never
+# fail a build. The list is kept until the binary changes.
 function(korvane_test name)
     cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -65,11 +69,14 @@ function(korvane_test name)
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
-                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                             PROPERTIES TIMEOUT 300)
         gtest_discover_tests(${name} TEST_FILTER "${ARG_SERIAL}" TEST_LIST ${name}_serial
-                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                             PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                             PROPERTIES TIMEOUT 300)
     endif()
 endfunction()
 
