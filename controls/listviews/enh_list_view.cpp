@@ -91,7 +91,10 @@ TCustomEnhListView::TCustomEnhListView(QWidget* parent)
     setItemsExpandable(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
+    // The view sorts its items itself: Qt's own sorting stays off (its default). Switching it
+    // off by a call would also make the header's sections unclickable, so that no click
+    // reached ColumnHeaderClick.
+    header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { ColumnHeaderClick(logical); });

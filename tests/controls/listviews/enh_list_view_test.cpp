@@ -10,6 +10,7 @@
 #include "controls/listviews/ext_list_view.h"
 #include "foundation/ez_registry.h"
 #include "platform/registry/registry.h"
+#include "tests/support/header_click.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -76,12 +77,51 @@ TEST_F(ListFixture, ToggleModeReversesOnTheSameColumnAndRestartsOnAnother) {
     view.OnSortFinished = [&](TCustomEnhListView&, int c, bool asc) {
         EXPECT_EQ(sorts.back(), std::make_pair(c, asc));
     };
-    view.ColumnHeaderClick(0);
-    view.ColumnHeaderClick(0);
-    view.ColumnHeaderClick(0);
-    view.ColumnHeaderClick(1);
+    for (const int column : {0, 0, 0, 1}) {
+        testing::clickHeaderSection(*view.header(), column);
+    }
     EXPECT_EQ(sorts,
               (std::vector<std::pair<int, bool>>{{0, true}, {0, false}, {0, true}, {1, true}}));
+}
+
+// A user's click on a header sorts the rows, and a second click on the same header reverses
+// them, in the enhanced view as in the extended one.
+template <class View>
+class HeaderClickTest : public ::testing::Test {};
+using EnhancedAndExtended = ::testing::Types<TCustomEnhListView, TdfsExtListView>;
+TYPED_TEST_SUITE(HeaderClickTest, EnhancedAndExtended);
+
+TYPED_TEST(HeaderClickTest, ClicksSortTheRowsInBothDirections) {
+    TypeParam view;
+    view.SetSortSeparators(kGerman);
+    view.AddColumn("Name", 100);
+    view.AddColumn("Size", 60, Qt::AlignRight);
+    view.AddItem(item("Dora", {"12 KB"}));
+    view.AddItem(item("Anton", {"9 KB"}));
+    view.AddItem(item("Berta", {"100 KB"}));
+    view.SetAutoColumnSort(acsSortToggle);
+    view.resize(300, 200);
+    struct Click {
+        int column;
+        const char* names;
+    };
+    const Click clicks[] = {
+        {0, "Anton,Berta,Dora"},
+        {0, "Dora,Berta,Anton"},
+        {1, "Anton,Dora,Berta"},
+        {1, "Berta,Dora,Anton"},
+    };
+    int step = 0;
+    for (const Click& click : clicks) {
+        testing::clickHeaderSection(*view.header(), click.column);
+        QStringList names;
+        for (int row = 0; row < view.ItemCount(); ++row) {
+            names << view.GetSubItemText(row, -1);
+        }
+        EXPECT_EQ(names.join(',').toStdString(), click.names)
+            << "click " << step << " on column " << click.column;
+        ++step;
+    }
 }
 
 TEST_F(ListFixture, AHandlerChoosesHowToCompare) {

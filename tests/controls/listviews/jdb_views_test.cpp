@@ -16,6 +16,7 @@
 #include "controls/qt_text.h"
 #include "foundation/records/jdatabase.h"
 #include "foundation/records/phone_book_records.h"
+#include "tests/support/header_click.h"
 
 namespace korvane {
 namespace {
@@ -125,13 +126,16 @@ class ItemViewTest : public BookFixture {
 
 TEST_F(ItemViewTest, HeaderClicksSortAscendingThenDescendingWithCaptionMarks) {
     EXPECT_EQ(names(), (QStringList{"Dora", "Anton", "Cäsar", "Berta"}));
-    view.ColumnHeaderClick(0);
+    testing::clickHeaderSection(*view.header(), 0);
     EXPECT_EQ(names(), (QStringList{"Anton", "Berta", "Cäsar", "Dora"}));
     EXPECT_EQ(view.ColumnCaption(0), "Name+");
-    view.ColumnHeaderClick(0);
+    testing::clickHeaderSection(*view.header(), 0);
     EXPECT_EQ(names(), (QStringList{"Dora", "Cäsar", "Berta", "Anton"}));
     EXPECT_EQ(view.ColumnCaption(0), "Name-");
-    view.ColumnHeaderClick(1);
+    testing::clickHeaderSection(*view.header(), 0);
+    EXPECT_EQ(names(), (QStringList{"Anton", "Berta", "Cäsar", "Dora"}));
+    EXPECT_EQ(view.ColumnCaption(0), "Name+");
+    testing::clickHeaderSection(*view.header(), 1);
     EXPECT_EQ(view.ColumnCaption(0), "Name");
     EXPECT_EQ(view.ColumnCaption(1), "Nummer+");
     EXPECT_EQ(names(), (QStringList{"Dora", "Anton", "Cäsar", "Berta"}));
@@ -216,7 +220,7 @@ TEST(ItemViewWithoutTable, StaysEmptyAndStillAsksTheClickHandler) {
     view.Reload();
     view.AddRecord();
     view.DeleteSelected();
-    view.ColumnHeaderClick(0);
+    testing::clickHeaderSection(*view.header(), 0);
     EXPECT_EQ(view.ItemCount(), 0);
     EXPECT_TRUE(asked);
     EXPECT_EQ(view.ShowRecordItem(1), -1);
@@ -251,13 +255,16 @@ class VirtualViewTest : public BookFixture {
 TEST_F(VirtualViewTest, ShowsTheRecordsByIdUntilSortedByAHeader) {
     EXPECT_EQ(names(), (QStringList{"Dora", "Anton", "Cäsar", "Berta"}));
     const int width = view.ColumnWidth(0);
-    view.ColumnHeaderClick(0);
+    testing::clickHeaderSection(*view.header(), 0);
     EXPECT_EQ(names(), (QStringList{"Anton", "Berta", "Cäsar", "Dora"}));
     EXPECT_EQ(view.ColumnCaption(0), "Name+");
     EXPECT_EQ(view.ColumnWidth(0), width);
-    view.ColumnHeaderClick(0);
+    testing::clickHeaderSection(*view.header(), 0);
     EXPECT_EQ(names(), (QStringList{"Dora", "Cäsar", "Berta", "Anton"}));
     EXPECT_EQ(view.ColumnCaption(0), "Name-");
+    testing::clickHeaderSection(*view.header(), 1);
+    EXPECT_EQ(view.ColumnCaption(0), "Name");
+    EXPECT_EQ(view.ColumnCaption(1), "Nummer+");
 }
 
 TEST_F(VirtualViewTest, TextAndFormFiltersNarrowAndClearingRestores) {

@@ -18,6 +18,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/list_view_columns.h"
 #include "platform/registry/registry.h"
+#include "tests/support/header_click.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -126,11 +127,11 @@ TEST_F(PaintFixture, OnlyRowSelectionPaintsTheSelectionPastTheCaption) {
 TEST_F(PaintFixture, SortArrowsFollowTheSortedColumnAndDirection) {
     view.SetAutoColumnSort(acsSortToggle);
     view.SetShowSortArrows(true);
-    view.ColumnHeaderClick(1);
+    testing::clickHeaderSection(*view.header(), 1);
     EXPECT_TRUE(view.header()->isSortIndicatorShown());
     EXPECT_EQ(view.header()->sortIndicatorSection(), 1);
     EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    view.ColumnHeaderClick(1);
+    testing::clickHeaderSection(*view.header(), 1);
     EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
     view.SetReverseSortArrows(true);
     EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::AscendingOrder);
