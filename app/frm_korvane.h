@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/frm_main.h"
 #include "app/frm_splash.h"
 #include "app/help_wiring.h"
+#include "app/main/frm_main.h"
 #include "controls/image_list.h"
 #include "controls/qt_translation.h"
 #include "controls/taskbar_icon.h"

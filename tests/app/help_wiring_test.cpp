@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/frm_clipboard_number.h"
 #include "app/frm_splash.h"
+#include "app/main/frm_clipboard_number.h"
 #include "controls/help_log.h"
 #include "controls/html_help.h"
 #include "daemon/sound_handler.h"

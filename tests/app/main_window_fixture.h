@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/frm_korvane.h"
-#include "app/frm_main.h"
+#include "app/main/frm_main.h"
 #include "controls/message_bridge.h"
 #include "foundation/ez_registry.h"
 #include "tests/daemon/daemon_fixture.h"

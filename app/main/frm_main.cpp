@@ -1,0 +1,216 @@
+// The frame of the telephone window: creation and destruction, the saved place and display
+// mode, the two line panels and the close handling.
+#include "app/main/frm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMessageBox>
+
+#include "controls/led.h"
+#include "controls/qt_text.h"
+#include "controls/theme_manager.h"
+#include "daemon/settings_values.h"
+#include "daemon/sound_handler.h"
+#include "foundation/ez_registry.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/jdb_listener.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::uint32_t MSG_ACTIVE_CALLS = 44172;
+
+}  // namespace
+
+TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
+                   QWidget* parent)
+    : QMainWindow(parent),
+      loop_(loop),
+      daemon_(daemon),
+      localize_(localize),
+      target_(
+          loop, [this](const platform::Message& m) { return handle(m); }, "TfrmMain") {
+    DebugWrite("Main:Beg");
+    setObjectName("TfrmMain");
+    buildControls();
+    buildMenus();
+    layout_.PixelsPerInch = logicalDpiX();
+    layout_.SaveDesignLayout(*ClientArea);
+    TEZRegistry& store = daemon_.SettingsStore();
+    store.SetSubKey("");  // paths address the settings root
+    LoadColorSchemes();
+    DebugWrite("Main:Bmp");
+    move(ReadSettingInt(store, "Windows\\MainWndLeft", 80),
+         ReadSettingInt(store, "Windows\\MainWndTop", 80));
+    // Without a stored display mode the older switch of the extended window decides.
+    int mode = 0;
+    if (store.ValueExists("Windows", "DisplayMode")) {
+        mode = ReadSettingIntInRange(store, "Windows\\DisplayMode", 0, 6, 0);
+    } else if (ReadSettingBool(store, "Windows\\EnhancedMainWnd", false)) {
+        mode = 2;
+    }
+    SetDisplayMode(mode);
+    SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
+    listenToTables();
+    connect(&TimerHookStateSave, &QTimer::timeout, this, [this] { TimerHookStateSaveTimer(); });
+    SnapTimer.setSingleShot(true);
+    connect(&SnapTimer, &QTimer::timeout, this, [this] { SnapTimerTimer(); });
+    UpdateMwi(false);
+    displayModeActions[1]->setEnabled(!IsNonStandardDpi(layout_.PixelsPerInch));
+    target_.registerWithLanguage(localize_);
+    target_.registerWithDaemon(daemon_);
+    DebugWrite("Main:End");
+}
+
+TfrmMain::~TfrmMain() {
+    target_.unregister();
+    DebugWrite("MainD:Beg");
+    if (themeManager_ != nullptr) {
+        themeManager_->UpdateControl(this, false);
+    }
+    TEZRegistry& store = daemon_.SettingsStore();
+    store.SetSubKey("");
+    store.WriteValue("Windows\\MainWndLeft", Variant(static_cast<std::int32_t>(x())));
+    store.WriteValue("Windows\\MainWndTop", Variant(static_cast<std::int32_t>(y())));
+    store.WriteValue("Windows\\DisplayMode", Variant(static_cast<std::int32_t>(DisplayMode)));
+    store.WriteValue("Windows\\ConnectionDisplay",
+                     Variant(static_cast<std::int32_t>(ConnectionView)));
+    DebugWrite("MainD:Reg");
+    DebugWrite("MainD:End");
+}
+
+QString TfrmMain::Text(std::uint32_t id) const {
+    return toQString(TComponentEx::ModuleResText(localize_.GetResModule(), id));
+}
+
+void TfrmMain::modalLoop(bool running) {
+    if (OnModalLoop) {
+        OnModalLoop(running);
+    }
+}
+
+// The phone book's changes rebuild the speed-dial keys; a new recording in the call journal
+// is a waiting message.
+void TfrmMain::listenToTables() {
+    phoneBookListener_ = std::make_unique<TJDBListener>();
+    phoneBookListener_->OnDbChange = [this](TJDBListener&) { UpdateSpeedDialKeys(); };
+    phoneBookListener_->SetJTableName("KVTelDbPhonebook");
+    journalListener_ = std::make_unique<TJDBListener>();
+    journalListener_->OnDbChange = [this](TJDBListener& sender) {
+        const auto* call = dynamic_cast<const TJISDNCallLogData*>(sender.LastChangedRecord());
+        if (sender.LastChangedRecord() == nullptr || (call != nullptr && call->MessageNew)) {
+            UpdateMwi(false);
+        }
+    };
+    journalListener_->SetJTableName("KVDbCallLog");
+}
+
+// --- display modes -------------------------------------------------------------------------
+
+void TfrmMain::SetDisplayMode(int mode) {
+    DisplayMode = layout_.ApplyLayout(*ClientArea, mode);
+    for (std::size_t m = 0; m < displayModeActions.size(); ++m) {
+        if (displayModeActions[m] != nullptr) {
+            displayModeActions[m]->setChecked(static_cast<int>(m) == DisplayMode);
+        }
+    }
+    miDisplayErweitert->setChecked(DisplayMode == 2 || DisplayMode == 5 || DisplayMode == 6);
+    adjustSize();
+    setFixedSize(sizeHint());
+    rebuildCaption();
+    UpdateDisplay(GetActiveLineEntry());
+}
+
+// --- line panels ---------------------------------------------------------------------------
+
+int TfrmMain::SlotOfLine(std::uint32_t line) const {
+    if (line != 0 && line == SlotLines[0]) {
+        return 1;
+    }
+    if (line != 0 && line == SlotLines[1]) {
+        return 2;
+    }
+    return 0;
+}
+
+std::uint32_t TfrmMain::GetActiveLineEntry() const {
+    return SlotLines.at(SelectedSlot == 2 ? 1 : 0);
+}
+
+std::uint32_t TfrmMain::GetOtherLine() const {
+    return SlotLines.at(GetOtherSlot() - 1);
+}
+
+void TfrmMain::SelectLineSlot(int slot, bool toggleCalls) {
+    // A panel number from outside is kept within the two panels.
+    slot = slot == 2 ? 2 : 1;
+    if (slot == SelectedSlot && miShowLine1->isChecked() != miShowLine2->isChecked()) {
+        return;
+    }
+    SelectedSlot = slot;
+    miShowLine1->setChecked(slot == 1);
+    miShowLine2->setChecked(slot == 2);
+    if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
+        sound->SetActiveLine(static_cast<std::uint32_t>(slot));  // the sound card follows
+    }
+    if (ConnectionView == 2 && ListBoxConnections->currentRow() != slot - 1) {
+        ListBoxConnections->setCurrentRow(slot - 1);
+    }
+    TDaemonEngine& engine = daemon_.Engine();
+    const std::uint32_t line = GetActiveLineEntry();
+    const std::uint32_t other = GetOtherLine();
+    if (toggleCalls && line != 0 && other != 0 && daemon_.Options().AutoHold) {
+        if (possible([&] { return engine.Makeln(line, other); })) {
+            engine.Makeln(line, other);
+        } else {
+            if (possible([&] { return engine.Hold(other); })) {
+                engine.Hold(other);
+            }
+            if (possible([&] { return engine.Retrieve(line); })) {
+                engine.Retrieve(line);
+            }
+        }
+    }
+    UpdateDisplay(line);
+}
+
+// --- closing -------------------------------------------------------------------------------
+
+bool TfrmMain::anyCallBusy() const {
+    TDaemonEngine& engine = daemon_.Engine();
+    for (std::uint32_t line : SlotLines) {
+        if (engine.IsValidLine(line) && engine.GetLineState(line) != kLineIdle) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    const bool xMinimize =
+        ReadSettingBool(daemon_.SettingsStore(), "Windows\\XButtonMinimize", false);
+    if (xMinimize && !QuitRequested) {
+        hide();
+        event->ignore();
+        return;
+    }
+    DebugWrite("Main:FCQQuery");
+    if (!QuitWithoutConfirm && anyCallBusy() &&
+        RunModal([&] {
+            return QMessageBox::warning(this, windowTitle(), Text(MSG_ACTIVE_CALLS),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        }) != QMessageBox::Yes) {
+        QuitRequested = false;
+        event->ignore();
+        return;
+    }
+    DebugWrite("Main:FCQQueryEnd");
+    DebugWrite("Main:ClIP");
+    event->accept();
+    if (OnQuit) {
+        OnQuit();
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+// Glyphs of the telephone window: a green tick for a function the ISDN device supports and
+// a red cross for one it does not ("BTN_YES2_DOUBLE", "BTN_NO2_DOUBLE"). Each has a dark
+// outline, so that it reads on the light and the dark button schemes.
+#include "app/main/glyph_resources.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvane {
+namespace {
+
+constexpr int kSize = 24;          // shown at 12 pixels, and sharp when the window is zoomed
+constexpr double kDrawnOn = 16.0;  // the marks are drawn on a 16-pixel grid
+
+QPixmap drawMark(bool tick, bool enabled) {
+    QPixmap image(kSize, kSize);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kSize / kDrawnOn, kSize / kDrawnOn);
+    QPainterPath path;
+    if (tick) {
+        path.moveTo(2.5, 8.5);
+        path.lineTo(6.5, 12.5);
+        path.lineTo(13.5, 3.5);
+    } else {
+        path.moveTo(3.5, 3.5);
+        path.lineTo(12.5, 12.5);
+        path.moveTo(12.5, 3.5);
+        path.lineTo(3.5, 12.5);
+    }
+    const QColor ink = !enabled ? QColor(0xA0, 0xA0, 0xA0)
+                       : tick   ? QColor(0x1E, 0xA0, 0x32)
+                                : QColor(0xD2, 0x28, 0x1E);
+    p.setPen(
+        QPen(QColor(0, 0, 0, enabled ? 140 : 60), 4.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(path);
+    p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(path);
+    return image;
+}
+
+QIcon twoState(bool tick) {
+    QIcon icon;
+    icon.addPixmap(drawMark(tick, true), QIcon::Normal);
+    icon.addPixmap(drawMark(tick, false), QIcon::Disabled);
+    return icon;
+}
+
+}  // namespace
+
+QIcon GlyphResource(std::string_view name) {
+    if (name == "BTN_YES2_DOUBLE") {
+        return twoState(true);
+    }
+    if (name == "BTN_NO2_DOUBLE") {
+        return twoState(false);
+    }
+    return {};
+}
+
+}  // namespace korvane
