@@ -24,9 +24,9 @@
 #include <mutex>
 
 #include "controls/graphic_control.h"
+#include "controls/trace_exception.h"
 #include "controls/xp_button_painter.h"
 #include "controls/xp_push_button.h"
-#include "foundation/trace.h"
 
 namespace korvane {
 
@@ -74,13 +74,7 @@ std::vector<QWidget*> forms() {
 }
 
 void traceListenerFailure() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        DebugWrite(std::string("EXCEPTION TRACED: theme manager: ") + e.what());
-    } catch (...) {
-        DebugWrite("EXCEPTION TRACED: theme manager");
-    }
+    TraceCurrentException("theme manager");
 }
 
 }  // namespace

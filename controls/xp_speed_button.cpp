@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "controls/color_qt.h"
-#include "foundation/trace.h"
+#include "controls/trace_exception.h"
 
 namespace korvane {
 
@@ -32,16 +32,6 @@ constexpr ColorPreset presetOf(TXPColorStyle style) {
             return {0xECCE94, 0xFCE6D4, 0x000000, clNone, false, bsModern};
         default:
             return {clBtnFace, 0xFFFFFF, 0x808080, clNone, false, bsNormal};
-    }
-}
-
-void traceFailure(const char* where) {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        DebugWrite(std::string("EXCEPTION TRACED: ") + where + ": " + e.what());
-    } catch (...) {
-        DebugWrite(std::string("EXCEPTION TRACED: ") + where);
     }
 }
 
@@ -293,7 +283,7 @@ void TXPSpeedButton::Notify(const TNotifyEvent& event) {
     try {
         event(this);
     } catch (...) {
-        traceFailure("TXPSpeedButton event");
+        TraceCurrentException("TXPSpeedButton event");
     }
 }
 
@@ -319,7 +309,7 @@ void TXPSpeedButton::paintEvent(QPaintEvent*) {
             DrawXPButton(painter, Look(isEnabled(), down_));
         }
     } catch (...) {
-        traceFailure("TXPSpeedButton paint");
+        TraceCurrentException("TXPSpeedButton paint");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "controls/image_list.h"
 #include "controls/qt_text.h"
+#include "controls/trace_exception.h"
 #include "foundation/ez_registry.h"
 #include "platform/registry/registry.h"
 
@@ -101,6 +102,7 @@ TCustomEnhListView::TCustomEnhListView(QWidget* parent)
 }
 
 TCustomEnhListView::~TCustomEnhListView() {
+    StoreSettingsOnDestroy();
     // The model outlives the view's use of it: detach before it goes.
     setModel(nullptr);
 }
@@ -702,6 +704,22 @@ void TCustomEnhListView::LoadSettingsFrom(TEZRegistry& registry) {
 
 bool TCustomEnhListView::AutoStoreSettings() {
     return saveSettings_.AutoSave && StoreSettings();
+}
+
+void TCustomEnhListView::StoreSettingsOnDestroy() noexcept {
+    if (storedOnDestroy_) {
+        return;
+    }
+    storedOnDestroy_ = true;
+    try {
+        AutoStoreSettings();
+    } catch (...) {
+        const std::string what = TraceCurrentException("list view settings");
+        qWarning(
+            "The column settings of a list (\"%s\") could not be saved: %s. The list "
+            "shows its earlier widths and sort at the next start.",
+            saveSettings_.RegistryKey.c_str(), what.c_str());
+    }
 }
 
 bool TCustomEnhListView::AutoLoadSettings() {

@@ -148,6 +148,10 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     virtual bool LoadSettings();
     bool AutoStoreSettings();
     bool AutoLoadSettings();
+    // The last save, when the view goes (AutoSave): once, by the most derived view, so that
+    // what each class keeps is stored. A store that fails (settings that cannot be written)
+    // is traced and reported on standard error; nothing is thrown out of a destructor.
+    void StoreSettingsOnDestroy() noexcept;
     // The view is built: settings are loaded (AutoSave) and the first sort runs.
     virtual void Loaded();
 
@@ -234,6 +238,7 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     QString searchText_;
     Millis lastSearchTime_ = 0;
     bool searchStarted_ = false;
+    bool storedOnDestroy_ = false;
 };
 
 }  // namespace korvane

@@ -50,7 +50,8 @@ TCustomExtListView::TCustomExtListView(QWidget* parent) : TCustomEnhListView(par
 }
 
 TCustomExtListView::~TCustomExtListView() {
-    AutoStoreSettings();
+    // Here, while the column order is still this class's to store.
+    StoreSettingsOnDestroy();
 }
 
 void TCustomExtListView::SetExtendedStyles(TLVExtendedStyles styles) {

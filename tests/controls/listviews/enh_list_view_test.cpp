@@ -6,11 +6,17 @@
 
 #include <QHeaderView>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "controls/listviews/ext_list_view.h"
+#include "controls/listviews/jdb_dfs_list_view.h"
+#include "controls/listviews/jdb_list_view.h"
 #include "foundation/ez_registry.h"
+#include "foundation/trace.h"
 #include "platform/registry/registry.h"
 #include "tests/support/header_click.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -253,6 +259,59 @@ TEST_F(SettingsTest, DamagedValuesChangeOnlyWhatTheyCan) {
     view.GetColumnOrder(order);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(view.LastColumnClicked(), 2);
+}
+
+// Every list view with AutoSave keeps its columns when it goes; when the settings cannot be
+// written the failure is traced and the program goes on.
+template <class View>
+class SaveOnDestroyTest : public ::testing::Test {
+  protected:
+    void build(View& view, std::shared_ptr<platform::Registry> into) {
+        view.AddColumn("Name", 100);
+        view.AddColumn("Size", 60);
+        view.SetColumnWidth(1, 77);
+        view.SaveSettings().AutoSave = true;
+        view.SaveSettings().RegistryKey = "Software\\Test\\Saved";
+        view.SaveSettings().Store = std::move(into);
+    }
+    testing::TempFolder folder;
+};
+using EveryListView =
+    ::testing::Types<TCustomEnhListView, TdfsExtListView, TJDBListView, TJDbDFSListView>;
+TYPED_TEST_SUITE(SaveOnDestroyTest, EveryListView);
+
+TYPED_TEST(SaveOnDestroyTest, TheColumnsAreStoredWhenTheViewGoes) {
+    auto store = std::make_shared<platform::Registry>(
+        platform::RegistryFiles::inFolder(this->folder.path()));
+    {
+        TypeParam view;
+        this->build(view, store);
+    }
+    TEZRegistry reg(nullptr, store);
+    reg.SetKey("Software\\Test\\Saved");
+    EXPECT_EQ(reg.ReadValueDef("Columns\\Sizes", Variant(std::string("<none>"))).AsString(),
+              "100,77");
+}
+
+TYPED_TEST(SaveOnDestroyTest, AStoreThatCannotBeWrittenIsTracedNotThrown) {
+    // A folder below a plain file: no settings file can be made there.
+    const std::filesystem::path blocker = this->folder.path() / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    auto store = std::make_shared<platform::Registry>(
+        platform::RegistryFiles::inFolder(blocker / "settings"));
+    testing::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (this->folder.path() / "data").string());
+    StartDebug();
+    std::vector<std::string> traced;
+    SetDebugHook([&](const std::string& line) { traced.push_back(line); });
+    {
+        TypeParam view;
+        this->build(view, store);
+    }
+    ClearDebugHook();
+    StopDebug();
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_EQ(traced[0].rfind("EXCEPTION TRACED: list view settings: ", 0), 0u) << traced[0];
 }
 
 TEST(ColumnOrder, StoredOrdersAreReadOrIgnored) {
