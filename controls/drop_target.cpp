@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "controls/qt_text.h"
+#include "controls/trace_exception.h"
 
 namespace korvane {
 
@@ -191,31 +192,52 @@ bool TDropTarget::eventFilter(QObject* watched, QEvent* event) {
     if (watched != control_) {
         return false;
     }
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave &&
+        type != QEvent::Drop) {
+        return false;
+    }
+    // The form's handlers run inside Qt's event delivery: one that throws refuses the drag,
+    // is traced, and leaves the target ready for the next drag.
+    try {
+        HandleDragEvent(*event);
+    } catch (...) {
+        TraceCurrentException("drop target of " + controlName(control_));
+        ClearData();
+        data_ = nullptr;
+        if (type == QEvent::DragLeave) {
+            event->accept();
+        } else {
+            answer(static_cast<QDropEvent&>(*event), DROPEFFECT_NONE);
+        }
+    }
+    return true;
+}
+
+void TDropTarget::HandleDragEvent(QEvent& event) {
+    switch (event.type()) {
         case QEvent::DragEnter: {
-            auto& e = static_cast<QDragEnterEvent&>(*event);
+            auto& e = static_cast<QDragEnterEvent&>(event);
             const QPoint pt = control_->mapToGlobal(e.position().toPoint());
             answer(e, DragEnter(e.mimeData(), keyStateOf(e), pt));
-            return true;
+            break;
         }
         case QEvent::DragMove: {
-            auto& e = static_cast<QDragMoveEvent&>(*event);
+            auto& e = static_cast<QDragMoveEvent&>(event);
             const QPoint pt = control_->mapToGlobal(e.position().toPoint());
             answer(e, DragOver(keyStateOf(e), pt));
-            return true;
+            break;
         }
         case QEvent::DragLeave:
             DragLeave();
-            event->accept();
-            return true;
-        case QEvent::Drop: {
-            auto& e = static_cast<QDropEvent&>(*event);
+            event.accept();
+            break;
+        default: {
+            auto& e = static_cast<QDropEvent&>(event);
             const QPoint pt = control_->mapToGlobal(e.position().toPoint());
             answer(e, Drop(e.mimeData(), keyStateOf(e), pt));
-            return true;
+            break;
         }
-        default:
-            return false;
     }
 }
 

@@ -92,6 +92,8 @@ class TDropTarget : public QObject {
 
   private:
     void Detach();
+    // One drag event of the control, answered with its effect.
+    void HandleDragEvent(QEvent& event);
 
     QPointer<QWidget> control_;
     const QMimeData* data_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <memory>
 
+#include "controls/trace_exception.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -94,7 +95,11 @@ class TThemeServices::Hook : public QObject {
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::ThemeChange) {
-            services_.ThemeChanged();
+            try {
+                services_.ThemeChanged();
+            } catch (...) {
+                TraceCurrentException("theme change");  // nothing unwinds through Qt's loop
+            }
         }
         return false;
     }

@@ -8,7 +8,13 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+
+#include "foundation/trace.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -120,6 +126,9 @@ class DropTest : public ::testing::Test {
         QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
                             Qt::LeftButton, keys);
         QApplication::sendEvent(&control, &move);
+        if (!move.isAccepted()) {
+            return Qt::IgnoreAction;  // Qt drops only where the last move was accepted
+        }
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
                         Qt::LeftButton, keys);
         QApplication::sendEvent(&control, &drop);
@@ -188,6 +197,63 @@ TEST_F(DropTest, LeavingForgetsTheData) {
     QApplication::sendEvent(&control, &leave);
     EXPECT_EQ(log, (std::vector<std::string>{"enter 1", "leave"}));
     EXPECT_TRUE(target.Files().empty());
+}
+
+// A form's handler that throws inside the drag ends nothing: the drag is refused, the
+// exception traced, and the next drag works as before.
+TEST_F(DropTest, AHandlerThatThrowsRefusesTheDragAndTheProgramGoesOn) {
+    testing::TempFolder folder;
+    testing::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", folder.path().string());
+    StartDebug();
+    std::vector<std::string> traced;
+    SetDebugHook([&](const std::string& line) { traced.push_back(line); });
+    const auto fail = [](const char* what) { throw std::runtime_error(what); };
+    struct Case {
+        const char* name;
+        std::function<void()> breakHandler;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"enter",
+         [&] { target.OnEnter = [&](TDropTarget*, QPoint) { fail("enter failed"); }; },
+         {}},
+        {"over",
+         [&] { target.OnDragOver = [&](TDropTarget*, QPoint) { fail("over failed"); }; },
+         {"enter 0"}},
+        {"drop",
+         [&] { target.OnDrop = [&](TDropTarget*, TDragType, QPoint) { fail("drop failed"); }; },
+         {"enter 0", "over"}},
+        {"effect",
+         [&] { target.OnGetDropEffect = [&](TDropTarget*, int, int&) { fail("effect failed"); }; },
+         {}},
+    };
+    const auto data = files({QUrl::fromLocalFile("/tmp/a.wav")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.Unregister();
+        SetUp();  // the handlers as they were, then one of them broken
+        target.OnGetDropEffect = nullptr;
+        log.clear();
+        traced.clear();
+        c.breakHandler();
+        Qt::DropAction action = Qt::CopyAction;
+        EXPECT_NO_THROW(action = dragAndDrop(*data, Qt::NoModifier));
+        EXPECT_EQ(action, Qt::IgnoreAction);
+        EXPECT_EQ(log, c.log);
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_EQ(traced[0],
+                  std::string("EXCEPTION TRACED: drop target of JLVAdr: ") + c.name + " failed");
+        EXPECT_TRUE(target.Files().empty());
+    }
+    ClearDebugHook();
+    StopDebug();
+    target.Unregister();
+    SetUp();
+    target.OnGetDropEffect = nullptr;
+    log.clear();
+    EXPECT_EQ(dragAndDrop(*data, Qt::NoModifier), Qt::CopyAction);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter 0", "over", "drop"}));
 }
 
 TEST_F(DropTest, RegisteringTwiceOrNothingFailsWithTheControlsName) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <stdexcept>
 
 namespace korvane {
 namespace {
@@ -126,6 +127,17 @@ TEST_F(ThemeServicesTest, ThemeChangeClosesHandlesRecomputesAndFiresOnce) {
     EXPECT_EQ(state.closed, 2);
     EXPECT_EQ(services.OpenHandle(tcButton), 0u);
     EXPECT_FALSE(services.UseThemes());
+
+    // A handler that throws ends nothing: the change is still taken, the next one fires.
+    services.OnThemeChange = [&] {
+        ++changes;
+        throw std::runtime_error("handler failed");
+    };
+    state.active = true;
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(QCoreApplication::instance(), &themeChanged));
+    EXPECT_TRUE(services.UseThemes());
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(QCoreApplication::instance(), &themeChanged));
+    EXPECT_EQ(changes, 3);
 }
 
 TEST(ElementDetails, MembersMapElementsByTheirRanges) {
