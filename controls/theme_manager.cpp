@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionFocusRect>
 #include <QTabWidget>
 #include <QToolBar>
@@ -71,6 +72,17 @@ std::vector<QWidget*> forms() {
         }
     }
     return out;
+}
+
+// A label filled with a colour of its own (a coloured display, not the colour it stands on)
+// keeps its fill: only labels that would paint their parent's colour become transparent.
+bool hasOwnBackground(const QLabel& label) {
+    if (!label.autoFillBackground()) {
+        return false;
+    }
+    const QWidget* parent = label.parentWidget();
+    const QColor own = label.palette().color(label.backgroundRole());
+    return parent == nullptr || own != parent->palette().color(parent->backgroundRole());
 }
 
 void traceListenerFailure() {
@@ -872,18 +884,47 @@ void TThemeManager::PaintGroupBox(QWidget* control, QPainter& painter) {
     painter.setFont(box->font());
     const QString caption = box->title();
     QRect captionRect;
-    if (!caption.isEmpty()) {
+    QRect tickRect;
+    if (box->isCheckable()) {
+        // Tick box and caption stand where the style takes the clicks that toggle the box.
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = caption;
+        option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+        option.textAlignment = box->alignment();
+        option.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
+        if (box->isFlat()) {
+            option.features |= QStyleOptionFrame::Flat;
+        }
+        tickRect = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                QStyle::SC_GroupBoxCheckBox, box);
+        captionRect = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                   QStyle::SC_GroupBoxLabel, box);
+        captionRect = captionRect.united(tickRect);
+    } else if (!caption.isEmpty()) {
         const QFontMetrics m = painter.fontMetrics();
         captionRect = QRect(QPoint(8, 0), QSize(m.horizontalAdvance(caption), m.height()));
     }
     QRect frame = box->rect();
-    frame.setTop(captionRect.height() / 2);
+    frame.setTop(captionRect.top() + captionRect.height() / 2);
     const TThemedElementDetails details = ButtonDetails(box->isEnabled() ? 27 : 28);
     painter.setClipRegion(QRegion(box->rect()).subtracted(QRegion(captionRect)));
     ThemeServices().DrawPart(painter, details, frame);
     painter.setClipping(false);
+    if (!tickRect.isEmpty()) {
+        // The check-box elements: unchecked 15, checked 19 (18 and 22 while disabled).
+        int element = box->isChecked() ? 19 : 15;
+        if (!box->isEnabled()) {
+            element += 3;
+        }
+        ThemeServices().DrawPart(painter, ButtonDetails(element), tickRect);
+        captionRect.setLeft(
+            tickRect.right() + 1 +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box));
+    }
     if (!caption.isEmpty()) {
-        ThemeServices().DrawPartText(painter, details, caption, captionRect, 0);
+        ThemeServices().DrawPartText(painter, details, caption, captionRect,
+                                     box->isCheckable() ? int(Qt::AlignVCenter) : 0);
     }
     painter.restore();
 }
@@ -950,7 +991,7 @@ void TThemeManager::AdjustChildren(QWidget* parent, bool transparency, bool rese
                 }
             }
         } else if (auto* label = qobject_cast<QLabel*>(child)) {
-            if (transparency) {
+            if (transparency && !hasOwnBackground(*label)) {
                 label->setAutoFillBackground(false);
             }
         } else if (!childWidgets(child).empty()) {

@@ -486,6 +486,8 @@ QWidget* standardControls(const QString& title, const QString& prefix) {
 
     auto* group = new QGroupBox("Rufumleitung");
     group->setObjectName(prefix + "_groupbox");
+    group->setCheckable(true);
+    group->setChecked(true);
     auto* groupLayout = new QVBoxLayout(group);
     auto* check = new QCheckBox("sofort umleiten");
     check->setChecked(true);

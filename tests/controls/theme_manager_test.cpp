@@ -9,10 +9,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -237,6 +240,66 @@ TEST_F(ThemeManagerTest, AdjustingAFormMakesLabelsTransparentAndGivesTheDialogTe
     EXPECT_FALSE(form.window.property("themeDialogTexture").isValid()) << "not the form itself";
     EXPECT_FALSE(form.barButton->property("mouseCapture").isValid())
         << "tool buttons keep their capture without toResetMouseCapture";
+}
+
+// A label with a colour of its own (a number display) keeps it on a transparent form; only
+// labels that would paint the colour they stand on become transparent.
+TEST_F(ThemeManagerTest, ColouredLabelsKeepTheirColour) {
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    auto* display = new QLabel("0301 234567");
+    display->setAutoFillBackground(true);
+    display->setMinimumSize(200, 30);
+    QPalette palette = display->palette();
+    palette.setColor(QPalette::Window, QColor(0x20, 0x60, 0xC0));
+    display->setPalette(palette);
+    form.window.layout()->addWidget(display);
+    manager->CollectForms(&form.window);
+    EXPECT_FALSE(form.label->autoFillBackground()) << "a label on its parent's colour";
+    EXPECT_TRUE(display->autoFillBackground());
+    form.window.show();
+    const QImage image = display->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() / 2), QColor(0x20, 0x60, 0xC0));
+}
+
+// A checkable group box painted by the manager shows its tick box where a click toggles it.
+TEST_F(ThemeManagerTest, ACheckableGroupBoxShowsItsTickWhereTheClickLands) {
+    struct TickBox : QGroupBox {
+        using QGroupBox::initStyleOption;
+        using QGroupBox::QGroupBox;
+    };
+    manager->SetOptions(kProgramThemeOptions);
+    Form form;
+    auto* box = new TickBox("Rufumleitung");
+    box->setCheckable(true);
+    box->setChecked(true);
+    auto* inner = new QVBoxLayout(box);
+    inner->addWidget(new QCheckBox("sofort"));
+    form.window.layout()->addWidget(box);
+    manager->CollectForms(&form.window);
+    ASSERT_TRUE(manager->IsSubclassed(box));
+    form.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.window));
+
+    QStyleOptionGroupBox option;
+    box->initStyleOption(&option);
+    const QRect tick = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                    QStyle::SC_GroupBoxCheckBox, box);
+    ASSERT_FALSE(tick.isEmpty());
+    const QImage checked = box->grab().toImage().copy(tick);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, tick.center());
+    EXPECT_FALSE(box->isChecked());
+    const QImage unchecked = box->grab().toImage().copy(tick);
+    EXPECT_NE(checked, unchecked) << "the tick box shows whether the box is checked";
+    // The tick box is drawn at all: the unchecked box is more than its parent's background.
+    const QColor background = unchecked.pixelColor(0, 0);
+    bool drawn = false;
+    for (int y = 0; y < unchecked.height() && !drawn; ++y) {
+        for (int x = 0; x < unchecked.width() && !drawn; ++x) {
+            drawn = unchecked.pixelColor(x, y) != background;
+        }
+    }
+    EXPECT_TRUE(drawn);
 }
 
 TEST(ButtonLayout, GlyphAndCaptionFollowMarginAndSpacing) {
