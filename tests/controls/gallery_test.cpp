@@ -74,7 +74,8 @@ TEST_F(GalleryTest, EveryPageBecomesAPngFile) {
     const QString folder = QString(KORVANE_SCREENSHOT_DIR) + "/offscreen";
     const QStringList files = gallery->SaveScreenshots(folder);
     ASSERT_EQ(files.size(), gallery->PageCount());
-    for (const char* name : {"buttons", "leds", "pages", "tray", "schemes", "themes"}) {
+    for (const char* name :
+         {"buttons", "leds", "pages", "tray", "schemes", "themes", "phonebook"}) {
         const QFileInfo info(QDir(folder).filePath(name + QString(".png")));
         EXPECT_TRUE(info.exists()) << info.filePath().toStdString();
         EXPECT_GT(info.size(), 1000) << info.filePath().toStdString();

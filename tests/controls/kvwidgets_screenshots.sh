@@ -37,7 +37,7 @@ else
     echo "xvfb-run or xdotool is missing (Debian packages xvfb, xdotool): rendering offscreen"
     QT_QPA_PLATFORM=offscreen "$kvwidgets" --screenshots "$folder"
 fi
-for page in buttons leds pages tray schemes themes; do
+for page in buttons leds pages tray schemes themes phonebook; do
     file "$folder/$page.png" | grep -q "PNG image data" || {
         echo "missing or not a PNG: $folder/$page.png"
         exit 1
