@@ -211,6 +211,9 @@ bool TCapiBasic::Release() {
 
 bool TCapiBasic::PutRequestAndWait(TCapiMessageRecord& record) {
     const std::uint16_t number = AddPendingRequest(fnNone, 0, 0);
+    if (number == 0) {
+        return false;
+    }
     record.Messagenumber = number;
     auto waiter = AddWaiter(number);
     bool confirmed = false;
@@ -258,6 +261,9 @@ bool TCapiBasic::EnableHandset(std::uint32_t controller) {
         return false;
     }
     const std::uint16_t number = AddPendingRequest(fnNone, 0, 0);
+    if (number == 0) {
+        return false;
+    }
     Lock();
     auto waiter = AddWaiter(number);
     TCapiMessageRecord record;
@@ -366,7 +372,11 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
     }
     if (!QueryMode) {
         Trace("MakeCall");
-        std::uint16_t number = 0;
+        const std::uint16_t number = AddPendingRequest(fnMakeCall, n, 0);
+        if (number == 0) {
+            SetErrorCode(kCapiStatusRequestFailed);
+            return false;
+        }
         CapiConnectParams p;
         p.CIPValue = static_cast<std::uint16_t>(line->CIPValue);
         p.CalledPartyNumber = line->GetNumberStruct(kCalledNumber);
@@ -385,7 +395,6 @@ bool TCapiBasic::MakeCall(std::uint32_t n, std::uint32_t tag) {
             line->Outgoing = 1;
             line->ConnectRequested = true;
             OpenWaitSlot(*line, fnMakeCall, tag);
-            number = AddPendingRequest(fnMakeCall, n, 0);
         };
         const auto put = [&] {
             TCapiMessageRecord record;
@@ -426,6 +435,10 @@ bool TCapiBasic::LineDial(std::uint32_t n, const std::string& digits) {
     }
     if (!QueryMode) {
         const std::uint16_t number = AddPendingRequest(fnLineDial, n, 0);
+        if (number == 0) {
+            SetErrorCode(kCapiStatusRequestFailed);
+            return false;
+        }
         TCapiPartyNumber called = line->CalledNumber;
         called.Digits = digits.substr(0, kMaxPartyDigits);
         CapiHeldStruct calledStruct;

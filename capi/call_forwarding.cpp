@@ -375,10 +375,11 @@ void TCapiCF::DoFacilityElement(TCapiLine& line, TCapiMessageRecord& record,
         DoAOCE(line, charge);
         return;
     }
+    // An answer's parameter holds its info and the handle it answers.
+    std::uint32_t handle = 0;
     if (answer.Answered) {
         // Errors, rejects and results without a list name no operation: the task does.
         TCapiReadStruct p;
-        std::uint32_t handle = 0;
         if (p.Parse(parameter)) {
             p.GetDWord(2, handle);
         }
@@ -392,7 +393,7 @@ void TCapiCF::DoFacilityElement(TCapiLine& line, TCapiMessageRecord& record,
         }
     }
     if (function == -1) {
-        Trace(format("unknown Facility-Type: Handle=%d %s", 0, CapiHexDump(element).c_str()));
+        Trace(format("unknown Facility-Type: Handle=%d %s", handle, CapiHexDump(element).c_str()));
         return;
     }
     TCapiSupplServiceRecord service =

@@ -206,7 +206,15 @@ bool TCapiCCBSCCNR::CCBS_AcceptCall(std::uint32_t n) {
     EncodeBProtocol(bProtocol, line->B1Protocol, line->B2Protocol, line->B3Protocol,
                     line->GetStructParam(kB1Configuration), line->GetStructParam(kB2Configuration),
                     line->GetStructParam(kB3Configuration), {});
-    const std::uint16_t number = AddPendingRequest(fnNone, 0, 0);
+    // The confirmation ends the request; one that never comes gives the number back.
+    const std::uint16_t number = AddPendingRequest(fnNone, 0, kFacilityTimeoutMs);
+    if (number == 0) {
+        SetErrorCode(kCapiStatusRequestFailed);
+        if (record != nullptr) {
+            journal_->SetRecallState(*record, cccallInitFailed);
+        }
+        return false;
+    }
     // The CCBS_CALL confirmation finds its recall line by the number, and may come first.
     const bool ok = PutMarked(
         [&] { recallCalls_[number] = n; },
@@ -287,9 +295,35 @@ std::uint32_t TCapiCCBSCCNR::placeRecall(const TCapiSupplServiceRecord& s, bool&
     line.CalledSubaddress = s.CalledPtySub;
     line.CallingNumber = s.FacilityPty;
     line.CallingSubaddress = s.FacilityPtySub;
+    // The recall's own call brings its bearer and compatibilities; none of an earlier one.
+    for (const TCapiStructParam p :
+         {kBearerCapability, kLowLayerCompatibility, kHighLayerCompatibility}) {
+        line.SetStructParam(p, {});
+    }
     accepted = true;
     DoCanAcceptCall(line, accepted);
     return n;
+}
+
+bool TCapiCCBSCCNR::askRecall(const TCapiSupplServiceRecord& s) {
+    TCCBSCCNRRecord* record = journal_->FindByReference(s.CcbsReference);
+    const std::uint32_t recallLine = record != nullptr ? record->Line : 0;
+    const std::uint32_t n = FindFreeLineForCip(s.CIPValue);
+    const std::uint32_t cip = n != 0 ? GetLine(n).CIPValue : 0;
+    bool accepted = false;
+    const bool placed = placeRecall(s, accepted) != 0;
+    if (!placed) {
+        return false;
+    }
+    // Only a remote-user-free puts the recall on a line: the line asked about goes back to
+    // the idle line it was, so that the next ordinary call on it is answered as one.
+    recalls_[n] = {};
+    FreeCall(n);
+    GetLine(n).SetCIPValue(cip);
+    if (TCCBSCCNRRecord* asked = journal_->FindByReference(s.CcbsReference)) {
+        asked->Line = recallLine;
+    }
+    return accepted;
 }
 
 // --- indications and confirmations
@@ -344,10 +378,8 @@ void TCapiCCBSCCNR::HandleSupplServiceInd(TCapiLine& line, const TCapiSupplServi
                        "CalledPtySub=%s ",
                        s.RecallMode, s.CcbsReference, s.CIPValue, calledText(s.CalledPty).c_str(),
                        s.CalledPtySub.Subaddress.c_str()));
-            bool accepted = false;
-            const bool placed = placeRecall(s, accepted) != 0;
             // The response carries the same function and status word as the request form.
-            const CapiHeldStruct parameter = BuildSupplCcbsStatus(placed && accepted ? 1 : 0);
+            const CapiHeldStruct parameter = BuildSupplCcbsStatus(askRecall(s) ? 1 : 0);
             TCapiMessageRecord out;
             FacilityResp(out, r.Address, r.Messagenumber, kFacilitySelectorSupplementary,
                          parameter);
@@ -435,6 +467,7 @@ void TCapiCCBSCCNR::HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityC
         refusedRequests_.insert(r.Messagenumber);
     }
     if (conf.Function == kSupplCCBSCall) {
+        RemovePendingRequest(r.Messagenumber);
         // The confirmation belongs to the recall line that accepted the recall.
         std::uint32_t n = 0;
         if (auto it = recallCalls_.find(r.Messagenumber); it != recallCalls_.end()) {
@@ -460,6 +493,12 @@ void TCapiCCBSCCNR::HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityC
         }
     }
     TCapiEnhanced::HandleSupplServiceConf(line, conf, r);
+}
+
+void TCapiCCBSCCNR::RequestTimeout(std::uint32_t kind, std::uint16_t messageNumber,
+                                   std::uint32_t lineNumber) {
+    recallCalls_.erase(messageNumber);
+    TCapiEnhanced::RequestTimeout(kind, messageNumber, lineNumber);
 }
 
 void TCapiCCBSCCNR::SetLineState(std::uint32_t n, std::uint8_t state) {

@@ -35,6 +35,9 @@ class TCapiCCBSCCNR : public TCapiEnhanced {
     bool AnswerCall(std::uint32_t line, std::uint16_t reject, std::uint32_t tag) override;
     // A line that goes back to idle carries no recall any more.
     void SetLineState(std::uint32_t line, std::uint8_t state) override;
+    // A CCBS call whose confirmation never came: its recall line is forgotten.
+    void RequestTimeout(std::uint32_t kind, std::uint16_t messageNumber,
+                        std::uint32_t lineNumber) override;
     void HandleSupplServiceInd(TCapiLine& line, const TCapiSupplServiceRecord& service,
                                TCapiMessageRecord& r) override;
     void HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityConfRecord& conf,
@@ -76,6 +79,9 @@ class TCapiCCBSCCNR : public TCapiEnhanced {
     // Puts the recall of the record with the indication's reference on an idle line; the line
     // or 0.
     std::uint32_t placeRecall(const TCapiSupplServiceRecord& service, bool& accepted);
+    // The network's status: whether the recall would be placed and accepted. The line it was
+    // asked of stays idle and unmarked.
+    bool askRecall(const TCapiSupplServiceRecord& service);
     void traceIndication(const std::string& text);
 
     std::unique_ptr<TCCBSCCNRJournal> journal_;

@@ -12,6 +12,8 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kInvalidLineText = 50110;
+// Message numbers of requests run 4082 .. 64080, then 4081 again.
+constexpr int kMessageNumberCount = 60000;
 
 }  // namespace
 
@@ -436,22 +438,28 @@ void TCapiDispatch::dispatchToHandler(TCapiLine& line, TCapiMessageRecord& r) {
 
 std::uint16_t TCapiDispatch::NextMessageNumber() {
     std::lock_guard lock(pendingMutex_);
-    messageCounter_ = (messageCounter_ + 1) % 60000;
+    messageCounter_ = (messageCounter_ + 1) % kMessageNumberCount;
     return static_cast<std::uint16_t>(messageCounter_ + 0x0FF1);
 }
 
 std::uint16_t TCapiDispatch::AddPendingRequest(std::uint32_t kind, std::uint32_t lineNumber,
                                                std::uint32_t timeOut) {
     std::lock_guard lock(pendingMutex_);
-    std::uint16_t number = NextMessageNumber();
-    while (FindPendingRequest(number) != 0 ||
-           std::any_of(pending_.begin(), pending_.end(),
-                       [number](const TPendingRequest& p) { return p.MessageNumber == number; })) {
-        number = NextMessageNumber();
+    // One round of the numbers at most: requests whose confirmation never came may hold
+    // every one of them.
+    for (int tries = 0; tries < kMessageNumberCount; ++tries) {
+        const std::uint16_t number = NextMessageNumber();
+        if (!heldNumbers_.test(number)) {
+            heldNumbers_.set(number);
+            pending_.push_back(
+                TPendingRequest{number, kind, lineNumber, tickCountOf(clock().nowMs()), timeOut});
+            return number;
+        }
     }
-    pending_.push_back(
-        TPendingRequest{number, kind, lineNumber, tickCountOf(clock().nowMs()), timeOut});
-    return number;
+    Trace(
+        "Request not initiated: every message number is held by a request awaiting its "
+        "confirmation");
+    return 0;
 }
 
 void TCapiDispatch::RemovePendingRequest(std::uint16_t messageNumber) {
@@ -460,6 +468,7 @@ void TCapiDispatch::RemovePendingRequest(std::uint16_t messageNumber) {
         return p.MessageNumber == messageNumber;
     });
     if (it != pending_.end()) {
+        heldNumbers_.reset(it->MessageNumber);
         pending_.erase(it);
     }
 }
@@ -492,6 +501,7 @@ void TCapiDispatch::CheckRequestTimeouts() {
             return;
         }
         expired = *it;
+        heldNumbers_.reset(it->MessageNumber);
         pending_.erase(it);
     }
     RequestTimeout(expired.Kind, expired.MessageNumber, expired.LineNumber);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -148,6 +149,8 @@ class TCapiDispatch : public TCapiCore {
 
     // --- pending requests ---
     std::uint16_t NextMessageNumber();
+    // The number of a new pending request; 0 (traced) when every number is held by one:
+    // the caller then sends nothing.
     std::uint16_t AddPendingRequest(std::uint32_t kind, std::uint32_t lineNumber,
                                     std::uint32_t timeOut);
     void RemovePendingRequest(std::uint16_t messageNumber);
@@ -200,6 +203,7 @@ class TCapiDispatch : public TCapiCore {
     std::uint32_t lineCount_ = 0;
     mutable std::recursive_mutex pendingMutex_;
     std::vector<TPendingRequest> pending_;
+    std::bitset<0x10000> heldNumbers_;  // the message numbers of pending_
     std::uint32_t messageCounter_ = 0;
     bool manufacturerTrace_ = true;
     std::unique_ptr<platform::MessageTarget> helper_;

@@ -53,7 +53,13 @@ bool TCapiEicon::SendDIRequest(std::uint32_t n, const std::uint8_t* bytes, std::
         address = ExternalAddress(n, address);
     }
     SetErrorCode(0);
-    const std::uint16_t messageNumber = AddPendingRequest(fnNone, n, 0);
+    // The confirmation ends the wait; one that never comes gives the number back after a
+    // while, so that a device that leaves requests unanswered cannot use up the numbers.
+    const std::uint16_t messageNumber = AddPendingRequest(fnNone, n, kFacilityTimeoutMs);
+    if (messageNumber == 0) {
+        SetErrorCode(kCapiStatusRequestFailed);
+        return false;
+    }
     const std::uint16_t info =
         PutRawRequest(ApplID(), messageNumber, address, kManufacturerDiva, {bytes, length});
     if (!IsInfoOk(info)) {
@@ -189,6 +195,8 @@ void TCapiEicon::HandleManufacturerConf(TCapiLine& line, TCapiMessageRecord& r) 
     if (r.ManuID != kManufacturerDiva) {
         return;
     }
+    // A confirmation found by the call's PLCI has not ended its request yet.
+    RemovePendingRequest(r.Messagenumber);
     std::span<const std::uint8_t> data;
     if (DecodeManufacturerHeader(r.Message, data) != 0 || data.size() < 2) {
         return;

@@ -220,6 +220,10 @@ bool TCapiEnhanced::Resume(std::uint32_t n, const std::string& callIdentity) {
         // A refusing FACILITY_CONF would pass over a line not yet waiting for it, and leave
         // the line busy for good.
         const std::uint16_t number = AddPendingRequest(fnResume, n, kFacilityTimeoutMs);
+        if (number == 0) {
+            SetErrorCode(kCapiStatusRequestFailed);
+            return false;
+        }
         putSupplRequest(
             CallAddress(*line, 1), BuildSupplSuspendResume(kSupplResume, callIdentity), number,
             [&] {
@@ -434,6 +438,9 @@ bool TCapiEnhanced::AutoHoldAndAnswerCall(std::uint32_t n, std::uint32_t other) 
 
 bool TCapiEnhanced::SelectBProtocol(TCapiLine& line) {
     const std::uint16_t number = AddPendingRequest(fnNone, line.LineNumber, kFacilityTimeoutMs);
+    if (number == 0) {
+        return false;
+    }
     CapiBProtocol protocol;
     protocol.B1protocol = line.B1Protocol;
     protocol.B2protocol = line.B2Protocol;
@@ -911,6 +918,10 @@ bool TCapiEnhanced::putDtmfRequest(TCapiLine& line, std::uint32_t kind, TDtmfReq
                                    std::uint16_t tone, std::uint16_t gap) {
     const CapiHeldStruct parameter = BuildDtmfRequest(request.Kind, tone, gap, request.Digits);
     const std::uint16_t number = AddPendingRequest(kind, line.LineNumber, kFacilityTimeoutMs);
+    if (number == 0) {
+        SetErrorCode(kCapiStatusRequestFailed);
+        return false;
+    }
     dtmfRequests_[number] = std::move(request);
     TCapiMessageRecord record;
     const std::uint16_t info =

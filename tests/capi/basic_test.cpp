@@ -330,6 +330,19 @@ TEST_F(BasicTest, ARequestThatCannotBePutLeavesTheLineAsItWas) {
     EXPECT_EQ(capi.PendingRequestCount(), 0u);
 }
 
+TEST_F(BasicTest, ACallWithoutAFreeMessageNumberFailsAndLeavesTheLineAsItWas) {
+    while (capi.AddPendingRequest(fnNone, 0, 0) != 0) {
+    }
+    setCallNumbers(capi.GetLine(line), "5552");
+    const unsigned before = sentNow();
+    EXPECT_FALSE(capi.MakeCall(line, 5));
+    EXPECT_EQ(capi.ErrorCode(), kCapiStatusRequestFailed);
+    EXPECT_EQ(sentNow(), before) << "a request without its number is not sent";
+    const TCapiLine& l = capi.GetLine(line);
+    EXPECT_FALSE(l.IsBusy());
+    EXPECT_FALSE(l.WaitSlots[fnMakeCall].Open);
+}
+
 // Operations whose end is reported through a wait slot: the answer that ends the wait may be
 // handled before the request's put returns, and must still be reported; a request the library
 // refuses leaves nobody waiting.

@@ -241,6 +241,21 @@ TEST_F(CallForwardingTest, RejectsTimeOutsAndLateAnswers) {
     EXPECT_TRUE(traced(text));
 }
 
+// An answer whose task holds no function the layer knows is traced with the handle it
+// answers, so that the trace says which request it was.
+TEST_F(CallForwardingTest, AnAnswerOfAnUnknownFunctionNamesItsHandle) {
+    auto task = std::make_unique<TCallForwardTask>();
+    task->Handle = 0x1234;
+    task->Function = 0xFFFFFFFF;
+    task->State = kTaskSent;
+    capi.Tasks.Add(std::move(task));
+    element(facility(tlv(0xA3, cat({invokeId(0x1234), {0x02, 0x01, 0x03}}))));
+    EXPECT_TRUE(std::any_of(capi.traces.begin(), capi.traces.end(), [](const std::string& t) {
+        return t.rfind("unknown Facility-Type: Handle=4660 <", 0) == 0;
+    })) << "no trace names the handle";
+    EXPECT_TRUE(capi.answers.empty());
+}
+
 TEST_F(CallForwardingTest, InterrogationListAndTheQueueBehindIt) {
     const unsigned before = fake.sentCount();
     const std::uint32_t handle = interrogate();

@@ -67,10 +67,11 @@ class MachinePhone : public TCapiScript {
 
     std::vector<std::uint32_t> asked;
     std::vector<std::string> traces;
+    bool acceptCalls = true;  // false: the user takes no call now (a recall neither)
 
     bool TraceWanted() const override { return true; }
     void DoTrace(const std::string& text) override { traces.push_back(text); }
-    void DoCanAcceptCall(TCapiLine&, bool& accept) override { accept = true; }
+    void DoCanAcceptCall(TCapiLine&, bool& accept) override { accept = acceptCalls; }
     bool GetScriptParams(std::uint32_t line, bool& run, std::string&) override {
         asked.push_back(line);
         run = false;
@@ -264,23 +265,33 @@ TEST_F(CCBSCCNRIsdnsimTest, ARefusedCcbsCallEndsTheRecallLine) {
     EXPECT_TRUE(phone.traced("Error in Facility CONF (CCBS call): B3 protocol not supported"));
 }
 
-// A recall is the user's call: the answering machine does not take it, while it is asked
-// about an ordinary incoming call.
-TEST(CCBSCCNRRecallTest, TheAnsweringMachineLeavesARecallAlone) {
-    isdnsim::test::SimProcess sim(kNetwork, true);
+// The answering machine is on, and the request of a call to the busy party 102 is active.
+class CCBSCCNRRecallTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
+        phone.SetScriptEnabled(true);
+        const std::uint32_t line1 = phone.GetCallLine(1);
+        setCallNumbers(phone.GetLine(line1), "102");
+        ASSERT_TRUE(phone.MakeCall(line1, 1));
+        ASSERT_TRUE(pumpLoopUntil(
+            loop, [&] { return phone.Journal().Count() == 1 && phone.GetLineState(line1) == 0; }));
+        id = phone.Journal().GetRecord(0)->Id;
+        ASSERT_TRUE(phone.ActivateCCBSCCNR(phone.GetControllerLine(1),
+                                           phone.Journal().GetRecord(0)->CallLinkageId));
+        ASSERT_TRUE(pumpLoopUntil(loop, [&] { return record() && record()->State == ccsActive; }));
+    }
+    TCCBSCCNRRecord* record() { return phone.Journal().FindById(id); }
+
+    isdnsim::test::SimProcess sim{kNetwork, true};
     platform::MessageLoop loop;
     TCapiInstance<MachinePhone> phone;
-    ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
-    phone.SetScriptEnabled(true);
-    const std::uint32_t line1 = phone.GetCallLine(1);
-    setCallNumbers(phone.GetLine(line1), "102");
-    ASSERT_TRUE(phone.MakeCall(line1, 1));
-    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return phone.Journal().Count() == 1; }));
-    const std::uint16_t id = phone.Journal().GetRecord(0)->Id;
-    ASSERT_TRUE(phone.ActivateCCBSCCNR(phone.GetControllerLine(1),
-                                       phone.Journal().GetRecord(0)->CallLinkageId));
-    const auto record = [&] { return phone.Journal().FindById(id); };
-    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return record() && record()->State == ccsActive; }));
+    std::uint16_t id = 0;
+};
+
+// A recall is the user's call: the answering machine does not take it, while it is asked
+// about an ordinary incoming call.
+TEST_F(CCBSCCNRRecallTest, TheAnsweringMachineLeavesARecallAlone) {
     sim.ok("free 102");
     std::uint32_t recall = 0;
     ASSERT_TRUE(pumpLoopUntil(loop, [&] {
@@ -296,6 +307,39 @@ TEST(CCBSCCNRRecallTest, TheAnsweringMachineLeavesARecallAlone) {
     ASSERT_TRUE(pumpLoopUntil(loop, [&] { return !phone.asked.empty(); }))
         << "an ordinary call is offered to the machine";
     EXPECT_NE(phone.asked.front(), recall);
+}
+
+// The network asks whether the recall would be taken while the user takes no call: nothing
+// rings and the request waits. Once the network has erased it, the next ordinary call on the
+// line it asked about is an ordinary call: the answering machine is asked about it, and
+// answering it connects it.
+TEST_F(CCBSCCNRRecallTest, AnOrdinaryCallAfterAStatusAndAnErasureIsAnsweredAsOne) {
+    phone.acceptCalls = false;
+    sim.ok("free 102");
+    // The network learns that the caller is not free: its request waits, active again.
+    std::string request;
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] {
+        request = sim.command("completion").front();
+        return request.size() > 7 && request.compare(request.size() - 7, 7, " active") == 0;
+    })) << request;
+    for (std::uint32_t n = 1; n <= phone.LineCount(); ++n) {
+        EXPECT_EQ(phone.GetLineState(n), kLineIdle) << n;
+        EXPECT_FALSE(phone.RecallFlag(n)) << n;
+    }
+    const std::string reference = request.substr(8, request.find(' ', 8) - 8);
+    sim.ok("erase " + reference);
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return phone.Journal().Count() == 0; }));
+
+    phone.acceptCalls = true;
+    const std::string call = sim.ok("call friend");
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return !phone.asked.empty(); }))
+        << "the answering machine was not asked about the ordinary call";
+    const std::uint32_t line = phone.asked.front();
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return phone.GetLineState(line) == kLineSetup; }));
+    ASSERT_TRUE(phone.AnswerCall(line, 0, 0)) << phone.ErrorCode();
+    ASSERT_TRUE(pumpLoopUntil(loop, [&] { return phone.GetLineState(line) == kLineConnected; }))
+        << "the ordinary call was never answered";
+    sim.ok("wait " + call.substr(call.rfind(' ') + 1) + " state=active");
 }
 
 }  // namespace

@@ -297,6 +297,63 @@ TEST_F(CCBSCCNRTest, AStatusForARecordNotYetActiveAnswersZero) {
               expected);
 }
 
+// The network's status only asks whether a recall would be taken: the line it was asked of
+// stays an idle line without a recall mark and with its own set-up values, so that the next
+// ordinary call on it is answered as one.
+TEST_F(CCBSCCNRTest, AStatusLeavesTheLineItAskedAboutAsItWas) {
+    activeRecord();
+    const std::uint32_t before = fake.sentCount();
+    TCapiSupplServiceRecord status = record(kSupplCCBSStatus);
+    status.CcbsReference = 7;
+    status.CIPValue = 16;
+    status.CalledPty.Digits = "5551";
+    status.FacilityPty.Digits = "0897";
+    indicate(status, controllerLine);
+    ASSERT_EQ(fake.sentCount(), before + 1);
+    const auto message = fake.sent(before);
+    const TCapiMessageRecord response = decoded(message);
+    const std::vector<std::uint8_t> free = {0x05, 0x0E, 0x80, 0x02, 0x01, 0x00};
+    EXPECT_EQ(std::vector<std::uint8_t>(response.FacilityResponseParameters.begin(),
+                                        response.FacilityResponseParameters.end()),
+              free)
+        << "the recall would be taken";
+    for (std::uint32_t n = 1; n <= capi.LineCount(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(capi.RecallFlag(n));
+        EXPECT_EQ(capi.GetLineState(n), kLineIdle);
+        EXPECT_TRUE(capi.GetLine(n).CallingNumber.Digits.empty());
+    }
+    EXPECT_EQ(capi.GetLine(callLine).CIPValue, 1u) << "the line keeps its own service";
+
+    // The ordinary call that follows on that line is answered as such.
+    capi.arrive(rawMessage(kCommandConnect, kCapiInd, 50, 0x0201,
+                           [](TCapiMessageRecord& m) { m.CIPValue = 1; }));
+    ASSERT_EQ(capi.GetLineState(callLine), kLineSetup);
+    const unsigned answered = fake.sentCount();
+    ASSERT_TRUE(capi.AnswerCall(callLine, 0, 0)) << capi.ErrorCode();
+    ASSERT_EQ(fake.sentCount(), answered + 1);
+    const auto answer = fake.sent(answered);
+    EXPECT_EQ(decoded(answer).Command, kCommandConnect);
+    EXPECT_EQ(decoded(answer).Subcommand, kCapiResp);
+}
+
+TEST_F(CCBSCCNRTest, ARecallLineCarriesNoBearerOrCompatibilityOfAnEarlierCall) {
+    activeRecord();
+    const std::vector<std::uint8_t> stale = {0x03, 0x80, 0x90, 0xA3};
+    for (std::uint32_t n = 1; n <= capi.LineCount(); ++n) {
+        for (const TCapiStructParam p :
+             {kBearerCapability, kLowLayerCompatibility, kHighLayerCompatibility}) {
+            capi.GetLine(n).SetStructParam(p, stale);
+        }
+    }
+    const std::uint32_t recall = ringingRecall();
+    ASSERT_NE(recall, 0u);
+    for (const TCapiStructParam p :
+         {kBearerCapability, kLowLayerCompatibility, kHighLayerCompatibility}) {
+        EXPECT_TRUE(capi.GetLine(recall).GetStructParam(p).empty()) << int(p);
+    }
+}
+
 // The network's answer may be handled while the request still waits for its confirmation:
 // the record is looked up again afterwards and never moved back to an earlier state, and a
 // record the answer removed is not touched.
@@ -364,6 +421,7 @@ TEST_F(CCBSCCNRTest, TheCcbsCallConfirmationGoesToTheRecallLine) {
     EXPECT_EQ(capi.GetLine(recall).Outgoing, 1);
     EXPECT_EQ(capi.GetLineState(recall), kLineSetup);
     EXPECT_EQ(capi.GetLine(callLine).PLCI, 0u);
+    EXPECT_EQ(capi.PendingRequestCount(), 0u) << "the confirmation ends the CCBS call request";
 }
 
 TEST_F(CCBSCCNRTest, ACcbsCallConfirmedBeforeItsRequestReturnsFindsItsRecallLine) {

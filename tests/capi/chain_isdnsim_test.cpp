@@ -68,6 +68,13 @@ class Phone : public TCapiPhone {
         userUser.push_back(data.Data);
         TCapiPhone::DoUserUserData(line, data);
     }
+    unsigned divaConfirmations = 0;
+    void HandleManufacturerConf(TCapiLine& line, TCapiMessageRecord& r) override {
+        if (r.ManuID == kManufacturerDiva) {
+            ++divaConfirmations;
+        }
+        TCapiPhone::HandleManufacturerConf(line, r);
+    }
 };
 
 class ChainTest : public ::testing::Test {
@@ -83,6 +90,18 @@ class ChainTest : public ::testing::Test {
     void registerPhone() {
         ASSERT_TRUE(phone.Register(3, 7, 2048)) << phone.ErrorCode();
         line1 = phone.GetCallLine(1);
+    }
+    // A DIVA device, and on line 1 a call as the device's own telephone would have it: the
+    // blocks address its PLCI.
+    TCapiLine& divaCall() {
+        startSim("eicon");
+        phone.AutoDetectDevice = true;
+        registerPhone();
+        TCapiLine& line = phone.GetLine(line1);
+        line.Controller = 1;
+        line.PLCI = 0x101;
+        line.State = kLineConnected;
+        return line;
     }
     // `what` is built when the wait fails, so that it shows the simulator's log as it is then.
     void pumpUntil(const std::function<bool()>& ready, const std::function<std::string()>& what) {
@@ -457,14 +476,7 @@ TEST_F(ChainTest, BerkomRequestsCheckTheLine) {
 }
 
 TEST_F(ChainTest, DivaBlocksReachTheDeviceWithTheirBytes) {
-    startSim("eicon");
-    phone.AutoDetectDevice = true;
-    registerPhone();
-    // A call as the device's own telephone would have it: the blocks address its PLCI.
-    TCapiLine& line = phone.GetLine(line1);
-    line.Controller = 1;
-    line.PLCI = 0x101;
-    line.State = kLineConnected;
+    TCapiLine& line = divaCall();
     const std::string address = " to " + hexAddress(line.PLCI | 0x80);
     TEiconDIVACTIntf& diva = phone.DivaIntf();
     struct Case {
@@ -508,6 +520,22 @@ TEST_F(ChainTest, DivaBlocksReachTheDeviceWithTheirBytes) {
     EXPECT_EQ(simLog().find("] to 0x"), simLog().find("]" + address));
     line.ChannelText.clear();
     EXPECT_FALSE(phone.OpenAudio(line1));
+}
+
+// Each request waits for its confirmation under a message number of its own; the
+// confirmation ends the wait, whichever way it finds the line, so that a device the user
+// turns up and down all day never runs out of numbers.
+TEST_F(ChainTest, ConfirmedDivaRequestsLeaveNoPendingRequest) {
+    divaCall();
+    const std::size_t before = phone.PendingRequestCount();
+    constexpr unsigned kRequests = 1000;
+    for (unsigned i = 0; i < kRequests; ++i) {
+        ASSERT_TRUE(phone.DivaIntf().SetLevelA(line1, static_cast<int>(i % 9)))
+            << i << ": " << phone.ErrorCode();
+    }
+    pumpUntil([&] { return phone.divaConfirmations == kRequests; },
+              [&] { return std::to_string(phone.divaConfirmations) + " confirmed"; });
+    EXPECT_EQ(phone.PendingRequestCount(), before);
 }
 
 TEST_F(ChainTest, ADivaRequestThatIsNotSentReturnsFalseAndLeavesTheStatus) {

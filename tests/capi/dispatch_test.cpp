@@ -84,6 +84,20 @@ TEST_F(DispatchTest, MessageNumbersWrapAfter60000) {
     EXPECT_EQ(capi.NextMessageNumber(), 4082);
 }
 
+// A request whose confirmation never comes holds its number: once every number is held, a
+// further request gets none (0) instead of searching for ever, and a number that is given
+// back is handed out again.
+TEST_F(DispatchTest, AllMessageNumbersHeldGiveNoNumberInsteadOfAHang) {
+    for (int i = 0; i < 60000; ++i) {
+        ASSERT_NE(capi.AddPendingRequest(1, 2, 0), 0u) << i;
+    }
+    EXPECT_EQ(capi.AddPendingRequest(1, 2, 0), 0u);
+    EXPECT_EQ(capi.PendingRequestCount(), 60000u);
+    capi.RemovePendingRequest(5000);
+    EXPECT_EQ(capi.AddPendingRequest(1, 3, 0), 5000u);
+    EXPECT_EQ(capi.FindPendingRequest(5000), 3u);
+}
+
 TEST_F(DispatchTest, PendingRequestsTimeOutOnePerTick) {
     const std::uint16_t a = capi.AddPendingRequest(7, 2, 2000);
     const std::uint16_t b = capi.AddPendingRequest(8, 3, 2000);
