@@ -163,6 +163,16 @@ class EnhancedTest : public ::testing::Test {
         phone.states.clear();
         phone.finished.clear();
     }
+    // Joins a held call to 110 (call 1) and an active one to 111 (call 2) in the network, which
+    // then clears both lines.
+    void transfer110And111() {
+        start();
+        heldAndActive("110", "111");
+        ASSERT_TRUE(phone.ExplicitCallTransfer(line1, line2)) << phone.ErrorCode();
+        pumpUntil([&] {
+            return phone.GetLineState(line1) == kLineIdle && phone.GetLineState(line2) == kLineIdle;
+        });
+    }
     // Clears call 1 on line 1 and compares what its party received with `audio`.
     void hangUpAndExpectRecorded(const std::string& audio) {
         ASSERT_TRUE(phone.HangUp(line1, 0));
@@ -476,12 +486,7 @@ TEST_F(EnhancedTest, AFailedHoldLeavesTheWaitingCallUnanswered) {
 }
 
 TEST_F(EnhancedTest, TransferJoinsTheCallsAndClearsThemHere) {
-    start();
-    heldAndActive("110", "111");
-    ASSERT_TRUE(phone.ExplicitCallTransfer(line1, line2)) << phone.ErrorCode();
-    pumpUntil([&] {
-        return phone.GetLineState(line1) == kLineIdle && phone.GetLineState(line2) == kLineIdle;
-    });
+    transfer110And111();
     const auto has = [](const std::vector<int>& states, int state) {
         return std::find(states.begin(), states.end(), state) != states.end();
     };
@@ -491,6 +496,19 @@ TEST_F(EnhancedTest, TransferJoinsTheCallsAndClearsThemHere) {
     // The two parties now hear each other in the network.
     EXPECT_NE(sim_->ok("wait 1 rx=1600").find("ok"), std::string::npos);
     EXPECT_NE(sim_->ok("wait 2 rx=1600").find("ok"), std::string::npos);
+}
+
+// The joined calls run on in the network, off the line: both B channels are free for the
+// calls that follow, outgoing and incoming.
+TEST_F(EnhancedTest, AfterATransferTheLineTakesItsNextCalls) {
+    transfer110And111();
+    connect(line1, "101");
+    const std::string waiting = sim_->ok("call waiting");
+    ASSERT_EQ(waiting.rfind("ok call ", 0), 0u) << waiting;
+    pumpUntil([&] { return phone.GetLineState(line2) == kLineSetup; }, "the incoming call");
+    // The transferred parties still hear each other.
+    EXPECT_NO_THROW(sim_->ok("wait 1 state=active"));
+    EXPECT_NO_THROW(sim_->ok("wait 2 state=active"));
 }
 
 // Each row: a service, the failure provoked, and the states the lines end in.

@@ -77,6 +77,10 @@ class Call {
     CallDirection direction() const { return direction_; }
     unsigned controller() const { return controller_; }
     Plci* owner() const { return owner_; }
+    // Whether the call still reaches the line (a PLCI of an application has it): only then
+    // does it hold one of the controller's B channels. A call the network joined to another
+    // (a transfer) or parked has left the line.
+    bool onLine() const { return owner_ != nullptr || !offers_.empty(); }
     const PartyNumber& remote() const { return remote_; }
     const PartyNumber& local() const { return local_; }
     unsigned cip() const { return cip_; }

@@ -27,7 +27,7 @@ const char* const kHelp =
     "                                hold retrieve suspend resume ect 3pty-begin 3pty-end\n"
     "                                ccbs-request ccnr-request ccbs-deactivate\n"
     "                                ccbs-interrogate ccbs-call cf-activate cf-deactivate\n"
-    "                                cf-interrogate deflect; these four also take\n"
+    "                                cf-interrogate cf-numbers deflect; these five also take\n"
     "                                error=Q950-ERROR and reject=PROBLEM;\n"
     "                                dtmf conf=INFO refuses the next DTMF request with a CAPI "
     "info)\n"
@@ -328,6 +328,7 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
         {"cf-activate", kSsCfActivate},
         {"cf-deactivate", kSsCfDeactivate},
         {"cf-interrogate", kSsCfInterrogate},
+        {"cf-numbers", kSsCfInterrogateNumbers},
         {"deflect", kSsCallDeflection}};
     if (words.size() != 3) {
         return error("usage: fail SERVICE conf=INFO|ind=INFO|error=N|reject=N|silent");
@@ -337,9 +338,7 @@ CommandReply ControlCommands::fail(const std::vector<std::string>& words) {
     if (service == std::end(kServices)) {
         return error("unknown service \"" + words[1] + "\" (see help)");
     }
-    const bool diversion = service->second == kSsCfActivate || service->second == kSsCfDeactivate ||
-                           service->second == kSsCfInterrogate ||
-                           service->second == kSsCallDeflection;
+    const bool diversion = service->second >= kSsCfActivate && service->second <= kSsCallDeflection;
     if (diversion && words[2] == "silent") {
         network_.forwarding().fail(service->second, ForwardingService::Fault::Silent, 0);
         return ok();

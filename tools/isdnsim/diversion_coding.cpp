@@ -267,6 +267,13 @@ std::optional<DiversionRequest> parseCapiDiversionRequest(std::uint16_t function
         request.forwardedTo = facilityNumberDigits(to);
         return request;
     }
+    if (function == kSsCfInterrogateNumbers) {
+        if (!r.dword(request.handle)) {
+            error = "call forwarding interrogation of numbers without its handle";
+            return std::nullopt;
+        }
+        return request;
+    }
     if (!r.dword(request.handle) || !r.word(request.procedure) || !r.word(request.basicService) ||
         !r.structure(served) || (function == kSsCfActivate && !r.structure(to))) {
         error = "call forwarding parameter cut short";
@@ -410,6 +417,12 @@ std::string capiDiversionResult(const DiversionRequest& request, std::uint16_t i
                        asStruct({});
         }
         contents += asStruct(entries);
+    } else if (request.function == kSsCfInterrogateNumbers) {
+        std::string numbers;
+        for (const ForwardingEntry& e : list) {
+            numbers += facilityNumberStruct(e.servedUser);
+        }
+        contents += asStruct(numbers);
     }
     return word(request.function) + asStruct(contents);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The coding of call forwarding, call deflection and advice of charge at the end of a call,
 // as the network reads and writes it: the CAPI supplementary-service parameters (FACILITY
-// selector 3, functions 9, 10, 11 and 13) and the Q.952 / ETS 300 182 operations in ROSE
+// selector 3, functions 9 to 13) and the Q.952 / ETS 300 182 operations in ROSE
 // components of Q.932 Facility information elements. The BER coding is the simulator's own,
 // so that it checks the telephone's coding instead of sharing it.
 
@@ -16,6 +16,7 @@ namespace isdnsim {
 inline constexpr std::uint16_t kSsCfActivate = 0x0009;
 inline constexpr std::uint16_t kSsCfDeactivate = 0x000A;
 inline constexpr std::uint16_t kSsCfInterrogate = 0x000B;
+inline constexpr std::uint16_t kSsCfInterrogateNumbers = 0x000C;
 inline constexpr std::uint16_t kSsCallDeflection = 0x000D;
 inline constexpr std::uint16_t kSsCallIsDiverting = 0x8004;
 inline constexpr std::uint16_t kSsCfActivateNotification = 0x8006;
@@ -39,7 +40,7 @@ const char* procedureName(unsigned procedure);
 
 // A request of the diversion services, from either carrier.
 struct DiversionRequest {
-    std::uint16_t function = 0;  // kSsCfActivate .. kSsCallDeflection
+    std::uint16_t function = 0;  // kSsCfActivate .. kSsCallDeflection (numbers: handle only)
     std::uint32_t handle = 0;    // the CAPI handle, or the invoke id of the operation
     unsigned procedure = 0;
     unsigned basicService = 0;  // 0 all services
@@ -57,7 +58,7 @@ struct ForwardingEntry {
     bool operator==(const ForwardingEntry&) const = default;
 };
 
-// A FACILITY_REQ parameter of function 9, 10, 11 or 13 (the function's own struct contents).
+// A FACILITY_REQ parameter of function 9 to 13 (the function's own struct contents).
 std::optional<DiversionRequest> parseCapiDiversionRequest(std::uint16_t function,
                                                           const std::string& parameter,
                                                           std::string& error);
@@ -80,7 +81,8 @@ std::string facilityStatusNotification(bool activated, const ForwardingEntry& en
                                        std::uint32_t invokeId);
 
 // CAPI carrier: the FACILITY_IND parameter (function, then its struct): the service info,
-// the handle and, for function 11, the list.
+// the handle and, for function 11, the forwardings of the list; for function 12 the served
+// user numbers of the list, each a facility party number.
 std::string capiDiversionResult(const DiversionRequest& request, std::uint16_t info,
                                 const std::vector<ForwardingEntry>& list);
 std::string capiStatusNotification(bool activated, const ForwardingEntry& entry);

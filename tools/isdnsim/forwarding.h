@@ -2,9 +2,9 @@
 // Call forwarding and call deflection in the simulated network: the forwardings it keeps
 // per number, procedure and basic service; activation, deactivation and interrogation;
 // the deflection of a ringing call; the diversion of calls to a forwarded number; the
-// faults provoked from the control channel. Requests come as FACILITY_REQ of selector 3 or
-// as Facility elements in INFO_REQ; the network's "forwarding-carrier" says how it answers
-// (tools/isdnsim/README.md).
+// faults provoked from the control channel. Requests come as FACILITY_REQ of selector 3,
+// answered in FACILITY_IND, or as Facility elements in INFO_REQ, answered as the network's
+// "forwarding-carrier" says (tools/isdnsim/README.md); both act on the same forwardings.
 
 #include <cstdint>
 #include <map>
@@ -25,7 +25,7 @@ class Plci;
 
 class ForwardingService {
   public:
-    // Installs the FACILITY_REQ functions 9, 10, 11 and 13 in the network's table.
+    // Installs the FACILITY_REQ functions 9 to 13 in the network's table.
     explicit ForwardingService(Network& network);
 
     // A Facility element of INFO_REQ to `address` (a controller or a PLCI); true when it

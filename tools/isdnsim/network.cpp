@@ -107,7 +107,8 @@ bool Network::isPartyPrefix(const std::string& digits) const {
 
 unsigned Network::busyChannels(unsigned controller) const {
     return static_cast<unsigned>(std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) {
-        return c.second->controller() == controller && c.second->phase() != CallPhase::Cleared;
+        return c.second->controller() == controller && c.second->phase() != CallPhase::Cleared &&
+               c.second->onLine();
     }));
 }
 

@@ -1,6 +1,7 @@
 // Call forwarding and deflection: requests of either carrier carried out on the network's
-// forwardings and answered in the carrier of the configuration; calls to forwarded numbers
-// diverted.
+// forwardings; a FACILITY_REQ is answered in FACILITY_IND, as a controller that carries the
+// services itself, a Facility element in the carrier of the configuration; calls to forwarded
+// numbers diverted.
 #include <algorithm>
 
 #include "tools/isdnsim/call.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr unsigned kMaxDiversions = 5;
 // Bit of the supplementary-service listen mask: call forwarding notifications.
 constexpr std::uint32_t kListenCallForwarding = 1u << 4;
+// Bits of the supported-services mask.
+constexpr std::uint32_t kServiceCallForwarding = 1u << 4;
+constexpr std::uint32_t kServiceCallDeflection = 1u << 5;
 constexpr std::uint16_t kInfoNotificationIndicator = 0x0027;
 constexpr unsigned kErrorNotAvailable = 3;
 
@@ -49,6 +53,8 @@ const char* functionName(std::uint16_t function) {
             return "call forwarding deactivation";
         case kSsCfInterrogate:
             return "call forwarding interrogation";
+        case kSsCfInterrogateNumbers:
+            return "interrogation of the forwarded numbers";
         case kSsCallDeflection:
             return "call deflection";
         default:
@@ -68,6 +74,9 @@ std::string describe(const DiversionRequest& r) {
     if (r.function == kSsCallDeflection) {
         return text + " to " + r.forwardedTo;
     }
+    if (r.function == kSsCfInterrogateNumbers) {
+        return text;
+    }
     text += std::string(" ") + procedureName(r.procedure) + ", service " +
             std::to_string(r.basicService) + ", served user " +
             (r.servedUser.empty() ? "all numbers" : r.servedUser);
@@ -86,8 +95,8 @@ bool sameForwarding(const ForwardingEntry& e, unsigned controller, const Diversi
 
 ForwardingService::ForwardingService(Network& network)
     : network_(network), timers_(network.timers()) {
-    for (const std::uint16_t function :
-         {kSsCfActivate, kSsCfDeactivate, kSsCfInterrogate, kSsCallDeflection}) {
+    for (const std::uint16_t function : {kSsCfActivate, kSsCfDeactivate, kSsCfInterrogate,
+                                         kSsCfInterrogateNumbers, kSsCallDeflection}) {
         network.installSupplementary(
             function, [this, function](Application& app, const _cmsg& m, const std::string& p) {
                 return capiRequest(app, m, function, p);
@@ -143,8 +152,12 @@ std::optional<ForwardingEntry> ForwardingService::forwardingOf(const std::string
 
 std::string ForwardingService::capiRequest(Application& app, const _cmsg& m, std::uint16_t function,
                                            const std::string& parameter) {
-    if (!capiCarrier()) {
-        // This controller leaves diversion to Facility elements (forwarding-carrier).
+    // Whichever carrier the network answers Facility elements in, the controller carries the
+    // services of its supported-services mask itself: the answer is a FACILITY_IND.
+    const ControllerConfig* c = network_.controller(m.adr.adrController & 0x7F);
+    const std::uint32_t service =
+        function == kSsCallDeflection ? kServiceCallDeflection : kServiceCallForwarding;
+    if (c == nullptr || (c->supplementaryServices & service) == 0) {
         return supplementaryConfirmation(function, kSsInfoNotSupported);
     }
     std::string error;
@@ -271,6 +284,29 @@ unsigned ForwardingService::carryOut(Application& app, std::uint32_t address,
                 }
             }
             return 0;
+        case kSsCfInterrogateNumbers:
+            // Every number of the line with a forwarding, once; a forwarding of every number
+            // names each of them.
+            for (const ForwardingEntry& e : entries_) {
+                if (e.controller != controller) {
+                    continue;
+                }
+                const std::vector<std::string> served =
+                    e.servedUser.empty() && c != nullptr ? c->msns
+                                                         : std::vector<std::string>{e.servedUser};
+                for (const std::string& number : served) {
+                    const bool listed = std::any_of(list.begin(), list.end(), [&](const auto& n) {
+                        return n.servedUser == number;
+                    });
+                    if (!listed) {
+                        ForwardingEntry numberOnly;
+                        numberOnly.servedUser = number;
+                        numberOnly.controller = controller;
+                        list.push_back(numberOnly);
+                    }
+                }
+            }
+            return 0;
         case kSsCallDeflection: {
             const Plci* plci = app.findPlci(address);
             if (plci == nullptr || plci->call == nullptr || plci->state != PlciState::Offered) {
@@ -289,6 +325,8 @@ void ForwardingService::answer(Application& app, std::uint32_t address,
     std::string outcome = info == 0 ? "result" : "info " + hex4(info);
     if (request.function == kSsCfInterrogate && info == 0) {
         outcome += " with " + std::to_string(list.size()) + " forwarding(s)";
+    } else if (request.function == kSsCfInterrogateNumbers && info == 0) {
+        outcome += " with " + std::to_string(list.size()) + " number(s)";
     }
     network_.log().event(std::string(functionName(request.function)) + " (handle " +
                          std::to_string(request.handle) + ") answered: " + outcome +
@@ -316,10 +354,15 @@ void ForwardingService::answer(Application& app, std::uint32_t address,
 void ForwardingService::notifyStatus(unsigned controller, bool activated,
                                      const ForwardingEntry& entry) {
     for (const auto& [id, app] : network_.apps()) {
-        if (app->listen.count(controller) == 0) {
+        const auto listen = app->listen.find(controller);
+        if (listen == app->listen.end()) {
             continue;
         }
-        if (!capiCarrier()) {
+        // An application that takes no Facility elements learns of it as the CAPI
+        // notification it listens for.
+        const bool takesElements =
+            (listen->second.infoMask & infoMaskBitFor(kInfoFacilityElement)) != 0;
+        if (!capiCarrier() && takesElements) {
             network_.sendInfoTo(*app, controller, kInfoFacilityElement,
                                 facilityStatusNotification(activated, entry, nextInvokeId_++));
         } else if ((app->supplementaryNotifications & kListenCallForwarding) != 0) {

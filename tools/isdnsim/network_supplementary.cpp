@@ -164,6 +164,11 @@ std::string Network::resume(Application& app, const _cmsg& m, const std::string&
     if (failed == 0 && (call == nullptr || call->phase() == CallPhase::Cleared)) {
         failed = kSsInfoNotAvailable;
     }
+    // A parked call left its B channel; it comes back only to a free one.
+    const ControllerConfig* c = controller(number);
+    if (failed == 0 && (c == nullptr || busyChannels(number) >= c->bChannels)) {
+        failed = kSsInfoNotAvailable;
+    }
     const std::uint32_t address = failed == 0 ? allocatePlci(number) : 0;
     if (failed == 0 && address == 0) {
         failed = kSsInfoNotAvailable;

@@ -8,13 +8,20 @@
 
 namespace isdnsim::test {
 
+// A message that did not come (an expect that failed) decodes as an empty one, so that the
+// test goes on to report what else is wrong.
 _cmsg Message::decoded() const {
-    _cmsg c;
-    capi_message2cmsg(&c, const_cast<std::uint8_t*>(raw.data()));
+    _cmsg c{};
+    if (raw.size() >= 12) {
+        capi_message2cmsg(&c, const_cast<std::uint8_t*>(raw.data()));
+    }
     return c;
 }
 
 std::uint32_t Message::address() const {
+    if (raw.size() < 12) {
+        return 0;
+    }
     return static_cast<std::uint32_t>(raw[8] | (raw[9] << 8) | (raw[10] << 16) | (raw[11] << 24));
 }
 

@@ -20,8 +20,8 @@ struct Message {
     Bytes raw;
     Bytes data;
     _cmsg decoded() const;  // decoded again on each call: the structs point into raw
-    std::uint8_t command() const { return raw[4]; }
-    std::uint8_t subcommand() const { return raw[5]; }
+    std::uint8_t command() const { return raw.size() > 5 ? raw[4] : 0; }
+    std::uint8_t subcommand() const { return raw.size() > 5 ? raw[5] : 0; }
     std::uint32_t address() const;
     std::string name() const;
     std::string structOf(_cstruct _cmsg::*field) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "tests/support/tshark_capture.h"
 #include "tests/tools/isdnsim/capi_client.h"
@@ -33,6 +34,20 @@ std::string tlv(unsigned tag, const std::string& contents) {
 }
 Bytes bytes(const std::string& s) {
     return Bytes(s.begin(), s.end());
+}
+// A number as the network lists it: a public number of unknown type; empty for every number.
+std::string listedNumber(const std::string& digits) {
+    return lengthPrefixed(digits.empty() ? "" : std::string("\x01\x00\x00", 3) + digits);
+}
+// One forwarding of an interrogation's list: procedure, basic service (all), served user,
+// forwarded-to number (called form), no subaddress.
+std::string listEntry(unsigned procedure, const std::string& served, const std::string& to) {
+    return le16(procedure) + le16(0) + listedNumber(served) + lengthPrefixed("\x80" + to) +
+           lengthPrefixed("");
+}
+// publicPartyNumber of a national number, as Q.952 operations carry it.
+std::string publicNumber(const std::string& digits) {
+    return tlv(0xA1, "\x0A\x01\x02" + tlv(0x12, digits));
 }
 
 // ---- coding ------------------------------------------------------------------------------
@@ -270,6 +285,22 @@ class Forwarding : public ::testing::Test {
     std::string indication() {
         return app_->expect(CAPI_FACILITY, CAPI_IND).structOf(&_cmsg::FacilityIndicationParameter);
     }
+    std::vector<std::string> forwardingsInStatus() {
+        std::vector<std::string> lines;
+        for (const std::string& line : sim_->command("status")) {
+            if (line.rfind("forwarding ", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    // The Facility element (protocol profile first) of the next INFO_IND, answered.
+    std::string facilityElementOfNextInfo() {
+        const Message info = app_->expect(CAPI_INFO, CAPI_IND);
+        app_->respond(info);
+        EXPECT_EQ(info.decoded().InfoNumber, 0x1C);
+        return info.structOf(&_cmsg::InfoElement);
+    }
     void activate(unsigned procedure, std::uint32_t handle) {
         EXPECT_EQ(request(kSsCfActivate,
                           le32(handle) + le16(procedure) + le16(0) + facilityNumber("5551") +
@@ -303,29 +334,75 @@ TEST_F(Forwarding, TheCapiCarrierTakesFacilityRequestsAndListsTheForwardings) {
     activate(0, 0x42);
     EXPECT_EQ(request(kSsCfInterrogate, le32(0x43) + le16(0) + le16(0) + lengthPrefixed(""), 1),
               le16(kSsCfInterrogate) + lengthPrefixed(le16(0)));
-    // One entry: procedure, service, served user (facility form), forwarded-to (called form).
-    const std::string entry = le16(0) + le16(0) +
-                              lengthPrefixed(std::string("\x01\x00\x00", 3) + "5551") +
-                              lengthPrefixed(
-                                  "\x80"
-                                  "6661") +
-                              lengthPrefixed("");
     EXPECT_EQ(indication(), le16(kSsCfInterrogate) +
-                                lengthPrefixed(le16(0) + le32(0x43) + lengthPrefixed(entry)));
+                                lengthPrefixed(le16(0) + le32(0x43) +
+                                               lengthPrefixed(listEntry(0, "5551", "6661"))));
     sim_->ok("fail cf-deactivate error=46");
     EXPECT_EQ(request(kSsCfDeactivate, le32(0x44) + le16(0) + le16(0) + facilityNumber("5551"), 1),
               le16(kSsCfDeactivate) + lengthPrefixed(le16(0)));
     EXPECT_EQ(indication(), le16(kSsCfDeactivate) + lengthPrefixed(le16(0x362E) + le32(0x44)));
 }
 
-TEST_F(Forwarding, TheFacilityCarrierLeavesTheCapiFunctionsUnsupported) {
+// A CAPI application forwards through the controller's own supplementary services
+// (FACILITY selector 3, functions 9 to 12) also where the network answers Facility elements
+// in kind: confirmations and results come as FACILITY_CONF and FACILITY_IND. What it forwards
+// and what a Facility element forwards are the same forwardings of the network: each
+// interrogation lists both, and so does status.
+TEST_F(Forwarding, TheFacilityCarrierTakesTheCapiFunctionsOnTheSameForwardings) {
     start("facility");
-    EXPECT_EQ(request(kSsCfActivate,
-                      le32(1) + le16(0) + le16(0) + facilityNumber("5551") +
-                          facilityNumber("6661") + lengthPrefixed(""),
-                      1),
-              le16(kSsCfActivate) + lengthPrefixed(le16(0x300E)));
-    EXPECT_EQ(sim_->command("status").back(), "ok") << "nothing was activated";
+    activate(0, 0x51);
+    // The application takes Facility elements: it is told in one.
+    const std::string notification = facilityElementOfNextInfo();
+    EXPECT_EQ(notification.substr(0, 2), "\x91\xA1") << "an Invoke";
+    EXPECT_EQ(forwardingsInStatus(),
+              std::vector<std::string>{
+                  "forwarding ctrl=1 served=5551 procedure=unconditional service=0 to=6661"});
+
+    // A forwarding on busy of every number, as the telephone asks for it: a Facility element.
+    _cmsg info;
+    const Bytes element = bytes(
+        tlv(0x1C, "\x91" + tlv(0xA1, tlv(0x02, "\x61") + tlv(0x02, "\x07") +
+                                         tlv(0x30, std::string("\x0A\x01\x01\x0A\x01\x00", 6) +
+                                                       tlv(0x30, publicNumber("6661")) +
+                                                       std::string("\x05\x00", 2)))));
+    const Bytes elementStruct = capiStruct(toString(element));
+    capi_cmsg_header(&info, app_->id(), CAPI_INFO, CAPI_REQ, 0, 1);
+    info.AdditionalInfo = CAPI_COMPOSE;
+    info.Facilitydataarray = const_cast<unsigned char*>(elementStruct.data());
+    ASSERT_EQ(app_->put(info), 0u);
+    EXPECT_EQ(app_->expect(CAPI_INFO, CAPI_CONF).decoded().Info, 0);
+    EXPECT_EQ(facilityElementOfNextInfo().substr(0, 2), "\x91\xA2") << "a ReturnResult";
+    facilityElementOfNextInfo();  // its notification
+
+    // Parameters: the busy forwarding the element made.
+    EXPECT_EQ(request(kSsCfInterrogate, le32(0x52) + le16(1) + le16(0) + lengthPrefixed(""), 1),
+              le16(kSsCfInterrogate) + lengthPrefixed(le16(0)));
+    EXPECT_EQ(indication(),
+              le16(kSsCfInterrogate) +
+                  lengthPrefixed(le16(0) + le32(0x52) + lengthPrefixed(listEntry(1, "", "6661"))));
+    // Numbers: every number of the line with a forwarding, once.
+    const std::string number5551 = listedNumber("5551");
+    EXPECT_EQ(request(kSsCfInterrogateNumbers, le32(0x53), 1),
+              le16(kSsCfInterrogateNumbers) + lengthPrefixed(le16(0)));
+    EXPECT_EQ(indication(), le16(kSsCfInterrogateNumbers) +
+                                lengthPrefixed(le16(0) + le32(0x53) + lengthPrefixed(number5551)));
+    EXPECT_EQ(forwardingsInStatus(),
+              (std::vector<std::string>{
+                  "forwarding ctrl=1 served=5551 procedure=unconditional service=0 to=6661",
+                  "forwarding ctrl=1 served=all procedure=busy service=0 to=6661"}));
+
+    // Both end through FACILITY_REQ; then nothing is forwarded.
+    for (const auto& [handle, procedure, served] : {std::tuple{0x54u, 0u, facilityNumber("5551")},
+                                                    std::tuple{0x55u, 1u, lengthPrefixed("")}}) {
+        EXPECT_EQ(request(kSsCfDeactivate, le32(handle) + le16(procedure) + le16(0) + served, 1),
+                  le16(kSsCfDeactivate) + lengthPrefixed(le16(0)));
+        EXPECT_EQ(indication(), le16(kSsCfDeactivate) + lengthPrefixed(le16(0) + le32(handle)));
+    }
+    EXPECT_EQ(request(kSsCfInterrogateNumbers, le32(0x56), 1),
+              le16(kSsCfInterrogateNumbers) + lengthPrefixed(le16(0)));
+    EXPECT_EQ(indication(), le16(kSsCfInterrogateNumbers) +
+                                lengthPrefixed(le16(0) + le32(0x56) + lengthPrefixed("")));
+    EXPECT_TRUE(forwardingsInStatus().empty());
 }
 
 TEST_F(Forwarding, ACallGoesOnWhenTheLineRejectsItBusyOrDoesNotAnswer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "audio/file/wave_as_alaw_stream.h"
 #include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/capi_client.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
 namespace {
@@ -23,7 +25,7 @@ const char* const kNetwork = R"(
 channels = 2
 msn = 5551 5552
 options = internal dtmf supplementary-services
-services = hold tp ect 3pty mwi ccbs ccnr
+services = hold tp ect 3pty mwi ccbs ccnr cf cd
 
 [party 100]
 script = alert; answer; echo
@@ -495,6 +497,61 @@ TEST_F(KvCallTest, ForwardingStepsActivateListDivertAndDeactivate) {
                                   "invalidServedUserNumber"),
               std::string::npos)
         << refused.output;
+}
+
+// Another CAPI application forwards through the controller's own functions (FACILITY
+// selector 3) while kvcall forwards in Facility elements: each sees what the other did, as
+// does the simulator's status.
+TEST_F(KvCallTest, ForwardingsOfAnotherCapiApplicationAreListedAndItSeesKvcalls) {
+    using isdnsim::test::CapiApp;
+    using isdnsim::test::capiStruct;
+    const auto le16 = [](unsigned v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
+    const auto le32 = [&](std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+    const auto lengthPrefixed = [](const std::string& c) {
+        return static_cast<char>(c.size()) + c;
+    };
+    const auto number = [&](const std::string& digits) {
+        return lengthPrefixed(std::string("\x01\x21\x00", 3) + digits);
+    };
+    // A served user number as the network lists it: public, of unknown type.
+    const auto listed = [&](const std::string& digits) {
+        return lengthPrefixed(std::string("\x01\x00\x00", 3) + digits);
+    };
+    CapiApp app;
+    ASSERT_EQ(app.registerInfo(), 0u);
+    // FACILITY_REQ of selector 3 to controller 1; the result's parameter.
+    const auto request = [&](unsigned function, const std::string& contents) {
+        const auto parameter = capiStruct(le16(function) + lengthPrefixed(contents));
+        _cmsg m;
+        capi_cmsg_header(&m, app.id(), CAPI_FACILITY, CAPI_REQ, 0, 1);
+        m.FacilitySelector = 3;
+        m.FacilityRequestParameter = const_cast<unsigned char*>(parameter.data());
+        EXPECT_EQ(app.put(m), 0u);
+        EXPECT_EQ(
+            app.expect(CAPI_FACILITY, CAPI_CONF).structOf(&_cmsg::FacilityConfirmationParameter),
+            le16(function) + lengthPrefixed(le16(0)));
+        const auto indication = app.expect(CAPI_FACILITY, CAPI_IND);
+        app.respond(indication);
+        return indication.structOf(&_cmsg::FacilityIndicationParameter);
+    };
+    EXPECT_EQ(request(0x0009, le32(7) + le16(0) + le16(0) + number("5551") + number("100") +
+                                  lengthPrefixed("")),
+              le16(0x0009) + lengthPrefixed(le16(0) + le32(7)));
+    const Result steps = run("steps 'forwardings; forward busy 111 5552' --lang en");
+    EXPECT_EQ(steps.status, 0) << steps.output;
+    EXPECT_NE(steps.output.find("forwarding unconditional of 5551 to 100\n"), std::string::npos)
+        << steps.output;
+    EXPECT_EQ(request(0x000C, le32(8)),
+              le16(0x000C) + lengthPrefixed(le16(0) + le32(8) +
+                                            lengthPrefixed(listed("5551") + listed("5552"))));
+    const auto status = sim->command("status");
+    for (const char* line :
+         {"forwarding ctrl=1 served=5551 procedure=unconditional service=0 to=100",
+          "forwarding ctrl=1 served=5552 procedure=busy service=0 to=111"}) {
+        EXPECT_NE(std::find(status.begin(), status.end(), line), status.end()) << line;
+    }
 }
 
 TEST_F(KvCallTest, DeflectStepSendsTheRingingCallOn) {
