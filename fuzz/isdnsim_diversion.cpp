@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (error.empty()) {
         __builtin_trap();  // a refusal always says why
     }
-    for (const std::uint16_t function :
-         {kSsCfActivate, kSsCfDeactivate, kSsCfInterrogate, kSsCallDeflection}) {
-        (void)parseCapiDiversionRequest(function, input, error);
+    for (const std::uint16_t function : {kSsCfActivate, kSsCfDeactivate, kSsCfInterrogate,
+                                         kSsCfInterrogateNumbers, kSsCallDeflection}) {
+        if (const auto capi = parseCapiDiversionRequest(function, input, error)) {
+            (void)capiDiversionResult(*capi, 0, {{0, 0, capi->servedUser, capi->forwardedTo, 1}});
+        }
     }
     return 0;
 }
