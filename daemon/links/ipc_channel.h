@@ -18,8 +18,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/unique_fd.h"
 #include "platform/localipc/named_endpoint.h"
-#include "platform/localipc/unique_fd.h"
 
 namespace korvane {
 

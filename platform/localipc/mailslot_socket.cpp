@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/unique_fd.h"
 #include "platform/localipc/runtime_folder.h"
-#include "platform/localipc/unique_fd.h"
 
 namespace korvane::platform {
 

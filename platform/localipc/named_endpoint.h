@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/localipc/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace korvane::platform {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/localipc/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace korvane::platform {
 

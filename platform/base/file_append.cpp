@@ -1,0 +1,82 @@
+#include "platform/base/file_append.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/base/unique_fd.h"
+
+namespace korvane::platform {
+namespace {
+
+IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
+    std::string text = what;
+    text += " \"" + path.string() + "\": ";
+    text += std::strerror(error);
+    return {error, std::move(text)};
+}
+
+bool sameFile(const struct stat& status, const FileMark& mark) {
+    return status.st_dev == mark.device && status.st_ino == mark.inode &&
+           static_cast<std::uint64_t>(status.st_size) == mark.size;
+}
+
+bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return failure(errno, "cannot look at", path);
+    }
+    mark = FileMark{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)};
+    return {};
+}
+
+IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::string_view content) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd) {
+        return failure(errno, "cannot open", path);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return failure(errno, "cannot look at", path);
+    }
+    if (!sameFile(status, mark)) {
+        std::string text = "\"" + path.string() + "\" is not as it was last written";
+        text += " (" + std::to_string(status.st_size) + " bytes, " + std::to_string(mark.size) +
+                " expected, or another file)";
+        return {ESTALE, std::move(text)};
+    }
+    const auto end = static_cast<off_t>(mark.size);
+    if (!writeAllAt(fd.get(), content, end) || ::fdatasync(fd.get()) != 0) {
+        const int error = errno;
+        // What reached the file would shift every record written after it: it goes again.
+        if (::ftruncate(fd.get(), end) == 0) {
+            ::fdatasync(fd.get());
+        }
+        return failure(error, "cannot append to", path);
+    }
+    mark.size += content.size();
+    return {};
+}
+
+}  // namespace korvane::platform
