@@ -718,6 +718,10 @@ std::uint16_t TCapiCore::PutRawResponse(std::uint16_t applId, std::uint16_t numb
 
 bool TCapiCore::IsInfoOk(std::uint32_t info) {
     lastInfo_ = info;
+    return InfoIsNoError(info);
+}
+
+bool InfoIsNoError(std::uint32_t info) {
     if (info < 0x100 || info == 0x1104) {
         return true;
     }

@@ -121,6 +121,11 @@ struct CapiConnectResponseParams {
     CapiAdditionalInfo AdditionalInfo;
 };
 
+// The engine's one rule for CAPI info values, reasons and causes that are no error: values
+// below 0x100, "queue empty" and the causes of a normal clearing (with and without their
+// extension bit). What it passes is kept silent where a reason would be shown.
+bool InfoIsNoError(std::uint32_t info);
+
 // Marks the most-derived class that releases the application before the layers go
 // (TCapiInstance, capi/capi_instance.h).
 class TCapiInstanceMark {

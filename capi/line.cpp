@@ -42,6 +42,7 @@ void TCapiLine::Assign(const TCapiLine& s) {
     furtherReason_ = s.furtherReason_;
     ChargeUnits = s.ChargeUnits;
     ChargeCurrency = s.ChargeCurrency;
+    EndOfCallCharge = s.EndOfCallCharge;
     spareTime_ = s.spareTime_;
     SetupTime = s.SetupTime;
     ConnectTime = s.ConnectTime;
@@ -87,6 +88,7 @@ void TCapiLine::ClearCallData() {
     supplementaryRecord_ = {};
     RequestList.clear();
     ChargeUnits = ChargeCurrency = 0;
+    EndOfCallCharge.reset();
     spareTime_ = SetupTime = ConnectTime = EndTime = 0;
     SetupTick = ConnectTick = EndTick = 0;
     CalledNumber = {};
@@ -187,7 +189,9 @@ void TCapiLine::SetState(std::uint8_t state) {
             upperBytes_[1] = 0;
             break;
         case kLineConnected:
-            if (!InBandFromExchange()) {
+            // The first connection counts: a call back from hold, a conference or a
+            // toggle keeps the time it has been connected.
+            if (!InBandFromExchange() && ConnectTick == 0) {
                 ConnectTime = NowDateTime();
                 ConnectTick = now;
             }

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/data_queue.h"
 #include "capi/b_channel_sink.h"
 #include "capi/coding/capi_struct.h"
+#include "capi/coding/facility.h"
 #include "foundation/date_time.h"
 #include "foundation/party_number.h"
 #include "platform/base/clock.h"
@@ -262,6 +264,8 @@ class TCapiLine {
     std::uint32_t SentBytes = 0;
     std::uint32_t ChargeUnits = 0;
     std::uint32_t ChargeCurrency = 0;
+    // The network's charge at the end of the call (AOC-E), when it sent one.
+    std::optional<TCapiAOCERecord> EndOfCallCharge;
     // Local date-times and tick counts of the call.
     TDateTime SetupTime = 0;
     TDateTime ConnectTime = 0;

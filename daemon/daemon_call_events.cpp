@@ -3,7 +3,9 @@
 // journal line of every finished call.
 #include <algorithm>
 
+#include "capi/core.h"
 #include "capi/info_texts.h"
+#include "daemon/call_charge.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
 #include "daemon/links/line_status_record.h"
@@ -144,17 +146,21 @@ void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
         deflection.Deflected = true;
         deflection.Number = *target;
     }
-    const std::int32_t id =
-        callLog_->AddCall(line.CalledNumber, remote, line.SetupTime, deflection,
-                          static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect)),
-                          data.CallerName, data.ExtraNameText, line.Outgoing, connected,
-                          std::max(total, 0), line.ChargeUnits * telephony_->Charge().ToDouble(),
-                          data.RecordingFileName, data.RecordingKind == 1);
+    const TCallCharge charge = CallCharge(line.ChargeUnits, line.EndOfCallCharge,
+                                          telephony_->Charge().ToDouble(), telephony_->Currency());
+    // Party1 is the own number: the called one of an incoming call, the one an outgoing call
+    // went out with.
+    const std::int32_t id = callLog_->AddCall(
+        line.OwnNumber(), remote, line.SetupTime, deflection,
+        static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect)), data.CallerName,
+        data.ExtraNameText, line.Outgoing, connected, std::max(total, 0), charge.Amount,
+        data.RecordingFileName, data.RecordingKind == 1);
     if (id == kNoRecordId) {
         return;
     }
     data.JournalId = static_cast<std::uint32_t>(id);
     const auto& record = static_cast<const TJISDNCallLogData&>(callLog_->CurrentRecord());
+    SaveJournalEntry(record);
     options_.WriteJournalLine(CallLogJournalLine(record, JournalTextContext()), record.Time);
 }
 
@@ -162,7 +168,8 @@ TJournalTextContext TISDNDaemon::JournalTextContext() const {
     TJournalTextContext context;
     context.NumberText = [this](const TCapiPartyNumber& n) { return telephony_->NumberToText(n); };
     context.ReasonText = [this](std::uint16_t reason) {
-        if (reason == 0) {
+        // An ordinary end of a call leaves the message empty.
+        if (InfoIsNoError(reason)) {
             return std::string();
         }
         return EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);

@@ -80,6 +80,9 @@ class TDaemonCapi : public TCapiTop {
     void GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
                                int& limitSeconds) override;
     void DoSendFileProgress(TCapiLine& line, std::uint8_t percent) override;
+    // The network's charge at the end of the call stays with the line for the windows and
+    // the journal, and is announced like the charges during the call (OnCharging).
+    void DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) override;
     // A deflection the network carried out marks the line's call as deflected.
     void DoCallDeflectionResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
 

@@ -1,8 +1,11 @@
 // TDaemonCapi's answers to the engine's events: the line data kept current, the windows
 // told, and the options handed to the engine when it registers.
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "capi/coding/capi_number.h"
+#include "capi/core.h"
 #include "capi/info_texts.h"
 #include "capi/suppl_texts.h"
 #include "daemon/daemon_engine.h"
@@ -16,8 +19,6 @@ namespace {
 
 constexpr std::size_t kPartyDigits = 25;
 constexpr std::uint8_t kEventCallEnded = 1;
-// Causes of an ordinary end of a call: nothing worth showing.
-constexpr std::uint16_t kSilentCauses[] = {0, 0x3490, 0x349F};
 // Handset keys.
 constexpr std::int32_t kKeyHookOff = 16;
 constexpr std::int32_t kKeyHookOn = 17;
@@ -32,15 +33,6 @@ constexpr const char* kFunctionKeyTexts[] = {"NATJA-M", "NATJA-R", "NATJA-D"};
 constexpr std::string_view kKeypad = "1234567890*#";
 // The speech processor that records on its own.
 constexpr std::uint8_t kSpeechProcessorRecordsItself = 5;
-
-bool silentCause(std::uint16_t cause) {
-    for (const std::uint16_t silent : kSilentCauses) {
-        if (cause == silent) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -86,6 +78,16 @@ void TDaemonCapi::DoCallDeflectionResult(std::uint32_t line,
     }
 }
 
+void TDaemonCapi::DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) {
+    TCapiTop::DoAOCE(line, charge);
+    line.EndOfCallCharge = charge;
+    if (OnCharging) {
+        const std::int64_t value = charge.IsCurrency ? charge.Amount : charge.Units;
+        OnCharging(line, charge.IsCurrency ? 1 : 0,
+                   static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, UINT32_MAX)));
+    }
+}
+
 std::optional<std::string> TDaemonCapi::DeflectedTo(std::uint32_t line) const {
     return line < deflectedTo_.size() ? deflectedTo_[line] : std::nullopt;
 }
@@ -101,7 +103,7 @@ void TDaemonCapi::DoCause(TCapiLine& line, std::uint16_t cause, std::uint8_t cau
                           std::uint8_t codingStandard) {
     TCapiTop::DoCause(line, cause, causeClass, causeValue, location, codingStandard);
     TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line.LineNumber) : nullptr;
-    if (data != nullptr && !silentCause(cause)) {
+    if (data != nullptr && !InfoIsNoError(cause)) {
         data->ShowTimedText(
             daemon_->EnglishLanguage() ? GetInfoTextEnglish(cause) : GetInfoTextGerman(cause), -1);
     }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "capi/capi_instance.h"
+#include "capi/core.h"
 #include "capi/info_texts.h"
 #include "daemon/links/ipc.h"
 #include "daemon/links/mailslot.h"
@@ -475,6 +476,8 @@ void TISDNDaemon::StopCapi() {
     if (!capiStarted_) {
         return;
     }
+    // The release ends the calls still up, each with its end event: they are journaled
+    // before their line data go.
     if (engine_->Registered()) {
         engine_->Release();
     }
@@ -688,10 +691,11 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     s.direction = l.State == kLineIdle ? -1 : (l.Outgoing != 0 ? 1 : 0);
     s.connectTick = l.ConnectTick;
     s.chargeUnits = l.ChargeUnits;
+    s.endOfCallCharge = l.EndOfCallCharge;
     s.everConnected = l.ConnectTick != 0;
     s.stateText = engine_->GetLineStateText(line);
     const auto reason = static_cast<std::uint16_t>(l.GetReason(kReasonDisconnect));
-    if (reason != 0) {
+    if (!InfoIsNoError(reason)) {
         s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
     }
     s.calling = l.CallingNumber;
@@ -855,16 +859,34 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
     }
 }
 
-void TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
+bool TISDNDaemon::Unsaveable(const TJTable& table) const {
+    return std::find(unsaveableTables_.begin(), unsaveableTables_.end(), &table) !=
+           unsaveableTables_.end();
+}
+
+bool TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
                                 const std::string& service, const std::string& text) {
-    if (std::find(unsaveableTables_.begin(), unsaveableTables_.end(), &table) !=
-        unsaveableTables_.end()) {
-        return;
+    if (Unsaveable(table)) {
+        return false;
     }
     try {
         table.SaveToFile(file);
+        return true;
     } catch (const std::exception& error) {
         DatabaseError(service, text + " " + error.what());
+        return false;
+    }
+}
+
+void TISDNDaemon::SaveJournalEntry(const TJRecord& entry) {
+    if (!databaseOpen_ || Unsaveable(*callLog_)) {
+        return;
+    }
+    try {
+        journalFile_.Append(*callLog_, entry, JournalFile);
+    } catch (const std::exception& error) {
+        DatabaseError("Journal",
+                      std::string("Fehler beim Speichern des Journals. ") + error.what());
     }
 }
 
@@ -886,7 +908,13 @@ void TISDNDaemon::OpenDatabase() {
         LoadTableFile(phoneBook, WorkgroupAddressFile, "Telefonbuch", true);
     }
     callLog_->Clear();
-    LoadTableFile(*callLog_, JournalFile, "Journal");
+    // Calls are appended to the journal's file as they end, while it holds just the records
+    // read; after a damaged load the first call saves it whole.
+    if (LoadTableFile(*callLog_, JournalFile, "Journal") && !callLog_->LastLoadIssue()) {
+        journalFile_.Attach(JournalFile);
+    } else {
+        journalFile_.Detach();
+    }
     if (telephony_->OutlookUse()) {
         if (telephony_->OutlookSyncOnStartup()) {
             telephony_->SyncOutlookContacts(OutlookBookFile);
@@ -908,7 +936,11 @@ void TISDNDaemon::SaveData() {
     }
     SaveTableFile(telephony_->PhoneBook(), PhoneBookFile, "Telefonbuch",
                   "Fehler beim Speichern des Telefonbuches.");
-    SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.");
+    if (SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.")) {
+        journalFile_.Attach(JournalFile);
+    } else {
+        journalFile_.Detach();
+    }
 }
 
 void TISDNDaemon::CloseDatabase() {
@@ -916,6 +948,7 @@ void TISDNDaemon::CloseDatabase() {
         return;
     }
     SaveData();
+    journalFile_.Detach();
     telephony_->PhoneBook().Clear();
     callLog_->Clear();
     // Closed: a later save finds nothing to write, never empty tables over the files.

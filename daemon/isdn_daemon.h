@@ -36,6 +36,7 @@
 #include "daemon/line_data.h"
 #include "daemon/professional_options.h"
 #include "foundation/component.h"
+#include "foundation/records/table_file_appender.h"
 #include "platform/base/clock.h"
 #include "platform/msg/message_loop.h"
 #include "platform/msg/target_list.h"
@@ -264,8 +265,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // when the file could not be read.
     bool LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                        bool transient = false);
-    // Saves a table file; a failure is reported through DatabaseError(service, text).
-    void SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,
+    // Saves a table file; a failure is reported through DatabaseError(service, text). True
+    // when the file was written.
+    bool SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,
                        const std::string& text);
     // Creates the folder when missing; true when it exists and can be written afterwards.
     static bool EnsureWritableFolder(const std::string& folder);
@@ -283,7 +285,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // The rules applied to an incoming call that the accept rules take: this layer the INI
     // auto-answer; a layer with the deflection table deflects first.
     virtual void IncomingCallRules(TCapiLine& line);
-    // Writes the journal entry and the journal line of a call that has ended.
+    // Writes the journal entry and the journal line of a call that has ended; the entry is
+    // in "journal.dat" when this returns.
     void JournalCall(const TCapiLine& line, TDaemonLineData& data);
     // What the journal's text lines need from the lookup and the language.
     TJournalTextContext JournalTextContext() const;
@@ -308,6 +311,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void DestroyHelperWindow();
     platform::LResult HelperProcedure(const platform::Message& message);
     void StopUpdateThread();
+    // Puts a new journal entry into the journal's file at once (appended; see
+    // TTableFileAppender). A failure is reported; the entry stays for the save at the end.
+    void SaveJournalEntry(const TJRecord& entry);
+    bool Unsaveable(const TJTable& table) const;
 
     platform::MessageLoop& loop_;
     Clock& clock_;
@@ -333,6 +340,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool dataFolderWritable_ = true;
     // Tables whose file could not be read nor set aside: never saved over.
     std::vector<const TJTable*> unsaveableTables_;
+    // The journal's file between whole saves: each call's entry is appended when it ends.
+    TTableFileAppender journalFile_;
     std::string profileName_;
     std::uint32_t soundActiveLine_ = 0;
 

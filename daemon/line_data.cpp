@@ -1,8 +1,7 @@
 #include "daemon/line_data.h"
 
-#include <cstdio>
-
 #include "capi/line.h"
+#include "daemon/call_charge.h"
 #include "foundation/string_tools.h"
 
 namespace korvane {
@@ -80,6 +79,10 @@ void TDaemonLineData::UpdateText() {
         ClearTimedText();
         if (s.direction == 1 && !s.everConnected && !s.endText.empty()) {
             ShowTimedText(s.endText, -1);
+        } else if (s.endOfCallCharge) {
+            // The network's charge would be gone with the line's texts at once.
+            ShowTimedText((host_.EnglishLanguage() ? "Charges: " : "Geb\xFChren: ") + ChargeText(),
+                          -1);
         }
     } else if (s.state == kLineSetup) {
         ClearTimedText();
@@ -144,12 +147,15 @@ std::string TDaemonLineData::TimeText(int format) {
 
 std::string TDaemonLineData::ChargeText() {
     const TLineSnapshot s = host_.LineSnapshot(line_);
-    if (s.state != kLineConnected || s.direction != 1) {
+    // The units counted so far while an outgoing call is connected; the network's charge at
+    // the end of a call, once it came, until the line is idle.
+    const bool shown =
+        s.endOfCallCharge ? s.state != kLineIdle : s.state == kLineConnected && s.direction == 1;
+    if (!shown) {
         return {};
     }
-    char amount[64];
-    std::snprintf(amount, sizeof amount, "%.2f", s.chargeUnits * host_.ChargePerUnit());
-    return std::string(amount) + " " + host_.CurrencyText();
+    return CallChargeText(
+        CallCharge(s.chargeUnits, s.endOfCallCharge, host_.ChargePerUnit(), host_.CurrencyText()));
 }
 
 void TDaemonLineData::ShowTimedText(const std::string& text, int seconds) {

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "capi/coding/facility.h"
 #include "foundation/party_number.h"
 #include "platform/base/clock.h"
 
@@ -37,6 +39,8 @@ struct TLineSnapshot {
     int direction = -1;  // 1 outgoing, 0 incoming, -1 not known yet
     std::uint32_t connectTick = 0;
     std::uint32_t chargeUnits = 0;
+    // The network's charge at the end of the call, once it came.
+    std::optional<TCapiAOCERecord> endOfCallCharge;
     bool everConnected = false;
     std::string stateText;
     // The text to show when the call ended (the reason's text), empty for a silent end.

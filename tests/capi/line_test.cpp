@@ -75,6 +75,28 @@ TEST_F(LineTest, StateStampsSetupOnceAndConnectUnlessExchange) {
     EXPECT_EQ(line.CallKind(), kCallKindEnded);
 }
 
+TEST_F(LineTest, ACallKeepsItsFirstConnectionThroughHoldAndRetrieve) {
+    line.SetState(kLineSetup);
+    clock.advance(2000);
+    line.SetState(kLineConnected);
+    const std::uint32_t connected = line.ConnectTick;
+    const TDateTime connectedAt = line.ConnectTime;
+    // Held, retrieved (the B channel is connected again), in a conference and out of it.
+    for (const std::uint8_t state :
+         {kLineHolding, kLineHeld, kLineRetrieved, kLineDConnected, kLineBConnecting,
+          kLineConnected, kLineInConference, kLineConnected}) {
+        clock.advance(30000);
+        line.SetState(state);
+    }
+    EXPECT_EQ(line.ConnectTick, connected);
+    EXPECT_EQ(line.ConnectTime, connectedAt);
+    // The next call on the line stamps its own.
+    line.ClearCallData();
+    line.SetState(kLineSetup);
+    line.SetState(kLineConnected);
+    EXPECT_EQ(line.ConnectTick, connected + 8 * 30000u);
+}
+
 TEST_F(LineTest, DirectionFollowsTheOutgoingFlag) {
     line.CallingNumber.Digits = "5551";
     line.CalledNumber.Digits = "100";

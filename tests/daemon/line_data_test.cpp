@@ -179,5 +179,45 @@ TEST_F(LineDataTest, AnOutgoingCallThatNeverConnectedShowsWhyItEnded) {
     EXPECT_EQ(data.TimedTextActive, 1u);
 }
 
+TEST_F(LineDataTest, TheNetworksChargeAtTheEndIsShownAndGivenAsTheMessageOfTheEnd) {
+    struct Case {
+        const char* name;
+        TCapiAOCERecord charge;
+        const char* text;
+    };
+    TCapiAOCERecord currency;
+    currency.IsCurrency = true;
+    currency.Currency = "EUR";
+    currency.Amount = 150;
+    currency.Multiplier = 1;  // hundredths
+    TCapiAOCERecord units;
+    units.Units = 12;
+    TCapiAOCERecord free;
+    free.BillingId = -1;
+    const Case cases[] = {{"an amount in the network's currency", currency, "1.50 EUR"},
+                          {"units at the charge per unit", units, "0.72 EUR"},
+                          {"free of charge", free, "0.00 EUR"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Also for a call this side did not place, and while it is being cleared.
+        host.snapshot.state = 6;
+        host.snapshot.direction = 0;
+        host.snapshot.chargeUnits = 3;
+        host.snapshot.endOfCallCharge = c.charge;
+        EXPECT_EQ(data.ChargeText(), c.text);
+        host.snapshot.state = 1;
+        data.UpdateText();
+        EXPECT_EQ(data.ChargeTextValue, c.text);
+        EXPECT_EQ(data.TimedText, std::string("Geb\xFChren: ") + c.text);
+        EXPECT_EQ(data.TimedTextActive, 1u);
+        host.snapshot.state = 0;
+        EXPECT_EQ(data.ChargeText(), "");
+    }
+    host.english = true;
+    host.snapshot.state = 1;
+    data.UpdateText();
+    EXPECT_EQ(data.TimedText, "Charges: 0.00 EUR");
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -1,0 +1,138 @@
+// kvdaemon against the simulated network: every call's journal entry is in "journal.dat"
+// when the call ends, so that kill -9 after N calls leaves N entries that load; a stop while
+// a call is connected (SIGTERM, and SIGHUP when the terminal closes) journals that call.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/records/call_log_records.h"
+#include "tests/daemon/daemon_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/tools/isdnsim/sim_process.h"
+
+namespace korvane::test {
+namespace {
+
+// The caller "short" hangs up soon after the answer; "long" stays on the line.
+const char* const kNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal
+
+[caller short]
+from = 5550100
+to = 5551
+script = wait 200; hangup
+
+[caller long]
+from = 5550101
+to = 5551
+script = wait 100000
+)";
+
+// Reads the telephone's lines until a line's change to the state `text` is announced (the
+// lines begin with the time).
+::testing::AssertionResult lineStateAnnounced(::korvane::testing::ChildProcess& daemon,
+                                              const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto line = daemon.readLine(1000);
+        if (line && line->find(" WM_DAEMON_LINECHANGED line ") != std::string::npos &&
+            line->find(" state \"" + text + "\"") != std::string::npos) {
+            return ::testing::AssertionSuccess();
+        }
+        if (line) {
+            seen += *line + "\n";
+        }
+    }
+    return ::testing::AssertionFailure() << "no line went to \"" << text << "\"; seen:\n" << seen;
+}
+
+class JournalDurabilityTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The telephone answers calls to 5551 by itself ("korvane.ini", AutoAnswer).
+        std::filesystem::create_directories(home.configFolder());
+        std::ofstream(home.configFolder() / "korvane.ini")
+            << "[AutoAnswer]\nActive=1\nAutoAnswerMSN1=5551\n";
+    }
+    // Starts kvdaemon and waits until it runs; null when it did not start.
+    std::unique_ptr<::korvane::testing::ChildProcess> start() {
+        auto child = std::make_unique<::korvane::testing::ChildProcess>(
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
+            home.environment());
+        if (!child->started() || !child->waitForLine("kvdaemon: started (0)", 30000)) {
+            return nullptr;
+        }
+        return child;
+    }
+    // The entries of "journal.dat"; the file must load without damage.
+    std::vector<const TJISDNCallLogData*> journal() {
+        entries_ = std::make_unique<TJISDNCallLogTable>();
+        const auto file = home.dataFolder() / "journal.dat";
+        std::vector<const TJISDNCallLogData*> out;
+        if (!std::filesystem::exists(file)) {
+            return out;
+        }
+        entries_->LoadFromFile(file.string());
+        EXPECT_FALSE(entries_->LastLoadIssue()) << entries_->LastLoadIssue()->what;
+        for (std::size_t i = 0; i < entries_->RecordCount(); ++i) {
+            out.push_back(&static_cast<const TJISDNCallLogData&>(entries_->GetRecord(i)));
+        }
+        return out;
+    }
+
+    DaemonHome home;
+    isdnsim::test::SimProcess sim{kNetwork};
+
+  private:
+    std::unique_ptr<TJISDNCallLogTable> entries_;
+};
+
+TEST_F(JournalDurabilityTest, KillNineAfterThreeCallsLeavesThreeEntries) {
+    auto daemon = start();
+    ASSERT_TRUE(daemon);
+    constexpr int kCalls = 3;
+    for (int call = 1; call <= kCalls; ++call) {
+        sim.ok("call short");
+        // The line is idle again after the call's end was journaled.
+        ASSERT_TRUE(lineStateAnnounced(*daemon, "Verbunden")) << "call " << call;
+        ASSERT_TRUE(lineStateAnnounced(*daemon, "Bereit")) << "call " << call;
+    }
+    ::kill(daemon->pid(), SIGKILL);
+    daemon->wait();
+    const auto entries = journal();
+    ASSERT_EQ(entries.size(), std::size_t{kCalls});
+    for (const TJISDNCallLogData* entry : entries) {
+        EXPECT_EQ(entry->CallClass(), 'B');
+        EXPECT_EQ(entry->Party1.Digits, "5551");
+        EXPECT_EQ(entry->Party2.Digits, "5550100");
+    }
+}
+
+TEST_F(JournalDurabilityTest, AStopDuringAConnectedCallJournalsIt) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+        std::filesystem::remove(home.dataFolder() / "journal.dat");
+        auto daemon = start();
+        ASSERT_TRUE(daemon);
+        sim.ok("call long");
+        ASSERT_TRUE(lineStateAnnounced(*daemon, "Verbunden"));
+        ::kill(daemon->pid(), signal);
+        EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
+        EXPECT_EQ(daemon->wait(), 0);
+        const auto entries = journal();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->CallClass(), 'B');
+        EXPECT_GE(entries[0]->Duration, 1);
+        EXPECT_EQ(entries[0]->Party2.Digits, "5550101");
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
