@@ -118,7 +118,7 @@ int TfrmKorvane::FormCreate() {
         target_.registerWithDaemon(daemon_);
         DebugWrite("KVMain:SDbeg");
         progress_ = 40;
-        parser.Parse(options_.commandLine);
+        parser.ParseArguments(options_.switches);
         progress_ = 50;
         if (parser.Options().ShowSplash != 0 && options_.showWindows) {
             splash_ =

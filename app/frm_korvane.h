@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frm_splash.h"
 #include "app/help_wiring.h"
@@ -27,8 +28,8 @@ namespace korvane {
 class TfrmKorvane : public QObject {
   public:
     struct Options {
-        std::string commandLine;  // the program's switches
-        bool showWindows = true;  // false in tests that drive the forms themselves
+        std::vector<std::string> switches;  // the program's switches, each as it came
+        bool showWindows = true;            // false in tests that drive the forms themselves
     };
     TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
                 Options options);

@@ -48,6 +48,12 @@ void TISDNDaemonCommandLine::Parse(std::string_view text) {
     }
 }
 
+void TISDNDaemonCommandLine::ParseArguments(std::span<const std::string> arguments) {
+    for (const std::string& argument : arguments) {
+        ParseSwitch(argument);
+    }
+}
+
 bool TISDNDaemonCommandLine::ParseSwitch(std::string_view word) {
     if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
         return false;

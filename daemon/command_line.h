@@ -6,6 +6,7 @@
 // remote command and the provider's start line ("-m -q") are all parsed here.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class TISDNDaemonCommandLine {
     // Splits `text` into blank-separated words and passes each, in order, to ParseSwitch.
     // Raises EConvertError for a switch whose number is no integer.
     void Parse(std::string_view text);
+    // Passes a program's arguments, in order and each as it came, to ParseSwitch: a switch
+    // with blanks in it ("-N+49 (30) 123456") stays one switch. Raises as Parse does.
+    void ParseArguments(std::span<const std::string> arguments);
     // True when `word` is a switch (and applies it); false and nothing changes otherwise.
     bool ParseSwitch(std::string_view word);
 

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/frm_korvane.h"
 #include "app/session_end.h"
@@ -12,6 +14,7 @@
 #include "daemon/kv20_daemon.h"
 #include "foundation/end_at_exit.h"
 #include "foundation/localize.h"
+#include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
 
@@ -45,7 +48,8 @@ Without an ISDN controller start the simulated network first (scripts/run does).
 int main(int argc, char** argv) {
     using namespace korvane;
     StartDebugFromArguments(argc, argv);
-    std::string commandLine;
+    // Each switch as it came: one with blanks ("-N+49 (30) 123456") stays one switch.
+    std::vector<std::string> switches;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--help" || word == "-h") {
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
                       << "' (see korvane2 --help)\n";
             return 2;
         }
-        commandLine += (commandLine.empty() ? "" : " ") + word;
+        switches.push_back(utf8ToCp1252(word));
     }
     TKorvaneApplication application(argc, argv);
     application.setApplicationName("Korvane");
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
             std::optional<TISDNDmnKV20> daemon(
                 std::in_place, nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
             std::optional<TfrmKorvane> hidden(std::in_place, loop, *daemon, localize,
-                                              TfrmKorvane::Options{commandLine, true});
+                                              TfrmKorvane::Options{switches, true});
             // The end of the desktop session, SIGTERM, SIGHUP or Ctrl-C end the telephone
             // without asking, saving what it saves at every end.
             std::optional<TSessionEnd> session(

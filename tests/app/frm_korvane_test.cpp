@@ -1,6 +1,7 @@
 // The hidden main form ends the program when asked, but never from inside a modal loop
 // that runs, such as the own-number popup's: the request is recorded and carried out once
-// the loop has ended. Its tray icon tells when new recordings wait.
+// the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
+// the command line is taken whole.
 #include <QMenu>
 #include <QTimer>
 
@@ -10,6 +11,12 @@
 
 namespace korvane::test {
 namespace {
+
+TEST_F(MainWindowTest, ANumberWithBlanksOnTheCommandLineIsDialledWhole) {
+    start({}, {"-Q", "-N+49 (30) 123456"});
+    EXPECT_TRUE(pump([&] { return simSays("call ", "30123456 cip="); }, 30000))
+        << "the number was cut at its first blank";
+}
 
 TEST_F(MainWindowTest, AnEndRequestDuringTheWindowsModalLoopIsCarriedOutAfterIt) {
     start();

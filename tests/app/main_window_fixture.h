@@ -95,8 +95,10 @@ class MainWindowTest : public ::testing::Test {
     }
 
     // Starts the daemon through the hidden form, with no window shown; `settings` may
-    // prepare the settings store before the window reads it.
-    void start(const std::function<void(TEZRegistry&)>& settings = {}) {
+    // prepare the settings store before the window reads it; `switches` are the program's
+    // command line, each as it came.
+    void start(const std::function<void(TEZRegistry&)>& settings = {},
+               std::vector<std::string> switches = {"-Q"}) {
         daemon = std::make_unique<TISDNDmnKV20>(
             nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
         // Two B channels: both line panels get a line.
@@ -106,7 +108,7 @@ class MainWindowTest : public ::testing::Test {
             settings(daemon->SettingsStore());
         }
         hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
-                                               TfrmKorvane::Options{"-Q", false});
+                                               TfrmKorvane::Options{std::move(switches), false});
         ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
         ASSERT_NE(hidden->MainForm(), nullptr);
         window = hidden->MainForm();

@@ -163,6 +163,18 @@ TEST(CommandLineTest, QuotedWordKeepsItsBlanks) {
     EXPECT_EQ(parse("-P\"C:\\my file.wav\"").Param, "C:\\my file.wav");
 }
 
+TEST(CommandLineTest, AProgramsArgumentsAreTakenAsTheyCame) {
+    // A shell passes '-N+49 (30) 123456' as one argument; so does the hand-over record.
+    const std::string arguments[] = {"-N+49 (30) 123456", "-P/tmp/my \"file\".wav", "not a switch",
+                                     "-CFA:5552;0 30 1"};
+    TISDNDaemonCommandLine line;
+    line.ParseArguments(arguments);
+    EXPECT_EQ(line.Options().Number, "+49 (30) 123456");
+    EXPECT_EQ(line.Options().Param, "/tmp/my \"file\".wav");
+    EXPECT_EQ(line.Options().CfText2, "0 30 1");
+    EXPECT_EQ(line.Options().SwitchH, 0);
+}
+
 TEST(CommandLineTest, ClearZeroesEverything) {
     TISDNDaemonCommandLine line;
     line.Parse("-h -CFPB -CFB3 -N1");

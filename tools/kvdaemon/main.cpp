@@ -1,6 +1,7 @@
 // kvdaemon: the telephone without windows. It creates the call daemon, registers one console
-// client window that prints every daemon message, and runs until SIGINT, SIGTERM or a
-// command that asks it to end; its data files and settings are saved when it stops.
+// client window that prints every daemon message, and runs until SIGINT, SIGTERM, SIGHUP (the
+// terminal closed) or a command that asks it to end; its data files and settings are saved
+// when it stops.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -41,7 +42,11 @@ SWITCH are the program's own command-line switches ("-" or "/"), for example
   -CFD:<own>        end that forwarding    -CFPB / -CFPN  on busy / on no reply only
   -~multi           start even when another telephone runs
   -~profile<name>   use a settings profile
-A second kvdaemon hands its switches to the running one and ends.
+A second kvdaemon hands its switches to the running one and ends. A switch with blanks
+is one argument: kvdaemon '-N+49 (30) 123456'.
+
+Ctrl-C, SIGTERM and SIGHUP (the terminal closed) stop it and save the data files and
+settings; each call's journal entry is in "journal.dat" as soon as the call ends.
 
   -D        (first) write the trace, with the start-up stages and the CAPI messages,
             to "debug.txt" in the data folder (and print the trace lines)
@@ -57,10 +62,12 @@ arguments.
 )";
 
 struct Arguments {
-    std::string commandLine;
+    // The program's switches as it was given them (Windows-1252), each one word.
+    std::vector<std::string> switches;
 };
 
-// Ends the loop on SIGINT or SIGTERM (blocked in every thread, read from a descriptor).
+// Ends the loop on SIGINT, SIGTERM or SIGHUP (blocked in every thread, read from a
+// descriptor).
 void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& loop) {
     while (!stop.stop_requested()) {
         pollfd fd{signalFd, POLLIN, 0};
@@ -79,7 +86,7 @@ void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& lo
 
 int run(const Arguments& arguments, int signalFd) {
     TISDNDaemonCommandLine commandLine;
-    commandLine.Parse(arguments.commandLine);
+    commandLine.ParseArguments(arguments.switches);
     if (DebugEnabled()) {
         std::printf("kvdaemon: trace in \"%s\"\n", DebugFileName().c_str());
     }
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     StartDebugFromArguments(argc, argv);
@@ -142,7 +150,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
-            arguments.commandLine += (arguments.commandLine.empty() ? "" : " ") + word;
+            arguments.switches.push_back(utf8ToCp1252(word));
         } else {
             std::cerr << "kvdaemon: unknown option or no switch: '" << word
                       << "' (see kvdaemon --help)\n";

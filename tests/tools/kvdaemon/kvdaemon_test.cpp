@@ -135,6 +135,34 @@ TEST_F(KvDaemonTest, TheForwardingSwitchesForwardInTheNetworkAndReportItsAnswer)
     EXPECT_EQ(daemon->wait(), 0);
 }
 
+// Whether the simulator saw an outgoing call whose called number ends in `digits`, within 30
+// seconds.
+bool simSawCallTo(isdnsim::test::SimProcess& sim, const std::string& digits) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& line : sim.command("status")) {
+            if (line.rfind("call ", 0) == 0 && line.find(" out ") != std::string::npos &&
+                line.find(digits + " cip=") != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(KvDaemonTest, ANumberWithBlanksIsDialledWholeAlsoWhenHandedOver) {
+    auto daemon = start({"-N+49 (30) 123456"});
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    EXPECT_TRUE(simSawCallTo(sim, "30123456")) << "the number was cut at its first blank";
+    // A second start hands its switches over as they came.
+    auto second = start({"-N+49 (30) 654321"});
+    EXPECT_EQ(second->wait(), 0);
+    EXPECT_TRUE(simSawCallTo(sim, "30654321")) << "the handed-over number was cut";
+    ::kill(daemon->pid(), SIGTERM);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(daemon->wait(), 0);
+}
+
 TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {
     const auto wrong = korvane::testing::runKvdaemon(environment(), "--tarce");
     EXPECT_EQ(wrong.status, 2);
