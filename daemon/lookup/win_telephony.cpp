@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -286,21 +289,32 @@ bool TWinTelephony::LocationFromSystem(const std::string& localeName) {
 }
 
 void TWinTelephony::LoadDiallingSettings(TEZRegistry& settings) {
-    static constexpr const char* kLocationValues[] = {"CountryCode", "CityCode", "SameAreaRule",
-                                                      "LongDistRule", "IntlRule"};
+    static constexpr const char* kLocationValues[] = {"CountryCode", "CityCode", "IntlRule",
+                                                      "LongDistRule", "SameAreaRule"};
     bool stored = true;
     for (const char* name : kLocationValues) {
         stored = stored && settings.ValueExists("Location", name);
     }
+    std::optional<std::string> texts[std::size(kLocationValues)];
+    bool whole = stored;
     if (stored) {
-        SetLocation(ReadSettingText(settings, "Location\\CountryCode", ""),
-                    ReadSettingText(settings, "Location\\CityCode", ""),
-                    ReadSettingText(settings, "Location\\IntlRule", ""),
-                    ReadSettingText(settings, "Location\\LongDistRule", ""),
-                    ReadSettingText(settings, "Location\\SameAreaRule", ""));
-    } else if (!LocationFromSystem(SystemLocale)) {
-        SetLocation(kFallbackCountryCode, "", kFallbackInternationalRule, kFallbackLongDistanceRule,
-                    kFallbackSameAreaRule);
+        for (std::size_t i = 0; i < std::size(kLocationValues); ++i) {
+            texts[i] = ReadStoredText(settings, std::string("Location\\") + kLocationValues[i]);
+            whole = whole && texts[i].has_value();
+        }
+    }
+    if (!whole) {
+        // The system's location, else the fixed one; a stored value of the wrong type (a
+        // number where a text belongs) gives way to its part of it, the others stand.
+        if (!LocationFromSystem(SystemLocale)) {
+            SetLocation(kFallbackCountryCode, "", kFallbackInternationalRule,
+                        kFallbackLongDistanceRule, kFallbackSameAreaRule);
+        }
+    }
+    if (stored) {
+        SetLocation(texts[0].value_or(CountryCode()), texts[1].value_or(AreaCode()),
+                    texts[2].value_or(InternationalRule()), texts[3].value_or(LongDistanceRule()),
+                    texts[4].value_or(SameAreaRule()));
     }
     SetTranslateVanity(ReadSettingBool(settings, "Location\\TranslateVanity", true));
     SetDialPrefix(NormalizeNumber(ReadSettingText(settings, "Location\\CallByCallId", ""), true));

@@ -263,6 +263,35 @@ TEST_F(SettingsTest, ASaveAndALoadKeepEveryValue) {
     }
 }
 
+TEST_F(SettingsTest, ALocationValueOfTheWrongTypeGivesWayAloneAndIsSavedAsText) {
+    // The country code a telephone without stored location takes (system or fixed).
+    std::string defaultCountry;
+    {
+        auto daemon = makeDaemon();
+        daemon->LoadData();
+        defaultCountry = daemon->Telephony().CountryCode();
+    }
+    ASSERT_FALSE(defaultCountry.empty());
+    auto daemon = makeDaemon();
+    store(*daemon, "Location\\CountryCode", Variant(std::int32_t{49}));  // a number
+    store(*daemon, "Location\\CityCode", Variant(std::string("30")));
+    store(*daemon, "Location\\IntlRule", Variant(std::string("00EFG")));
+    store(*daemon, "Location\\LongDistRule", Variant(std::string("0FG")));
+    store(*daemon, "Location\\SameAreaRule", Variant(std::string("G")));
+    daemon->LoadData();
+    EXPECT_EQ(daemon->Telephony().CountryCode(), defaultCountry);
+    EXPECT_EQ(daemon->Telephony().AreaCode(), "30");
+    // Local numbers are dialled as local ones, not as international ones.
+    EXPECT_EQ(daemon->Engine().DialDigits("123456"), "123456");
+    EXPECT_EQ(daemon->Engine().DialDigits("+" + defaultCountry + " (30) 123456"), "123456");
+
+    daemon->SaveSettings(daemon->SettingsStore());
+    const Variant saved = daemon->SettingsStore().ReadValue("Location\\CountryCode");
+    ASSERT_EQ(saved.Type(), TVarType::String);
+    EXPECT_EQ(saved.AsString(), defaultCountry);
+    EXPECT_EQ(daemon->SettingsStore().ReadValue("Location\\CityCode").AsString(), "30");
+}
+
 TEST_F(SettingsTest, TheCustomPresetSizesItsBuffersFromTheBlockLength) {
     auto daemon = makeDaemon();
     store(*daemon, "Audio\\Soundcard_Perf", Variant(std::int32_t{3}));
