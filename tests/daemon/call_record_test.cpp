@@ -9,14 +9,10 @@
 
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_log_records.h"
-#include "tests/daemon/daemon_fixture.h"
-#include "tests/support/skipping_clock.h"
-#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-using testing::pumpUntil;
 
 const char* const kNetwork = R"(
 [controller 1]
@@ -51,35 +47,11 @@ int seconds(const std::string& text) {
     return c1 == ':' && c2 == ':' ? h * 3600 + m * 60 + s : -1;
 }
 
-class CallRecordTest : public ::testing::Test {
+class CallRecordTest : public DaemonCallTest {
   public:
     void SetUp() override {
-        daemon->RegisterClientWindow(window.handle());
-        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+        start(kNetwork);
         daemon->Options().JournalToDisk = true;
-        loop.processMessages();
-    }
-    void TearDown() override {
-        if (daemon->Active()) {
-            daemon->Stop();
-        }
-    }
-    std::uint32_t busyLine() { return busyCallLine(daemon->Engine()); }
-    bool lineReaches(std::uint32_t line, std::uint8_t state) {
-        return pumpUntil(
-            loop, [&] { return daemon->Engine().GetLineState(line) == state; }, 10000);
-    }
-    // Dials by command, as "-N" does, and waits until the call is connected.
-    std::uint32_t connectedCall(const std::string& number) {
-        TDaemonCommandOptions dial;
-        dial.NumberGiven = 1;
-        dial.Number = number;
-        daemon->ExecuteCommand(dial);
-        EXPECT_TRUE(pumpUntil(
-            loop, [&] { return busyLine() != 0; }, 10000));
-        const std::uint32_t line = busyLine();
-        EXPECT_TRUE(line != 0 && lineReaches(line, kLineConnected));
-        return line;
     }
     void hangUp() {
         TDaemonCommandOptions command;
@@ -106,22 +78,15 @@ class CallRecordTest : public ::testing::Test {
         const std::size_t start = text.rfind('\n');
         return start == std::string::npos ? text : text.substr(start + 1);
     }
+    // The simulator's line of the call whose status holds `part`.
     std::string simCall(const std::string& part) {
-        for (const auto& line : sim.command("status")) {
-            if (line.rfind("call ", 0) == 0 && line.find(part) != std::string::npos) {
+        for (const auto& line : calls()) {
+            if (line.find(part) != std::string::npos) {
                 return line;
             }
         }
         return {};
     }
-
-    DaemonHome home;
-    isdnsim::test::SimProcess sim{kNetwork};
-    platform::MessageLoop loop;
-    ::korvane::testing::SkippingClock clock;
-    std::unique_ptr<TISDNDmnKV20> daemon =
-        std::make_unique<TISDNDmnKV20>(nullptr, TISDNDaemon::Environment{&loop, &clock, nullptr});
-    RecordingWindow window{loop};
 };
 
 TEST_F(CallRecordTest, AnOutgoingCallsOwnNumberIsTheMsnItWentOutWith) {
@@ -133,7 +98,7 @@ TEST_F(CallRecordTest, AnOutgoingCallsOwnNumberIsTheMsnItWentOutWith) {
     const Case cases[] = {
         {"this side hangs up", [](CallRecordTest& t, const std::string&) { t.hangUp(); }},
         {"the party hangs up",
-         [](CallRecordTest& t, const std::string& id) { t.sim.ok("hangup " + id); }},
+         [](CallRecordTest& t, const std::string& id) { t.sim->ok("hangup " + id); }},
     };
     std::size_t count = 0;
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/daemon/wave_samples.h"
+#include "tests/support/skipping_clock.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -49,8 +50,8 @@ inline const std::string kSpeakingCallerNetwork =
 
 class DaemonCallTest : public ::testing::Test {
   public:
-    void start() {
-        sim = std::make_unique<isdnsim::test::SimProcess>(kCallNetwork);
+    void start(const char* network = kCallNetwork) {
+        sim = std::make_unique<isdnsim::test::SimProcess>(network);
         daemon->RegisterClientWindow(window.handle());
         ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
         loop.processMessages();
@@ -136,7 +137,10 @@ class DaemonCallTest : public ::testing::Test {
     DaemonHome home;
     platform::MessageLoop loop;
     std::unique_ptr<isdnsim::test::SimProcess> sim;
-    std::unique_ptr<TISDNDmnKV20> daemon = makeDaemon(loop);
+    // The steady clock, moved on where a test needs a call to have lasted.
+    ::korvane::testing::SkippingClock clock;
+    std::unique_ptr<TISDNDmnKV20> daemon =
+        std::make_unique<TISDNDmnKV20>(nullptr, TISDNDaemon::Environment{&loop, &clock, nullptr});
     RecordingWindow window{loop};
 };
 
