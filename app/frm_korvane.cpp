@@ -108,7 +108,7 @@ int TfrmKorvane::FormCreate() {
         progress_ = 10;
         localize_.SetLanguage(
             ReadSettingText(daemon_.SettingsStore(), "Windows\\Language", "Default"));
-        daemon_.SetResModule(localize_.GetResModule());
+        applyDaemonLanguage();
         DebugWrite("KVMain:beg");
         progress_ = 20;
         buildTrayMenu();
@@ -364,6 +364,13 @@ void TfrmKorvane::lineData(std::uint32_t line, std::uint32_t kind) {
     daemon_.RemoteControl().SendLineState(record_);
 }
 
+void TfrmKorvane::applyDaemonLanguage() {
+    const bool english = localize_.GetLanguage() == "English";
+    daemon_.SetResModule(localize_.GetResModule());
+    daemon_.SetEnglishTexts(english);
+    daemon_.Engine().SetEnglishTexts(english);
+}
+
 platform::LResult TfrmKorvane::handle(const platform::Message& message) {
     switch (message.Msg) {
         case WM_LANGUAGECHANGED: {
@@ -373,9 +380,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             }
             const bool english = localize_.GetLanguage() == "English";
             qtTexts_.Apply(localize_.GetLanguage());
-            // The daemon and its engine speak the new language too (state texts, errors).
-            daemon_.SetResModule(localize_.GetResModule());
-            daemon_.Engine().SetEnglishTexts(english);
+            applyDaemonLanguage();
             SetOnlineLanguage(english);
             return 0;
         }

@@ -68,6 +68,9 @@ class TfrmKorvane : public QObject {
     platform::LResult handle(const platform::Message& message);
     void buildTrayMenu();
     void applyCaptions();
+    // The daemon and its engine speak the program's language (state texts, messages, the
+    // journal's texts, errors).
+    void applyDaemonLanguage();
     void restore();
     // Ends the program once no modal loop runs; a request during one, or during the
     // start-up, is recorded and carried out when it ends (never from a nested loop).

@@ -1,7 +1,8 @@
 // The display of the telephone window against the daemon and the simulated network: each
 // kind of line-data change updates its own control, a timed message takes the place of the
-// state lines and hides the logo, and the connection list shows both panels, selects a
-// panel by a click and draws a timed message inside its row.
+// state lines and hides the logo, the connection list shows both panels, selects a panel by
+// a click and draws a timed message inside its row, and the network's charge at the end of
+// a call is the message after it.
 #include <QAction>
 #include <QImage>
 #include <QLabel>
@@ -345,6 +346,52 @@ TEST_F(DisplayTest, WritesScreenshotsOfTheListAndATimedMessage) {
     save("list-timed-message");
     window->SetConnectionView(1);
     save("display-timed-message");
+}
+
+// Party 104 charges its calls: 1.50 EUR at the end (AOC-E).
+const char* const kChargingNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold
+
+[party 104]
+name = Charging
+script = answer; aoce 1.50 EUR; echo
+)";
+
+class ChargedCallTest : public MainWindowTest {
+  protected:
+    ChargedCallTest() : MainWindowTest(kChargingNetwork) {}
+};
+
+TEST_F(ChargedCallTest, TheNetworksChargeIsTheMessageAfterTheCall) {
+    start();
+    window->SetConnectionView(1);
+    const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* language;
+        QString message;
+    } cases[] = {{"Default", QString::fromUtf8("Geb\u00fchren: 1.50 EUR")},
+                 {"English", "Charges: 1.50 EUR"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        localize.SetLanguage(c.language);
+        dialAndWait("104");
+        click("BtnHangUp");
+        ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+        pump([] { return false; }, 200);  // the display follows the last notices
+        EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
+        EXPECT_EQ(window->LabMessage->text(), c.message);
+        EXPECT_TRUE(window->grab().save(
+            QString::fromStdString(
+                (folder / (std::string("display-charge-at-end-") + c.language + ".png")).string()),
+            "PNG"));
+        daemon->LineData(window->GetActiveLineEntry())->ClearTimedText();
+    }
+    localize.SetLanguage("Default");
 }
 
 }  // namespace
