@@ -40,6 +40,9 @@ class TEnhHeaderView : public QHeaderView {
     TCustomEnhListView& view_;
 };
 
+// Images stand this far from the left edge of their cell.
+constexpr int kImageIndent = 2;
+
 // The cells: owner drawing of sub-items through the view's PaintSubItem.
 class TEnhItemDelegate : public QStyledItemDelegate {
   public:
@@ -52,8 +55,22 @@ class TEnhItemDelegate : public QStyledItemDelegate {
         if (!view_.RowSelect() && index.column() > 0) {
             cell.state &= ~QStyle::State_Selected;
         }
-        view_.PaintSubItem(*painter, cell, index,
-                           [&] { QStyledItemDelegate::paint(painter, cell, index); });
+        view_.PaintSubItem(*painter, cell, index, [&] {
+            QStyleOptionViewItem rest(cell);
+            // A state image stands first in the caption's cell.
+            const QVariant state = index.data(TListViewModel::kStateImageRole);
+            if (state.isValid() && view_.StateImages() != nullptr) {
+                const QPixmap image = view_.StateImages()->Image(state.toInt());
+                const int width = view_.StateImages()->Image(0).width();
+                if (!image.isNull()) {
+                    painter->drawPixmap(rest.rect.left() + kImageIndent,
+                                        rest.rect.top() + (rest.rect.height() - image.height()) / 2,
+                                        image);
+                }
+                rest.rect.setLeft(rest.rect.left() + kImageIndent + width);
+            }
+            QStyledItemDelegate::paint(painter, rest, index);
+        });
         if (view_.GridLines()) {
             painter->save();
             painter->setPen(cell.palette.color(QPalette::Mid));
@@ -97,6 +114,7 @@ TCustomEnhListView::TCustomEnhListView(QWidget* parent)
     // reached ColumnHeaderClick.
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
+    SetReadOnly(true);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { ColumnHeaderClick(logical); });
 }
@@ -506,6 +524,79 @@ void TCustomEnhListView::SetSmallImages(TImageList* images) {
     if (style_ == lvOwnerDrawFixed) {
         doItemsLayout();
     }
+}
+
+void TCustomEnhListView::SetStateImages(TImageList* images) {
+    stateImages_ = images;
+    model_->SetStateImages(images);
+    viewport()->update();
+}
+
+void TCustomEnhListView::SetReadOnly(bool value) {
+    model_->SetEditable(!value);
+    setEditTriggers(value ? QAbstractItemView::NoEditTriggers
+                          : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+
+void TCustomEnhListView::EditCaption(int item) {
+    if (!ReadOnly() && item >= 0 && item < ItemCount()) {
+        edit(model_->index(item, 0));
+    }
+}
+
+bool TCustomEnhListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool editing = QTreeView::edit(index, trigger, event);
+    if (editing && index.isValid() && model_->Editable()) {
+        editedItem_ = index.row();
+    }
+    return editing;
+}
+
+void TCustomEnhListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const int item = editedItem_;
+    editedItem_ = -1;
+    QTreeView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && item >= 0) {
+        DoEditCanceled(item);
+    }
+}
+
+bool TCustomEnhListView::CaptionEdited(int item, QString& text) {
+    if (item < 0 || item >= ItemCount() || model_->VirtualMode()) {
+        return false;
+    }
+    if (OnEdited) {
+        OnEdited(*this, item, text);
+    }
+    model_->Item(item).Caption = text;
+    model_->ItemChanged(item);
+    if (autoResort_) {
+        Resort();
+    }
+    return false;  // the caption is set here, before the resort
+}
+
+void TCustomEnhListView::DoEditCanceled(int item) {
+    if (OnEditCanceled) {
+        OnEditCanceled(*this, item);
+    }
+}
+
+void TCustomEnhListView::ItemImageAsked(int item) {
+    DoGetImageIndex(item);
+}
+
+void TCustomEnhListView::DoGetImageIndex(int item) {
+    if (OnGetImageIndex && item >= 0 && item < ItemCount() && !model_->VirtualMode()) {
+        OnGetImageIndex(*this, model_->Item(item));
+    }
+}
+
+std::uint32_t TCustomEnhListView::ExtraStates(int item) {
+    if (model_->VirtualMode() || item < 0 || item >= ItemCount()) {
+        return 0;
+    }
+    return model_->Item(item).StateBits;
 }
 
 int TCustomEnhListView::ItemHeight() {

@@ -129,10 +129,22 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     const QString& SearchText() const { return searchText_; }
     // The clock of the type-ahead pause (tests move it by hand).
     void SetClock(const Clock& clock) { clock_ = &clock; }
+    const Clock& ViewClock() const { return *clock_; }
     TViewStyle ViewStyle() const { return viewStyle_; }
     void SetViewStyle(TViewStyle style) { viewStyle_ = style; }
     void SetSmallImages(TImageList* images);
     TImageList* SmallImages() const { return smallImages_; }
+    // The images of the items' states, drawn left of the caption's image (an item's
+    // StateIndex; in virtual mode the state asked for).
+    virtual void SetStateImages(TImageList* images);
+    TImageList* StateImages() const { return stateImages_; }
+
+    // --- Label editing: while ReadOnly is off (it is on by default), F2 or a click on the
+    // selected item edits its caption; Escape cancels.
+    bool ReadOnly() const { return !Model().Editable(); }
+    void SetReadOnly(bool value);
+    // Starts editing an item's caption (nothing while ReadOnly).
+    void EditCaption(int item);
     // Whether a selected item shows the selection over the whole row or in its caption only,
     // and whether the cells are ruled.
     bool RowSelect() const { return rowSelect_; }
@@ -175,6 +187,13 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
                        int sortColumn, TSortAs& sortAs, int& compResult)>
         OnSortItems;
     std::function<void(TCustomEnhListView&, int column)> OnColumnClick;
+    // A caption edit ended with a text: the handler may change it.
+    std::function<void(TCustomEnhListView&, int item, QString& text)> OnEdited;
+    // A caption edit ended without a text (cancelled).
+    std::function<void(TCustomEnhListView&, int item)> OnEditCanceled;
+    // The caption's image of an item is about to be shown: the handler may set its
+    // ImageIndex.
+    std::function<void(TCustomEnhListView&, TListItem& item)> OnGetImageIndex;
 
     // Painting (also used by the header and the item delegate).
     void PaintHeaderSection(QPainter& painter, int index, QRect rect, bool selected,
@@ -195,6 +214,8 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     // Reads the stored values of this view; the extended view adds its own.
     virtual void StoreSettingsTo(TEZRegistry& registry);
     virtual void LoadSettingsFrom(TEZRegistry& registry);
+    virtual void DoEditCanceled(int item);
+    virtual void DoGetImageIndex(int item);
     void UpdateSortIndicator();
     void ApplyColumnResizeModes();
     virtual bool ColumnResizable(int column) const;
@@ -204,6 +225,15 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     TLVCellInfo VirtualCell(int, int, TLVVMMaskItems) override { return {}; }
     QString CellTip(int item, int subItem, const QString& current) override;
     void CheckClicked(int, bool) override {}
+    void ItemImageAsked(int item) override;
+    // Item mode: OnEdited, the caption, then a resort (AutoResort).
+    bool CaptionEdited(int item, QString& text) override;
+    std::uint32_t ExtraStates(int item) override;
+    using QTreeView::edit;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // The item whose caption is being edited, or -1.
+    int EditedItem() const { return editedItem_; }
 
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
@@ -218,6 +248,8 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     TSortSeparators separators_ = TSortSeparators::Current();
     const Clock* clock_ = &steadyClock();
     TImageList* smallImages_ = nullptr;
+    TImageList* stateImages_ = nullptr;
+    int editedItem_ = -1;
     bool resortPending_ = false;
     int updateCount_ = 0;
     TLVStyle style_ = lvStandard;

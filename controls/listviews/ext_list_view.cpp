@@ -1,6 +1,10 @@
 #include "controls/listviews/ext_list_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "controls/qt_text.h"
@@ -36,16 +40,15 @@ std::vector<int> ParseColumnOrder(const QString& stored, int columnCount) {
 
 TCustomExtListView::TCustomExtListView(QWidget* parent) : TCustomEnhListView(parent) {
     connect(this, &QAbstractItemView::activated, this, [this] { ItemActivate(); });
-    connect(this, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
-        if (!HasExtendedStyle(lvxTrackSelect)) {
-            return;
-        }
-        int item = index.row();
-        const QPoint location = viewport()->mapFromGlobal(QCursor::pos());
-        if (HotTrack(item, index.column() - 1, location)) {
-            SelectOnly(item);
-        }
-    });
+    connect(this, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { HoverEntered(index); });
+    connect(this, &QAbstractItemView::viewportEntered, this, [this] { hoverItem_ = -1; });
+    hoverTimer_.setSingleShot(true);
+    connect(&hoverTimer_, &QTimer::timeout, this, [this] { HoverCheck(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                SelectionChanged(selected, deselected);
+            });
     ApplyExtendedStyles();
 }
 
@@ -85,7 +88,292 @@ void TCustomExtListView::SetVirtualMode(bool on) {
 
 void TCustomExtListView::SetItemCountEx(int count, int flags) {
     itemCountFlags_ = flags;
+    virtualStates_.clear();
+    lastCacheHint_ = {-1, -1};
     Model().SetVirtualCount(count);
+}
+
+// --- Items by state.
+
+std::uint32_t TCustomExtListView::ItemStates(int item) const {
+    if (item < 0 || item >= ItemCount()) {
+        return 0;
+    }
+    std::uint32_t states = const_cast<TCustomExtListView*>(this)->ExtraStates(item);
+    if (IsItemSelected(item)) {
+        states |= lvisSelected;
+    }
+    if (FocusedItem() == item) {
+        states |= lvisFocused;
+    }
+    return states;
+}
+
+int TCustomExtListView::GetNextItemIndex(int start, std::uint32_t direction,
+                                         std::uint32_t states) const {
+    const int count = ItemCount();
+    int step = 1;
+    if (direction == lvniAbove) {
+        step = -1;
+    } else if (direction != lvniAll && direction != lvniBelow) {
+        return -1;  // a report has nothing left or right of an item
+    }
+    for (int item = start < 0 && step > 0 ? 0 : start + step; item >= 0 && item < count;
+         item += step) {
+        if ((ItemStates(item) & states) == states) {
+            return item;
+        }
+    }
+    return -1;
+}
+
+void TCustomExtListView::SetItemStateIndex(int index, std::uint32_t states, bool on) {
+    if (index < 0 || index >= ItemCount()) {
+        return;
+    }
+    if (states & lvisSelected) {
+        SetItemSelected(index, on);
+    }
+    if (states & lvisFocused) {
+        SetFocusedItem(on ? index : (FocusedItem() == index ? -1 : FocusedItem()));
+    }
+    const std::uint32_t extra = states & (lvisCut | lvisDropHilited);
+    if (extra != 0) {
+        std::uint32_t& bits = VirtualMode() ? virtualStates_[index] : Model().Item(index).StateBits;
+        bits = on ? bits | extra : bits & ~extra;
+        Model().ItemChanged(index);
+    }
+}
+
+std::uint32_t TCustomExtListView::ExtraStates(int item) {
+    if (!VirtualMode()) {
+        return TCustomEnhListView::ExtraStates(item);
+    }
+    const auto found = virtualStates_.find(item);
+    return found == virtualStates_.end() ? 0 : found->second;
+}
+
+// --- Hot tracking, marquee and the selection mark.
+
+void TCustomExtListView::HoverEntered(const QModelIndex& index) {
+    if (!HasExtendedStyle(lvxTrackSelect) || !index.isValid()) {
+        return;
+    }
+    if (index.row() == hoverItem_) {
+        hoverSubItem_ = index.column() - 1;
+        return;  // still resting on the same item
+    }
+    hoverItem_ = index.row();
+    hoverSubItem_ = index.column() - 1;
+    hoverSince_ = ViewClock().nowMs();
+    hoverTimer_.start(hoverTime_ < 0 ? kDefaultHoverTime : hoverTime_);
+    HoverCheck();
+}
+
+void TCustomExtListView::HoverCheck() {
+    if (hoverItem_ < 0 || hoverItem_ >= ItemCount()) {
+        return;
+    }
+    const Millis hoverTime = hoverTime_ < 0 ? kDefaultHoverTime : hoverTime_;
+    if (ViewClock().nowMs() - hoverSince_ < hoverTime) {
+        return;
+    }
+    int item = hoverItem_;
+    hoverItem_ = -1;
+    hoverTimer_.stop();
+    const QPoint location = viewport()->mapFromGlobal(QCursor::pos());
+    if (HotTrack(item, hoverSubItem_, location)) {
+        SelectOnly(item);
+    }
+}
+
+bool TCustomExtListView::MarqueeBegin() {
+    bool canBegin = true;
+    if (OnMarqueeBegin) {
+        OnMarqueeBegin(*this, canBegin);
+    }
+    return canBegin;
+}
+
+void TCustomExtListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool multi = selectionMode() == QAbstractItemView::ExtendedSelection ||
+                       selectionMode() == QAbstractItemView::MultiSelection;
+    marqueeRefused_ = false;
+    if (event->button() == Qt::LeftButton && !index.isValid() && multi && !MarqueeBegin()) {
+        // The click still clears the selection; the drag after it selects nothing.
+        marqueeRefused_ = true;
+        ClearSelectedItems();
+        event->accept();
+        return;
+    }
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (event->button() == Qt::LeftButton && index.isValid() && shift && multi &&
+        selectionMark_ >= 0 && selectionMark_ < ItemCount()) {
+        // The range runs from the selection mark to the clicked item.
+        const int from = std::min(selectionMark_, index.row());
+        const int to = std::max(selectionMark_, index.row());
+        const bool keep = (event->modifiers() & Qt::ControlModifier) != 0;
+        extendingSelection_ = true;
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(
+            QItemSelection(Model().index(from, 0),
+                           Model().index(to, std::max(0, ColumnCount() - 1))),
+            (keep ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                QItemSelectionModel::Rows);
+        extendingSelection_ = false;
+        event->accept();
+        return;
+    }
+    extendingSelection_ = shift;
+    TCustomEnhListView::mousePressEvent(event);
+    extendingSelection_ = false;
+}
+
+void TCustomExtListView::mouseMoveEvent(QMouseEvent* event) {
+    if (marqueeRefused_ && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    TCustomEnhListView::mouseMoveEvent(event);
+    HoverCheck();
+}
+
+void TCustomExtListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (marqueeRefused_) {
+        marqueeRefused_ = false;
+        event->accept();
+        return;
+    }
+    TCustomEnhListView::mouseReleaseEvent(event);
+}
+
+void TCustomExtListView::keyPressEvent(QKeyEvent* event) {
+    extendingSelection_ = (event->modifiers() & Qt::ShiftModifier) != 0;
+    TCustomEnhListView::keyPressEvent(event);
+    extendingSelection_ = false;
+}
+
+void TCustomExtListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    TCustomEnhListView::currentChanged(current, previous);
+    if (!extendingSelection_ && current.isValid()) {
+        selectionMark_ = current.row();
+    }
+}
+
+// --- Virtual mode.
+
+void TCustomExtListView::paintEvent(QPaintEvent* event) {
+    if (VirtualMode() && ItemCount() > 0) {
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+        TNMCacheHint hint;
+        hint.From = top.isValid() ? top.row() : 0;
+        hint.To = bottom.isValid() ? bottom.row() : ItemCount() - 1;
+        if (hint.From != lastCacheHint_.From || hint.To != lastCacheHint_.To) {
+            lastCacheHint_ = hint;
+            VMCacheHint(hint);
+        }
+    }
+    TCustomEnhListView::paintEvent(event);
+}
+
+void TCustomExtListView::keyboardSearch(const QString& search) {
+    if (!VirtualMode()) {
+        TCustomEnhListView::keyboardSearch(search);
+        return;
+    }
+    // Asking every cell of a virtual list for its text would cost the whole list: the form
+    // finds the item.
+    const Millis now = ViewClock().nowMs();
+    if (findText_.isEmpty() || now - lastFindTime_ > 1000) {
+        findText_.clear();
+    }
+    findText_ += search;
+    lastFindTime_ = now;
+    TNMFindItem find;
+    const int focused = FocusedItem();
+    // A new search starts after the focused item, a longer text at it.
+    find.Start = findText_.size() == search.size() ? focused + 1 : std::max(0, focused);
+    if (find.Start >= ItemCount()) {
+        find.Start = 0;
+    }
+    find.Text = findText_;
+    const int found = VMFindItem(find);
+    if (found >= 0 && found < ItemCount()) {
+        SelectOnly(found);
+    }
+}
+
+void TCustomExtListView::VMCacheHint(TNMCacheHint& hint) {
+    if (OnVMCacheHint) {
+        OnVMCacheHint(*this, hint);
+    }
+}
+
+int TCustomExtListView::VMFindItem(TNMFindItem& find) {
+    int found = -1;
+    if (OnVMFindItem) {
+        OnVMFindItem(*this, find, found);
+    }
+    return found;
+}
+
+void TCustomExtListView::VMStateChanged(TNMODStateChange& change) {
+    if (OnVMStateChanged) {
+        OnVMStateChanged(*this, change);
+    }
+}
+
+void TCustomExtListView::SelectionChanged(const QItemSelection& selected,
+                                          const QItemSelection& deselected) {
+    if (!VirtualMode() || !OnVMStateChanged) {
+        return;
+    }
+    // One notice per run of neighbouring rows.
+    auto report = [this](const QItemSelection& ranges, std::uint32_t newState,
+                         std::uint32_t oldState) {
+        std::vector<std::pair<int, int>> runs;
+        for (const QItemSelectionRange& range : ranges) {
+            runs.emplace_back(range.top(), range.bottom());
+        }
+        std::sort(runs.begin(), runs.end());
+        std::vector<std::pair<int, int>> merged;
+        for (const auto& run : runs) {
+            if (!merged.empty() && run.first <= merged.back().second + 1) {
+                merged.back().second = std::max(merged.back().second, run.second);
+            } else {
+                merged.push_back(run);
+            }
+        }
+        for (const auto& [from, to] : merged) {
+            TNMODStateChange change{from, to, newState, oldState};
+            VMStateChanged(change);
+        }
+    };
+    report(deselected, 0, lvisSelected);
+    report(selected, lvisSelected, 0);
+}
+
+void TCustomExtListView::VMCaptionEdited(int item, bool canceled, const QString& text) {
+    if (OnVMCaptionEdited) {
+        OnVMCaptionEdited(*this, item, canceled, text);
+    }
+}
+
+bool TCustomExtListView::CaptionEdited(int item, QString& text) {
+    if (!VirtualMode()) {
+        return TCustomEnhListView::CaptionEdited(item, text);
+    }
+    VMCaptionEdited(item, false, text);
+    return false;
+}
+
+void TCustomExtListView::DoEditCanceled(int item) {
+    if (VirtualMode()) {
+        VMCaptionEdited(item, true, QString());
+    }
+    TCustomEnhListView::DoEditCanceled(item);
 }
 
 bool TCustomExtListView::GetColumnOrder(std::vector<int>& order) const {

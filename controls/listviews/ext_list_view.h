@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QTimer>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/listviews/enh_list_view.h"
@@ -35,10 +37,24 @@ class TCustomExtListView : public TCustomEnhListView {
     void SetItemCountEx(int count, int flags = 0);
     int ItemCountFlags() const { return itemCountFlags_; }
 
+    // How long the pointer rests on an item before hot tracking (lvxTrackSelect) selects
+    // it; -1 is the system's default (kDefaultHoverTime).
+    static constexpr int kDefaultHoverTime = 400;
     int HoverTime() const { return hoverTime_; }
     void SetHoverTime(int ms) { hoverTime_ = ms; }
+    // The item a Shift-click selects from (-1: none); a click without Shift moves it.
     int SelectionMark() const { return selectionMark_; }
     void SetSelectionMark(int index) { selectionMark_ = index; }
+
+    // --- Items by state.
+    // The next item from `start` (-1: from the first) towards `direction` (lvniAll and
+    // lvniBelow go on in index order, lvniAbove back; a report lists nothing left or right)
+    // that has every state of `states` (TLVItemState bits; 0: any item); -1 for none.
+    int GetNextItemIndex(int start, std::uint32_t direction, std::uint32_t states) const;
+    // Sets (`on`) or clears the states of one item.
+    void SetItemStateIndex(int index, std::uint32_t states, bool on);
+    // Every TLVItemState an item has.
+    std::uint32_t ItemStates(int item) const;
 
     // --- Columns: order, header images, resizing.
     // Column indexes in display order; false without columns.
@@ -70,6 +86,17 @@ class TCustomExtListView : public TCustomEnhListView {
         OnInfoTip;
     std::function<void(TCustomExtListView&, int item, int subItem, TLVCellInfo& info)>
         OnVMGetItemInfo;
+    // A drag on no item is about to select by a marquee; clear canBegin to refuse it.
+    std::function<void(TCustomExtListView&, bool& canBegin)> OnMarqueeBegin;
+    // Virtual mode: the items about to be shown.
+    std::function<void(TCustomExtListView&, TNMCacheHint& hint)> OnVMCacheHint;
+    // Virtual mode: a user types in the list; `found` (-1 at first) names the item to go to.
+    std::function<void(TCustomExtListView&, TNMFindItem& find, int& found)> OnVMFindItem;
+    // Virtual mode: the selection of a range of items changed.
+    std::function<void(TCustomExtListView&, TNMODStateChange& change)> OnVMStateChanged;
+    // Virtual mode: a caption edit ended (cancelled: without a text).
+    std::function<void(TCustomExtListView&, int item, bool canceled, const QString& text)>
+        OnVMCaptionEdited;
 
   protected:
     virtual void ItemChecked(int item, bool checked);
@@ -77,6 +104,22 @@ class TCustomExtListView : public TCustomEnhListView {
     virtual bool HotTrack(int& item, int subItem, QPoint location);
     // One cell of a virtual view; the base fires OnVMGetItemInfo.
     virtual void VMGetItemInfo(int item, int subItem, TLVCellInfo& info);
+    virtual bool MarqueeBegin();
+    virtual void VMCacheHint(TNMCacheHint& hint);
+    virtual int VMFindItem(TNMFindItem& find);
+    virtual void VMStateChanged(TNMODStateChange& change);
+    virtual void VMCaptionEdited(int item, bool canceled, const QString& text);
+
+    bool CaptionEdited(int item, QString& text) override;
+    void DoEditCanceled(int item) override;
+    std::uint32_t ExtraStates(int item) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
     TLVCellInfo VirtualCell(int item, int subItem, TLVVMMaskItems mask) override;
     QString CellTip(int item, int subItem, const QString& current) override;
@@ -87,11 +130,29 @@ class TCustomExtListView : public TCustomEnhListView {
 
   private:
     void ApplyExtendedStyles();
+    void HoverEntered(const QModelIndex& index);
+    // Hot tracking selects the item under the pointer once it rested there the hover time.
+    void HoverCheck();
+    void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
     TLVExtendedStyles extendedStyles_ = lvxInfoTip;
     int itemCountFlags_ = 0;
     int hoverTime_ = -1;
     int selectionMark_ = -1;
+    // While a Shift press or key extends the selection, the mark stays.
+    bool extendingSelection_ = false;
+    // A refused marquee: the drag that follows selects nothing.
+    bool marqueeRefused_ = false;
+    // The item under the resting pointer, and since when.
+    int hoverItem_ = -1;
+    int hoverSubItem_ = -1;
+    Millis hoverSince_ = 0;
+    QTimer hoverTimer_;
+    TNMCacheHint lastCacheHint_{-1, -1};
+    QString findText_;
+    Millis lastFindTime_ = 0;
+    // Cut and drop-highlighted items of a virtual view (the items hold their own).
+    std::unordered_map<int, std::uint32_t> virtualStates_;
 };
 
 class TdfsExtListView : public TCustomExtListView {

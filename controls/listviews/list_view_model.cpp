@@ -1,5 +1,7 @@
 #include "controls/listviews/list_view_model.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
 #include "controls/image_list.h"
@@ -20,6 +22,25 @@ int TListItem::Image(int column) const {
     const auto sub = static_cast<std::size_t>(column - 1);
     return sub < SubItemImages.size() ? SubItemImages[sub] : -1;
 }
+
+namespace {
+
+// Cut items show ghosted, drop targets highlighted.
+QVariant extraStateColour(std::uint32_t states, int role) {
+    const QPalette palette = QGuiApplication::palette();
+    if (role == Qt::ForegroundRole && (states & lvisDropHilited) != 0) {
+        return palette.brush(QPalette::HighlightedText);
+    }
+    if (role == Qt::ForegroundRole && (states & lvisCut) != 0) {
+        return palette.brush(QPalette::Disabled, QPalette::Text);
+    }
+    if (role == Qt::BackgroundRole && (states & lvisDropHilited) != 0) {
+        return palette.brush(QPalette::Highlight);
+    }
+    return {};
+}
+
+}  // namespace
 
 TListViewModel::TListViewModel(TListCellSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source) {}
@@ -83,6 +104,15 @@ void TListViewModel::SetItems(std::vector<TListItem> items) {
 
 void TListViewModel::SetSubItemImages(bool on) {
     subItemImages_ = on;
+    AllItemsChanged();
+}
+
+void TListViewModel::SetStateImages(const TImageList* states) {
+    stateImages_ = states;
+    AllItemsChanged();
+}
+
+void TListViewModel::AllItemsChanged() {
     if (ItemCount() > 0 && ColumnCount() > 0) {
         emit dataChanged(index(0, 0), index(ItemCount() - 1, ColumnCount() - 1));
     }
@@ -131,19 +161,24 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const int column = index.column();
     const bool wantsCheck = role == Qt::CheckStateRole && column == 0 && checkBoxes_;
+    const bool wantsStateImage =
+        role == kStateImageRole && column == 0 && stateImages_ != nullptr && !checkBoxes_;
     if (role == Qt::TextAlignmentRole) {
         return column < ColumnCount()
                    ? QVariant::fromValue(Column(column).Alignment | Qt::AlignVCenter)
                    : QVariant();
     }
+    if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
+        return extraStateColour(source_.ExtraStates(row), role);
+    }
     if (virtual_) {
         TLVVMMaskItems mask = 0;
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
             mask = lvifText;
         } else if (role == Qt::DecorationRole && smallImages_ != nullptr &&
                    (column == 0 || subItemImages_)) {
             mask = lvifImage;
-        } else if (wantsCheck) {
+        } else if (wantsCheck || wantsStateImage) {
             mask = lvifState;
         }
         if (mask == 0) {
@@ -154,6 +189,10 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
             return cell.Image >= 0 ? QVariant(smallImages_->Icon(cell.Image)) : QVariant();
         }
         if (mask == lvifState) {
+            // The answer is a state-image index: 1 the first image, 0 none.
+            if (wantsStateImage) {
+                return cell.State - 1;
+            }
             return cell.State == kStateChecked ? Qt::Checked : Qt::Unchecked;
         }
         if (role == Qt::ToolTipRole) {
@@ -161,27 +200,43 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
         }
         return cell.Text;
     }
-    const TListItem& item = Item(row);
     switch (role) {
         case Qt::DisplayRole:
-            return item.Text(column);
+        case Qt::EditRole:
+            return Item(row).Text(column);
         case Qt::ToolTipRole:
-            return infoTips_ ? QVariant(source_.CellTip(row, column, item.Text(column)))
+            return infoTips_ ? QVariant(source_.CellTip(row, column, Item(row).Text(column)))
                              : QVariant();
         case Qt::DecorationRole:
-            if (smallImages_ != nullptr && (column == 0 || subItemImages_) &&
-                item.Image(column) >= 0) {
-                return smallImages_->Icon(item.Image(column));
+            if (smallImages_ == nullptr || (column != 0 && !subItemImages_)) {
+                return {};
+            }
+            if (column == 0) {
+                source_.ItemImageAsked(row);
+            }
+            if (Item(row).Image(column) >= 0) {
+                return smallImages_->Icon(Item(row).Image(column));
             }
             return {};
         case Qt::CheckStateRole:
-            return wantsCheck ? QVariant(item.Checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+            return wantsCheck ? QVariant(Item(row).Checked ? Qt::Checked : Qt::Unchecked)
+                              : QVariant();
+        case kStateImageRole:
+            return wantsStateImage ? QVariant(Item(row).StateIndex) : QVariant();
         default:
             return {};
     }
 }
 
 bool TListViewModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && editable_ && index.isValid() && index.column() == 0) {
+        QString text = value.toString();
+        if (source_.CaptionEdited(index.row(), text) && !virtual_) {
+            Item(index.row()).Caption = text;
+            ItemChanged(index.row());
+        }
+        return true;
+    }
     if (role != Qt::CheckStateRole || !checkBoxes_ || !index.isValid() || index.column() != 0) {
         return false;
     }
@@ -202,6 +257,9 @@ Qt::ItemFlags TListViewModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index) | Qt::ItemNeverHasChildren;
     if (checkBoxes_ && index.column() == 0) {
         f |= Qt::ItemIsUserCheckable;
+    }
+    if (editable_ && index.column() == 0) {
+        f |= Qt::ItemIsEditable;
     }
     return f;
 }

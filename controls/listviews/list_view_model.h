@@ -24,6 +24,11 @@ struct TListItem {
     // Images of the sub-items (index 0 the first sub-item); -1 or missing for none.
     std::vector<int> SubItemImages;
     bool Checked = false;
+    // The item's image of the state images (0-based); -1 for none.
+    int StateIndex = -1;
+    // The states a program gives an item besides selection and focus (lvisCut,
+    // lvisDropHilited).
+    std::uint32_t StateBits = 0;
     // The record a data-bound row shows, and its place in the last sort.
     std::optional<TDBRowInfoClass> RowInfo;
     std::int32_t SortPosition = 0;
@@ -61,6 +66,14 @@ class TListCellSource {
     virtual QString CellTip(int item, int subItem, const QString& current) = 0;
     // A check box was clicked; the view decides what it means.
     virtual void CheckClicked(int item, bool checked) = 0;
+    // The image of an item's caption is about to be shown (item mode): the view may let the
+    // form set it first.
+    virtual void ItemImageAsked(int item) = 0;
+    // A caption edit ended with `text`; answers whether an item's caption takes it (item
+    // mode), or passes it on (virtual mode).
+    virtual bool CaptionEdited(int item, QString& text) = 0;
+    // The cut and drop-highlighted states of an item (TLVItemState bits).
+    virtual std::uint32_t ExtraStates(int item) = 0;
 
   protected:
     ~TListCellSource() = default;
@@ -68,6 +81,9 @@ class TListCellSource {
 
 class TListViewModel : public QAbstractTableModel {
   public:
+    // The index of an item's state image (0-based, -1 for none).
+    static constexpr int kStateImageRole = Qt::UserRole + 1;
+
     explicit TListViewModel(TListCellSource& source, QObject* parent = nullptr);
 
     // --- Columns.
@@ -112,6 +128,13 @@ class TListViewModel : public QAbstractTableModel {
     void SetSubItemImages(bool on);
     bool SubItemImages() const { return subItemImages_; }
     void SetImages(const TImageList* small) { smallImages_ = small; }
+    void SetStateImages(const TImageList* states);
+    const TImageList* StateImages() const { return stateImages_; }
+    // Whether captions may be edited (label editing).
+    void SetEditable(bool on) { editable_ = on; }
+    bool Editable() const { return editable_; }
+    // Shows every item afresh.
+    void AllItemsChanged();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -130,6 +153,8 @@ class TListViewModel : public QAbstractTableModel {
     bool infoTips_ = true;
     bool subItemImages_ = false;
     const TImageList* smallImages_ = nullptr;
+    const TImageList* stateImages_ = nullptr;
+    bool editable_ = false;
 };
 
 template <class Less>

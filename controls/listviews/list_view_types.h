@@ -2,6 +2,7 @@
 // the parts of a cell that a virtual view is asked for.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 namespace korvane {
@@ -43,6 +44,43 @@ enum TLVVMMaskItem : std::uint32_t {
     lvifIndent = 16,
 };
 using TLVVMMaskItems = std::uint32_t;
+
+// Item states as GetNextItemIndex and SetItemStateIndex name them (the list-view state bits).
+enum TLVItemState : std::uint32_t {
+    lvisFocused = 0x1,
+    lvisSelected = 0x2,
+    lvisCut = 0x4,
+    lvisDropHilited = 0x8,
+};
+// Where GetNextItemIndex looks from its start item (the list-view's next-item flags).
+enum TLVNextItemDirection : std::uint32_t {
+    lvniAll = 0,
+    lvniToLeft = 0x100,
+    lvniToRight = 0x200,
+    lvniAbove = 0x400,
+    lvniBelow = 0x800,
+};
+
+// Virtual mode: the range of items about to be shown.
+struct TNMCacheHint {
+    int From = 0;
+    int To = -1;
+};
+// Virtual mode: an incremental search (a user typing in the list). Start is the item the
+// search starts at; Wrap: go on from the first item after the last.
+struct TNMFindItem {
+    int Start = 0;
+    QString Text;
+    bool Partial = true;
+    bool Wrap = true;
+};
+// Virtual mode: the states of a range of items changed.
+struct TNMODStateChange {
+    int From = 0;
+    int To = 0;
+    std::uint32_t NewState = 0;
+    std::uint32_t OldState = 0;
+};
 
 enum TColumnImageAlign : std::uint8_t { ciaLeftOfText, ciaRightOfText };
 

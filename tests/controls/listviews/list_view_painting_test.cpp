@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include "controls/image_list.h"
 #include "controls/listviews/ext_list_view.h"
@@ -175,18 +176,35 @@ TEST_F(PaintFixture, SubItemImagesShowOnlyWithTheirStyle) {
     EXPECT_FALSE(view.Model().data(cell, Qt::DecorationRole).isNull());
 }
 
-TEST_F(PaintFixture, HotTrackingSelectsWhatTheHandlerAllows) {
+// The pointer resting on an item for the hover time selects it, when the handler allows.
+TEST_F(PaintFixture, HotTrackingSelectsWhatTheHandlerAllowsOnceThePointerRests) {
+    ManualClock clock(1000);
+    view.SetClock(clock);
     view.SetExtendedStyles(lvxTrackSelect);
+    view.SetHoverTime(500);
     std::vector<int> hovered;
     view.OnHotTrack = [&](TCustomExtListView&, int& item, int, QPoint, bool& allow) {
         hovered.push_back(item);
         allow = item != 2;
     };
-    emit view.entered(view.Model().index(1, 0));
+    const auto rest = [&](int row, int column, Millis ms) {
+        const QPoint at = view.visualRect(view.Model().index(row, column)).center();
+        QTest::mouseMove(view.viewport(), at);
+        clock.advance(ms);
+        QTest::mouseMove(view.viewport(), at + QPoint(1, 0));
+    };
+    rest(1, 0, 200);
+    EXPECT_TRUE(view.SelectedItems().empty()) << "not before the hover time";
+    rest(1, 1, 300);  // the same item, another cell: the rest goes on
     EXPECT_EQ(view.SelectedItems(), std::vector<int>{1});
-    emit view.entered(view.Model().index(2, 1));
+    rest(2, 1, 600);
+    EXPECT_EQ(view.SelectedItems(), std::vector<int>{1}) << "the handler refused item 2";
+    rest(0, 0, 499);
     EXPECT_EQ(view.SelectedItems(), std::vector<int>{1});
     EXPECT_EQ(hovered, (std::vector<int>{1, 2}));
+    view.SetHoverTime(-1);  // the system's default
+    rest(0, 0, TCustomExtListView::kDefaultHoverTime);
+    EXPECT_EQ(view.SelectedItems(), std::vector<int>{0});
 }
 
 TEST_F(PaintFixture, ColumnWidthsGoThroughTheSettingsHelpersAndAutoSave) {
