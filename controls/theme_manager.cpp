@@ -25,6 +25,7 @@
 #include <mutex>
 
 #include "controls/graphic_control.h"
+#include "controls/themed_check_list_delegate.h"
 #include "controls/trace_exception.h"
 #include "controls/xp_button_painter.h"
 #include "controls/xp_push_button.h"
@@ -539,6 +540,9 @@ void TThemeManager::AddToList(TWindowProcList& list, QWidget* control) {
     if (!list.Add(control)) {
         return;
     }
+    if (list.ControlClass() == ccCheckListBox) {
+        ThemeCheckList(control, true);
+    }
     control->installEventFilter(this);
     QObject::connect(control, &QObject::destroyed, this,
                      [this](QObject* gone) { ControlDestroyed(gone); });
@@ -548,6 +552,9 @@ void TThemeManager::RemoveFromLists(const QObject* control) {
     for (TWindowProcList& list : lists_) {
         if (list.Remove(control)) {
             auto* live = const_cast<QObject*>(control);
+            if (list.ControlClass() == ccCheckListBox) {
+                ThemeCheckList(static_cast<QWidget*>(live), false);
+            }
             live->removeEventFilter(this);
             QObject::disconnect(live, &QObject::destroyed, this, nullptr);
         }
@@ -660,6 +667,9 @@ bool TThemeManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TThemeManager::ControlProcedure(QWidget* control, TThemedControlClass cls, QEvent* event) {
+    if (control == paintingItself_ && event->type() == QEvent::Paint) {
+        return false;  // the control's own painting inside PaintAround
+    }
     const bool handled = DoControlMessage(control, event);
     if (handled && cls != ccCheckListBox) {
         return true;
@@ -754,17 +764,12 @@ bool TThemeManager::ControlProcedure(QWidget* control, TThemedControlClass cls, 
             QPainter painter(panel);
             QRect r = panel->rect();
             const int bevel = panel->frameShape() == QFrame::NoFrame ? 0 : panel->lineWidth();
-            const QColor light = panel->palette().color(QPalette::Light);
-            const QColor dark = panel->palette().color(QPalette::Dark);
-            const bool raised = panel->frameShadow() != QFrame::Sunken;
+            // Raised: highlight top and left, shadow bottom and right; lowered the other way.
+            const int edge =
+                panel->frameShadow() != QFrame::Sunken ? BDR_RAISEDINNER : BDR_SUNKENOUTER;
             for (int i = 0; i < bevel; ++i) {
-                painter.setPen(raised ? light : dark);
-                painter.drawLine(r.left(), r.bottom(), r.left(), r.top());
-                painter.drawLine(r.left(), r.top(), r.right(), r.top());
-                painter.setPen(raised ? dark : light);
-                painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
-                painter.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
-                r.adjust(1, 1, -1, -1);
+                ThemeServices().DrawPartEdge(painter, ButtonDetails(2), r, edge,
+                                             BF_RECT | BF_ADJUST, &r);
             }
             ThemeServices().DrawParentPart(panel, painter, ButtonDetails(2), false, r);
             return true;
@@ -793,7 +798,12 @@ bool TThemeManager::ControlProcedure(QWidget* control, TThemedControlClass cls, 
                 return true;
             }
             return false;
+        case ccTrackBar:
+            return type == QEvent::Paint && PaintTrackBar(control, event);
+        case ccWinControl:
+            return type == QEvent::Paint && PaintWinControl(control, event);
         default:
+            // Check-list boxes draw their items through the manager's delegate.
             return false;
     }
 }
@@ -859,7 +869,9 @@ void TThemeManager::PaintButton(QWidget* control, int element, bool focused, con
 
     painter.setPen(element == 5 ? control->palette().color(QPalette::Disabled, QPalette::ButtonText)
                                 : control->palette().color(QPalette::ButtonText));
-    painter.drawText(parts.TextBounds, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+    const int mnemonic =
+        AcceleratorCuesShown(control) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    painter.drawText(parts.TextBounds, Qt::AlignCenter | mnemonic, caption);
     if (imageWidth > 0) {
         QImage frame = glyph.copy(image * imageWidth, 0, imageWidth, glyph.height())
                            .convertToFormat(QImage::Format_ARGB32);
@@ -867,7 +879,7 @@ void TThemeManager::PaintButton(QWidget* control, int element, bool focused, con
         painter.drawImage(parts.GlyphPos, frame);
     }
     painter.restore();
-    if (focused) {
+    if (focused && FocusCuesShown(control)) {
         QStyleOptionFocusRect option;
         option.initFrom(control);
         option.rect = content;
@@ -903,7 +915,8 @@ void TThemeManager::PaintGroupBox(QWidget* control, QPainter& painter) {
         captionRect = captionRect.united(tickRect);
     } else if (!caption.isEmpty()) {
         const QFontMetrics m = painter.fontMetrics();
-        captionRect = QRect(QPoint(8, 0), QSize(m.horizontalAdvance(caption), m.height()));
+        const int width = m.boundingRect(QRect(), Qt::TextShowMnemonic, caption).width();
+        captionRect = QRect(QPoint(8, 0), QSize(width, m.height()));
     }
     QRect frame = box->rect();
     frame.setTop(captionRect.top() + captionRect.height() / 2);
@@ -923,8 +936,10 @@ void TThemeManager::PaintGroupBox(QWidget* control, QPainter& painter) {
             box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box));
     }
     if (!caption.isEmpty()) {
+        const int mnemonic =
+            AcceleratorCuesShown(box) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
         ThemeServices().DrawPartText(painter, details, caption, captionRect,
-                                     box->isCheckable() ? int(Qt::AlignVCenter) : 0);
+                                     (box->isCheckable() ? int(Qt::AlignVCenter) : 0) | mnemonic);
     }
     painter.restore();
 }
@@ -944,14 +959,28 @@ void TThemeManager::HandleFocusKey(QWidget* control, int key) {
         case Qt::Key_Right:
         case Qt::Key_Down:
             form->setProperty("showFocusCues", true);
+            // Qt's own controls draw their focus frames from here on as well.
+            form->setAttribute(Qt::WA_KeyboardFocusChange);
+            form->update();
             break;
         case Qt::Key_Alt:
             form->setProperty("showAcceleratorCues", true);
             InvalidateStaticTexts(form);
+            form->update();
             break;
         default:
             break;
     }
+}
+
+bool TThemeManager::FocusCuesShown(const QWidget* control) {
+    const QWidget* form = control->window();
+    return form->property("showFocusCues").toBool() ||
+           form->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+bool TThemeManager::AcceleratorCuesShown(const QWidget* control) {
+    return control->window()->property("showAcceleratorCues").toBool();
 }
 
 void TThemeManager::InvalidateStaticTexts(QWidget* control) {

@@ -147,6 +147,9 @@ class TThemeManager : public QObject {
     virtual bool DoControlMessage(QWidget* control, QEvent* event);
     virtual void DoOnThemeChange();
     virtual void BecomeMainManager();
+    // Controls that scroll their content (scroll areas, grids, rich texts): the window-control
+    // procedure draws their parent's background behind them.
+    virtual bool IsScrollingKind(const QWidget* control) const;
 
     // A further listener, asked after OnControlMessage; answers its entry's id. A listener
     // that throws is removed, and the one after it is asked for the same event.
@@ -162,8 +165,11 @@ class TThemeManager : public QObject {
     std::size_t WaitingForms() const { return waiting_.size(); }
 
     // Turns on the form's keyboard cues: focus rectangles for Tab and the arrows,
-    // accelerator underlines for Alt (then repaints the form's static texts).
+    // accelerator underlines for Alt (then repaints the form's static texts). Until then the
+    // controls the manager paints show neither.
     void HandleFocusKey(QWidget* control, int key);
+    static bool FocusCuesShown(const QWidget* control);
+    static bool AcceleratorCuesShown(const QWidget* control);
     void InvalidateStaticTexts(QWidget* control);
     // Dialog texture for every control below the forms, transparent labels with
     // toSetTransparency, tool buttons without mouse capture with both flags.
@@ -174,6 +180,10 @@ class TThemeManager : public QObject {
                      QPainter& painter);
     void PaintGroupBox(QWidget* groupBox, QPainter& painter);
     void PaintParentBackground(QWidget* control, QPainter& painter);
+    // The procedures of track bars and of other window controls on a paint: what they draw
+    // before and after the control paints itself (through PaintAround).
+    bool PaintTrackBar(QWidget* slider, QEvent* paint);
+    bool PaintWinControl(QWidget* control, QEvent* paint);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -183,6 +193,10 @@ class TThemeManager : public QObject {
     friend class ApplicationFilter;
 
     bool ApplicationHook(QEvent* event);
+    // Paints `before`, lets the control paint itself with the same event, then `after`.
+    void PaintAround(QWidget* control, QEvent* paint, const std::function<void(QPainter&)>& before,
+                     const std::function<void(QPainter&)>& after);
+    void ThemeCheckList(QWidget* list, bool on);
     bool ControlProcedure(QWidget* control, TThemedControlClass cls, QEvent* event);
     void NoteNewForm(QWidget* form);
     void DrainWaitingForms();
@@ -211,6 +225,8 @@ class TThemeManager : public QObject {
     bool subordinate_ = false;
     bool hooked_ = false;
     bool collectPosted_ = false;
+    // The control whose own painting runs inside PaintAround.
+    QWidget* paintingItself_ = nullptr;
 };
 
 }  // namespace korvane

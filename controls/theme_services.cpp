@@ -1,8 +1,10 @@
 #include "controls/theme_services.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QScrollBar>
 #include <QStyle>
 #include <memory>
 
@@ -173,6 +175,17 @@ QRect TThemeServices::PartContentRect(const TThemedElementDetails& d, const QRec
     return bounds;
 }
 
+void TThemeServices::DrawPartEdge(QPainter& painter, const TThemedElementDetails& d,
+                                  const QRect& rect, int edge, int flags, QRect* content) {
+    if (content != nullptr) {
+        *content = rect;
+    }
+    if (TVisualStyleLibrary* library = VisualStyleBinding::Library(); Theme(d.Element) != 0) {
+        library->DrawThemeEdge(Theme(d.Element), painter, d.Part, d.State, rect, edge, flags,
+                               content);
+    }
+}
+
 void TThemeServices::DrawParentPart(QWidget* control, QPainter& painter,
                                     const TThemedElementDetails& d, bool onlyIfTransparent,
                                     const QRect& rect) {
@@ -195,7 +208,10 @@ void TThemeServices::PaintClientEdge(QWidget* control, QPainter& painter, bool e
     }
     const QRect outer = control->rect();
     const QRect inner = outer.adjusted(2, 2, -2, -2);
-    if (eraseCorner) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(control);
+    const bool bothBars = area != nullptr && area->horizontalScrollBar()->isVisible() &&
+                          area->verticalScrollBar()->isVisible();
+    if (eraseCorner && bothBars) {
         const int w = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         painter.fillRect(QRect(inner.right() - w + 1, inner.bottom() - w + 1, w, w),
                          control->palette().color(QPalette::Button));

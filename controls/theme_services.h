@@ -89,12 +89,16 @@ class TThemeServices {
     void DrawPartText(QPainter& painter, const TThemedElementDetails& details, const QString& text,
                       const QRect& rect, int flags);
     QRect PartContentRect(const TThemedElementDetails& details, const QRect& bounds);
+    // The borders of `edge` (BDR_..., EDGE_...) on the sides of `flags` (BF_...); `content`
+    // (may be null) takes the rectangle inside them with BF_ADJUST.
+    void DrawPartEdge(QPainter& painter, const TThemedElementDetails& details, const QRect& rect,
+                      int edge, int flags, QRect* content = nullptr);
     // The parent's background behind `control`: always when `onlyIfTransparent` is false,
     // else only where the part lets it show.
     void DrawParentPart(QWidget* control, QPainter& painter, const TThemedElementDetails& details,
                         bool onlyIfTransparent, const QRect& rect);
     // The sunken client edge of a framed control, drawn as the edit class's text field; with
-    // `eraseCorner` the square between two scroll bars takes the button face.
+    // `eraseCorner` the square between two shown scroll bars takes the button face.
     void PaintClientEdge(QWidget* control, QPainter& painter, bool eraseCorner);
 
     // Closes the open handles and recomputes the three flags.

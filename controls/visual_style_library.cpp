@@ -1,8 +1,10 @@
 #include "controls/visual_style_library.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <array>
 #include <mutex>
 
@@ -155,11 +157,64 @@ class QtVisualStyleLibrary : public TVisualStyleLibrary {
         return cls == kButton || cls == kToolbar;
     }
 
+    void DrawThemeEdge(HTHEME, QPainter& painter, int, int, const QRect& rect, int edge, int flags,
+                       QRect* content) override {
+        // The borders from the outside in, each one pixel: the colours of a 3-D edge.
+        const QPalette& p = QApplication::palette();
+        struct Border {
+            bool drawn;
+            QColor topLeft, bottomRight;
+        };
+        const Border borders[] = {
+            {(edge & BDR_RAISEDOUTER) != 0, p.color(QPalette::Midlight), p.color(QPalette::Shadow)},
+            {(edge & BDR_SUNKENOUTER) != 0, p.color(QPalette::Dark), p.color(QPalette::Light)},
+            {(edge & BDR_RAISEDINNER) != 0, p.color(QPalette::Light), p.color(QPalette::Dark)},
+            {(edge & BDR_SUNKENINNER) != 0, p.color(QPalette::Shadow), p.color(QPalette::Midlight)},
+        };
+        QRect r = rect;
+        painter.save();
+        for (int ring = 0; ring < 2; ++ring) {
+            const Border& b = borders[ring * 2].drawn ? borders[ring * 2] : borders[ring * 2 + 1];
+            if (!b.drawn || r.width() < 1 || r.height() < 1) {
+                continue;
+            }
+            if (flags & BF_TOP) {
+                painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), b.topLeft);
+            }
+            if (flags & BF_LEFT) {
+                painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), b.topLeft);
+            }
+            if (flags & BF_BOTTOM) {
+                painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), b.bottomRight);
+            }
+            if (flags & BF_RIGHT) {
+                painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), b.bottomRight);
+            }
+            r.adjust(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0,
+                     flags & BF_BOTTOM ? -1 : 0);
+        }
+        if (flags & BF_MIDDLE) {
+            painter.fillRect(r, p.color(QPalette::Button));
+        }
+        painter.restore();
+        if (content != nullptr) {
+            *content = flags & BF_ADJUST ? r : rect;
+        }
+    }
+
     void DrawThemeParentBackground(QWidget* control, QPainter& painter,
                                    const QRect& rect) override {
-        // The first ancestor that fills its background decides the colour.
+        // The first ancestor that fills its background decides the colour; on a tab page
+        // with the dialog texture, the tab page's body shows.
+        bool textured = hasDialogTexture(control);
         QWidget* w = control->parentWidget();
         while (w != nullptr && !w->autoFillBackground() && !w->isWindow()) {
+            auto* pages = qobject_cast<QTabWidget*>(w->parentWidget());
+            if (textured && pages != nullptr && qobject_cast<QStackedWidget*>(w) != nullptr) {
+                drawTabBody(*pages, *w, *control, painter, rect);
+                return;
+            }
+            textured = textured || hasDialogTexture(w);
             w = w->parentWidget();
         }
         const QWidget* source = w != nullptr ? w : control;
@@ -167,10 +222,31 @@ class QtVisualStyleLibrary : public TVisualStyleLibrary {
     }
 
     void EnableThemeDialogTexture(QWidget* window, int flags) override {
-        window->setProperty("themeDialogTexture", flags);
+        window->setProperty(kDialogTextureProperty, flags);
     }
 
   private:
+    static bool hasDialogTexture(const QWidget* w) {
+        return (w->property(kDialogTextureProperty).toInt() & ETDT_ENABLETAB) == ETDT_ENABLETAB;
+    }
+
+    // The pane of a tab widget as its style paints it, behind `control`, clipped to `rect`.
+    static void drawTabBody(QTabWidget& pages, QWidget& stack, QWidget& control, QPainter& painter,
+                            const QRect& rect) {
+        QStyleOptionTabWidgetFrame o;
+        o.initFrom(&pages);
+        // The pane: the pages' stack within the pane's frame.
+        const int frame = pages.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        o.rect = stack.geometry().adjusted(-frame, -frame, frame, frame);
+        o.rect.moveTopLeft(control.mapFrom(&pages, o.rect.topLeft()));
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        // The pane is larger than the control: only its inside shows here.
+        painter.fillRect(rect, pages.palette().brush(QPalette::Window));
+        pages.style()->drawPrimitive(QStyle::PE_FrameTabWidget, &o, &painter, &pages);
+        painter.restore();
+    }
+
     static QStyle::State stateFlags(int state, int disabledState) {
         return state == disabledState ? QStyle::State_None : QStyle::State_Enabled;
     }

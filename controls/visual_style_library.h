@@ -23,6 +23,24 @@ inline constexpr std::uint32_t STAP_ALLOW_CONTROLS = 2;
 inline constexpr std::uint32_t STAP_ALLOW_WEBCONTENT = 4;
 // EnableThemeDialogTexture: the tab page's background for a dialog's controls.
 inline constexpr int ETDT_ENABLETAB = 6;
+// The dynamic property that holds a window's EnableThemeDialogTexture flags.
+inline constexpr const char* kDialogTextureProperty = "themeDialogTexture";
+
+// DrawThemeEdge: the borders of an edge (outer and inner, raised or sunken)...
+inline constexpr int BDR_RAISEDOUTER = 0x1;
+inline constexpr int BDR_SUNKENOUTER = 0x2;
+inline constexpr int BDR_RAISEDINNER = 0x4;
+inline constexpr int BDR_SUNKENINNER = 0x8;
+inline constexpr int EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr int EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+// ... and the sides drawn, with BF_ADJUST the content rectangle inside the edge.
+inline constexpr int BF_LEFT = 0x1;
+inline constexpr int BF_TOP = 0x2;
+inline constexpr int BF_RIGHT = 0x4;
+inline constexpr int BF_BOTTOM = 0x8;
+inline constexpr int BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr int BF_MIDDLE = 0x800;
+inline constexpr int BF_ADJUST = 0x2000;
 
 class TVisualStyleLibrary {
   public:
@@ -45,7 +63,13 @@ class TVisualStyleLibrary {
     virtual QRect GetThemeBackgroundContentRect(HTHEME theme, int part, int state,
                                                 const QRect& bounds) = 0;
     virtual bool IsThemeBackgroundPartiallyTransparent(HTHEME theme, int part, int state) = 0;
-    // Draws the background of `control`'s parent into `rect` (control coordinates).
+    // Draws the edge's borders on the sides `flags` names; `content` (may be null) takes the
+    // rectangle inside them.
+    virtual void DrawThemeEdge(HTHEME theme, QPainter& painter, int part, int state,
+                               const QRect& rect, int edge, int flags, QRect* content) = 0;
+    // Draws the background of `control`'s parent into `rect` (control coordinates). A
+    // control on a tab page whose controls have the dialog texture (ETDT_ENABLETAB) shows the
+    // tab page's body.
     virtual void DrawThemeParentBackground(QWidget* control, QPainter& painter,
                                            const QRect& rect) = 0;
     virtual void EnableThemeDialogTexture(QWidget* window, int flags) = 0;

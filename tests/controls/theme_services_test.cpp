@@ -10,57 +10,12 @@
 #include <QImage>
 #include <stdexcept>
 
+#include "tests/controls/fake_style_library.h"
+
 namespace korvane {
 namespace {
 
-// A library whose answers the test sets; it counts open and close calls.
-class FakeLibrary : public TVisualStyleLibrary {
-  public:
-    struct State {
-        bool themed = true;
-        bool active = true;
-        std::uint32_t properties = 7;
-        std::uint32_t commonControls = 0x60000;
-        int opened = 0;
-        int closed = 0;
-    };
-    explicit FakeLibrary(State& s) : s_(s), qt_(MakeQtVisualStyleLibrary()) {}
-
-    bool IsAppThemed() const override { return s_.themed; }
-    bool IsThemeActive() const override { return s_.active; }
-    std::uint32_t GetThemeAppProperties() const override { return s_.properties; }
-    void SetThemeAppProperties(std::uint32_t f) override { s_.properties = f; }
-    std::uint32_t CommonControlsVersion() const override { return s_.commonControls; }
-    HTHEME OpenThemeData(QWidget* w, const QString& name) override {
-        ++s_.opened;
-        return qt_->OpenThemeData(w, name);
-    }
-    void CloseThemeData(HTHEME) override { ++s_.closed; }
-    void DrawThemeBackground(HTHEME t, QPainter& p, int part, int state, const QRect& r,
-                             const QRect* clip) override {
-        qt_->DrawThemeBackground(t, p, part, state, r, clip);
-    }
-    void DrawThemeText(HTHEME t, QPainter& p, int part, int state, const QString& text,
-                       const QRect& r, int flags) override {
-        qt_->DrawThemeText(t, p, part, state, text, r, flags);
-    }
-    QRect GetThemeBackgroundContentRect(HTHEME t, int part, int state, const QRect& b) override {
-        return qt_->GetThemeBackgroundContentRect(t, part, state, b);
-    }
-    bool IsThemeBackgroundPartiallyTransparent(HTHEME t, int part, int state) override {
-        return qt_->IsThemeBackgroundPartiallyTransparent(t, part, state);
-    }
-    void DrawThemeParentBackground(QWidget* c, QPainter& p, const QRect& r) override {
-        qt_->DrawThemeParentBackground(c, p, r);
-    }
-    void EnableThemeDialogTexture(QWidget* w, int flags) override {
-        qt_->EnableThemeDialogTexture(w, flags);
-    }
-
-  private:
-    State& s_;
-    std::unique_ptr<TVisualStyleLibrary> qt_;
-};
+using FakeLibrary = testing::FakeStyleLibrary;
 
 class ThemeServicesTest : public ::testing::Test {
   protected:
