@@ -63,6 +63,8 @@ void TCapiScript::DoScriptError(TCapiLine&, const std::string&, const std::strin
 
 void TCapiScript::DoScriptEnabledChanged(bool) {}
 
+void TCapiScript::DoScriptEnabledChanged(std::uint32_t, bool) {}
+
 bool TCapiScript::GetScriptParams(std::uint32_t, bool& run, std::string&) {
     run = false;
     return false;
@@ -122,6 +124,7 @@ void TCapiScript::StartScript(std::uint32_t n) {
     }
     script->TraceStarted();
     scripts_[n] = std::move(script);
+    DoScriptEnabledChanged(n, true);
 }
 
 void TCapiScript::StopScript(std::uint32_t n) {
@@ -132,6 +135,7 @@ void TCapiScript::StopScript(std::uint32_t n) {
     Engine.FinishScript(*script);
     // Freed here unless an engine call further up the stack still holds it.
     scripts_[n].reset();
+    DoScriptEnabledChanged(n, false);
 }
 
 // --- overrides ----------------------------------------------------------------------------------
@@ -171,6 +175,7 @@ void TCapiScript::SyncTimerTick() {
         Engine.Run(script, now);
         if (script->State == kScriptFinished && scripts_[n] == script) {
             scripts_[n].reset();
+            DoScriptEnabledChanged(n, false);
         }
     }
 }

@@ -3,7 +3,8 @@
 // the fixed graph (capi/script_builder.h) and runs it through the script engine, polled
 // from the CAPI timer, until the graph ends or the line is disconnected.
 //
-// Hooks this layer adds, in order: DoScriptError, DoScriptEnabledChanged, GetScriptParams.
+// Hooks this layer adds, in order: DoScriptError, DoScriptEnabledChanged (the switch, and a
+// line's script starting and ending), GetScriptParams.
 #pragma once
 
 #include <array>
@@ -25,6 +26,8 @@ class TCapiScript : public TCapiAB {
     virtual void DoScriptError(TCapiLine& line, const std::string& operation,
                                const std::string& message);
     virtual void DoScriptEnabledChanged(bool enabled);
+    // A script started (true) or ended (false) on the line.
+    virtual void DoScriptEnabledChanged(std::uint32_t line, bool enabled);
     // Whether a script runs for the call on the line (run, also the result) and its
     // parameter text. The base runs none.
     virtual bool GetScriptParams(std::uint32_t line, bool& run, std::string& text);

@@ -5,6 +5,7 @@
 #include "daemon/isdn_daemon.h"
 #include "daemon/links/tsp_client.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/sound_handler.h"
 #include "foundation/format.h"
 #include "foundation/trace.h"
 #include "platform/base/bytes.h"
@@ -27,12 +28,10 @@ constexpr std::size_t kNtHeaderSize = 4;
 constexpr std::size_t kCommandDtmfDigits = 20;
 constexpr std::size_t kPostDialFileLength = 127;
 
-// Eicon DIVA volumes of the options record: speaker, microphone, speaker gain, microphone
-// gain.
-constexpr std::size_t kDivaSpeaker = 5;
-constexpr std::size_t kDivaMicrophone = 6;
-constexpr std::size_t kDivaSpeakerGain = 7;
-constexpr std::size_t kDivaMicrophoneGain = 8;
+// The Eicon DIVA volume block's gain bytes: pair A (bytes 9, 10) and pair B (11, 12), each
+// the speaker's gain first and the microphone's second. A command sets both pairs' gain.
+constexpr std::size_t kDivaSpeakerGains[] = {9, 11};
+constexpr std::size_t kDivaMicrophoneGains[] = {10, 12};
 
 std::string digitsOnly(const std::string& text) {
     std::string digits;
@@ -94,16 +93,24 @@ void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
             }
         }
     }
+    // The gains are -33..18 dB; the block keeps them as signed bytes.
     if (command.MicGainGiven != 0) {
-        options_.DeviceVolumes[kDivaMicrophone] = command.MicGain;
-        options_.DeviceVolumes[kDivaMicrophoneGain] = command.MicGain;
+        for (const std::size_t at : kDivaMicrophoneGains) {
+            options_.EiconDivaVolume[at] = static_cast<std::uint8_t>(command.MicGain);
+        }
     }
     if (command.SpkGainGiven != 0) {
-        options_.DeviceVolumes[kDivaSpeaker] = command.SpkGain;
-        options_.DeviceVolumes[kDivaSpeakerGain] = command.SpkGain;
+        for (const std::size_t at : kDivaSpeakerGains) {
+            options_.EiconDivaVolume[at] = static_cast<std::uint8_t>(command.SpkGain);
+        }
     }
-    if ((command.MicGainGiven != 0 || command.SpkGainGiven != 0) && OnDeviceVolumesChanged) {
-        OnDeviceVolumesChanged();
+    if (command.MicGainGiven != 0 || command.SpkGainGiven != 0) {
+        if (sound_) {
+            sound_->ApplyDeviceVolumes();
+        }
+        if (OnDeviceVolumesChanged) {
+            OnDeviceVolumesChanged();
+        }
     }
 }
 

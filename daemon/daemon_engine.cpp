@@ -6,6 +6,7 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/recording_names.h"
 #include "daemon/script_params.h"
+#include "daemon/shipped_sounds.h"
 #include "foundation/format.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
@@ -194,7 +195,12 @@ bool TDaemonCapi::GetScriptParams(std::uint32_t line, bool& found, std::string& 
     if (profile == nullptr) {
         return false;
     }
-    params = ScriptParamsText(*profile, BuildRecordingFileName(line, 1, false));
+    // The shipped announcement and beep speak the program's language.
+    const ResModule language = daemon_->GetResModule();
+    params = ScriptParamsText(*profile, BuildRecordingFileName(line, 1, false),
+                              [&](const std::string& file) {
+                                  return LanguageVariantOf(file, daemon_->ProgramDir, language);
+                              });
     found = true;
     return true;
 }

@@ -131,8 +131,14 @@ class TDaemonCapi : public TCapiTop {
     // The line shows which script failed for ten seconds; the failure goes to the trace.
     void DoScriptError(TCapiLine& line, const std::string& operation,
                        const std::string& message) override;
-    // WM_DAEMON_SCRIPTSTATE to the windows.
+    // WM_DAEMON_SCRIPTSTATE to the windows: line 0 for the answering machine's switch.
     void DoScriptEnabledChanged(bool enabled) override;
+    // WM_DAEMON_SCRIPTSTATE (line, 1 started / 0 ended); the line's state text shows it.
+    void DoScriptEnabledChanged(std::uint32_t line, bool enabled) override;
+    // The voice waiting for the line is dropped once the line's queue ran empty or DTMF
+    // went out, so that it does not come late.
+    void DoSendQueueEmpty(TCapiLine& line) override;
+    void DoDTMFSent(std::uint32_t line, const std::string& digits, std::uint32_t tag) override;
     // Deflects a call in set-up to `number` (the forwarding layer's request).
     bool CallDeflection(std::uint32_t line, const TCapiPartyNumber& number,
                         const TCapiSubaddress& subaddress, bool presentationAllowed);

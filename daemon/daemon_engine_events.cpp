@@ -11,6 +11,7 @@
 #include "daemon/daemon_engine.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/sound_handler.h"
 #include "foundation/format.h"
 
 namespace korvane {
@@ -282,6 +283,31 @@ void TDaemonCapi::DoScriptEnabledChanged(bool enabled) {
     TCapiTop::DoScriptEnabledChanged(enabled);
     if (daemon_ != nullptr) {
         daemon_->NotifyClients(true, WM_DAEMON_SCRIPTSTATE, 0, enabled ? 1 : 0);
+    }
+}
+
+void TDaemonCapi::DoScriptEnabledChanged(std::uint32_t line, bool enabled) {
+    TCapiTop::DoScriptEnabledChanged(line, enabled);
+    if (daemon_ == nullptr) {
+        return;
+    }
+    daemon_->NotifyClients(true, WM_DAEMON_SCRIPTSTATE, line, enabled ? 1 : 0);
+    if (TDaemonLineData* data = daemon_->LineData(line)) {
+        data->UpdateText();
+    }
+}
+
+void TDaemonCapi::DoSendQueueEmpty(TCapiLine& line) {
+    TCapiTop::DoSendQueueEmpty(line);
+    if (TKVSoundHandler* sound = daemon_ != nullptr ? daemon_->SoundHandler() : nullptr) {
+        sound->RecordQueue().Clear();
+    }
+}
+
+void TDaemonCapi::DoDTMFSent(std::uint32_t line, const std::string& digits, std::uint32_t tag) {
+    TCapiTop::DoDTMFSent(line, digits, tag);
+    if (TKVSoundHandler* sound = daemon_ != nullptr ? daemon_->SoundHandler() : nullptr) {
+        sound->RecordQueue().Clear();
     }
 }
 

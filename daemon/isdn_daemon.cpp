@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/device/advanced_wave_devices.h"
+#include "audio/wave_format.h"
 #include "capi/capi_instance.h"
 #include "capi/core.h"
 #include "capi/info_texts.h"
@@ -151,6 +153,11 @@ void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
         std::string text;
         engine_->GetErrorText(code, text);
         CapiError(text);
+    } else if (sound_ && sender == &sound_->Wave()) {
+        ServiceError("WAVE", std::to_string(code));
+    } else if (auto* device = dynamic_cast<TAdvancedAudio*>(sender)) {
+        ServiceError("AUDIO", formatText("%s: %s", KindName(device->DeviceKind()).c_str(),
+                                         device->ErrorText(code).c_str()));
     } else {
         ServiceError(sender != nullptr ? sender->ClassName() : std::string("Kernel"),
                      std::to_string(code));
@@ -221,6 +228,9 @@ bool TISDNDaemon::RegisterClientWindow(platform::TargetHandle window) {
     SetActiveState(phase_, active_);
     NotifySoundLine();
     NotifyAudioDevices();
+    if (sound_) {
+        sound_->Mixer().ConnectControls();
+    }
     return true;
 }
 
@@ -272,7 +282,10 @@ void TISDNDaemon::NotifyLineData(std::uint32_t line, std::uint32_t kind) {
 }
 
 void TISDNDaemon::NotifySoundLine() {
-    NotifyClients(true, WM_DAEMON_SOUNDLINE, soundActiveLine_, audioStarted_ ? 1 : 0);
+    // lParam: the sound card is open (live voice or a tone), which the windows' audio
+    // reset item needs.
+    NotifyClients(true, WM_DAEMON_SOUNDLINE, soundActiveLine_,
+                  sound_ != nullptr && sound_->CardOpen() ? 1 : 0);
 }
 
 void TISDNDaemon::NotifyAudioDevices() {
@@ -406,6 +419,15 @@ void TISDNDaemon::StopUpdateThread() {
 void TISDNDaemon::Stop() {
     SetActiveState(DaemonPhase::StopBegins, active_);
     const bool wasActive = active_;
+    // The card closes and the process goes back to its own priority before anything else
+    // stops.
+    if (sound_) {
+        try {
+            sound_->ResetAll();
+            sound_->RestorePriority();
+        } catch (const std::exception&) {
+        }
+    }
     // Each service is stopped by its own started flag, so that a start that failed half-way
     // stops what it had started.
     try {
@@ -455,6 +477,8 @@ void TISDNDaemon::StartCapi() {
         BlockLen = 512;
     }
     engine_->SetDefaultController(Controller);
+    // The settings' own number is the calling number of every controller's listen.
+    engine_->ApplyOwnMsn();
     capiStarted_ = engine_->Register(MaxCon, MaxBlocks, BlockLen);
     Controller = engine_->DefaultController();
     if (!capiStarted_) {
@@ -517,6 +541,9 @@ void TISDNDaemon::StartAudio() {
             }
         }
         StartSoundHandler();
+        if (options_.SpeechProcessor == 0) {
+            StartMixer();
+        }
     }
     NotifySoundLine();
     NotifyAudioDevices();
@@ -531,12 +558,45 @@ void TISDNDaemon::StartSoundHandler() {
         soundActiveLine_ = activeLine;
         NotifySoundLine();
     };
+    sound_->OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
+    sound_->OnWakeUp = [this] {
+        if (updateThread_) {
+            updateThread_->WakeUp();
+        }
+    };
+    sound_->OnMixerChange = [this] { NotifyAudioDevices(); };
+    sound_->OnDivaGains = [this](int speakerPercent, int microphonePercent) {
+        remote_->SendDivaSpeakerPercent(speakerPercent);
+        remote_->SendDivaMicrophonePercent(microphonePercent);
+    };
+    sound_->OnTrace = [this](TComponent*, const std::string& text) { NotifyTrace("Audio", text); };
+    sound_->OnFileError = [this](const std::string& file, const std::string& why) {
+        ServiceError("Audio", formatText("Die Tondatei \"%s\" kann nicht abgespielt werden (%s). "
+                                         "Bitte die Datei wiederherstellen oder in den "
+                                         "Einstellungen eine andere w\xE4hlen.",
+                                         file.c_str(), why.c_str()));
+    };
     for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
         const TDaemonLineData* data = lineData_[line].get();
         if (data != nullptr && data->AudioSlot >= 1 &&
             data->AudioSlot <= TKVSoundHandler::kSoundLines) {
             sound_->BindLine(data->AudioSlot, line);
         }
+    }
+}
+
+void TISDNDaemon::StartMixer() {
+    TAdvancedWaveMixer& mixer = sound_->Mixer();
+    try {
+        // A failure to open is reported by the mixer's own error (service "AUDIO").
+        if (mixer.DeviceCount() > 0) {
+            mixer.Open(0, WaveFormats[0], 0, 0);
+        }
+    } catch (const std::exception& error) {
+        DebugWrite("Mix:Ex!");
+        NotifyTrace("Mixer", error.what());
+        ReportError("Mixer", "Error initializing Audio-Mixer");
+        mixer.Close();
     }
 }
 
@@ -632,6 +692,7 @@ void TISDNDaemon::TspMakeCallComplete() {
 }
 
 void TISDNDaemon::Idle() {
+    const bool soundBusy = sound_ && sound_->Poll();
     if (CompletionPending) {
         if (ConnectedStatePending) {
             tspClient_->SetCallState(kTspCallConnected);
@@ -647,8 +708,9 @@ void TISDNDaemon::Idle() {
         Tick(uptime_);
         lastTick_ = now;
     }
-    if (sound_) {
-        sound_->Poll();
+    // While the sound handler has voice or a tone to deliver, the next step comes soon.
+    if (soundBusy && updateThread_) {
+        updateThread_->SetMode(TUpdateThread::kModeFast);
     }
     IdleHook();
 }
@@ -694,6 +756,7 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     s.endOfCallCharge = l.EndOfCallCharge;
     s.everConnected = l.ConnectTick != 0;
     s.stateText = engine_->GetLineStateText(line);
+    s.scriptRunning = engine_->IsScriptRunning(line);
     const auto reason = static_cast<std::uint16_t>(l.GetReason(kReasonDisconnect));
     if (!InfoIsNoError(reason)) {
         s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);

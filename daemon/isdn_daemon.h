@@ -295,6 +295,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // The line's state to the line-state monitors, while the remote control broadcasts.
     void SendLineState(const TDaemonLineData& data);
     void StartSoundHandler();
+    // Opens the sound handler's mixer when the machine has one.
+    void StartMixer();
     void DialForProvider(std::uint32_t& line, const std::string& number);
     // Call forwarding of a command record (switches CFA and CFD): the request goes to the
     // network from the first free controller line.

@@ -3,6 +3,7 @@
 // name or file name can never end its line early or add a line of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,9 @@
 
 namespace korvane {
 
-std::string ScriptParamsText(const TJVoiceBoxData& profile, const std::string& recordingFile);
+// `soundFile` (when given) maps each of the profile's sound files to the file to play.
+std::string ScriptParamsText(const TJVoiceBoxData& profile, const std::string& recordingFile,
+                             const std::function<std::string(const std::string&)>& soundFile = {});
 
 // One item in double quotes, quotes inside doubled.
 std::string QuotedItem(std::string_view text);

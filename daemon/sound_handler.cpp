@@ -11,6 +11,7 @@
 
 #include "audio/codec/alaw.h"
 #include "capi/coding/q931.h"
+#include "capi/eicon_diva_intf.h"
 #include "daemon/daemon_engine.h"
 #include "daemon/professional_options.h"
 #include "foundation/format.h"
@@ -40,8 +41,23 @@ constexpr int kHighPriority = -10;
 constexpr std::size_t kBerkomSpeakerVolume = 0;
 constexpr std::size_t kBerkomAfeMode = 1;
 constexpr std::size_t kBerkomRingerVolume = 2;
+// ... and of the Billion values.
+constexpr std::size_t kBillionSpeakerVolume = 3;
+constexpr std::size_t kBillionMicrophoneVolume = 4;
 
 constexpr WaveFormatEx kTelephonyFormat = PcmWaveFormat(8000, 16, 1);
+
+// The voice queues: A-law for the line (5 s), PCM for the card (5 s).
+constexpr int kRecordQueueBytes = 40000;
+constexpr int kPlayQueueBytes = 80000;
+constexpr Millis kPeriodicResetMs = 10000;
+
+std::unique_ptr<TDataQueue> voiceQueue(TComponent* owner, int bytes) {
+    auto queue = std::make_unique<TDataQueue>(owner);
+    queue->SetCapacity(bytes);
+    queue->SetMaxUnreadData(bytes);
+    return queue;
+}
 
 TWaveDeviceSettings liveSettings() {
     TWaveDeviceSettings s;
@@ -58,9 +74,27 @@ TKVSoundHandler::TKVSoundHandler(TComponent* owner, TDaemonCapi& engine, Clock& 
       clock_(clock),
       beeper_(std::make_unique<TbtBeeper>(this, nullptr, clock)),
       wave_(this, clock),
-      waveParameters_(liveSettings()) {
+      waveParameters_(liveSettings()),
+      mixer_(this, clock),
+      recordQueue_(voiceQueue(this, kRecordQueueBytes)),
+      playQueue_(voiceQueue(this, kPlayQueueBytes)) {
+    recordQueue_->OnDataAvailable = [this](TDataQueue*, const std::uint8_t* data, int count,
+                                           int& used) { SendQueuedToLine(data, count, used); };
+    playQueue_->OnDataAvailable = [this](TDataQueue*, const std::uint8_t* data, int count,
+                                         int& used) { PlayQueuedToCard(data, count, used); };
     wave_.OnDataRecorded = [this](const std::uint8_t* data, int size) { DataRecorded(data, size); };
     wave_.OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
+    mixer_.OnError = [this](TComponent* sender, std::int32_t code) { DoError(sender, code); };
+    mixer_.OnMixerControlChange = [this](int) {
+        if (OnMixerChange) {
+            OnMixerChange();
+        }
+    };
+    mixer_.OnMixerLineChange = [this](std::intptr_t, std::uint32_t) {
+        if (OnMixerChange) {
+            OnMixerChange();
+        }
+    };
 }
 
 TKVSoundHandler::~TKVSoundHandler() {
@@ -69,6 +103,20 @@ TKVSoundHandler::~TKVSoundHandler() {
     }
     wave_.OnDataRecorded = nullptr;
     wave_.Close();
+    mixer_.OnMixerControlChange = nullptr;
+    mixer_.OnMixerLineChange = nullptr;
+    mixer_.Close();
+    RestorePriority();
+}
+
+void TKVSoundHandler::RestorePriority() {
+    if (!highPriority_) {
+        return;
+    }
+    highPriority_ = false;
+    if (::setpriority(PRIO_PROCESS, 0, normalPriority_) != 0) {
+        Trace(formatText("setpriority: %s", std::strerror(errno)));
+    }
 }
 
 bool TKVSoundHandler::BindLine(std::uint32_t line, std::uint32_t capiLine) {
@@ -251,16 +299,22 @@ bool TKVSoundHandler::PlayTone(std::uint32_t line, std::uint8_t mode) {
     auto tone = std::make_unique<Tone>();
     tone->Mode = mode;
     tone->Loop = ToneLoops[mode];
+    const std::string file = (std::filesystem::path(SoundDir) / ToneFiles[mode]).string();
     try {
-        tone->Stream.OpenRead((std::filesystem::path(SoundDir) / ToneFiles[mode]).string(),
-                              kToneIoBuffer);
+        tone->Stream.OpenRead(file, kToneIoBuffer);
         tone->State = 1;
     } catch (const std::exception& error) {
         Trace(formatText("Tone %u: %s", mode, error.what()));
+        if (reportedFiles_.insert(file).second && OnFileError) {
+            OnFileError(file, error.what());
+        }
         return false;
     }
+    reportedFiles_.erase(file);
     record.ToneRecord = std::move(tone);
     record.State = kSoundTone;
+    // With the voice on a device, the ring is the one sound of the card: the system's.
+    systemSoundPlaying_ = VoiceOnDevice();
     if (line == activeLine_) {
         UpdateRouting();
     }
@@ -275,6 +329,9 @@ void TKVSoundHandler::StopTone(std::uint32_t line) {
     Line& record = lines_[line];
     if (record.State == kSoundTone) {
         record.State = kSoundNothing;
+    }
+    if (record.ToneRecord && VoiceOnDevice()) {
+        systemSoundPlaying_ = false;
     }
     record.ToneRecord.reset();
 }
@@ -362,6 +419,7 @@ void TKVSoundHandler::UpdateRouting() {
             !SameWaveFormat(wave_.Format(), kTelephonyFormat)) {
             OpenWave(kTelephonyFormat, waveParameters_);
         }
+        ResetDevices();
     } else {
         const WaveFormatEx& format = active->ToneRecord->Stream.Format();
         if (!wave_.Active() || !wave_.Settings().IsFirstDeviceOnly() ||
@@ -374,12 +432,20 @@ void TKVSoundHandler::UpdateRouting() {
         }
     }
     const bool open = wave_.Active();
-    if (open != highPriority_) {
-        highPriority_ = open;
-        if (::setpriority(PRIO_PROCESS, 0, open ? kHighPriority : 0) != 0) {
+    if (open) {
+        nextResetTick_ = 0;
+    }
+    if (open && !highPriority_) {
+        errno = 0;
+        const int priority = ::getpriority(PRIO_PROCESS, 0);
+        normalPriority_ = errno == 0 ? priority : 0;
+        highPriority_ = true;
+        if (::setpriority(PRIO_PROCESS, 0, std::min(kHighPriority, normalPriority_)) != 0) {
             // Without the right to raise the priority the voice runs at the normal one.
             Trace(formatText("setpriority: %s", std::strerror(errno)));
         }
+    } else if (!open) {
+        RestorePriority();
     }
     if (OnSoundLine) {
         OnSoundLine(activeLine_, open);
@@ -387,9 +453,42 @@ void TKVSoundHandler::UpdateRouting() {
 }
 
 bool TKVSoundHandler::Poll() {
-    const bool fed = FeedTone(activeLine_);
-    const bool rang = ServicePCSpeaker(activeLine_);
-    return fed || rang;
+    bool done = false;
+    if (ValidLine(activeLine_)) {
+        done = FeedTone(activeLine_);
+        done = ServicePCSpeaker(activeLine_) || done;
+        if (!DirectMode) {
+            done = playQueue_->DeliverData() || done;
+            done = recordQueue_->DeliverData() || done;
+        }
+    }
+    if (PeriodicReset && clock_.nowMs() >= nextResetTick_) {
+        ResetDevices();
+        wave_.ResetBuffers();
+        nextResetTick_ = clock_.nowMs() + kPeriodicResetMs;
+    }
+    return done;
+}
+
+void TKVSoundHandler::ResetDevices() {
+    recordQueue_->Clear();
+    playQueue_->Clear();
+}
+
+void TKVSoundHandler::PlayQueuedToCard(const std::uint8_t* data, int count, int& used) {
+    used = count;
+    if (ValidLine(activeLine_) && wave_.Active()) {
+        int done = 0;
+        wave_.Play(data, count, done);
+    }
+}
+
+void TKVSoundHandler::SendQueuedToLine(const std::uint8_t* data, int count, int& used) {
+    used = count;
+    const std::uint32_t capiLine = CapiLineOf(activeLine_);
+    if (engine_.IsValidLine(capiLine)) {
+        engine_.QueueSendData(capiLine, data, static_cast<std::size_t>(count));
+    }
 }
 
 // --- the PC speaker ---------------------------------------------------------------------------
@@ -463,8 +562,10 @@ void TKVSoundHandler::OpenDeviceAudio(std::uint32_t line) {
         case kDeviceEicon:
             opened = engine_.TCapiEicon::OpenAudio(capiLine);
             break;
+        case kDeviceBillion:
+            opened = engine_.TCapiBillion::OpenAudio(capiLine);
+            break;
         default:
-            // The Billion layer has no audio path of its own to open.
             return;
     }
     if (opened) {
@@ -483,6 +584,9 @@ void TKVSoundHandler::CloseDeviceAudio(std::uint32_t line) {
             break;
         case kDeviceEicon:
             engine_.TCapiEicon::CloseAudio(capiLine);
+            break;
+        case kDeviceBillion:
+            engine_.TCapiBillion::CloseAudio(capiLine);
             break;
         default:
             break;
@@ -518,8 +622,17 @@ void TKVSoundHandler::SetDeviceVolumes(std::uint32_t line) {
             settings.GainB1 = static_cast<std::int8_t>(block[11]);
             settings.GainB2 = static_cast<std::int8_t>(block[12]);
             engine_.SetVolumes(capiLine, settings);
+            if (OnDivaGains) {
+                OnDivaGains(TEiconDIVACTIntf::EiconGainToPercent(settings.GainA1),
+                            TEiconDIVACTIntf::EiconGainToPercent(settings.GainA2));
+            }
             break;
         }
+        case kDeviceBillion:
+            engine_.TCapiBillion::SetOutputVolume(static_cast<int>(volumes[kBillionSpeakerVolume]));
+            engine_.TCapiBillion::SetInputVolume(
+                static_cast<int>(volumes[kBillionMicrophoneVolume]));
+            break;
         default:
             break;
     }
@@ -583,9 +696,15 @@ void TKVSoundHandler::BChannelReceived(TCapiLine& line, std::span<const std::uin
     }
     std::vector<std::int16_t> pcm(data.size());
     AlawToPcm(data.data(), static_cast<int>(data.size()), pcm.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pcm.data());
+    const int size = static_cast<int>(pcm.size() * sizeof(std::int16_t));
     int done = 0;
-    wave_.Play(reinterpret_cast<const std::uint8_t*>(pcm.data()),
-               static_cast<int>(pcm.size() * sizeof(std::int16_t)), done);
+    if (DirectMode) {
+        wave_.Play(bytes, size, done);
+    } else {
+        playQueue_->Write(bytes, size, done);
+    }
+    WakeUp();
 }
 
 void TKVSoundHandler::DataRecorded(const std::uint8_t* data, int size) {
@@ -600,11 +719,20 @@ void TKVSoundHandler::DataRecorded(const std::uint8_t* data, int size) {
         std::memcpy(pcm.data(), data, pcm.size() * sizeof(std::int16_t));
         PcmToAlaw(pcm.data(), size, alaw.data());
     }
-    engine_.QueueSendData(active->CapiLine, alaw.data(), alaw.size());
+    if (DirectMode) {
+        engine_.QueueSendData(active->CapiLine, alaw.data(), alaw.size());
+    } else {
+        int written = 0;
+        recordQueue_->Write(alaw.data(), static_cast<int>(alaw.size()), written);
+    }
+    WakeUp();
 }
 
 void TKVSoundHandler::DoError(TComponent* sender, std::int32_t code) {
-    routingBlocked_ = true;
+    // The mixer's trouble does not stop the voice.
+    if (sender != &mixer_) {
+        routingBlocked_ = true;
+    }
     TComponentEx::DoError(sender, code);
 }
 

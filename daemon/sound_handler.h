@@ -15,10 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
+#include "audio/data_queue.h"
 #include "audio/device/advanced_wave.h"
+#include "audio/device/advanced_wave_devices.h"
 #include "audio/device/beeper.h"
 #include "audio/file/wave_stream.h"
 #include "capi/b_channel_sink.h"
@@ -65,8 +68,15 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     // True when tone data were played.
     bool FeedTone(std::uint32_t line);
     void UpdateRouting();
-    // From the daemon's timer; true when something was done.
+    // From the daemon's timer: feeds the tone, services the PC speaker and, in queue mode,
+    // delivers both voice queues; true when something was done (the timer then runs fast).
     bool Poll();
+    // Forgets the voice waiting in both queues.
+    void ResetDevices();
+    // A-law from the card waiting for the line (queue mode).
+    TDataQueue& RecordQueue() { return *recordQueue_; }
+    // PCM from the line waiting for the card (queue mode).
+    TDataQueue& PlayQueue() { return *playQueue_; }
     void SetWaveParameters(const TWaveDeviceSettings& settings);
 
     // --- the PC speaker ---
@@ -96,6 +106,13 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     std::uint8_t ToneMode(std::uint32_t line) const;
     bool CardOpen() const { return wave_.Active(); }
     TAdvancedWave& Wave() { return wave_; }
+    // The sound card's mixer; the daemon opens it at the audio start.
+    TAdvancedWaveMixer& Mixer() { return mixer_; }
+    // The process's priority as it was before the open card raised it.
+    void RestorePriority();
+    // An incoming call rings through the system's sound playback (with the voice on an
+    // external device).
+    bool SystemSoundPlaying() const { return systemSoundPlaying_; }
 
     // The line's voice to the card (the engine's B-channel sink).
     void BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) override;
@@ -122,7 +139,24 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     bool ExternalDevice = false;
     // Sends silence to the line instead of what the card records.
     bool MuteToLine = false;
+    // Voice goes straight from the line to the card and from the card to the line; off (the
+    // default), it waits in the two queues until the poll delivers it on the main thread.
+    bool DirectMode = false;
+    // Every ten seconds the poll forgets the queued voice and the card's buffers, so that a
+    // card that drifts against the line's clock cannot build up delay.
+    bool PeriodicReset = false;
+    // Voice was queued: the daemon's timer should poll soon.
+    std::function<void()> OnWakeUp;
+    // The mixer's controls or lines changed.
+    std::function<void()> OnMixerChange;
     TSoundLineEvent OnSoundLine;
+    // A sound file that cannot be played (missing, unreadable, not a wave file): the file
+    // and why. Told once per file until it plays again, so that a missing ring tone is
+    // reported once and not at every call.
+    std::function<void(const std::string& file, const std::string& why)> OnFileError;
+    // The Eicon DIVA's speaker and microphone gains as percentages, each time they are sent
+    // to the device (the remote control's transmitter tells them on).
+    std::function<void(int speakerPercent, int microphonePercent)> OnDivaGains;
 
   private:
     struct Tone {
@@ -157,7 +191,23 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     std::array<Line, kSoundLines + 1> lines_;
     std::uint32_t activeLine_ = 1;
     bool routingBlocked_ = false;
+    // Queue mode's deliveries.
+    void PlayQueuedToCard(const std::uint8_t* data, int count, int& used);
+    void SendQueuedToLine(const std::uint8_t* data, int count, int& used);
+    void WakeUp() {
+        if (OnWakeUp) {
+            OnWakeUp();
+        }
+    }
+
+    TAdvancedWaveMixer mixer_;
     bool highPriority_ = false;
+    int normalPriority_ = 0;
+    bool systemSoundPlaying_ = false;
+    Millis nextResetTick_ = 0;
+    std::unique_ptr<TDataQueue> recordQueue_;
+    std::unique_ptr<TDataQueue> playQueue_;
+    std::set<std::string> reportedFiles_;
 };
 
 }  // namespace korvane

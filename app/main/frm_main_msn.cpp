@@ -100,6 +100,8 @@ void TfrmMain::SelectMsn(std::int32_t id, bool noMsn, bool clir) {
         }
     }
     daemon_.StoreSettings();  // the choice is the daemon's own-number and CLIR setting
+    // Every controller listens with the new own number as its calling number.
+    daemon_.Engine().ApplyOwnMsn();
     UpdateDisplay(GetActiveLineEntry());
 }
 

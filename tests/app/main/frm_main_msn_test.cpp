@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "capi/coding/capi_number.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -103,6 +104,12 @@ TEST_F(MsnChoiceTest, TheChosenOwnNumberIsTheCallsCallingNumber) {
     addMsn("5552", "Fax");
     window->BuildMsnMenu();
     item("miMSN2NoClir")->trigger();
+    // Every controller listens with it as its calling number.
+    TCapiPartyNumber own;
+    own.Digits = "5552";
+    CapiHeldStruct listen;
+    EncodeCallingPartyNumber(listen, own);
+    EXPECT_EQ(daemon->Engine().GetControllerRecord(1).ListenNumber, listen);
     window->NumberBox()->setEditText("100");
     click("BtnDial");
     simOk("wait 1 state=active 8000");

@@ -1,0 +1,160 @@
+// The telephone's audio equipment other than the sound card, end to end against the
+// simulated network: the Eicon DIVA's gains from the options and from the volume commands
+// reach the device, the Billion's volumes too, and with the voice on a device the incoming
+// ring sounds through the system's sound playback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "audio/device/sound_backends.h"
+#include "daemon/sound_handler.h"
+#include "foundation/ez_registry.h"
+#include "tests/daemon/daemon_call_fixture.h"
+#include "tests/daemon/wave_samples.h"
+#include "tests/support/scoped_environment.h"
+
+namespace korvane::test {
+namespace {
+
+// A controller that stands for the `device`, parties that answer, and a caller.
+std::string deviceNetwork(const char* device) {
+    return std::string(R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+device = )") +
+           device + R"(
+
+[party *]
+script = answer; wait 100000
+
+[caller door]
+from = 5550100
+to = 5551
+script = wait 100000
+)";
+}
+
+// Speech-processor choices of the options: 3 Eicon DIVA, 5 Billion.
+constexpr int kSpeechProcessorDiva = 3;
+constexpr int kSpeechProcessorBillion = 5;
+
+class SoundDeviceTest : public DaemonCallTest {
+  public:
+    SoundDeviceTest() {
+        environment.set("KORVANE_SOUND_SINK", speaker);
+        environment.unset("KORVANE_SOUND_SOURCE");
+        ChooseSoundSystem("");
+    }
+    ~SoundDeviceTest() override {
+        environment.unset("KORVANE_SOUND_SINK");
+        ChooseSoundSystem("");
+    }
+    void startWith(const char* device, int speechProcessor) {
+        sim = std::make_unique<isdnsim::test::SimProcess>(deviceNetwork(device));
+        daemon->SettingsStore().WriteValue("Audio\\SpeechProcessor", Variant(speechProcessor));
+        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+        ASSERT_NE(daemon->SoundHandler(), nullptr);
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string simLog() const { return readAll(sim->logPath()); }
+    bool logged(const std::string& text) {
+        return pumpUntil(
+            loop, [&] { return simLog().find(text) != std::string::npos; }, 10000);
+    }
+    std::string speaker = (home.folder.path() / "speaker.raw").string();
+    testing::ScopedEnvironment environment;
+};
+
+TEST_F(SoundDeviceTest, TheDivaVolumeCommandsSetTheGainsOfTheDeviceInACall) {
+    startWith("eicon", kSpeechProcessorDiva);
+    ASSERT_EQ(daemon->Engine().DeviceKind, kDeviceEicon);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    std::vector<std::pair<int, int>> percents;
+    sound.OnDivaGains = [&, told = sound.OnDivaGains](int speaker, int microphone) {
+        percents.emplace_back(speaker, microphone);
+        told(speaker, microphone);
+    };
+    const std::uint32_t line = connectedCall("200");
+    // The simulated network names no B channel, which the DIVA's audio path needs: the
+    // test names it, as a network's channel identification would.
+    daemon->Engine().GetLine(line).ChannelText = "B1";
+    sound.OpenDeviceAudio(daemon->LineData(line)->AudioSlot);
+    // The options' gains (speaker and microphone 8 dB) go to the device with the call's
+    // audio, and their percentages to the remote control's transmitter.
+    EXPECT_TRUE(logged("7: 1C 05 05 B4 22 B4 22 [")) << simLog();
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), std::make_pair(82, 82));
+
+    // -SDIVASPKVOL=0 -SDIVAMICVOL=100: speaker -33 dB, microphone +17 dB.
+    TDaemonCommandOptions volumes;
+    volumes.SpkGainGiven = 1;
+    volumes.SpkGain = -33;
+    volumes.MicGainGiven = 1;
+    volumes.MicGain = 17;
+    daemon->ExecuteCommand(volumes);
+    const auto& block = daemon->Options().EiconDivaVolume;
+    EXPECT_EQ(static_cast<std::int8_t>(block[9]), -33);
+    EXPECT_EQ(static_cast<std::int8_t>(block[10]), 17);
+    EXPECT_EQ(static_cast<std::int8_t>(block[11]), -33);
+    EXPECT_EQ(static_cast<std::int8_t>(block[12]), 17);
+    // The Berkom, Billion and DIVA volume settings of the options stay as they were.
+    EXPECT_EQ(daemon->Options().DeviceVolumes,
+              (std::array<std::int32_t, 9>{7, 1, 5, 4, 4, 3, 4, 0, 0}));
+    EXPECT_TRUE(logged("7: 1C 05 05 31 10 01 88 [")) << simLog();
+    EXPECT_TRUE(logged("7: 1C 05 22 31 10 01 88 [")) << simLog();
+    EXPECT_EQ(percents.back(), std::make_pair(0, 100));
+    hangUpAllLines();
+}
+
+TEST_F(SoundDeviceTest, TheBillionGetsItsVolumesWhenACallsAudioOpens) {
+    daemon->SettingsStore().WriteValue("Audio\\BillionSpkVolume", Variant(6));
+    daemon->SettingsStore().WriteValue("Audio\\BillionMicVolume", Variant(2));
+    startWith("billion", kSpeechProcessorBillion);
+    ASSERT_EQ(daemon->Engine().DeviceKind, kDeviceBillion);
+    connectedCall("200");
+    EXPECT_TRUE(logged("Billion output volume 48 [03 00 30]")) << simLog();
+    EXPECT_TRUE(logged("Billion input volume 16 [02 00 10]")) << simLog();
+    EXPECT_FALSE(daemon->SoundHandler()->CardOpen());
+    hangUpAllLines();
+}
+
+TEST_F(SoundDeviceTest, WithTheVoiceOnADeviceTheRingSoundsThroughTheSystemSound) {
+    startWith("eicon", kSpeechProcessorDiva);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    sound.SoundDir = home.folder.path().string();
+    const auto ring = sine(1000, 4000, 8000);
+    home.folder.write("ringin.wav", waveFile(ring));
+    const std::string ringStart(reinterpret_cast<const char*>(ring.data()), 800);
+
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    EXPECT_TRUE(sound.SystemSoundPlaying());
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return readAll(speaker).find(ringStart) != std::string::npos; }, 10000));
+
+    const std::uint32_t line = busyLine();
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(line, kLineConnected));
+    EXPECT_FALSE(sound.SystemSoundPlaying());
+    EXPECT_FALSE(sound.CardOpen());
+    hangUpAllLines();
+
+    // Without the ring file switch nothing sounds from the card.
+    sound.RingInWav = false;
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    EXPECT_FALSE(sound.SystemSoundPlaying());
+    EXPECT_FALSE(sound.CardOpen());
+    hangUpAllLines();
+}
+
+}  // namespace
+}  // namespace korvane::test
