@@ -34,7 +34,9 @@ inline std::vector<std::int16_t> samplesOf(const std::string& path, int channel 
     const std::string raw =
         runCommand("sox '" + path + "' -t raw -r 8000 -e signed -b 16 -c 1 -" + remix);
     std::vector<std::int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    }
     return samples;
 }
 

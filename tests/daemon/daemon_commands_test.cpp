@@ -132,10 +132,15 @@ TEST_F(DaemonCommandTest, DivaVolumesGoIntoTheOptionsAndAreAppliedAgain) {
     volumes.MicGainGiven = 1;
     volumes.MicGain = 7;
     daemon->ExecuteCommand(volumes);
-    const auto& v = daemon->Options().DeviceVolumes;
-    EXPECT_EQ(v[6], 7);
-    EXPECT_EQ(v[8], 7);
-    EXPECT_EQ(v[5], 3);  // the speaker's values stay
+    // The microphone gains of both gain pairs of the DIVA block take the value; the
+    // speaker's gains and the other device volumes stay.
+    const auto& block = daemon->Options().EiconDivaVolume;
+    EXPECT_EQ(block[10], 7);
+    EXPECT_EQ(block[12], 7);
+    EXPECT_EQ(block[9], 8);
+    EXPECT_EQ(block[11], 8);
+    EXPECT_EQ(daemon->Options().DeviceVolumes,
+              (std::array<std::int32_t, 9>{7, 1, 5, 4, 4, 3, 4, 0, 0}));
     EXPECT_EQ(applied, 1);
     daemon->ExecuteCommand(TDaemonCommandOptions{});
     EXPECT_EQ(applied, 1);

@@ -1,0 +1,60 @@
+// The line's display after an outgoing call that never connected, against the simulated
+// network: the network's reason shows for a few seconds, but an ordinary clearing says
+// nothing.
+#include <gtest/gtest.h>
+
+#include "tests/daemon/daemon_call_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+const char* const kRejectingNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+
+[party 203]
+script = reject 16
+
+[party 204]
+script = reject 21
+
+[party 205]
+script = reject 1
+)";
+
+class DaemonLineTextTest : public DaemonCallTest {};
+
+TEST_F(DaemonLineTextTest, AnOrdinaryClearingOfAnUnansweredCallShowsNoText) {
+    sim = std::make_unique<isdnsim::test::SimProcess>(kRejectingNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    // The line events the daemon has handled that left a line idle.
+    int idleEvents = 0;
+    daemon->Engine().OnSyncStateChange = [&, handle = daemon->Engine().OnSyncStateChange](
+                                             TCapiLine& line, std::uint8_t event) {
+        handle(line, event);
+        idleEvents += event == 0 ? 1 : 0;
+    };
+    struct Case {
+        const char* number;
+        bool shown;
+    };
+    for (const Case c : {Case{"203", false}, Case{"204", true}, Case{"205", true}}) {
+        SCOPED_TRACE(c.number);
+        // The line of the call before is free again.
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return daemon->Engine().FindFreeLineOfType(kLineCall) != 0; }, 10000));
+        std::uint32_t line = 0;
+        ASSERT_TRUE(daemon->Engine().Dial(line, c.number));
+        TDaemonLineData* data = daemon->LineData(line);
+        ASSERT_NE(data, nullptr);
+        const int idleBefore = idleEvents;
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return idleEvents > idleBefore; }, 10000));
+        EXPECT_EQ(data->TimedTextActive != 0, c.shown) << data->TimedText;
+        data->ClearTimedText();
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
