@@ -23,24 +23,14 @@
 namespace korvane::test {
 namespace {
 
-class DaemonAudioTest : public DaemonCallTest {
+class DaemonAudioTest : public VirtualCardCallTest {
   public:
-    DaemonAudioTest() {
-        environment.set("KORVANE_SOUND_SINK", (home.folder.path() / "speaker.raw").string());
-        environment.unset("KORVANE_SOUND_SOURCE");
-        environment.set("KORVANE_MIXER", "virtual");
-        ChooseSoundSystem("");
-    }
-    ~DaemonAudioTest() override {
-        environment.unset("KORVANE_SOUND_SINK");
-        ChooseSoundSystem("");
-    }
+    DaemonAudioTest() { environment.set("KORVANE_MIXER", "virtual"); }
     TKVSoundHandler& sound() { return *daemon->SoundHandler(); }
     std::vector<SeenMessage> seenOf(std::uint32_t msg) {
         loop.processMessages();
         return window.of(msg);
     }
-    testing::ScopedEnvironment environment;
 };
 
 TEST_F(DaemonAudioTest, TheMixerOpensAtTheStartAndItsChangesReachTheWindows) {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/device/sound_backends.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/daemon/wave_samples.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/skipping_clock.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -142,6 +144,55 @@ class DaemonCallTest : public ::testing::Test {
     std::unique_ptr<TISDNDmnKV20> daemon =
         std::make_unique<TISDNDmnKV20>(nullptr, TISDNDaemon::Environment{&loop, &clock, nullptr});
     RecordingWindow window{loop};
+};
+
+// A controller that stands for the audio equipment `device` (none, berkom, eicon, billion),
+// a party that rings without answering (202), parties that answer and sound a 440 Hz tone,
+// and the caller "door" who sounds one once answered.
+inline std::string deviceNetwork(const char* device) {
+    return std::string(R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+device = )") +
+           device + R"(
+
+[party 202]
+script = alert; wait 100000
+
+[party *]
+script = answer; tone 440
+
+[caller door]
+from = 5550100
+to = 5551
+script = tone 440
+)";
+}
+
+// The daemon's calls with the virtual sound card: its speaker writes into a file of the
+// test, its microphone says `source` (silence when empty). The process chooses its sound
+// system once; each test chooses it again, so that its virtual speaker is this test's file
+// and not that of the test before it.
+class VirtualCardCallTest : public DaemonCallTest {
+  public:
+    explicit VirtualCardCallTest(const std::string& source = {}) {
+        environment.set("KORVANE_SOUND_SINK", speaker);
+        if (source.empty()) {
+            environment.unset("KORVANE_SOUND_SOURCE");
+        } else {
+            environment.set("KORVANE_SOUND_SOURCE", source);
+        }
+        ChooseSoundSystem("");
+    }
+    ~VirtualCardCallTest() override {
+        environment.unset("KORVANE_SOUND_SINK");
+        environment.unset("KORVANE_SOUND_SOURCE");
+        ChooseSoundSystem("");
+    }
+    std::string speaker = (home.folder.path() / "speaker.raw").string();
+    testing::ScopedEnvironment environment;
 };
 
 }  // namespace korvane::test

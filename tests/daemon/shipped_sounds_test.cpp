@@ -142,21 +142,9 @@ TEST(ShippedSounds, AShippedFileHasTheVariantOfTheLanguageInForce) {
 }
 
 // The whole daemon with its shipped files, its speaker a file.
-class ShippedSoundsCallTest : public DaemonCallTest {
+class ShippedSoundsCallTest : public VirtualCardCallTest {
   public:
-    ShippedSoundsCallTest() {
-        environment.set("KORVANE_SOUND_SINK", speaker);
-        environment.unset("KORVANE_SOUND_SOURCE");
-        ChooseSoundSystem("");
-    }
-    ~ShippedSoundsCallTest() override {
-        environment.unset("KORVANE_SOUND_SINK");
-        environment.unset("KORVANE_SOUND_SOURCE");
-        ChooseSoundSystem("");
-    }
     std::string speakerBytes() const { return fileBytes(speaker); }
-    std::string speaker = (home.folder.path() / "speaker.raw").string();
-    testing::ScopedEnvironment environment;
 };
 
 TEST_F(ShippedSoundsCallTest, AnIncomingCallRingsWithTheShippedRing) {

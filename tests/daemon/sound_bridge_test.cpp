@@ -22,30 +22,6 @@
 namespace korvane::test {
 namespace {
 
-// A party that rings without answering, one that answers, and the same caller; with
-// `device = berkom` the controller stands for a Berkom adapter.
-std::string outgoingNetwork(const char* device) {
-    return std::string(R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-options = internal dtmf
-device = )") +
-           device + R"(
-
-[party 202]
-script = alert; wait 100000
-
-[party *]
-script = answer; tone 440
-
-[caller door]
-from = 5550100
-to = 5551
-script = tone 440
-)";
-}
-
 // The PC speaker's stand-in that keeps the tones it is asked to sound.
 class ListeningToneOutput : public platform::tone::ToneOutput {
   public:
@@ -102,22 +78,10 @@ std::vector<std::int16_t> pcmTail(const std::string& bytes, std::size_t samples)
     return out;
 }
 
-// The process chooses its sound system once; each test chooses it again, so that its
-// virtual speaker is this test's file and not that of the test before it.
-class SoundBridgeTest : public DaemonCallTest {
+// The virtual microphone sounds a 1 kHz tone.
+class SoundBridgeTest : public VirtualCardCallTest {
   public:
-    SoundBridgeTest() {
-        environment.set("KORVANE_SOUND_SINK", speaker);
-        environment.set("KORVANE_SOUND_SOURCE", "tone:1000");
-        ChooseSoundSystem("");
-    }
-    ~SoundBridgeTest() override {
-        environment.unset("KORVANE_SOUND_SINK");
-        environment.unset("KORVANE_SOUND_SOURCE");
-        ChooseSoundSystem("");
-    }
-    std::string speaker = (home.folder.path() / "speaker.raw").string();
-    testing::ScopedEnvironment environment;
+    SoundBridgeTest() : VirtualCardCallTest("tone:1000") {}
 };
 
 TEST_F(SoundBridgeTest, AnIncomingCallRingsAndCarriesVoiceBothWays) {
@@ -242,7 +206,7 @@ TEST_F(SoundBridgeTest, SoundLinesOutsideOneToThreeAreRefused) {
 }
 
 TEST_F(SoundBridgeTest, AnOutgoingCallHearsRingBackWhileThePartyRingsAndTheVoiceOnceItAnswers) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(outgoingNetwork("none"));
+    sim = std::make_unique<isdnsim::test::SimProcess>(deviceNetwork("none"));
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     TKVSoundHandler& sound = *daemon->SoundHandler();
     sound.SoundDir = home.folder.path().string();
@@ -303,7 +267,7 @@ TEST_F(SoundBridgeTest, AnIncomingCallRingsOnThePCSpeakerUntilItIsAnswered) {
 }
 
 TEST_F(SoundBridgeTest, WithABerkomAdapterTheCallsVoiceStaysOffTheSoundCard) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(outgoingNetwork("berkom"));
+    sim = std::make_unique<isdnsim::test::SimProcess>(deviceNetwork("berkom"));
     daemon->SettingsStore().WriteValue("Audio\\SpeechProcessor", Variant(1));
     ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     ASSERT_EQ(daemon->Engine().DeviceKind, kDeviceBerkom);

@@ -16,40 +16,12 @@
 namespace korvane::test {
 namespace {
 
-// A controller that stands for the `device`, parties that answer, and a caller.
-std::string deviceNetwork(const char* device) {
-    return std::string(R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-device = )") +
-           device + R"(
-
-[party *]
-script = answer; wait 100000
-
-[caller door]
-from = 5550100
-to = 5551
-script = wait 100000
-)";
-}
-
 // Speech-processor choices of the options: 3 Eicon DIVA, 5 Billion.
 constexpr int kSpeechProcessorDiva = 3;
 constexpr int kSpeechProcessorBillion = 5;
 
-class SoundDeviceTest : public DaemonCallTest {
+class SoundDeviceTest : public VirtualCardCallTest {
   public:
-    SoundDeviceTest() {
-        environment.set("KORVANE_SOUND_SINK", speaker);
-        environment.unset("KORVANE_SOUND_SOURCE");
-        ChooseSoundSystem("");
-    }
-    ~SoundDeviceTest() override {
-        environment.unset("KORVANE_SOUND_SINK");
-        ChooseSoundSystem("");
-    }
     void startWith(const char* device, int speechProcessor) {
         sim = std::make_unique<isdnsim::test::SimProcess>(deviceNetwork(device));
         daemon->SettingsStore().WriteValue("Audio\\SpeechProcessor", Variant(speechProcessor));
@@ -65,8 +37,6 @@ class SoundDeviceTest : public DaemonCallTest {
         return pumpUntil(
             loop, [&] { return simLog().find(text) != std::string::npos; }, 10000);
     }
-    std::string speaker = (home.folder.path() / "speaker.raw").string();
-    testing::ScopedEnvironment environment;
 };
 
 TEST_F(SoundDeviceTest, TheDivaVolumeCommandsSetTheGainsOfTheDeviceInACall) {
