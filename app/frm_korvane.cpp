@@ -75,6 +75,15 @@ TfrmKorvane::~TfrmKorvane() {
     DebugWrite("KVMainD:Beg");
     daemon_.Stop();
     DebugWrite("KVMainD:SDok");
+    if (lists_) {
+        try {
+            daemon_.SettingsStore().SetSubKey("");
+            daemon_.SettingsStore().WriteValue("Windows\\ListShow", Variant(lists_->isVisible()));
+        } catch (const std::exception& error) {
+            DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
+        }
+    }
+    lists_.reset();
     main_.reset();
     target_.unregister();
     help_.reset();  // the help quits and its hook goes
@@ -142,11 +151,15 @@ int TfrmKorvane::FormCreate() {
         progress_ = 100;
         if (daemon_.Active()) {
             DebugWrite("Main:SDok");
+            progress_ = 110;
+            createListsForm();
+            step();
             progress_ = 120;
             main_ = std::make_unique<TfrmMain>(loop_, daemon_, localize_);
             main_->OnQuit = [this] { endProgram(); };
             main_->OnModalLoop = [this](bool running) { modalLoop(running); };
             main_->SetThemeManager(themeManager_.get());
+            connectListsForm();
             progress_ = 121;
             step();
             progress_ = 122;
@@ -168,6 +181,9 @@ int TfrmKorvane::FormCreate() {
             progress_ = 130;
             if (!minimized && options_.showWindows) {
                 main_->show();
+                if (ReadSettingBool(daemon_.SettingsStore(), "Windows\\ListShow", false)) {
+                    lists_->show();
+                }
             }
             step();
             DebugWrite("Main:TBIcon");
@@ -219,7 +235,7 @@ void TfrmKorvane::buildTrayMenu() {
     bold.setBold(true);
     restoreItem->setFont(bold);
     connect(restoreItem, &QAction::triggered, this, [this] { restore(); });
-    // The windows these items open are not built yet.
+    // Enabled once the window they open exists.
     for (const char* name : {"miTBTelefonbuch", "miTBJournal", "miAnrufbeantworter", "miTBAws",
                              "miTBCD", "miTBMWI", "miTBCallPlanner"}) {
         QAction* item = popupMenu_->addAction(QString());
@@ -249,6 +265,39 @@ void TfrmKorvane::buildTrayMenu() {
     taskbarIcon_ = std::make_unique<TTaskbarIcon>();
     taskbarIcon_->SetIcons(icons_.get());
     taskbarIcon_->SetPopupMenu(popupMenu_.get());
+}
+
+void TfrmKorvane::createListsForm() {
+    DebugWrite("KVMain:Flc");
+    lists_ = std::make_unique<TfrmLists>(loop_, daemon_, localize_);
+    lists_->OnModalLoop = [this](bool running) { modalLoop(running); };
+    lists_->ActiveLineEntry = [this] { return main_ ? main_->GetActiveLineEntry() : 0u; };
+    lists_->SetThemeManager(themeManager_.get());
+    DebugWrite("KVMain:Fmc");
+}
+
+// The telephone window's buttons and items and the tray's items open the lists window's
+// pages; a page the terminal restrictions take away is not offered in the tray.
+void TfrmKorvane::connectListsForm() {
+    main_->SetListsOpener([this](ListsPage page) { lists_->ShowPage(page); });
+    const std::pair<const char*, ListsPage> items[] = {{"miTBTelefonbuch", ListsPage::Adr},
+                                                       {"miTBJournal", ListsPage::Journal},
+                                                       {"miAnrufbeantworter", ListsPage::VoiceBox},
+                                                       {"miTBAws", ListsPage::Aws},
+                                                       {"miTBCD", ListsPage::CD},
+                                                       {"miTBMWI", ListsPage::MWI}};
+    for (const auto& [name, page] : items) {
+        QAction* item = popupMenu_->findChild<QAction*>(name);
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, page = page] { lists_->ShowPage(page); });
+    }
+    connect(popupMenu_.get(), &QMenu::aboutToShow, this, [this, items] {
+        for (const auto& [name, page] : items) {
+            QAction* item = popupMenu_->findChild<QAction*>(name);
+            item->setVisible(lists_->PageAllowed(page));
+            item->setEnabled(lists_->PageAllowed(page));
+        }
+    });
 }
 
 void TfrmKorvane::showTrayIcon(int index, const QString& tip) {

@@ -12,6 +12,7 @@
 
 #include "app/frm_splash.h"
 #include "app/help_wiring.h"
+#include "app/lists/frm_lists.h"
 #include "app/main/frm_main.h"
 #include "controls/image_list.h"
 #include "controls/qt_translation.h"
@@ -39,6 +40,7 @@ class TfrmKorvane : public QObject {
     int FormCreate();
 
     TfrmMain* MainForm() const { return main_.get(); }
+    TfrmLists* ListsForm() const { return lists_.get(); }
     TTaskbarIcon* TaskbarIcon() const { return taskbarIcon_.get(); }
     QMenu* PopupMenuTaskbar() const { return popupMenu_.get(); }
     TThemeManager* ThemeManager() const { return themeManager_.get(); }
@@ -82,6 +84,9 @@ class TfrmKorvane : public QObject {
     void step();
     void lineData(std::uint32_t line, std::uint32_t kind);
     void showTrayIcon(int index, const QString& tip);
+    // The lists window, made before the telephone window; the tray's items open its pages.
+    void createListsForm();
+    void connectListsForm();
 
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
@@ -92,6 +97,7 @@ class TfrmKorvane : public QObject {
     std::unique_ptr<QMenu> popupMenu_;
     std::unique_ptr<TTaskbarIcon> taskbarIcon_;
     std::unique_ptr<TfrmSplash> splash_;
+    std::unique_ptr<TfrmLists> lists_;
     std::unique_ptr<TfrmMain> main_;
     std::unique_ptr<TProgramHelp> help_;
     TLineStatusRecord record_{};

@@ -10,6 +10,15 @@ void SetBusyCursor(bool busy);
 // The count, for tests.
 int BusyCursorCount();
 
+// The busy cursor for the lifetime of the object (a search, an import).
+class TBusyCursor {
+  public:
+    TBusyCursor() { SetBusyCursor(true); }
+    ~TBusyCursor() { SetBusyCursor(false); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // While a message waits for the user's answer, the busy cursor steps aside: the pointer is
 // the normal arrow over it, and the busy cursor is back when the message has gone.
 class TNormalCursor {

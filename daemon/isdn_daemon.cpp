@@ -1006,6 +1006,19 @@ void TISDNDaemon::SaveData() {
     }
 }
 
+void TISDNDaemon::SavePhoneBook() {
+    if (databaseOpen_ && EnsureWritableFolder(DatabaseDir)) {
+        SaveTableFile(telephony_->PhoneBook(), PhoneBookFile, "Telefonbuch",
+                      "Fehler beim Speichern des Telefonbuches.");
+    }
+}
+
+void TISDNDaemon::SaveJournal() {
+    if (databaseOpen_ && EnsureWritableFolder(DatabaseDir)) {
+        SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.");
+    }
+}
+
 void TISDNDaemon::CloseDatabase() {
     if (!databaseOpen_) {
         return;

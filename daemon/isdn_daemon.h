@@ -157,6 +157,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // --- data and settings ---
     void LoadData();
     void SaveData();
+    // Each saves one table file at once (a user's change in a window); a failure is
+    // reported as SaveData's is.
+    void SavePhoneBook();
+    void SaveJournal();
     void StoreSettings();
     // Carries out a command record (a copy is taken).
     virtual void ExecuteCommand(const TDaemonCommandOptions& command);
@@ -173,6 +177,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void TspHangUpAll(std::int32_t& result);
     // A record of the provider's mailslot: 16-bit command, 16-bit parameter, then a text.
     void TspNtMessage(const std::uint8_t* data, std::uint32_t size);
+
+    // What the journal's text lines need from the lookup and the language.
+    TJournalTextContext JournalTextContext() const;
 
     // A wave file a command asked to play on the line it dialled, once that call connects.
     struct PostDialFile {
@@ -288,8 +295,6 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Writes the journal entry and the journal line of a call that has ended; the entry is
     // in "journal.dat" when this returns.
     void JournalCall(const TCapiLine& line, TDaemonLineData& data);
-    // What the journal's text lines need from the lookup and the language.
-    TJournalTextContext JournalTextContext() const;
 
   private:
     // The line's state to the line-state monitors, while the remote control broadcasts.

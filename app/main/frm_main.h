@@ -29,6 +29,7 @@
 //   frm_main_audio_menu.cpp  the audio reset and the full-duplex test
 //   frm_main_online.cpp      the trace file and the maker's web pages in the help menu
 //   frm_main_help.cpp        the window's help context and the help contents item
+//   frm_main_lists.cpp       the buttons and items that open the lists window's pages
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -46,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/lists/lists_pages.h"
 #include "app/main/connection_list_box.h"
 #include "app/main/frm_main_layout.h"
 #include "controls/bkgnd_info.h"
@@ -190,6 +192,10 @@ class TfrmMain : public QMainWindow {
     void ZoomToWorkArea();
     // The largest factor at which the window still fits into its screen's work area.
     int WorkAreaZoomPercent() const;
+
+    // --- the lists window (frm_main_lists.cpp) ---
+    // The buttons and view items of the lists window's pages open them through `open`.
+    void SetListsOpener(std::function<void(ListsPage)> open);
 
     // --- terminal restrictions (the user-interface lock of the daemon's options) ---
     void ApplyTerminalRestrictions();
@@ -374,6 +380,7 @@ class TfrmMain : public QMainWindow {
     void keepLockedMenusDisabled();
     void zoomWindow(int percent);
     void buildListMenuItems(QMenu* view);
+    std::function<void(ListsPage)> openLists_;
     void buildAudioMenuItems(QMenu* phone);
 
   public:

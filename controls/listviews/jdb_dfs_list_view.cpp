@@ -173,7 +173,16 @@ bool TJDbDFSListView::LocateText(const std::string& text) {
 
 void TJDbDFSListView::AddRecordFrom(TJRecord* templateRecord) {
     if (TJTable* table = Table()) {
-        AddRecordThroughEditor(*table, EditFormClass, this, templateRecord, !locked_);
+        if (AddRecordThroughEditor(*table, EditFormClass, this, templateRecord, !locked_) !=
+            kNoRecordId) {
+            UserChanged();
+        }
+    }
+}
+
+void TJDbDFSListView::UserChanged() {
+    if (OnUserChange) {
+        OnUserChange(*this);
     }
 }
 
@@ -202,9 +211,15 @@ void TJDbDFSListView::RunOnSelected(bool (TJDbDFSListView::*action)(TJRecord*)) 
     }
     // By id: an editor that runs meanwhile may let other writers change the table.
     const std::vector<std::int32_t> ids = SelectedIds();
-    TJUpdateBracket bracket(*table);
-    for (const std::int32_t id : ids) {
-        (this->*action)(table->FindById(id));
+    bool changed = false;
+    {
+        TJUpdateBracket bracket(*table);
+        for (const std::int32_t id : ids) {
+            changed = (this->*action)(table->FindById(id)) || changed;
+        }
+    }
+    if (changed) {
+        UserChanged();
     }
 }
 

@@ -38,6 +38,10 @@ class TJDbDFSListView : public TCustomExtListView {
     std::function<void(TJDbDFSListView&, const TJRecordClass&, std::vector<TJRecord*>& list)>
         OnJDbUserFilterResultSet;
     std::function<void(TJDbDFSListView&)> OnUpdateButtonMenu;
+    // The view has changed its table for the user: a record added or edited through the
+    // editor, records deleted (the Delete key, the popup, the forms' buttons). The forms save
+    // what the user cannot make again.
+    std::function<void(TJDbDFSListView&)> OnUserChange;
 
     TEditFormClass EditFormClass;
     // While locked the view adds, edits and deletes nothing.
@@ -80,6 +84,9 @@ class TJDbDFSListView : public TCustomExtListView {
     void EnsureItemVisible(int index, bool partialOk);
 
     bool SortByHeader(const std::string& key, TJSortOrder direction);
+    // The last header sort a handler accepted (the forms keep it in their settings).
+    const std::string& HeaderSortKey() const { return headerSort_.Key; }
+    TJSortOrder HeaderSortDirection() const { return headerSort_.Direction; }
     void SetColumnSortMark(int column, TJSortOrder direction);
     void ColumnHeaderClick(int column) override;
 
@@ -92,6 +99,7 @@ class TJDbDFSListView : public TCustomExtListView {
   private:
     std::vector<std::int32_t> SelectedIds() const;
     void RunOnSelected(bool (TJDbDFSListView::*action)(TJRecord*));
+    void UserChanged();
     void RestoreSelection(const std::unordered_set<std::int32_t>& ids, std::int32_t focusedId);
 
     // The table's visible records in table order as last selected, and in the last sort's

@@ -486,6 +486,10 @@ bool TISDNTelephony::OutlookUse() const {
     const auto lock = Locked();
     return outlookUse_;
 }
+bool TISDNTelephony::OutlookFlag() const {
+    const auto lock = Locked();
+    return outlookFlag_;
+}
 bool TISDNTelephony::OutlookSyncOnStartup() const {
     const auto lock = Locked();
     return outlookSyncOnStartup_;

@@ -127,6 +127,8 @@ class TISDNTelephony : public TWinTelephony {
 
     // Settings.
     bool OutlookUse() const;
+    // The further Outlook switch kept beside the three (SetOutlookOptions' `flag`).
+    bool OutlookFlag() const;
     bool OutlookSyncOnStartup() const;
     bool OutlookSyncToDisk() const;
     std::string OutlookFolder() const;  // Windows-1252

@@ -1,0 +1,298 @@
+// The frame of the lists window: creation and destruction, the saved place, the pages in
+// their page control, closing and minimising (both only hide the window).
+#include "app/lists/frm_lists.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "app/help_wiring.h"
+#include "app/lists/list_glyphs.h"
+#include "app/lists/phone_book_page.h"
+#include "controls/qt_text.h"
+#include "controls/theme_manager.h"
+#include "foundation/ez_registry.h"
+#include "foundation/trace.h"
+#include "platform/base/bytes.h"
+
+namespace korvane {
+namespace {
+
+constexpr QSize kDesignClient{761, 503};
+constexpr QSize kMinimumSize{580, 394};
+constexpr int kHelpLists = kHelpContents;
+constexpr const char* kBoundsValue = "Windows\\ListWndBounds";
+
+// The window's place as stored: left, top, right, bottom, 32 bits each.
+std::vector<std::uint8_t> encodeBounds(const QRect& r) {
+    ByteWriter out;
+    out.i32(r.left()).i32(r.top()).i32(r.left() + r.width()).i32(r.top() + r.height());
+    return out.take();
+}
+
+}  // namespace
+
+TfrmLists::TfrmLists(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
+                     QWidget* parent)
+    : QMainWindow(parent),
+      loop_(loop),
+      daemon_(daemon),
+      localize_(localize),
+      target_(
+          loop, [this](const platform::Message& m) { return handle(m); }, "TfrmLists") {
+    DebugWrite("Lists:Beg");
+    setObjectName("TfrmLists");
+    AskExportFile = [this](const QString& proposed) { return askExportFile(proposed); };
+    AskImportFile = [this] { return askImportFile(); };
+    ShowMessage = [this](QMessageBox::Icon icon, const QString& text, bool withHelp) {
+        showMessage(icon, text, withHelp);
+    };
+    SetHelpContext(this, kHelpLists);
+    resize(kDesignClient);
+    setMinimumSize(kMinimumSize);
+    buildStatusBar();
+    buildPages();
+    buildMenus();
+    // Captions and the menu restrictions come with the language switch's first message.
+    target_.registerWithLanguage(localize_);
+    ApplyPageRestrictions();
+    tabImages_ = MakeListsTabImages();
+    PageControlLists->SetTabImages(tabImages_.get());
+    loadSettings();
+    StatusPanel(1)->clear();
+    target_.registerWithDaemon(daemon_);
+    SelectPage(ListsPage::Adr);
+    // The window previews the keys typed into it (type-ahead).
+    qApp->installEventFilter(this);
+    DebugWrite("Lists:End");
+}
+
+TfrmLists::~TfrmLists() {
+    qApp->removeEventFilter(this);
+    if (themeManager_ != nullptr) {
+        themeManager_->UpdateControl(this, false);
+    }
+    try {
+        daemon_.UnregisterClientWindow(Handle());
+        saveSettings();
+    } catch (const std::exception& error) {
+        DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
+    }
+    target_.unregister();
+}
+
+void TfrmLists::buildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("StatusBar");
+    bar->setSizeGripEnabled(true);
+    setStatusBar(bar);
+    constexpr int kWidths[2] = {180, 200};
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        panel->setMinimumWidth(kWidths[i]);
+        bar->addWidget(panel, 0);
+        statusPanels_[i] = panel;
+    }
+}
+
+void TfrmLists::buildPages() {
+    PanelOuter = new QWidget(this);
+    PanelOuter->setObjectName("PanelOuter");
+    auto* layout = new QVBoxLayout(PanelOuter);
+    layout->setContentsMargins(4, 4, 4, 0);
+    PageControlLists = new TImagePageControl(PanelOuter);
+    PageControlLists->setObjectName("PageControlLists");
+    PageControlLists->setUsesScrollButtons(true);
+    layout->addWidget(PageControlLists);
+    setCentralWidget(PanelOuter);
+    using Factory = std::unique_ptr<TListsPage> (*)(TfrmLists&);
+    constexpr Factory kFactories[kListsPageCount] = {
+        MakePhoneBookPage, MakeOutlookPage,        MakeJournalPage, MakeVoiceBoxPage,
+        MakeAwsPage,       MakeCallDeflectionPage, MakeMwiPage};
+    for (int i = 0; i < kListsPageCount; ++i) {
+        pages_[static_cast<std::size_t>(i)] = kFactories[i](*this);
+        TListsPage& page = *pages_[static_cast<std::size_t>(i)];
+        if (page.HelpContext() != 0) {
+            SetHelpContext(page.Sheet(), page.HelpContext());
+        }
+        PageControlLists->addTab(page.Sheet(), QString());
+    }
+    connect(PageControlLists, &QTabWidget::currentChanged, this, [this](int index) {
+        // Another page clears the last query error of the status bar.
+        StatusPanel(1)->clear();
+        if (index >= 0) {
+            for (const auto& page : pages_) {
+                if (page->Sheet() == PageControlLists->widget(index)) {
+                    page->PageShown();
+                }
+            }
+        }
+    });
+}
+
+TListsPage& TfrmLists::Page(ListsPage page) const {
+    return *pages_.at(static_cast<std::size_t>(page));
+}
+
+QWidget* TfrmLists::TabSheet(ListsPage page) const {
+    return Page(page).Sheet();
+}
+
+ListsPage TfrmLists::ActivePage() const {
+    QWidget* shown = PageControlLists->currentWidget();
+    for (ListsPage page : kListsPages) {
+        if (TabSheet(page) == shown) {
+            return page;
+        }
+    }
+    return ListsPage::Adr;
+}
+
+void TfrmLists::SelectPage(ListsPage page) {
+    const int index = PageControlLists->indexOf(TabSheet(page));
+    if (index >= 0 && PageControlLists->isTabVisible(index)) {
+        PageControlLists->setCurrentIndex(index);
+    }
+}
+
+void TfrmLists::ShowPage(ListsPage page) {
+    SelectPage(page);
+    ForceForeground();
+}
+
+void TfrmLists::ForceForeground() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+TJDbDFSListView* TfrmLists::PhoneBookList() const {
+    return static_cast<TPhoneBookPage&>(Page(ListsPage::Adr)).List();
+}
+
+QString TfrmLists::Text(std::uint32_t id) const {
+    return toQString(TComponentEx::ModuleResText(localize_.GetResModule(), id));
+}
+
+QString TfrmLists::Text1(std::uint32_t id, const QString& insert1) const {
+    return toQString(
+        TComponentEx::ModuleResText(localize_.GetResModule(), id, fromQString(insert1)));
+}
+
+QString TfrmLists::Text2(std::uint32_t id, const QString& insert1, const QString& insert2) const {
+    return toQString(TComponentEx::ModuleResText(localize_.GetResModule(), id, fromQString(insert1),
+                                                 fromQString(insert2)));
+}
+
+void TfrmLists::modalLoop(bool running) {
+    if (OnModalLoop) {
+        OnModalLoop(running);
+    }
+}
+
+void TfrmLists::SetThemeManager(TThemeManager* manager) {
+    themeManager_ = manager;
+    if (manager != nullptr) {
+        manager->CollectForms(this);
+    }
+}
+
+void TfrmLists::PhoneBookChanged() {
+    daemon_.SavePhoneBook();
+}
+
+void TfrmLists::JournalChanged() {
+    daemon_.SaveJournal();
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void TfrmLists::loadSettings() {
+    TEZRegistry& store = daemon_.SettingsStore();
+    store.SetSubKey("");
+    try {
+        restoreBounds();
+        for (const auto& page : pages_) {
+            page->LoadSettings(store);
+        }
+    } catch (const std::exception& error) {
+        // A damaged value leaves the defaults; the window still opens.
+        DebugWrite(std::string("Lists: settings not read: ") + error.what());
+    }
+    store.SetSubKey("");
+}
+
+void TfrmLists::saveSettings() {
+    TEZRegistry& store = daemon_.SettingsStore();
+    store.SetSubKey("");
+    saveBounds();
+    for (const auto& page : pages_) {
+        page->SaveSettings(store);
+    }
+    store.SetSubKey("");
+}
+
+void TfrmLists::restoreBounds() {
+    TEZRegistry& store = daemon_.SettingsStore();
+    if (!store.ValueExists("Windows", "ListWndBounds") || store.GetValueSize(kBoundsValue) != 16) {
+        return;
+    }
+    std::array<std::uint8_t, 16> bytes{};
+    store.ReadBinary(kBoundsValue, bytes);
+    ByteReader in(std::span<const std::uint8_t>(bytes), "window place");
+    const std::int64_t left = in.i32(), top = in.i32(), right = in.i32(), bottom = in.i32();
+    constexpr std::int64_t kFar = 1 << 20;
+    if (right - left < kMinimumSize.width() || bottom - top < kMinimumSize.height() ||
+        right - left > kFar || bottom - top > kFar || std::abs(left) > kFar ||
+        std::abs(top) > kFar) {
+        return;  // not a place this window can have had
+    }
+    const QRect bounds(static_cast<int>(left), static_cast<int>(top),
+                       static_cast<int>(right - left), static_cast<int>(bottom - top));
+    resize(bounds.size());
+    // A place on a screen that has gone is not taken: the window would open out of sight.
+    if (QGuiApplication::screenAt(bounds.topLeft()) != nullptr) {
+        move(bounds.topLeft());
+    }
+}
+
+void TfrmLists::saveBounds() {
+    if (windowState() != Qt::WindowNoState) {
+        return;
+    }
+    const auto bytes = encodeBounds(QRect(pos(), size()));
+    daemon_.SettingsStore().WriteBinary(kBoundsValue, bytes);
+}
+
+// --- closing and minimising ----------------------------------------------------------------
+
+void TfrmLists::closeEvent(QCloseEvent* event) {
+    hide();
+    event->ignore();
+}
+
+void TfrmLists::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Minimising hides the window; it comes back as it was.
+        // (A minimising may announce itself more than once.)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            }
+        });
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,118 @@
+#include "app/lists/journal_cells.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <stdexcept>
+
+#include "controls/qt_text.h"
+#include "foundation/string_tools.h"
+
+namespace korvane {
+namespace {
+
+bool connectedOrNot(char callClass) {
+    return callClass == 'A' || callClass == 'B' || callClass == 'a' || callClass == 'b';
+}
+
+QString partyText(const TJISDNCallLogData& call, const TJournalCellContext& context) {
+    const std::string number = context.NumberText(call.PartyNumber());
+    std::string name = call.PartyName().Str();
+    if (name.empty() && context.CallerName) {
+        name = context.CallerName(call.PartyNumber());
+    }
+    if (!name.empty()) {
+        return toQString(number) + " (" + toQString(name) + ")";
+    }
+    return toQString(context.Describe ? context.Describe(number) : number);
+}
+
+QString cellText(const TJISDNCallLogData& call, int column, const TJournalCellContext& context) {
+    const char callClass = call.CallClass();
+    switch (column) {
+        case kJournalStatus:
+            return callClass == 'A' || callClass == 'a'   ? QStringLiteral("Out")
+                   : callClass == 'B' || callClass == 'b' ? QStringLiteral("In")
+                                                          : QString();
+        case kJournalDate:
+            return JournalDateText(call.CallTime(), context.Locale);
+        case kJournalParty:
+            return partyText(call, context);
+        case kJournalMsn: {
+            const std::string name = context.MsnName ? context.MsnName(call.OwnNumber()) : "";
+            return toQString(name.empty() ? context.NumberText(call.OwnNumber()) : name);
+        }
+        case kJournalDuration:
+            return connectedOrNot(callClass) ? toQString(SecondsToTimeStr(call.Duration, true))
+                                             : QString();
+        case kJournalCharges:
+            return call.Charge() > 0 ? toQString(MoneyToStr(call.Charge())) : QString();
+        case kJournalMessage:
+            if (callClass == 'D') {
+                QString text = context.DeflectedFormat;
+                return text.replace("%1", toQString(call.DeflectedTo().Number.View()));
+            }
+            return toQString(context.ReasonText ? context.ReasonText(call.Reason) : "");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+QString JournalDateText(TDateTime time, const QLocale& locale) {
+    if (time == 0) {
+        return QStringLiteral("-");
+    }
+    // The days of the years 1 to 9999; anything else is no date a journal holds.
+    if (!std::isfinite(time) || time < -693593.0 || time >= 2958466.0) {
+        throw std::invalid_argument("no date");
+    }
+    const DateTimeParts parts = DecodeDateTime(time);
+    const QDateTime when(QDate(parts.Year, parts.Month, parts.Day),
+                         QTime(parts.Hour, parts.Minute, parts.Second));
+    if (!when.isValid()) {
+        throw std::invalid_argument("no date");
+    }
+    // Some locales' short day names end in a point already ("Mo."): it is not doubled.
+    QString day = locale.toString(when.date(), "ddd");
+    if (day.endsWith('.')) {
+        day.chop(1);
+    }
+    return day + ". " + locale.toString(when.date(), QLocale::ShortFormat) + ", " +
+           locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+QString JournalCellText(const TJISDNCallLogData& call, int column,
+                        const TJournalCellContext& context) {
+    try {
+        return cellText(call, column, context);
+    } catch (const std::exception&) {
+        return QStringLiteral("Err!");
+    }
+}
+
+int JournalStateImage(const TJISDNCallLogData& call) {
+    switch (call.CallClass()) {
+        case 'B':
+            return 1;
+        case 'b':
+            return 2;
+        case 'A':
+            return 3;
+        case 'a':
+            return 4;
+        case 'D':
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+int JournalMessageImage(const TJISDNCallLogData& call, bool messageExists) {
+    if (call.Message.empty() || !messageExists) {
+        return -1;
+    }
+    return call.MessageNew ? 1 : 0;
+}
+
+}  // namespace korvane

@@ -1,0 +1,29 @@
+// The lists window's pictures, drawn in code by their resource names: the button glyphs
+// ("BTN_FILTER", "BTN_DIAL1", ...), the images of the pages' tabs and the row images of the
+// lists ("ILADR", "ILLOG", "ILLOGVOICEMAIL"). The image lists are made for their window,
+// which owns them.
+#pragma once
+
+#include <QIcon>
+#include <memory>
+#include <string_view>
+
+#include "controls/image_list.h"
+
+namespace korvane {
+
+// The glyph of a button resource; the telephone window's names are known too. An empty icon
+// for a name that is not known.
+QIcon ListsGlyph(std::string_view name);
+
+// One image per page of the lists window, in the pages' order.
+std::unique_ptr<TImageList> MakeListsTabImages();
+// "ILADR": 0 an entry of the phone book, 1 an entry from outside that is only shown.
+std::unique_ptr<TImageList> MakeAdrImages();
+// "ILLOG", by call class: 0 none, 1 incoming connected, 2 incoming missed, 3 outgoing
+// connected, 4 outgoing not connected, 5 deflected.
+std::unique_ptr<TImageList> MakeLogImages();
+// "ILLOGVOICEMAIL": 0 a message heard, 1 a new message.
+std::unique_ptr<TImageList> MakeLogVoicemailImages();
+
+}  // namespace korvane

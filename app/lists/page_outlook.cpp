@@ -1,0 +1,203 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "app/help_wiring.h"
+#include "app/lists/frm_lists.h"
+#include "app/lists/outlook_page.h"
+#include "app/lists/page_controls.h"
+#include "controls/busy_cursor.h"
+#include "controls/qt_text.h"
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/phone_book_records.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+namespace {
+
+constexpr TPhoneBookPanel::Names kNames{"Outlook", "KVOutlookDbPhonebook", "JLVOutlook",
+                                        "TCJLVOutlookContainer", "Windows\\Outlook"};
+// The import's result in both languages at once, as the contacts' reader always said it.
+const char* const kImported =
+    "Microsoft Outlook-Kontakte erfolgreich importiert.\n\r"
+    "Microsoft Outlook contacts imported successfully.";
+const char* const kNotImported =
+    "Fehler beim Zugriff auf Microsoft Outlook - Keine Daten importiert.\n\r"
+    "Error accessing Microsoft Outlook - No data imported.";
+constexpr std::uint32_t MSG_CONTACT_FOLDER = 46177;
+constexpr std::uint32_t MSG_NO_CONTACT_FOLDER = 46178;
+
+}  // namespace
+
+std::unique_ptr<TListsPage> MakeOutlookPage(TfrmLists& form) {
+    return std::make_unique<TOutlookPage>(form);
+}
+
+TOutlookPage::TOutlookPage(TfrmLists& form)
+    : TListsPage(form, "TabSheetOutlook"), panel_(form, Sheet(), kNames) {
+    panel_.AddColumns({{"Name", 240}, {"Rufnummer", 180}, {"Kategorie", 150}});
+    BtnOutlookSync = GlyphButton(Sheet(), "BtnOutlookSync", "BTN_WORK");
+    CBOutlookSyncOnStartup = new QCheckBox(Sheet());
+    CBOutlookSyncOnStartup->setObjectName("CBOutlookSyncOnStartup");
+    CBOutlookSyncToDisk = new QCheckBox(Sheet());
+    CBOutlookSyncToDisk->setObjectName("CBOutlookSyncToDisk");
+    BtnOutlookHelp = GlyphButton(Sheet(), "BtnOutlookHelp", nullptr);
+    QHBoxLayout* bar = panel_.Toolbar;
+    bar->addSpacing(12);
+    bar->addWidget(BtnOutlookSync);
+    bar->addStretch(1);
+    bar->addWidget(BtnOutlookHelp);
+    // The two switches of the reading in a row of their own, below the buttons.
+    auto* switches = new QHBoxLayout();
+    switches->addWidget(CBOutlookSyncOnStartup);
+    switches->addSpacing(12);
+    switches->addWidget(CBOutlookSyncToDisk);
+    switches->addStretch(1);
+    static_cast<QVBoxLayout*>(Sheet()->layout())->insertLayout(1, switches);
+    // The contacts come from outside: they are read, never changed here.
+    panel_.List->SetLocked(true);
+    QObject::connect(BtnOutlookSync, &QPushButton::clicked, Sheet(), [this] { Import(); });
+    QObject::connect(CBOutlookSyncOnStartup, &QCheckBox::clicked, Sheet(),
+                     [this] { storeSwitches(form_.Daemon().Telephony().OutlookUse()); });
+    QObject::connect(CBOutlookSyncToDisk, &QCheckBox::clicked, Sheet(),
+                     [this] { storeSwitches(form_.Daemon().Telephony().OutlookUse()); });
+    QObject::connect(BtnOutlookHelp, &QPushButton::clicked, Sheet(), [] { ShowHelpContext(30); });
+    ShowImportResult = [this](bool ok, const QString& text) {
+        form_.RunModal([&] {
+            if (ok) {
+                QMessageBox::information(&form_, form_.windowTitle(), text);
+            } else {
+                QMessageBox::warning(&form_, form_.windowTitle(), text);
+            }
+        });
+    };
+    buildPopup();
+}
+
+void TOutlookPage::buildPopup() {
+    PopupMenuOutlook = new QMenu(Sheet());
+    PopupMenuOutlook->setObjectName("PopupMenuOutlook");
+    auto item = [this](const char* name) { return NamedItem(PopupMenuOutlook, name); };
+    miOutlookSelectAll = item("miOutlookSelectAll");
+    miOutlookToAdr = item("miOutlookToAdr");
+    miOutlookAddToCallPlanner = item("miOutlookAddToCallPlanner");
+    miOutlookCall = item("miOutlookCall");
+    TJDbDFSListView* list = panel_.List;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list, &QWidget::customContextMenuRequested, list, [this](const QPoint& at) {
+        PopupMenuOutlook->popup(panel_.List->viewport()->mapToGlobal(at));
+    });
+    QObject::connect(PopupMenuOutlook, &QMenu::aboutToShow, list, [this] {
+        const bool selected = panel_.List->SelectedRecordCount() > 0;
+        miOutlookCall->setEnabled(panel_.CanCall());
+        miOutlookToAdr->setEnabled(selected && form_.PageAllowed(ListsPage::Adr) &&
+                                   !form_.AdrbookReadOnly());
+        miOutlookAddToCallPlanner->setEnabled(selected && form_.RunCallPlannerEditor != nullptr);
+    });
+    QObject::connect(miOutlookSelectAll, &QAction::triggered, list, [list] { list->SelectAll(); });
+    QObject::connect(miOutlookToAdr, &QAction::triggered, list, [this] { TakeIntoPhoneBook(); });
+    QObject::connect(miOutlookAddToCallPlanner, &QAction::triggered, list,
+                     [this] { form_.AddToCallPlanner(*panel_.List); });
+    QObject::connect(miOutlookCall, &QAction::triggered, list, [this] { panel_.Dial(); });
+}
+
+QString TOutlookPage::Caption() const {
+    return form_.Text(46015);
+}
+
+void TOutlookPage::ApplyCaptions() {
+    panel_.SetColumnCaptions({form_.Text(46016), form_.Text(46017), form_.Text(46018)});
+    panel_.FilterButton->setText(form_.Text(46019));
+    panel_.CallButton->setText(form_.Text(46020));
+    BtnOutlookSync->setText(form_.Text(46021));
+    CBOutlookSyncOnStartup->setText(form_.Text(46022));
+    CBOutlookSyncToDisk->setText(form_.Text(46023));
+    BtnOutlookHelp->setText(form_.Text(46024));
+    panel_.Search->SetCaptions(form_.Text(46025), form_.Text(46026), form_.Text(46027),
+                               form_.Text(46028));
+    const std::pair<QAction*, std::uint32_t> items[] = {{miOutlookSelectAll, 46143},
+                                                        {miOutlookToAdr, 46144},
+                                                        {miOutlookAddToCallPlanner, 46145},
+                                                        {miOutlookCall, 46146}};
+    for (const auto& [action, id] : items) {
+        action->setText(form_.Text(id));
+    }
+    panel_.BuildCategoryTabs();
+}
+
+void TOutlookPage::Reload() {
+    panel_.List->Reload();
+    panel_.BuildCategoryTabs();
+    UpdateOutlookPage();
+}
+
+void TOutlookPage::Import() {
+    TDbFileTelephony& telephony = form_.Daemon().Telephony();
+    bool ok = false;
+    {
+        const TBusyCursor busy;
+        try {
+            ok = telephony.SyncOutlookContacts(form_.Daemon().OutlookBookFile);
+        } catch (const std::exception& error) {
+            // Read, but the copy on disk could not be written.
+            DebugWrite(std::string("Outlook: ") + error.what());
+            ok = false;
+        }
+    }
+    QApplication::processEvents();
+    QString text = QString::fromUtf8(ok ? kImported : kNotImported);
+    if (!ok) {
+        const std::string folder = telephony.OutlookFolder();
+        text += "\n\n" + form_.Text1(MSG_CONTACT_FOLDER, folder.empty()
+                                                             ? form_.Text(MSG_NO_CONTACT_FOLDER)
+                                                             : toQString(folder));
+    }
+    ShowImportResult(ok, text);
+}
+
+void TOutlookPage::storeSwitches(bool use) {
+    TDbFileTelephony& telephony = form_.Daemon().Telephony();
+    telephony.SetOutlookOptions(use, telephony.OutlookFlag(), CBOutlookSyncToDisk->isChecked(),
+                                CBOutlookSyncOnStartup->isChecked());
+    form_.Daemon().StoreSettings();
+}
+
+void TOutlookPage::ToggleUse() {
+    storeSwitches(!form_.Daemon().Telephony().OutlookUse());
+    UpdateOutlookPage();
+}
+
+void TOutlookPage::UpdateOutlookPage() {
+    if (form_.Restricted(ListsRestriction::Outlook)) {
+        return;
+    }
+    const TDbFileTelephony& telephony = form_.Daemon().Telephony();
+    const bool use = telephony.OutlookUse();
+    CBOutlookSyncOnStartup->setChecked(telephony.OutlookSyncOnStartup());
+    CBOutlookSyncToDisk->setChecked(telephony.OutlookSyncToDisk());
+    form_.miOutlookShow->setChecked(use);
+    form_.miShowPage.at(static_cast<std::size_t>(ListsPage::Outlook))->setEnabled(use);
+    const int index = form_.PageControlLists->indexOf(Sheet());
+    const bool wasShown = form_.ActivePage() == ListsPage::Outlook;
+    if (form_.PageControlLists->isTabVisible(index) != use) {
+        form_.PageControlLists->SetPageVisible(index, use);
+        form_.PageControlLists->UpdateTabImages();
+    }
+    if (!use && wasShown) {
+        form_.SelectPage(ListsPage::Adr);
+    }
+}
+
+void TOutlookPage::TakeIntoPhoneBook() {
+    const TJRecord* contact = panel_.List->FirstSelectedRecord();
+    TJDbDFSListView* book = form_.PhoneBookList();
+    if (contact == nullptr || book == nullptr || !panel_.List->FindTable()) {
+        return;
+    }
+    TJTelefonbuchData entry;
+    entry.Assign(*contact);
+    form_.SelectPage(ListsPage::Adr);
+    book->AddRecordFrom(&entry);
+}
+
+}  // namespace korvane
