@@ -31,7 +31,6 @@ void TfrmMain::SetListsOpener(std::function<void(ListsPage)> open) {
         for (const auto& [name, page] : items) {
             QAction* item = findChild<QAction*>(name);
             item->setProperty("OpensWindow", true);
-            item->setEnabled(true);
             connect(item, &QAction::triggered, this, [this, page = page] { openLists_(page); });
         }
     }

@@ -121,6 +121,7 @@ void TfrmMain::ApplyTerminalRestrictions() {
     }
     if (auto* item = findChild<QAction*>("miAnrufbeantworter")) {
         item->setVisible(!locked);
+        item->setEnabled(!locked && opensWindow(item));
     }
     if (auto* preferences = findChild<QPushButton*>("BtnPreferences")) {
         preferences->setEnabled(opensWindow(preferences));

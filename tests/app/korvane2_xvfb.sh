@@ -132,11 +132,12 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     # The voice mailbox announces two messages: the count and the blinking LED show them.
     sim "mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551"
     shot messages-waiting
-    # The connection list (the sixth item of the View menu): a connected call on line 1
-    # and a call ringing on line 2.
+    # The connection list (the twelfth item of the View menu, after the display modes and
+    # the six pages of the lists window): a connected call on line 1 and a call ringing on
+    # line 2.
     xdotool key --window "$window" alt+a
     sleep 0.5
-    xdotool key --window "$window" Down Down Down Down Down Return
+    xdotool key --window "$window" Down Down Down Down Down Down Down Down Down Down Down Return
     xdotool key --window "$window" BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace \
         BackSpace  # the last number goes
     xdotool type --window "$window" --delay 60 100
@@ -150,7 +151,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     sim "hangup 4"
     xdotool key --window "$window" alt+a
     sleep 0.5
-    xdotool key --window "$window" Down Down Down Down Return
+    xdotool key --window "$window" Down Down Down Down Down Down Down Down Down Down Return
     sleep 0.5
     xdotool mousemove --window "$window" 24 $((bar + 316)) click 1  # BtnKeyR
     shot timed-message

@@ -65,6 +65,14 @@ class ListsWindowTest : public MainWindowTest {
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
+    // Double-clicks a row as a user does: press and release, then the second press.
+    static void doubleClickRow(TJDbDFSListView* list, int row) {
+        list->scrollTo(list->model()->index(row, 0));
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
     // Opens a list's pop-up menu over a row (right click) and clicks one of its items.
     void popupItem(TJDbDFSListView* list, int row, const char* item) {
         list->scrollTo(list->model()->index(row, 0));

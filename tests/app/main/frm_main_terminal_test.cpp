@@ -38,9 +38,9 @@ class TerminalTest : public MainWindowTest {
     // The windows that the buttons and items open count as built, so that only the
     // restrictions decide whether they are enabled.
     void pretendWindowsExist() {
-        for (const char* name :
-             {"BtnPhoneBook", "BtnJournal", "BtnAws", "BtnCD", "BtnAB", "BtnPreferences",
-              "miPhoneBook", "miJournal", "miAws", "miCD", "miMWI", "miCallPlanner"}) {
+        for (const char* name : {"BtnPhoneBook", "BtnJournal", "BtnAws", "BtnCD", "BtnAB",
+                                 "BtnPreferences", "miPhoneBook", "miJournal", "miAws", "miCD",
+                                 "miMWI", "miCallPlanner", "miAnrufbeantworter"}) {
             QObject* control = window->findChild<QObject*>(name);
             ASSERT_NE(control, nullptr) << name;
             control->setProperty("OpensWindow", true);
@@ -97,7 +97,7 @@ TEST_F(TerminalTest, EachSwitchTakesItsControlsAwayOnlyWhileTheLockIsOn) {
          {{"BtnPhoneBook", true, true, "Telefonbuch"},
           {"BtnAB", true, true, "AB"},
           {"miPhoneBook", true, true, nullptr},
-          {"miAnrufbeantworter", false, true, nullptr}}},
+          {"miAnrufbeantworter", true, true, nullptr}}},
         {"the lock alone takes the answering machine away",
          true,
          kNoSwitch,
@@ -156,7 +156,7 @@ TEST_F(TerminalTest, EachSwitchTakesItsControlsAwayOnlyWhileTheLockIsOn) {
           {"miAbout", true, true, nullptr},
           {"BtnPhoneBook", true, true, "Telefonbuch"},
           {"BtnAB", true, true, "AB"},
-          {"miAnrufbeantworter", false, true, nullptr},
+          {"miAnrufbeantworter", true, true, nullptr},
           {"N3", std::nullopt, true, nullptr}}},
     };
     for (const Case& c : cases) {
