@@ -991,19 +991,8 @@ void TISDNDaemon::OpenDatabase() {
 }
 
 void TISDNDaemon::SaveData() {
-    if (!databaseOpen_) {
-        return;
-    }
-    if (!EnsureWritableFolder(DatabaseDir)) {
-        return;
-    }
-    SaveTableFile(telephony_->PhoneBook(), PhoneBookFile, "Telefonbuch",
-                  "Fehler beim Speichern des Telefonbuches.");
-    if (SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.")) {
-        journalFile_.Attach(JournalFile);
-    } else {
-        journalFile_.Detach();
-    }
+    SavePhoneBook();
+    SaveJournal();
 }
 
 void TISDNDaemon::SavePhoneBook() {
@@ -1013,9 +1002,15 @@ void TISDNDaemon::SavePhoneBook() {
     }
 }
 
+// Saved whole, the journal's file takes the next call's entry appended again.
 void TISDNDaemon::SaveJournal() {
-    if (databaseOpen_ && EnsureWritableFolder(DatabaseDir)) {
-        SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.");
+    if (!databaseOpen_ || !EnsureWritableFolder(DatabaseDir)) {
+        return;
+    }
+    if (SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.")) {
+        journalFile_.Attach(JournalFile);
+    } else {
+        journalFile_.Detach();
     }
 }
 
