@@ -309,7 +309,9 @@ CapiStructRef TCapiLine::GetNumberStruct(TCapiNumberKind kind) {
             EncodeCalledSubaddress(held, CalledSubaddress);
             break;
         case kCallingNumber:
-            if (CallingNumber.Digits.empty())
+            // A withheld number goes out without digits too: the element's presentation
+            // indicator is what keeps the network from presenting the line's default number.
+            if (CallingNumber.Digits.empty() && CallingNumber.Presentation == 0)
                 return {};
             EncodeCallingPartyNumber(held, CallingNumber);
             break;

@@ -2,6 +2,7 @@
 // hang-up table, and the information-element sorter.
 #include "capi/basic.h"
 
+#include <capiutils.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -286,6 +287,52 @@ TEST_F(BasicTest, TheConnectedNumberGoesOutWithItsPresentation) {
     ASSERT_EQ(sent.Subcommand, kCapiResp);
     EXPECT_EQ(std::vector<std::uint8_t>(sent.ConnectedNumber.begin(), sent.ConnectedNumber.end()),
               (std::vector<std::uint8_t>{6, 0x01, 0xA1, '5', '5', '5', '1'}));
+}
+
+// The calling-party element of a new call, as the Linux CAPI library's own decoder reads
+// the CONNECT_REQ: a withheld number (CLIR) sends the element with its restricted indicator
+// even without an own number, or the network presents the line's default number; a presented
+// call without an own number leaves the element out, and the network chooses.
+TEST_F(BasicTest, AWithheldNumberGoesOutWithItsIndicatorAlsoWithoutDigits) {
+    struct Case {
+        const char* name;
+        std::uint8_t presentation;
+        const char* digits;
+        std::vector<std::uint8_t> want;  // the element's contents; empty: no element
+    };
+    const Case cases[] = {
+        {"withheld, no own number", 1, "", {0x01, 0xA0}},
+        {"withheld own number", 1, "5551", {0x01, 0xA0, '5', '5', '5', '1'}},
+        {"presented, no own number", 0, "", {}},
+        {"presented own number", 0, "5551", {0x01, 0x80, '5', '5', '5', '1'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCapiLine& l = capi.GetLine(line);
+        setCallNumbers(l, "100");
+        l.CallingNumber.Presentation = c.presentation;
+        l.CallingNumber.Digits = c.digits;
+        // The network clears each call at once, so that the next one finds the line free.
+        capi.afterPut = [&](const TCapiMessageRecord& request) {
+            capi.arrive(rawMessage(kCommandConnect, kCapiConf, request.Messagenumber, 0x101));
+            capi.arrive(rawMessage(kCommandDisconnect, kCapiInd, 40, 0x101,
+                                   [](TCapiMessageRecord& r) { r.Reason = 0x3490; }));
+        };
+        const unsigned before = sentNow();
+        ASSERT_TRUE(capi.MakeCall(line, 1)) << capi.ErrorCode();
+        ASSERT_GT(sentNow(), before);  // the CONNECT_REQ, then the answers' responses
+        std::vector<std::uint8_t> bytes = fake.sent(before);
+        _cmsg message{};
+        ASSERT_EQ(capi_message2cmsg(&message, bytes.data()), 0u);
+        ASSERT_EQ(message.Command, CAPI_CONNECT);
+        ASSERT_EQ(message.Subcommand, CAPI_REQ);
+        const _cstruct element = message.CallingPartyNumber;
+        const std::vector<std::uint8_t> contents =
+            element == nullptr ? std::vector<std::uint8_t>{}
+                               : std::vector<std::uint8_t>(element + 1, element + 1 + element[0]);
+        EXPECT_EQ(contents, c.want);
+        ASSERT_FALSE(capi.GetLine(line).IsBusy());
+    }
 }
 
 TEST_F(BasicTest, ACallRefusedBeforeItsRequestReturnsLeavesTheLineFree) {

@@ -122,7 +122,8 @@ void Call::startOutgoing(Plci& owner, const PartyNumber& calling, const std::str
     remote_.digits = called;
     network_.log().event("call " + std::to_string(id_) + ": " + local_.digits + " calls " +
                          (called.empty() ? "(no digits yet)" : called) + " on controller " +
-                         std::to_string(controller_));
+                         std::to_string(controller_) + ", presentation " +
+                         presentationName(local_.presentation));
     const ControllerConfig* ctrl = network_.controller(controller_);
     if (ctrl != nullptr && network_.busyChannels(controller_) > ctrl->bChannels) {
         clear(kCauseNoChannel);

@@ -54,6 +54,19 @@ std::string calledDigits(const std::string& contents) {
     return contents.size() > 1 ? contents.substr(1) : std::string();
 }
 
+const char* presentationName(unsigned presentation) {
+    switch (presentation) {
+        case 0:
+            return "allowed";
+        case 1:
+            return "restricted";
+        case 2:
+            return "unavailable";
+        default:
+            return "reserved";
+    }
+}
+
 PartyNumber callingNumber(const std::string& contents) {
     PartyNumber number;
     if (contents.empty()) {

@@ -36,6 +36,8 @@ struct PartyNumber {
     unsigned screening = 3;     // 0 user provided, 1 verified, 2 failed, 3 network provided
 };
 
+// "allowed", "restricted", "unavailable" (the configuration's words), else "reserved".
+const char* presentationName(unsigned presentation);
 std::string callingNumberStruct(const PartyNumber& number);
 std::string calledNumberStruct(const PartyNumber& number);
 // Digits of a called-party struct (octet 3, then the digits) and of a calling or connected
