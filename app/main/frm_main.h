@@ -173,6 +173,9 @@ class TfrmMain : public QMainWindow {
     // --- display modes (0..6; 3 is shown as 0) ---
     int DisplayMode = 0;
     void SetDisplayMode(int mode);
+    // Checks the View menu's radio items of DisplayMode: its item, and Extended for the
+    // extended layouts.
+    void CheckDisplayModeItems();
     TMainWindowLayout& Layout() { return layout_; }
 
     // The click of a display-mode item: while the window is zoomed the layout stays and an
@@ -325,6 +328,9 @@ class TfrmMain : public QMainWindow {
     void rebuildCaption();
     // Display.
     void refreshTexts(std::uint32_t line);
+    // On a panel switch the number box takes `remote`, the new panel's number; false when
+    // the panel is the one the box shows already.
+    bool showNumberOfPanel(const QString& remote);
     void showTimedMessage(const QString& text);
     void hideTimedMessage();
     // ImgIP shows while the line is idle and no timed text is shown.
@@ -365,6 +371,7 @@ class TfrmMain : public QMainWindow {
     int mailboxMessages_ = 0;
     int newRecordings_ = 0;
     bool handlingListClick_ = false;
+    int numberBoxSlot_ = 0;  // the panel whose number the number box shows
     bool lineIdle_ = true;
     bool timedMessageShown_ = false;
     bool zoomed_ = false;

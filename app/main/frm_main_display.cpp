@@ -132,6 +132,7 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
         for (QLabel* l : {PanelState, PanelDauer, PanelCharges, LabCalledId}) {
             l->clear();
         }
+        showNumberOfPanel(QString());
         LabDispTln->hide();
         lineIdle_ = true;
         hideTimedMessage();
@@ -147,11 +148,10 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
     } else {
         LabCalledId->clear();
     }
-    if (!idle && !JCBNr->lineEdit()->hasFocus()) {
-        const std::string remote = engine.GetLine(line).RemoteNumber().Digits;
-        if (!remote.empty()) {
-            JCBNr->setEditText(toQString(remote));
-        }
+    const QString remote = idle ? QString() : toQString(engine.GetLine(line).RemoteNumber().Digits);
+    if (!showNumberOfPanel(remote) && !idle && !remote.isEmpty() &&
+        !JCBNr->lineEdit()->hasFocus()) {
+        JCBNr->setEditText(remote);  // a call under way on the panel, unless the user types
     }
     // The texts come kind by kind, as the daemon announces a change; the timed text is not
     // among the kinds re-announced, so it is taken as it stands (the panel may have changed).
@@ -164,6 +164,19 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
         }
     }
     applyLogoRule();
+}
+
+// The number box shows the selected panel's call: when another panel is selected (an
+// enquiry holds the call and selects the free panel) it takes that panel's number, empty for
+// a panel without a call, so that a number typed there is dialled as it stands. The box of
+// the same panel keeps what it shows, the number of a call just ended too, for a new dial.
+bool TfrmMain::showNumberOfPanel(const QString& remote) {
+    if (SelectedSlot == numberBoxSlot_) {
+        return false;
+    }
+    numberBoxSlot_ = SelectedSlot;
+    JCBNr->setEditText(remote);
+    return true;
 }
 
 void TfrmMain::ShowCharges(std::uint32_t line) {
