@@ -110,16 +110,26 @@ void TfrmMain::listenToTables() {
 
 void TfrmMain::SetDisplayMode(int mode) {
     DisplayMode = layout_.ApplyLayout(*ClientArea, mode);
-    for (std::size_t m = 0; m < displayModeActions.size(); ++m) {
-        if (displayModeActions[m] != nullptr) {
-            displayModeActions[m]->setChecked(static_cast<int>(m) == DisplayMode);
-        }
-    }
-    miDisplayErweitert->setChecked(DisplayMode == 2 || DisplayMode == 5 || DisplayMode == 6);
+    CheckDisplayModeItems();
     adjustSize();
     setFixedSize(sizeHint());
     rebuildCaption();
     UpdateDisplay(GetActiveLineEntry());
+}
+
+void TfrmMain::CheckDisplayModeItems() {
+    const bool extended = DisplayMode == 2 || DisplayMode == 5 || DisplayMode == 6;
+    // The checked item is unchecked first: a group of radio items may then have none
+    // checked, as the submenu has outside the extended layouts.
+    for (QAction* item : displayModeActions) {
+        if (item != nullptr && item->isChecked()) {
+            item->setChecked(false);
+        }
+    }
+    miDisplayErweitert->setChecked(extended);
+    if (QAction* item = displayModeActions.at(static_cast<std::size_t>(DisplayMode))) {
+        item->setChecked(true);
+    }
 }
 
 // --- line panels ---------------------------------------------------------------------------

@@ -271,25 +271,30 @@ void TfrmMain::buildPhoneMenu() {
 void TfrmMain::buildViewMenu() {
     QMenu* view = menuBar()->addMenu(QString());
     view->setObjectName("miAnsicht");
+    // The layouts exclude each other: one group of radio items in the menu (Standard,
+    // Extended, Simple, Compact) and one in Extended's submenu (its numbers of keys).
     auto* modes = new QActionGroup(this);
-    auto modeItem = [&](QMenu* menu, const char* name, int mode, const char* key) {
+    auto* keys = new QActionGroup(this);
+    auto modeItem = [&](QMenu* menu, QActionGroup* group, const char* name, int mode,
+                        const char* key) {
         QAction* a = addAction(menu, name, 0, QKeySequence(key));
         a->setCheckable(true);
-        modes->addAction(a);
+        group->addAction(a);
         displayModeActions.at(static_cast<std::size_t>(mode)) = a;
         connect(a, &QAction::triggered, this, [this, mode] { mDisplayModeClick(mode); });
     };
-    modeItem(view, "miDisplayStandard", 0, "Alt+1");
+    modeItem(view, modes, "miDisplayStandard", 0, "Alt+1");
     QMenu* extended = view->addMenu(QString());
     extended->setObjectName("miDisplayErweitert");
     miDisplayErweitert = extended->menuAction();
     miDisplayErweitert->setObjectName("miDisplayErweitertItem");
     miDisplayErweitert->setCheckable(true);
-    modeItem(extended, "miExtendedKw10", 2, "Alt+2");
-    modeItem(extended, "miExtendedKw20", 5, "");
-    modeItem(extended, "miExtendedKw30", 6, "");
-    modeItem(view, "miDisplaySimple", 4, "Alt+3");
-    modeItem(view, "miDisplayKompakt", 1, "Alt+4");
+    modes->addAction(miDisplayErweitert);
+    modeItem(extended, keys, "miExtendedKw10", 2, "Alt+2");
+    modeItem(extended, keys, "miExtendedKw20", 5, "");
+    modeItem(extended, keys, "miExtendedKw30", 6, "");
+    modeItem(view, modes, "miDisplaySimple", 4, "Alt+3");
+    modeItem(view, modes, "miDisplayKompakt", 1, "Alt+4");
     view->addSeparator();
     buildListMenuItems(view);
     auto* views = new QActionGroup(this);

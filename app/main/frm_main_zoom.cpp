@@ -45,10 +45,8 @@ void TfrmMain::mDisplayModeClick(int mode) {
         if (zoomed_) {
             const QString text = Text(MSG_ZOOMED_NO_LAYOUT) + "\n" + Text(MSG_ZOOMED_SWITCH_OFF);
             RunModal([&] { return QMessageBox::information(this, windowTitle(), text); });
-            // The menu's radio item goes back to the layout that stays.
-            if (QAction* shown = displayModeActions.at(static_cast<std::size_t>(DisplayMode))) {
-                shown->setChecked(true);
-            }
+            // The menu's radio items go back to the layout that stays.
+            CheckDisplayModeItems();
         } else {
             SetDisplayMode(mode);
         }

@@ -2,7 +2,9 @@
 // compact at a resolution other than the 96-dpi design, and the undo of compact and simple
 // when the mode changes.
 #include <QAction>
+#include <QActionGroup>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 #include <filesystem>
@@ -143,6 +145,87 @@ TEST_F(MainWindowTest, TheMenuBarShowsEveryMenuInEveryLayout) {
         }
     }
     localize.SetLanguage("Default");
+}
+
+// The layouts exclude each other, and the View menu shows them alike: radio items, one
+// group in the menu (Standard, Extended, Simple, Compact) and one in Extended's submenu (the
+// numbers of keys). A user's click on an item leaves it the only one checked, with Extended
+// beside a number of keys.
+TEST_F(MainWindowTest, TheViewMenuOffersTheLayoutsAsOneChoiceOfRadioItems) {
+    start();
+    QMenuBar* bar = window->menuBar();
+    auto* view = window->findChild<QMenu*>("miAnsicht");
+    auto* extended = window->findChild<QMenu*>("miDisplayErweitert");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(extended, nullptr);
+    const std::vector<std::string> top{"miDisplayStandard", "miDisplayErweitertItem",
+                                       "miDisplaySimple", "miDisplayKompakt"};
+    const std::vector<std::string> keys{"miExtendedKw10", "miExtendedKw20", "miExtendedKw30"};
+    auto item = [&](const std::string& name) {
+        auto* a = window->findChild<QAction*>(QString::fromStdString(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    for (const auto* names : {&top, &keys}) {
+        const QActionGroup* group = item(names->front())->actionGroup();
+        for (const std::string& name : *names) {
+            QAction* a = item(name);
+            EXPECT_TRUE(a->isCheckable()) << name;
+            ASSERT_NE(a->actionGroup(), nullptr) << name;
+            EXPECT_EQ(a->actionGroup(), group) << name;
+            EXPECT_TRUE(a->actionGroup()->isExclusive()) << name;  // drawn as a radio item
+        }
+    }
+    auto checked = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> on;
+        for (const std::string& name : names) {
+            if (item(name)->isChecked()) {
+                on.push_back(name);
+            }
+        }
+        return on;
+    };
+    auto clickIn = [](QMenu* menu, QAction* a) {
+        ASSERT_TRUE(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    };
+    struct Case {
+        const char* item;
+        int mode;
+        const char* topChecked;
+        const char* keysChecked;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"miExtendedKw20", 5, "miDisplayErweitertItem", "miExtendedKw20"},
+        {"miDisplaySimple", 4, "miDisplaySimple", nullptr},
+        {"miExtendedKw10", 2, "miDisplayErweitertItem", "miExtendedKw10"},
+        {"miDisplayKompakt", 1, "miDisplayKompakt", nullptr},
+        {"miExtendedKw30", 6, "miDisplayErweitertItem", "miExtendedKw30"},
+        {"miDisplayStandard", 0, "miDisplayStandard", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QApplication::processEvents();  // the menu bar follows the window's new width
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(view->menuAction()).center());
+        const bool inSubmenu = std::find(keys.begin(), keys.end(), c.item) != keys.end();
+        if (inSubmenu) {
+            // The arrow keys: down to Extended, right into its submenu.
+            while (view->activeAction() != extended->menuAction()) {
+                QTest::keyClick(view, Qt::Key_Down);
+            }
+            QTest::keyClick(view, Qt::Key_Right);
+            clickIn(extended, item(c.item));
+        } else {
+            clickIn(view, item(c.item));
+        }
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(window->DisplayMode, c.mode);
+        EXPECT_EQ(checked(top), std::vector<std::string>{c.topChecked});
+        EXPECT_EQ(checked(keys), c.keysChecked == nullptr
+                                     ? std::vector<std::string>{}
+                                     : std::vector<std::string>{c.keysChecked});
+    }
 }
 
 // While messages wait, the lit LED and the count take the mailbox button's place: the count
