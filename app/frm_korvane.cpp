@@ -22,6 +22,8 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kIdBase = 43000;
+// What to do when the CAPI cannot be reached: start the simulated network.
+constexpr std::uint32_t MSG_NO_CAPI_HINT = 43013;
 constexpr const char* kMonitorSlot = "Korvane\\Monitor1";
 
 // The tray's two icons: a telephone, and the same with a red mark for new messages.
@@ -67,6 +69,12 @@ TfrmKorvane::TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLoca
           loop, [this](const platform::Message& m) { return handle(m); }, "TfrmKorvane") {
     setObjectName("TfrmKorvane");
     record_.Kind = 1;
+    if (options_.showWindows) {
+        ShowError = [this](const QString& caption, const QString& text) {
+            const TNormalCursor answering;  // the splash's busy cursor steps aside
+            QMessageBox::warning(main_.get(), caption, text);
+        };
+    }
     monitorSlot_ = std::make_unique<TMailSlotWriter>(nullptr);
     monitorSlot_->SetMailSlotId(kMonitorSlot);
 }
@@ -464,14 +472,19 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             }
             return 0;
         case WM_DAEMON_ERROR: {
-            const auto* service = reinterpret_cast<const char*>(message.wParam);
+            const std::string service =
+                message.wParam != 0 ? reinterpret_cast<const char*>(message.wParam) : "";
             const auto* text = reinterpret_cast<const char*>(message.lParam);
-            const std::string body = text != nullptr ? text : "";
+            std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
-            if (options_.showWindows && !sessionEnding_) {
-                const TNormalCursor answering;  // the splash's busy cursor steps aside
-                QMessageBox::warning(main_.get(), toQString(service != nullptr ? service : ""),
-                                     toQString(body));
+            // The CAPI cannot be reached (the engine did not register): the error names what
+            // failed, and the window says what to do.
+            if (service == "CAPI" && !daemon_.CapiStarted()) {
+                body += "\n\n" +
+                        TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NO_CAPI_HINT);
+            }
+            if (!sessionEnding_ && ShowError) {
+                ShowError(toQString(service), toQString(body));
             }
             return 0;
         }

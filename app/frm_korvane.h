@@ -56,6 +56,9 @@ class TfrmKorvane : public QObject {
     void UpdateTrayIcon();
     // Called once the program is to end (the application's loop quits).
     std::function<void()> OnEnd;
+    // Shows a daemon's error to the user (caption: the service); by default a warning box
+    // over the telephone window while the windows are shown.
+    std::function<void(const QString& caption, const QString& text)> ShowError;
     // --- the end of the desktop session (frm_korvane_session.cpp) ---
     // The session manager asks first: the telephone window will then close without asking.
     void QueryEndSession();

@@ -1,9 +1,16 @@
 // The hidden main form ends the program when asked, but never from inside a modal loop
 // that runs, such as the own-number popup's: the request is recorded and carried out once
 // the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
-// the command line is taken whole.
+// the command line is taken whole. A start that cannot reach the CAPI says in the window
+// what to do.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QMenu>
 #include <QTimer>
+#include <fstream>
 
 #include "daemon/command_options.h"
 #include "foundation/records/call_log_records.h"
@@ -52,6 +59,60 @@ TEST_F(MainWindowTest, AnEndRequestDuringTheWindowsModalLoopIsCarriedOutAfterIt)
     EXPECT_FALSE(hidden->EndPending());
     pump([] { return false; }, 200);
     EXPECT_EQ(ends, 1);
+}
+
+// A TCP port of this machine where nothing listens: bound, never listening, so that every
+// connection to it is refused while the object lives.
+class RefusingPort {
+  public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("no port to refuse connections on");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    unsigned port() const { return port_; }
+
+  private:
+    int fd_;
+    unsigned port_ = 0;
+};
+
+TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDo) {
+    RefusingPort nobody;
+    std::ofstream(sim.folder() + "/.capi20rc")
+        << "REMOTE rcapi 127.0.0.1 " << nobody.port() << "\n";
+    for (const char* language : {"Default", "English"}) {
+        SCOPED_TRACE(language);
+        daemon = std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        daemon->SettingsStore().WriteValue("Windows\\Language", Variant(std::string(language)));
+        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
+                                               TfrmKorvane::Options{{"-Q"}, false});
+        std::vector<std::pair<QString, QString>> shown;
+        hidden->ShowError = [&](const QString& caption, const QString& text) {
+            shown.emplace_back(caption, text);
+        };
+        EXPECT_EQ(hidden->FormCreate(), kDaemonFailed);
+        EXPECT_EQ(hidden->MainForm(), nullptr);
+        const auto capi = std::find_if(shown.begin(), shown.end(),
+                                       [](const auto& box) { return box.first == "CAPI"; });
+        ASSERT_NE(capi, shown.end());
+        EXPECT_TRUE(capi->second.contains("scripts/sim-demo start")) << capi->second.toStdString();
+        EXPECT_TRUE(capi->second.contains("~/.capi20rc")) << capi->second.toStdString();
+        EXPECT_TRUE(capi->second.contains(std::string(language) == "English" ? "Without an ISDN"
+                                                                             : "Ohne ISDN"))
+            << capi->second.toStdString();
+        hidden.reset();
+        daemon.reset();
+    }
+    localize.SetLanguage("Default");
 }
 
 }  // namespace
