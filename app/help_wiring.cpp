@@ -11,6 +11,8 @@ namespace korvane {
 namespace {
 
 constexpr const char* kHelpContextProperty = "HelpContext";
+// "The page cannot be shown: no installed program opens it (%1 ended with status %2) ..."
+constexpr std::uint32_t MSG_NO_VIEWER = 43014;
 
 // The one program help; the class library's application help is one per process too.
 TProgramHelp* programHelp = nullptr;
@@ -49,6 +51,12 @@ TProgramHelp::TProgramHelp(std::string programDir, TLocalize& localize)
     } else {
         DebugWrite("Help: no help pages in \"" + folder + "\"");
     }
+    // A viewer that shows nothing (xdg-open without a browser) is reported in the program's
+    // language.
+    SetHelpViewerFailed([this](const std::string& program, int exitStatus) {
+        ShowHelpMessage(TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NO_VIEWER,
+                                                    program, std::to_string(exitStatus)));
+    });
     qApp->installEventFilter(this);
     programHelp = this;
 }
@@ -59,6 +67,7 @@ TProgramHelp::~TProgramHelp() {
     }
     application_.HelpCommand(HELP_QUIT, 0);
     hook_.reset();
+    SetHelpViewerFailed({});
 }
 
 std::string TProgramHelp::HelpFolder() const {

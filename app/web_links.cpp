@@ -1,6 +1,7 @@
 #include "app/web_links.h"
 
-#include <QProcess>
+#include "controls/html_help.h"
+#include "controls/viewer_launch.h"
 
 namespace korvane {
 namespace {
@@ -31,7 +32,8 @@ QString MailAddress() {
 }
 
 bool ShellOpen(const QString& target) {
-    return QProcess::startDetached("xdg-open", {target});
+    // Watched like the help's viewer: reaped when it ends, and a failure said in the window.
+    return LaunchViewer({"xdg-open", target.toStdString()}, ReportViewerFailed) == 0;
 }
 
 bool OpenDocument(const QString& path) {

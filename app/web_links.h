@@ -13,7 +13,8 @@ void SetOnlineLanguage(bool english);
 QString OnlinePageUrl(const char* pathFormat);
 QString HomepageUrl();
 QString MailAddress();
-// Starts xdg-open with `target`; false when it could not be started.
+// Starts xdg-open with `target`; false when it could not be started. When it ends with a
+// failure (no program opens the target) the user is told, as for the help (html_help.h).
 bool ShellOpen(const QString& target);
 bool OpenDocument(const QString& path);
 bool OpenMailLink();

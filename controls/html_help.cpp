@@ -1,7 +1,5 @@
 #include "controls/html_help.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "controls/viewer_launch.h"
 #include "foundation/folders.h"
 #include "foundation/format.h"
 #include "platform/base/atomic_file.h"
@@ -24,6 +23,7 @@ struct ViewerState {
     std::mutex mutex;
     std::string viewer;
     THelpLauncher launcher;
+    TViewerFailed failed;
 };
 
 ViewerState& viewerState() {
@@ -52,56 +52,6 @@ std::string findProgram(const std::string& name) {
         at = end + 1;
     }
     return {};
-}
-
-// Starts the program detached (a grandchild that init adopts, so nothing is left to reap)
-// and learns through a close-on-exec pipe whether the exec worked.
-int launchDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) {
-        return EINVAL;
-    }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return error;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            ::execv(args[0], args.data());
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        if (grandchild < 0) {
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t got = 0;
-    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    ::close(report[0]);
-    return got == sizeof error ? error : 0;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -167,6 +117,27 @@ void SetHelpLauncher(THelpLauncher launcher) {
     viewerState().launcher = std::move(launcher);
 }
 
+void SetHelpViewerFailed(TViewerFailed handler) {
+    std::lock_guard lock(viewerState().mutex);
+    viewerState().failed = std::move(handler);
+}
+
+void ReportViewerFailed(const std::string& program, int exitStatus) {
+    TViewerFailed handler;
+    {
+        std::lock_guard lock(viewerState().mutex);
+        handler = viewerState().failed;
+    }
+    if (handler) {
+        handler(program, exitStatus);
+        return;
+    }
+    ReportError(
+        formatText("%s ended with status %d: no program on this system shows the page "
+                   "(install a web browser)",
+                   program.c_str(), exitStatus));
+}
+
 std::string ShellExecErrorText(int error) {
     const char* text = "General Failure";
     switch (error) {
@@ -209,7 +180,7 @@ bool ShellExec(const std::string& program, const std::vector<std::string>& param
         std::lock_guard lock(viewerState().mutex);
         launcher = viewerState().launcher;
     }
-    const int error = launcher ? launcher(argv) : launchDetached(argv);
+    const int error = launcher ? launcher(argv) : LaunchViewer(argv, ReportViewerFailed);
     if (error == 0) {
         return true;
     }

@@ -5,7 +5,8 @@
 //
 // The viewer is found once per process (LoadHtmlHelp); without it every request ends with
 // error code 1. How programs are started can be replaced (SetHelpLauncher), so that tests
-// see the command instead of a browser.
+// see the command instead of a browser. A viewer that ends with a failure (xdg-open without
+// a browser) is reported to the user (SetHelpViewerFailed).
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "controls/help_log.h"
+#include "controls/viewer_launch.h"
 
 namespace korvane {
 
@@ -41,8 +43,13 @@ void ProbeHelpViewer(THelpEnvironment& environment);
 
 // Starts a program with its parameters, not waiting for it; 0 or the errno of the failure.
 using THelpLauncher = std::function<int(const std::vector<std::string>& argv)>;
-// Replaces the launcher; an empty one restores the real one.
+// Replaces the launcher; an empty one restores the real one (LaunchViewer, which reaps the
+// viewer when it ends).
 void SetHelpLauncher(THelpLauncher launcher);
+// A viewer that started but ended with a status other than 0 showed nothing (xdg-open finds
+// no browser): the handler tells the user; without one ReportError does, in English.
+void SetHelpViewerFailed(TViewerFailed handler);
+void ReportViewerFailed(const std::string& program, int exitStatus);
 // Starts `program` with `params`; on failure ReportError names program, parameters and the
 // error. True when it started.
 bool ShellExec(const std::string& program, const std::vector<std::string>& params);

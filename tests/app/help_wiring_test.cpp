@@ -18,6 +18,7 @@
 #include "controls/html_help.h"
 #include "daemon/sound_handler.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/defunct_children.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::test {
@@ -101,6 +102,44 @@ TEST_F(HelpWiringTest, EachHelpRequestOpensThePageOfItsContextInTheProgramsLangu
     }
     EXPECT_EQ(clipboard.BtnHelp->text(), "Hilfe");
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+// xdg-open without a browser writes its complaint and ends with status 3: F1 then says in
+// the window, in the program's language, that no program shows the page, and the viewer,
+// once ended, is no defunct child of the telephone. The web pages of the help menu go the
+// same way.
+TEST_F(HelpWiringTest, AViewerThatFindsNoBrowserIsSaidInTheWindowAndReaped) {
+    std::ofstream(bin.path() / "xdg-open")
+        << "#!/bin/sh\necho 'xdg-open: no method available for opening' \"$1\" >&2\nexit 3\n";
+    start();
+    struct Case {
+        const char* language;
+        const char* request;
+        std::function<void()> ask;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Default", "F1", [&] { QTest::keyClick(window, Qt::Key_F1); },
+         "Die Seite kann nicht angezeigt werden"},
+        {"English", "F1", [&] { QTest::keyClick(window, Qt::Key_F1); }, "The page cannot be shown"},
+        {"Default", "the homepage item",
+         [&] { window->findChild<QAction*>("miOnlineKorvaneHomepage")->trigger(); },
+         "Die Seite kann nicht angezeigt werden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.request);
+        localize.SetLanguage(c.language);
+        errors.clear();
+        c.ask();
+        ASSERT_TRUE(pump([&] { return !errors.empty(); }));
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().rfind(c.says, 0), 0u) << errors.front();
+        // It names the viewer and its status.
+        EXPECT_NE(errors.front().find("xdg-open"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(" 3)"), std::string::npos) << errors.front();
+        EXPECT_EQ(testing::DefunctChildren(), 0);
+    }
+    localize.SetLanguage("Default");
 }
 
 TEST_F(HelpWiringTest, TheFullDuplexQuestionsHelpButtonOpensTheSoundPageAndAsksAgain) {

@@ -1,0 +1,29 @@
+// Programs that show something to the user outside the telephone (a help page or a web page
+// in the browser, through xdg-open) are started as its children, with an argument vector,
+// never through a shell, and with no signal blocked.
+//
+// The exec's failure is known at once. The child is then watched on Qt's loop: when it ends
+// it is reaped, so that no defunct process stays behind whether or not the system's first
+// process reaps orphans, and an end with a status other than 0 reaches `failed` (xdg-open
+// ends with 3 or 4 when no program on the system opens the page). Without Qt's loop on the
+// calling thread, or without process descriptors (Linux before 5.3), the program is left to
+// the system, detached, and its end is not reported.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The program that ended and its exit status (128 + the signal for one a signal ended).
+using TViewerFailed = std::function<void(const std::string& program, int exitStatus)>;
+
+// Starts argv[0] (looked up on PATH when it names no folder) with the rest as its
+// arguments. 0 when it started, else the errno of the failure.
+int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed = {});
+
+// How many started programs are watched that have not ended yet.
+int WatchedViewers();
+
+}  // namespace korvane
