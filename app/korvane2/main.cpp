@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         localize.SetLanguageList(&languages);
         SetGlobalLocalize(&localize);
         DebugWrite("App:Init");
+        DebugWrite("App:KV");  // the exception handler is in place (the application's)
         int result = 0;
         {
             std::optional<TISDNDmnKV20> daemon(

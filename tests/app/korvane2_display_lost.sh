@@ -40,4 +40,10 @@ key='Software\Dravenholt Software\Korvane 2\Settings\Windows'
     { echo "the window's place was not saved when the display went away"; exit 1; }
 grep -rq --include=debug.txt "App:EndAtExit" "$home" ||
     { echo "the trace does not show the end at exit"; exit 1; }
+# The start-up's checkpoints (trace lines end in CR LF), in their order: before the hidden
+# form's start, then after it.
+trace=$(find "$home" -name debug.txt | head -1)
+order=$(tr -d '\r' <"$trace" | grep -x "App:Init\|App:KV\|KVMain:startup\|App:Main" | tr '\n' ' ')
+[ "$order" = "App:Init App:KV KVMain:startup App:Main " ] ||
+    { echo "the start-up's checkpoints are out of order: $order"; exit 1; }
 echo "korvane2 ended as on a quit when its display went away (status $status)"
