@@ -64,6 +64,9 @@ std::int32_t TspServer::TSPInterface_Init(platform::MessageLoop& loop) {
         try {
             copyDataWindow_ = std::make_unique<platform::CopyDataWindow>(
                 names_.serverClass, loop, [this](const platform::CopyDataRequest& request) {
+                    if (request.dwData == kTspLineStateNotice) {
+                        return std::int32_t{0};  // a window message the window leaves alone
+                    }
                     std::lock_guard inner(lock_);
                     return TSPInterface_OnTransmit(request.sender, request.dwData, request.data);
                 });

@@ -179,6 +179,22 @@ std::int32_t TTspClient::SendCommand(std::uint32_t function, std::uint32_t param
     return sendTo(target, message);
 }
 
+std::int32_t TTspClient::SendLineState(std::uint32_t line, std::int32_t callState) {
+    if (!window_ || !IsConnected()) {
+        return TSPERR_NOSERVER;
+    }
+    platform::CopyDataRequest request;
+    request.sender = TspClientClass;
+    request.dwData = kTspLineStateNotice;
+    request.data = TSPLineStateNotice{line, callState}.encode();
+    const auto answer = platform::sendCopyData(serverWindow_, request);
+    if (answer.delivered()) {
+        return answer.result;
+    }
+    DoTrace(answer.error);
+    return TSPERR_NOSERVER;
+}
+
 std::int32_t TTspClient::sendTo(const std::string& target, const TSPMessage& message) {
     TSPMessage sent = message;
     sent.szText = cutText(message.szText, kTspTextSize - 1);

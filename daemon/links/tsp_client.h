@@ -61,6 +61,9 @@ class TTspClient : public TComponentEx {
     // Sends one record to the server window (for TSP_CONNECT to the window `target` instead,
     // with dwParam1 0).
     std::int32_t SendCommand(std::uint32_t function, std::uint32_t param, const std::string& text);
+    // Tells the connected server window a line's call state (the line-state notice,
+    // tsp_records.h); TSPERR_NOSERVER while no server is connected, else the window's answer.
+    std::int32_t SendLineState(std::uint32_t line, std::int32_t callState);
 
     // The client window's copy-data procedure: the result goes back to the sender.
     std::int32_t OnTransmit(const std::string& sender, std::uint32_t dwData,

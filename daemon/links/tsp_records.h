@@ -2,6 +2,7 @@
 // sides (header only, so the provider can include it without the daemon's library).
 //
 // - TSPMessage: the 136-byte copy-data record of the two-way link (dwData 2975).
+// - TSPLineStateNotice: the line state the program tells the two-way link's server window.
 // - TSPMailslotMessage: one message of the provider mailslot "Korvane\TspMailslot_144".
 // - The sizes of the 317-byte command record and of the 321-byte hand-over of a second start,
 //   which the command-record code checks its layout against.
@@ -156,6 +157,38 @@ struct TSPMessage {
         message.dwParam1 = reader.u32();
         message.szText = readFixedText(reader, kTspTextSize);
         return message;
+    }
+};
+
+// ---- Line-state notice --------------------------------------------------------------------
+
+// The program tells the provider's server window every line state it broadcasts to the
+// monitor clients, as window message 0x6567 with wParam the line (1 or 2) and lParam the
+// call state number. Between processes it goes as a copy-data request of that dwData whose
+// data are wParam and lParam, 32 bits each, little-endian. The providers do not act on it.
+inline constexpr std::uint32_t kTspLineStateNotice = 0x6567;
+inline constexpr std::size_t kTspLineStateNoticeSize = 8;
+
+struct TSPLineStateNotice {
+    std::uint32_t Line = 0;
+    std::int32_t CallState = 0;
+
+    std::vector<std::uint8_t> encode() const {
+        ByteWriter writer;
+        writer.u32(Line).i32(CallState);
+        return writer.take();
+    }
+    // Reads the first 8 bytes of `data`; throws ERecordError when there are fewer.
+    static TSPLineStateNotice decode(std::span<const std::uint8_t> data) {
+        if (data.size() < kTspLineStateNoticeSize) {
+            throw ERecordError("a line-state notice of " + std::to_string(data.size()) +
+                               " bytes is shorter than its 8 bytes; it is ignored");
+        }
+        ByteReader reader(data.first(kTspLineStateNoticeSize), "line-state notice");
+        TSPLineStateNotice notice;
+        notice.Line = reader.u32();
+        notice.CallState = reader.i32();
+        return notice;
     }
 };
 

@@ -129,6 +129,22 @@ TEST_F(TwoWayLink, TheProgramsCallStatesReachTapiInOrderAndADropEndsTheCall) {
     EXPECT_FALSE(program_.CallActive());
 }
 
+// The line states the program broadcasts reach the server window, which does not act on
+// them: the call's state stays as the program reported it, and no other record comes of it.
+TEST_F(TwoWayLink, TheServerWindowTakesTheLineStateNoticesWithoutActing) {
+    EXPECT_EQ(program_.SendLineState(1, 5), TSPERR_NOSERVER) << "not connected yet";
+    ASSERT_EQ(program_.Open(), TSPERR_NOERROR);
+    newCall(1, "0301234");
+    ASSERT_EQ(command(TSP_LINEMAKECALL), TSPERR_NOERROR);
+    ASSERT_EQ(program_.SetCallState(tapi::LINECALLSTATE_CONNECTED), TSPERR_NOERROR);
+    sequence_.clear();
+    EXPECT_EQ(program_.SendLineState(2, 0), 0);
+    EXPECT_EQ(program_.SendLineState(1, 5), 0);
+    EXPECT_EQ(recorder_.states(), std::vector<DWORD>{tapi::LINECALLSTATE_CONNECTED});
+    EXPECT_TRUE(sequence_.empty());
+    EXPECT_EQ(program_.SendCommand(TSP_LINEGETSTATE, 0, {}), 456);
+}
+
 TEST_F(TwoWayLink, ABusyOrAbsentProgramMakesTheCallFailWithNoDriver) {
     newCall(1, "0301234");
     EXPECT_EQ(command(TSP_LINEMAKECALL), kRequestCompleted) << "no program connected";

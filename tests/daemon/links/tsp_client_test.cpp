@@ -66,10 +66,28 @@ class FakeServer {
         std::lock_guard guard(mutex_);
         std::vector<TSPMessage> result;
         for (const auto& request : requests_) {
+            if (request.dwData == kTspLineStateNotice) {
+                continue;  // no TSP message: notices()
+            }
             EXPECT_EQ(request.dwData, kTspCopyDataMagic);
             EXPECT_EQ(request.sender, kClientClass);
             EXPECT_EQ(request.data.size(), kTspMessageSize);
             result.push_back(TSPMessage::decode(request.data));
+        }
+        return result;
+    }
+
+    // The line-state notices among the requests, as (line, call state).
+    std::vector<std::pair<std::uint32_t, std::int32_t>> notices() {
+        std::lock_guard guard(mutex_);
+        std::vector<std::pair<std::uint32_t, std::int32_t>> result;
+        for (const auto& request : requests_) {
+            if (request.dwData == kTspLineStateNotice) {
+                EXPECT_EQ(request.sender, kClientClass);
+                EXPECT_EQ(request.data.size(), kTspLineStateNoticeSize);
+                const auto notice = TSPLineStateNotice::decode(request.data);
+                result.emplace_back(notice.Line, notice.CallState);
+            }
         }
         return result;
     }
@@ -152,6 +170,21 @@ TEST_F(TspClientTest, ConnectsToTheServerAndReportsCallStates) {
     EXPECT_EQ(records[0].dwParam1, 0u);
     EXPECT_EQ(records[1].Function, TSP_LINESETSTATE);
     EXPECT_EQ(records[1].dwParam1, LINECALLSTATE_DISCONNECTED);
+}
+
+// Line states go to the connected server window as notices of their own: the line and the
+// call state, 32 bits each, little-endian.
+TEST_F(TspClientTest, LineStatesGoToTheConnectedServerAsNotices) {
+    FakeServer server;
+    EXPECT_EQ(client.SendLineState(1, 5), TSPERR_NOSERVER) << "no window, no server";
+    ASSERT_EQ(client.Open(), TSPERR_NOERROR);
+    EXPECT_EQ(client.SendLineState(1, 5), TSPERR_NOERROR);  // the fake server's answer
+    EXPECT_EQ(client.SendLineState(2, -1), TSPERR_NOERROR);
+    EXPECT_EQ(server.notices(),
+              (std::vector<std::pair<std::uint32_t, std::int32_t>>{{1, 5}, {2, -1}}));
+    const std::vector<std::uint8_t> wire{2, 0, 0, 0, 7, 0, 0, 0};
+    EXPECT_EQ((TSPLineStateNotice{2, 7}.encode()), wire);
+    EXPECT_THROW(TSPLineStateNotice::decode(std::vector<std::uint8_t>(7, 0)), ERecordError);
 }
 
 // A server that leaves while the client's connect waits for its answer: its disconnect is
