@@ -15,6 +15,7 @@
 #include "daemon/daemon_messages.h"
 #include "daemon/line_data.h"
 #include "daemon/links/remote_transmitter.h"
+#include "daemon/links/tsp_client.h"
 #include "daemon/settings_values.h"
 #include "foundation/trace.h"
 
@@ -59,6 +60,17 @@ std::string resultText(int result) {
 
 }  // namespace
 
+void SaveShownWindows(TEZRegistry& store, const QWidget* lists, const QWidget* planner) {
+    store.SetSubKey("");  // the paths address the settings' root
+    if (lists != nullptr) {
+        store.WriteValue("Windows\\ListShow", Variant(lists->isVisible()));
+    }
+    if (planner != nullptr) {
+        store.WriteValue("Windows\\CallPlanShow", Variant(planner->isVisible()));
+    }
+    store.WriteValue("ShowStartupScreen", Variant(false));
+}
+
 TfrmKorvane::TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& localize,
                          Options options)
     : loop_(loop),
@@ -83,13 +95,11 @@ TfrmKorvane::~TfrmKorvane() {
     DebugWrite("KVMainD:Beg");
     daemon_.Stop();
     DebugWrite("KVMainD:SDok");
-    if (lists_) {
-        try {
-            daemon_.SettingsStore().SetSubKey("");
-            daemon_.SettingsStore().WriteValue("Windows\\ListShow", Variant(lists_->isVisible()));
-        } catch (const std::exception& error) {
-            DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
-        }
+    try {
+        // The call planner is not built yet: no window to name.
+        SaveShownWindows(daemon_.SettingsStore(), lists_.get(), nullptr);
+    } catch (const std::exception& error) {
+        DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
     }
     lists_.reset();
     main_.reset();
@@ -454,6 +464,10 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
                         DebugWrite(std::string("*error broadcasting status-information: ") +
                                    error.what());
                     }
+                }
+                // The two-way provider link hears the line state too (message 0x6567).
+                if (TTspClient& provider = daemon_.TspClient(); provider.IsConnected()) {
+                    provider.SendLineState(record_.Line, record_.CallState);
                 }
                 statusChanged_ = false;
             }

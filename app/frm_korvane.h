@@ -22,9 +22,16 @@
 #include "daemon/isdn_daemon.h"
 #include "daemon/links/line_status_record.h"
 #include "daemon/links/mailslot.h"
+#include "foundation/ez_registry.h"
 #include "foundation/records/jdb_listener.h"
 
 namespace korvane {
+
+// What the hidden form writes when it goes: whether the lists window and the call planner
+// were shown ("Windows\ListShow", "Windows\CallPlanShow"; each only for a window that exists,
+// null for one that does not), for the next start to show them again, and false to
+// "ShowStartupScreen" at the settings' root, which nothing reads.
+void SaveShownWindows(TEZRegistry& store, const QWidget* lists, const QWidget* planner);
 
 class TfrmKorvane : public QObject {
   public:

@@ -2,7 +2,8 @@
 // that runs, such as the own-number popup's: the request is recorded and carried out once
 // the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
 // the command line is taken whole. A start that cannot reach the CAPI says in the window
-// what to do.
+// what to do. It tells the two-way provider link every line state it broadcasts, and saves
+// which windows were shown when it goes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,9 +12,15 @@
 #include <QMenu>
 #include <QTimer>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "daemon/command_options.h"
+#include "daemon/links/tsp_client.h"
+#include "daemon/settings_values.h"
 #include "foundation/records/call_log_records.h"
+#include "platform/localipc/copy_data.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
@@ -113,6 +120,96 @@ TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDo) {
         daemon.reset();
     }
     localize.SetLanguage("Default");
+}
+
+// The provider's server window of the two-way link, on a thread of its own: it takes every
+// request and keeps the line-state notices.
+class ProviderWindow {
+  public:
+    ProviderWindow() {
+        std::promise<void> started;
+        thread_ = std::thread([&] {
+            platform::MessageLoop loop;
+            loop_ = &loop;
+            platform::CopyDataWindow window(
+                "KorvaneTSPServer", loop, [this](const platform::CopyDataRequest& request) {
+                    if (request.dwData == kTspLineStateNotice) {
+                        const auto notice = TSPLineStateNotice::decode(request.data);
+                        std::lock_guard guard(mutex_);
+                        notices_.emplace_back(notice.Line, notice.CallState);
+                    }
+                    return TSPERR_NOERROR;
+                });
+            started.set_value();
+            loop.run();
+        });
+        started.get_future().get();
+    }
+    ~ProviderWindow() {
+        loop_->quit();
+        thread_.join();
+    }
+    std::vector<std::pair<std::uint32_t, std::int32_t>> notices() {
+        std::lock_guard guard(mutex_);
+        return notices_;
+    }
+
+  private:
+    std::thread thread_;
+    platform::MessageLoop* loop_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> notices_;
+};
+
+TEST_F(MainWindowTest, TheProvidersServerWindowHearsEachBroadcastLineState) {
+    ProviderWindow provider;
+    start();
+    ASSERT_TRUE(daemon->TspClient().IsConnected());
+    window->NumberBox()->setEditText("100");
+    click("BtnDial");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; }));
+    // At the daemon's next tick the line's state goes out: line 1, connected.
+    const std::int32_t connected = daemon->LineData(window->SlotLines[0])->CallStateCode;
+    ASSERT_TRUE(pump([&] {
+        const auto heard = provider.notices();
+        return !heard.empty() &&
+               heard.back() == std::pair<std::uint32_t, std::int32_t>{1, connected};
+    }));
+}
+
+TEST_F(MainWindowTest, TheHiddenFormSavesWhichWindowsWereShown) {
+    start();
+    TEZRegistry& store = daemon->SettingsStore();
+    QWidget lists, planner;
+    struct Case {
+        const char* name;
+        QWidget* lists;
+        QWidget* planner;
+        bool listsShown, plannerShown;
+        bool wantList, wantPlanner;  // what the settings hold afterwards
+    };
+    const Case cases[] = {
+        {"both shown", &lists, &planner, true, true, true, true},
+        {"the lists hidden", &lists, &planner, false, true, false, true},
+        {"no planner: its value stays", &lists, nullptr, true, false, true, true},
+        {"neither exists: both stay", nullptr, nullptr, false, false, true, true},
+        {"the planner hidden", nullptr, &planner, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lists.setVisible(c.listsShown);
+        planner.setVisible(c.plannerShown);
+        SaveShownWindows(store, c.lists, c.planner);
+        EXPECT_EQ(ReadSettingBool(store, "Windows\\ListShow", !c.wantList), c.wantList);
+        EXPECT_EQ(ReadSettingBool(store, "Windows\\CallPlanShow", !c.wantPlanner), c.wantPlanner);
+    }
+    if (store.ValueExists("", "ShowStartupScreen")) {
+        store.DeleteValue("", "ShowStartupScreen");
+    }
+    // The hidden form writes it when it goes, at the settings' root.
+    hidden.reset();
+    EXPECT_TRUE(store.ValueExists("", "ShowStartupScreen"));
+    EXPECT_FALSE(ReadSettingBool(store, "ShowStartupScreen", true));
 }
 
 }  // namespace
