@@ -182,6 +182,11 @@ void TfrmMain::SelectLineSlot(int slot, bool toggleCalls) {
             }
         }
     }
+    // Selecting a waiting call's panel holds the call under way and answers it, when asked to.
+    if (line != 0 && other != 0 && daemon_.Options().AutoHoldAndAnswer &&
+        possible([&] { return engine.AutoHoldAndAnswerCall(line, other); })) {
+        engine.AutoHoldAndAnswerCall(line, other);
+    }
     UpdateDisplay(line);
 }
 

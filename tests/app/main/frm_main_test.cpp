@@ -317,6 +317,35 @@ TEST_F(MainWindowTest, AnOutOfRangeLinePanelSelectsPanelOne) {
     EXPECT_EQ(window->GetActiveLineEntry(), window->SlotLines[0]);
 }
 
+// A call waits on panel 2 while panel 1's call is connected: selecting panel 2 (F12) holds
+// the connected call and answers the waiting one while the daemon's hold-and-answer option
+// is on; without it the call waits on. (Toggling is off, which would hold panel 1's call
+// itself.)
+TEST_F(MainWindowTest, SelectingAWaitingCallHoldsTheOtherAndAnswersWhenTheOptionIsOn) {
+    for (bool holdAndAnswer : {false, true}) {
+        SCOPED_TRACE(holdAndAnswer ? "hold and answer" : "neither");
+        restart({});  // a telephone of its own, the calls of the case before ended
+        daemon->Options().AutoHold = false;
+        daemon->Options().AutoHoldAndAnswer = holdAndAnswer;
+        dialAndWait("100");
+        simOk("call anna");
+        ASSERT_TRUE(pump([&] { return stateOf(2) == kLineSetup; })) << int(stateOf(2));
+        EXPECT_EQ(window->SelectedSlot, 1);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F12);
+        EXPECT_EQ(window->SelectedSlot, 2);
+        if (holdAndAnswer) {
+            ASSERT_TRUE(pump([&] { return stateOf(2) == kLineConnected; })) << int(stateOf(2));
+            EXPECT_EQ(stateOf(1), kLineHeld);
+        } else {
+            pump([] { return false; }, 300);
+            EXPECT_EQ(stateOf(2), kLineSetup);
+            EXPECT_EQ(stateOf(1), kLineConnected);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, TheStartupTracesItsStagesAndFillsBothLinePanels) {
     StartDebug();
     start();
