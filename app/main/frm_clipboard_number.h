@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -20,6 +21,8 @@ class TfrmClipboardNumber : public QDialog {
     QString NumberText;
 
     QGroupBox* GroupBoxMain = nullptr;
+    // The dial icon in the room the group's title leaves at its start.
+    QLabel* ImageDialIcon = nullptr;
     QPlainTextEdit* MemoClipboard = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
@@ -30,6 +33,8 @@ class TfrmClipboardNumber : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Puts the icon at the start of the group's title, in the blanks the title begins with.
+    void placeDialIcon();
     platform::LResult handle(const platform::Message& message);
 
     TLocalize& localize_;

@@ -1,6 +1,7 @@
 // Glyphs of the telephone window: a green tick for a function the ISDN device supports and
-// a red cross for one it does not ("BTN_YES2_DOUBLE", "BTN_NO2_DOUBLE"). Each has a dark
-// outline, so that it reads on the light and the dark button schemes.
+// a red cross for one it does not ("BTN_YES2_DOUBLE", "BTN_NO2_DOUBLE"), each with a dark
+// outline, so that it reads on the light and the dark button schemes; and the dial icon of
+// the clipboard-number dialog, a handset ("BTN_DIAL1").
 #include "app/main/glyph_resources.h"
 
 #include <QPainter>
@@ -40,6 +41,37 @@ QPixmap drawMark(bool tick, bool enabled) {
     return image;
 }
 
+// A green handset lying on its back, its ear and mouth pieces to the left and right.
+QPixmap drawHandset() {
+    QPixmap image(kSize, kSize);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kSize / kDrawnOn, kSize / kDrawnOn);
+    QPainterPath handle;
+    handle.moveTo(3.0, 7.5);
+    handle.cubicTo(5.0, 3.5, 11.0, 3.5, 13.0, 7.5);
+    QPainterPath ends;
+    ends.addRoundedRect(QRectF(0.8, 7.0, 4.6, 3.6), 1.2, 1.2);
+    ends.addRoundedRect(QRectF(10.6, 7.0, 4.6, 3.6), 1.2, 1.2);
+    const QColor outline(0, 0, 0, 150), ink(0x1E, 0x8C, 0x32);
+    p.setPen(QPen(outline, 4.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(handle);
+    p.setPen(QPen(outline, 1.0));
+    p.setBrush(ink);
+    p.drawPath(ends);
+    p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(handle);
+    // The dial's keys below the handset.
+    p.setPen(Qt::NoPen);
+    p.setBrush(outline);
+    for (int k = 0; k < 3; ++k) {
+        p.drawEllipse(QPointF(4.5 + 3.5 * k, 13.5), 1.1, 1.1);
+    }
+    return image;
+}
+
 QIcon twoState(bool tick) {
     QIcon icon;
     icon.addPixmap(drawMark(tick, true), QIcon::Normal);
@@ -55,6 +87,9 @@ QIcon GlyphResource(std::string_view name) {
     }
     if (name == "BTN_NO2_DOUBLE") {
         return twoState(false);
+    }
+    if (name == "BTN_DIAL1") {
+        return QIcon(drawHandset());
     }
     return {};
 }

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -394,6 +396,56 @@ TEST(ClipboardNumberDialog, TakesItsCaptionsFromTheLanguage) {
     EXPECT_EQ(dialog.windowTitle(), "Telefonnummer aus Zwischenablage");
     localize.SetLanguage("English");
     EXPECT_EQ(dialog.BtnCancel->text(), "Cancel");
+}
+
+// The dial icon sits at the start of the group's title, in the room its leading blanks
+// leave, beside the title's text and not on it, in both languages.
+TEST(ClipboardNumberDialog, ShowsTheDialIconBeforeTheGroupsTitle) {
+    platform::MessageLoop loop;
+    TLocalize localize;
+    std::vector<std::string> languages{kEnglishLanguageLine};
+    localize.SetLanguageList(&languages);
+    TfrmClipboardNumber dialog(loop, localize);
+    dialog.show();
+    for (const char* language : {"Default", "English"}) {
+        SCOPED_TRACE(language);
+        localize.SetLanguage(language);
+        QApplication::processEvents();
+        const QLabel* icon = dialog.findChild<QLabel*>("ImageDialIcon");
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(icon->isVisibleTo(&dialog));
+        ASSERT_FALSE(icon->pixmap().isNull());
+        // Something is drawn: a good part of the icon's pixels is opaque.
+        const QImage image = icon->pixmap().toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                drawn += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, image.width() * image.height() / 10);
+        const QString title = dialog.GroupBoxMain->title();
+        const QFontMetrics metrics(dialog.GroupBoxMain->font());
+        const int blanks = static_cast<int>(title.size() - title.trimmed().size());
+        EXPECT_GE(blanks, 5) << title.toStdString();
+        // The icon lies inside the group's top edge, left of where the title's text begins.
+        EXPECT_GE(icon->geometry().left(), 0);
+        EXPECT_LE(icon->geometry().top(), metrics.height());
+        EXPECT_GE(icon->width(), metrics.height() / 2);
+        QStyleOptionGroupBox option;
+        option.initFrom(dialog.GroupBoxMain);
+        option.text = title;
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect label = dialog.GroupBoxMain->style()->subControlRect(
+            QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, dialog.GroupBoxMain);
+        EXPECT_LE(icon->geometry().right(),
+                  label.left() + metrics.horizontalAdvance(QString(blanks, ' ')));
+    }
+    const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    localize.SetLanguage("Default");
+    EXPECT_TRUE(dialog.grab().save(
+        QString::fromStdString((folder / "clipboard-number-dial-icon.png").string()), "PNG"));
 }
 
 TEST(SplashWindow, NamesTheStageOfTheDaemonStart) {
