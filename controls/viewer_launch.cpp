@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <utility>
 
 namespace korvane {
 namespace {
@@ -80,36 +82,49 @@ void reap(pid_t pid, int* status) {
     }
 }
 
-// A grandchild that the system adopts: nothing of it is left to this process.
-int launchDetached(char* const* args) {
+// Forks a child that runs `body` with the write end of a close-on-exec pipe, into which an
+// exec that fails writes its errno. The child's id (-1 when none was made) and that errno, 0
+// once every exec in the child worked.
+std::pair<pid_t, int> forkReporting(const std::function<void(int report)>& body) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        return errno;
+        return {-1, errno};
     }
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return error;
+        return {-1, error};
     }
     if (child == 0) {
         ::close(report[0]);
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            execute(args, report[1]);
-        }
-        if (grandchild < 0) {
-            const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
+        body(report[1]);
+        ::_exit(127);
     }
     ::close(report[1]);
-    int status = 0;
-    reap(child, &status);
     const int error = readExecError(report[0]);
     ::close(report[0]);
+    return {child, error};
+}
+
+// A grandchild that the system adopts: nothing of it is left to this process.
+int launchDetached(char* const* args) {
+    const auto [child, error] = forkReporting([args](int report) {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            execute(args, report);
+        }
+        if (grandchild < 0) {
+            const int failure = errno;
+            (void)!::write(report, &failure, sizeof failure);
+        }
+        ::_exit(0);
+    });
+    if (child > 0) {
+        int status = 0;
+        reap(child, &status);
+    }
     return error;
 }
 
@@ -153,24 +168,11 @@ int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed) {
     if (!canWatch()) {
         return launchDetached(args.data());
     }
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    const pid_t child = ::fork();
+    const auto [child, error] =
+        forkReporting([&args](int report) { execute(args.data(), report); });
     if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
         return error;
     }
-    if (child == 0) {
-        ::close(report[0]);
-        execute(args.data(), report[1]);
-    }
-    ::close(report[1]);
-    const int error = readExecError(report[0]);
-    ::close(report[0]);
     if (error != 0) {
         int status = 0;
         reap(child, &status);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -17,9 +18,11 @@
 namespace korvane::test {
 namespace {
 
-const char* const kDialNetwork = R"(
-[controller 1]
-channels = 2
+// The network of these tests, its line with `channels` B channels: an echo (100), a second
+// echo (101) and a party that clears every call with cause 34, no channel (134).
+const char* dialNetwork(int channels) {
+    static const std::array<std::string, 2> text = [] {
+        const std::string parties = R"(
 msn = 5551 5552
 options = internal dtmf supplementary-services
 services = hold ect 3pty
@@ -36,10 +39,15 @@ script = alert; wait 300; answer; echo
 name = Full
 script = reject 34
 )";
+        return std::array<std::string, 2>{"[controller 1]\nchannels = 1" + parties,
+                                          "[controller 1]\nchannels = 2" + parties};
+    }();
+    return text[channels == 1 ? 0 : 1].c_str();
+}
 
 class DialTest : public MainWindowTest {
   protected:
-    explicit DialTest(const char* network = kDialNetwork) : MainWindowTest(network) {}
+    explicit DialTest(int channels = 2) : MainWindowTest(dialNetwork(channels)) {}
 
     // The simulator's log: one line per event, each call's first line names its numbers.
     std::string simLog() const {
@@ -152,21 +160,9 @@ TEST_F(DialTest, ADialTheNetworkClearsSaysWhyInTheWindow) {
 }
 
 // One B channel: a held call keeps it, so the network clears an enquiry's second call.
-const char* const kOneChannelNetwork = R"(
-[controller 1]
-channels = 1
-msn = 5551 5552
-options = internal dtmf supplementary-services
-services = hold ect 3pty
-
-[party 100]
-name = Echo
-script = alert; wait 300; answer; echo
-)";
-
 class OneChannelTest : public DialTest {
   protected:
-    OneChannelTest() : DialTest(kOneChannelNetwork) {}
+    OneChannelTest() : DialTest(1) {}
 };
 
 TEST_F(OneChannelTest, AnEnquiryWithoutAFreeChannelSaysWhyInTheWindow) {
