@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "audio/device/wave_device_calls.h"
 
@@ -281,6 +282,7 @@ sound::WaveHeader& TAdvancedAudio::Header(int index) {
 int TAdvancedAudio::QueueBuffer(sound::WaveHeader& Header) {
     auto& tag = *static_cast<TBufferTag*>(Header.user);
     tag.QueuedAt = tickCountOf(clock_.nowMs());
+    tag.Sequence = ++queueSequence_;
     tag.Reserved = 0;
     tag.Owner = this;
     if (tag.Kind == kBufferIdle) {
@@ -389,25 +391,38 @@ void TAdvancedAudio::KeepPrimed() {
 
 void TAdvancedAudio::ProcessDoneBuffers() {
     const std::uint64_t generation = generation_;
-    for (std::size_t i = 0; generation == generation_ && i < buffers_.size(); ++i) {
-        AudioBuffer& buffer = *buffers_[i];
-        const std::uint32_t flags = buffer.Header.flags;
+    // Several buffers can be back before the message comes: recorded data goes on in the
+    // order the device filled them, not in the order of the buffer array.
+    std::vector<AudioBuffer*> done;
+    for (const auto& buffer : buffers_) {
+        if (buffer->Header.flags & sound::kWaveHeaderDone) {
+            done.push_back(buffer.get());
+        }
+    }
+    std::sort(done.begin(), done.end(), [](const AudioBuffer* a, const AudioBuffer* b) {
+        return a->Tag.Sequence < b->Tag.Sequence;
+    });
+    for (AudioBuffer* buffer : done) {
+        if (generation != generation_) {
+            break;
+        }
+        const std::uint32_t flags = buffer->Header.flags;
         if (!(flags & sound::kWaveHeaderDone)) {
             continue;
         }
         if (flags & sound::kWaveHeaderPrepared) {
-            UnprepareHeader(buffer.Header);
+            UnprepareHeader(buffer->Header);
         }
-        buffer.Header.flags = 0;
-        buffer.Tag.Kind = kBufferIdle;
+        buffer->Header.flags = 0;
+        buffer->Tag.Kind = kBufferIdle;
         if (closing_ || DeviceKind() != kDeviceKindWaveIn) {
             continue;
         }
-        DataRecorded(buffer.Data.data(), static_cast<int>(buffer.Header.bytesRecorded));
+        DataRecorded(buffer->Data.data(), static_cast<int>(buffer->Header.bytesRecorded));
         // The handler may have closed or reset the device: then the buffer is gone or no
         // longer ours to queue.
         if (generation == generation_ && !closing_ && IsOpen()) {
-            QueueBuffer(buffer.Header);
+            QueueBuffer(buffer->Header);
         }
     }
     if (PrimeWithSilence && generation == generation_) {

@@ -61,6 +61,7 @@ struct TBufferTag {
     std::uint32_t QueuedAt = 0;  // tick count when queued
     std::uint32_t Reserved = 0;
     TAdvancedAudio* Owner = nullptr;
+    std::uint64_t Sequence = 0;  // the device hands buffers back in this order
 };
 
 class TAdvancedAudio : public TComponentEx {
@@ -186,6 +187,7 @@ class TAdvancedAudio : public TComponentEx {
     std::vector<std::unique_ptr<AudioBuffer>> unreturned_;
     // Counts buffer sets, so that a handler that closes or resets is noticed.
     std::uint64_t generation_ = 0;
+    std::uint64_t queueSequence_ = 0;
 };
 
 }  // namespace korvane

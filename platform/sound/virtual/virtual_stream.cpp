@@ -45,6 +45,9 @@ void VirtualWaveStream::catchUp(uint64_t nowUs) {
 void VirtualWaveStream::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        // One reading of the clock per round: deciding with one reading and reporting
+        // another as caught up would let advance() return before a buffer it made due.
+        const uint64_t now = clock_->nowUs();
         if (command_ != Command::None) {
             if (!carryOutCommand(lock)) {
                 break;
@@ -54,7 +57,7 @@ void VirtualWaveStream::serve() {
         const bool working =
             !queue_.empty() && (direction_ == WaveDirection::Playback || recording_);
         if (!working) {
-            waitForWork(lock);
+            waitForWork(lock, now);
             continue;
         }
         WaveHeader& front = *queue_.front();
@@ -63,8 +66,8 @@ void VirtualWaveStream::serve() {
             frontDueUs_ = frontStartUs_ + bytesToMicroseconds(format_, front.bufferLength);
             frontScheduled_ = true;
         }
-        if (!isDue(frontDueUs_)) {
-            waitUntilDue(lock, frontDueUs_);
+        if (!isDue(frontDueUs_, now)) {
+            waitUntilDue(lock, frontDueUs_, now);
             continue;
         }
         positionUs_ = frontDueUs_;
@@ -148,20 +151,21 @@ void VirtualWaveStream::transfer(WaveHeader& header, uint32_t bytes) {
     header.bytesRecorded = bytes;
 }
 
-bool VirtualWaveStream::isDue(uint64_t dueUs) const {
-    return clock_->pacing() == VirtualPacing::Instant || clock_->nowUs() >= dueUs;
+bool VirtualWaveStream::isDue(uint64_t dueUs, uint64_t nowUs) const {
+    return clock_->pacing() == VirtualPacing::Instant || nowUs >= dueUs;
 }
 
-void VirtualWaveStream::waitUntilDue(std::unique_lock<std::mutex>& lock, uint64_t dueUs) {
+void VirtualWaveStream::waitUntilDue(std::unique_lock<std::mutex>& lock, uint64_t dueUs,
+                                     uint64_t nowUs) {
     if (clock_->pacing() == VirtualPacing::RealTime) {
         wake_.wait_until(lock, clock_->realTimeOf(dueUs));
         return;
     }
-    waitForWork(lock);
+    waitForWork(lock, nowUs);
 }
 
-void VirtualWaveStream::waitForWork(std::unique_lock<std::mutex>& lock) {
-    caughtUpToUs_ = clock_->nowUs();
+void VirtualWaveStream::waitForWork(std::unique_lock<std::mutex>& lock, uint64_t nowUs) {
+    caughtUpToUs_ = nowUs;
     caughtUp_.notify_all();
     wake_.wait(lock);
 }

@@ -40,9 +40,10 @@ class VirtualWaveStream final : public QueuedWaveStream, private VirtualClock::F
     void returnBuffers(std::unique_lock<std::mutex>& lock, bool all);
     uint32_t bytesElapsedInFront() const;
     void transfer(WaveHeader& header, uint32_t bytes);
-    bool isDue(uint64_t dueUs) const;
-    void waitUntilDue(std::unique_lock<std::mutex>& lock, uint64_t dueUs);
-    void waitForWork(std::unique_lock<std::mutex>& lock);
+    bool isDue(uint64_t dueUs, uint64_t nowUs) const;
+    void waitUntilDue(std::unique_lock<std::mutex>& lock, uint64_t dueUs, uint64_t nowUs);
+    // Reports the stream caught up to nowUs, the clock reading its last decision used.
+    void waitForWork(std::unique_lock<std::mutex>& lock, uint64_t nowUs);
 
     const std::shared_ptr<VirtualClock> clock_;
     const std::shared_ptr<SampleSink> sink_;

@@ -188,6 +188,10 @@ TEST_F(AdvancedAudioTest, RecordedDataArrivesInOrderOnTheOwnersThread) {
         advance(kThousandBytes);
     }
     ASSERT_EQ(recorded.size(), 7000u) << "buffers go back to the device after each handler";
+    // Three buffers back before their message is handled; the one filled last sits first in
+    // the component's array.
+    advance(3 * kThousandBytes);
+    ASSERT_EQ(recorded.size(), 10000u);
     for (size_t i = 0; i < recorded.size(); ++i) {
         ASSERT_EQ(recorded[i], static_cast<std::uint8_t>(i)) << i;
     }
