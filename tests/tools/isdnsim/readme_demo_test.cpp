@@ -139,5 +139,54 @@ TEST(SimDemo, SaysWhereTheCapiLibraryWillConnect) {
     fs::remove_all(runtime);
 }
 
+// A second start while the simulator runs, from a fresh HOME, still points the CAPI library
+// at it; the first start of the telephone's settings gets two connections, a chosen number
+// is kept.
+TEST(SimDemo, AFreshHomeIsSetUpAlsoWhenTheSimulatorRuns) {
+    if (fs::weakly_canonical(fs::path(KORVANE_BIN_DIR)) !=
+        fs::weakly_canonical(kSource / "build" / "bin")) {
+        GTEST_SKIP() << "scripts/sim-demo runs build/bin/; this build is " << KORVANE_BIN_DIR;
+    }
+    const std::string first = makeTempFolder();
+    const std::string second = makeTempFolder();
+    const std::string runtime = makeTempFolder();
+    const std::string port = std::to_string(freePort());
+    const auto in = [&](const std::string& home) {
+        return "cd '" + kSource.string() + "' && env HOME=" + home + " XDG_CONFIG_HOME=" + home +
+               "/.config XDG_RUNTIME_DIR=" + runtime + " KORVANE_SIM_PORT=" + port + " ";
+    };
+    const std::string connections =
+        "build/bin/kvreg get 'Software\\Dravenholt Software\\Korvane 2\\Settings' "
+        "CapiMaxCon 2>&1";
+
+    // The user of the second home chose one connection before.
+    auto r = korvane::testing::runCommand(
+        in(second) +
+        "build/bin/kvreg set 'Software\\Dravenholt Software\\Korvane 2\\Settings' "
+        "CapiMaxCon dword 1 2>&1");
+    ASSERT_EQ(r.status, 0) << r.text;
+
+    r = korvane::testing::runCommand(in(first) + "scripts/sim-demo start </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("two connections"), std::string::npos) << r.text;
+    EXPECT_EQ(korvane::testing::runCommand(in(first) + connections).text, "2\n");
+
+    r = korvane::testing::runCommand(in(second) + "scripts/sim-demo start </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("already runs"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("wrote " + second + "/.capi20rc"), std::string::npos) << r.text;
+    std::ifstream rc(second + "/.capi20rc");
+    std::stringstream written;
+    written << rc.rdbuf();
+    EXPECT_EQ(written.str(), "REMOTE rcapi 127.0.0.1 " + port + "\n");
+    EXPECT_EQ(korvane::testing::runCommand(in(second) + connections).text, "1\n");
+
+    r = korvane::testing::runCommand(in(first) + "scripts/sim-demo stop </dev/null 2>&1");
+    EXPECT_EQ(r.status, 0) << r.text;
+    fs::remove_all(first);
+    fs::remove_all(second);
+    fs::remove_all(runtime);
+}
+
 }  // namespace
 }  // namespace isdnsim::test
