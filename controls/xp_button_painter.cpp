@@ -207,7 +207,7 @@ void DrawXPButton(QPainter& painter, const XPButtonLook& look) {
         if (look.enabled) {
             painter.setPen(look.fontColor);
             painter.drawText(textRect, flags, text);
-        } else if (look.style == bsModern) {
+        } else if (look.style == bsModern && !look.embossDisabledCaption) {
             painter.setPen(look.palette.color(QPalette::Dark));
             painter.drawText(textRect, flags, text);
         } else {

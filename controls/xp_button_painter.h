@@ -39,6 +39,9 @@ struct XPButtonLook {
     QImage glyph;
     int numGlyphs = 0;
     QPalette palette;  // button shadow and highlight of disabled captions
+    // A disabled modern caption drawn over its light copy one pixel to the lower right, as
+    // the standard style draws every disabled caption.
+    bool embossDisabledCaption = false;
 };
 
 void DrawXPButton(QPainter& painter, const XPButtonLook& look);

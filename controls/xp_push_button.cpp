@@ -2,45 +2,54 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <optional>
 
 #include "controls/color_qt.h"
+#include "controls/fit_text.h"
 #include "controls/readable_color.h"
 
 namespace korvane {
 namespace {
 
-// A caption is shown smaller rather than cut, down to this size.
-constexpr double kSmallestPointSize = 6.5;
-constexpr double kPointStep = 0.5;
-
-// The font in which `caption` fits into `width` pixels, the given one when it fits.
-QFont fittingFont(QFont font, const QString& caption, int width) {
-    while (font.pointSizeF() - kPointStep >= kSmallestPointSize &&
-           QFontMetrics(font).horizontalAdvance(caption) > width) {
-        font.setPointSizeF(font.pointSizeF() - kPointStep);
-    }
-    return font;
-}
+struct DisabledCaption {
+    QColor caption;
+    std::optional<QColor> emboss;  // a light copy below and right of the caption
+};
 
 // A disabled modern caption is drawn in the button-shadow colour, which is faint on most
-// faces. It is moved until it reads (3:1) where the caption sits, a third of the way from
-// the face into the light part of the gradient: away from the enabled caption's colour
-// (lighter where that is black) when that can reach it, else towards it.
-QColor disabledModernCaption(const XPButtonLook& look) {
+// faces. Where the caption sits (a third of the way from the face into the light part of the
+// gradient) it is moved towards the enabled caption's colour until it reads well (4:1), as
+// long as it stays plainly apart from an enabled caption (2.5:1): a dark grey on a light
+// face. On a mid-grey face under a dark enabled caption no grey does both: the caption is
+// the darkest grey still plainly apart, over a white copy that lifts it off the face, as the
+// standard style draws disabled captions. Otherwise (light captions on dark faces) it is
+// moved until it can be recognised (3:1), away from the enabled caption's colour when that
+// can reach it, else towards it.
+DisabledCaption disabledModernCaption(const XPButtonLook& look) {
+    constexpr double kReadsWell = 4.0;
+    constexpr double kApartFromEnabled = 2.5;
     const QColor shadow = look.palette.color(QPalette::Dark);
     const QColor under = QColor::fromRgbF((2 * look.color.redF() + look.lightColor.redF()) / 3,
                                           (2 * look.color.greenF() + look.lightColor.greenF()) / 3,
                                           (2 * look.color.blueF() + look.lightColor.blueF()) / 3);
-    const QColor black(0, 0, 0), white(255, 255, 255);
-    const bool enabledIsDark = RelativeLuminance(look.fontColor) < 0.5;
-    const QColor away = enabledIsDark ? white : black;
-    // White on the default scheme's grey face reaches a hair under 3:1 (2.99): still taken,
-    // as it reads and stands far apart from the black of an enabled caption.
-    constexpr double kAwayTolerance = 0.05;
-    if (ContrastRatio(away, under) >= kRecognisableContrast - kAwayTolerance) {
-        return ReadableTowards(shadow, away, under, kRecognisableContrast);
+    const QColor enabled = look.fontColor;
+    const QColor near = ReadableTowards(shadow, enabled, under, kReadsWell);
+    if (ContrastRatio(near, under) >= kReadsWell &&
+        ContrastRatio(near, enabled) >= kApartFromEnabled) {
+        return {near, std::nullopt};
     }
-    return ReadableTowards(shadow, enabledIsDark ? black : white, under, kRecognisableContrast);
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    const bool enabledIsDark = RelativeLuminance(enabled) < 0.5;
+    if (enabledIsDark && RelativeLuminance(under) < RelativeLuminance(white)) {
+        // From the enabled caption's colour towards the shadow: the first grey apart from it.
+        return {ReadableTowards(enabled, shadow, enabled, kApartFromEnabled), white};
+    }
+    const QColor away = enabledIsDark ? white : black;
+    if (ContrastRatio(away, under) >= kRecognisableContrast) {
+        return {ReadableTowards(shadow, away, under, kRecognisableContrast), std::nullopt};
+    }
+    return {ReadableTowards(shadow, enabledIsDark ? black : white, under, kRecognisableContrast),
+            std::nullopt};
 }
 
 }  // namespace
@@ -88,11 +97,19 @@ XPButtonLook TXPPushButton::Look() const {
     // The painter's room for the caption: the button less its margins and the glyph.
     const int glyphRoom = look.glyph.isNull() ? 0 : look.glyph.width() + 4;
     if (look.font.pointSizeF() > 0) {
-        look.font = fittingFont(look.font, look.caption, width() - 8 - glyphRoom);
+        // A caption is shown smaller rather than cut; its height is the button's.
+        look.font =
+            FittingFont(look.font, look.caption, QRect(0, 0, width() - 8 - glyphRoom, height()),
+                        Qt::AlignCenter | Qt::TextSingleLine);
     }
     look.palette = palette();
     if (!look.enabled && look.style == bsModern) {
-        look.palette.setColor(QPalette::Dark, disabledModernCaption(look));
+        const DisabledCaption disabled = disabledModernCaption(look);
+        look.palette.setColor(QPalette::Dark, disabled.caption);
+        if (disabled.emboss) {
+            look.palette.setColor(QPalette::Light, *disabled.emboss);
+            look.embossDisabledCaption = true;
+        }
     }
     return look;
 }

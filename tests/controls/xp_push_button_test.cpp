@@ -113,18 +113,22 @@ int nearestInside(QWidget& button, const QColor& colour) {
 }
 
 // A disabled caption on a modern button can be read where it sits (a third of the way from
-// the face into the gradient's light part), and is plainly apart from an enabled caption.
+// the face into the gradient's light part), and is plainly apart from an enabled caption. On
+// a light face it is a dark grey that reads well, not a light colour that glares; on a
+// mid-grey face, where no grey does both, it is a dark grey over a white copy of itself.
 TEST(XPPushButton, ADisabledModernCaptionIsReadableAndPlainlyDisabled) {
     struct Case {
         const char* name;
         TColor light, face, border, text;
+        bool readsWell;  // dark on the light face: 4:1 there
+        bool embossed;   // over a white copy
     };
     const Case cases[] = {
         // The modern colour sets of the window's schemes.
-        {"silver", 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack},
-        {"grey", 0xC0C0C0, 0x808080, 0x000000, clBlack},
-        {"sand", 0xFCE6D4, 0xECCE94, 0x000000, clBlack},
-        {"blue", 0xFFD801, 0xFF8000, 0xFF0000, clWhite},
+        {"silver", 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, true, false},
+        {"grey", 0xC0C0C0, 0x808080, 0x000000, clBlack, false, true},
+        {"sand", 0xFCE6D4, 0xECCE94, 0x000000, clBlack, true, false},
+        {"blue", 0xFFD801, 0xFF8000, 0xFF0000, clWhite, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,14 +146,29 @@ TEST(XPPushButton, ADisabledModernCaptionIsReadableAndPlainlyDisabled) {
         scheme.TextColor = c.text;
         button.SetScheme(scheme);
         button.setEnabled(false);
-        const QColor caption = button.Look().palette.color(QPalette::Dark);
+        const XPButtonLook look = button.Look();
+        const QColor caption = look.palette.color(QPalette::Dark);
         const QColor face = toQColor(c.face), light = toQColor(c.light);
         const QColor under((2 * face.red() + light.red()) / 3,
                            (2 * face.green() + light.green()) / 3,
                            (2 * face.blue() + light.blue()) / 3);
-        EXPECT_GE(ContrastRatio(caption, under), kRecognisableContrast - 0.05)
-            << caption.name().toStdString() << " on " << under.name().toStdString();
+        EXPECT_EQ(look.embossDisabledCaption, c.embossed);
+        if (c.embossed) {
+            // The letters stand out against their white copy, and both are painted.
+            const QColor copy = look.palette.color(QPalette::Light);
+            EXPECT_EQ(copy, QColor(Qt::white));
+            EXPECT_GE(ContrastRatio(caption, copy), 4.5) << caption.name().toStdString();
+            EXPECT_LE(nearestInside(button, copy), 8);
+        } else {
+            EXPECT_GE(ContrastRatio(caption, under), kRecognisableContrast)
+                << caption.name().toStdString() << " on " << under.name().toStdString();
+        }
         EXPECT_GE(ContrastRatio(caption, toQColor(c.text)), 2.5) << caption.name().toStdString();
+        if (c.readsWell) {
+            EXPECT_LT(RelativeLuminance(caption), RelativeLuminance(under))
+                << caption.name().toStdString();
+            EXPECT_GE(ContrastRatio(caption, under), 4.0) << caption.name().toStdString();
+        }
         // What is painted is that colour, not faded over.
         EXPECT_LE(nearestInside(button, caption), 8) << caption.name().toStdString();
     }
