@@ -10,6 +10,7 @@
 
 #include "app/frm_splash.h"
 #include "app/main/frm_main.h"
+#include "controls/fit_label.h"
 #include "controls/fit_menu_bar.h"
 #include "controls/led.h"
 
@@ -98,11 +99,11 @@ void TfrmMain::buildControls() {
     bevel(ClientArea, "BevelKwSeparator", {311, 8, 2, 340}, true);
     bevel(ClientArea, "BevelKompaktRight", {311, 8, 2, 220}, true)->hide();
     bevel(ClientArea, "BevelBottomSeparator", {8, 331, 200, 2}, false);
-    LabABAktiv = new QLabel(ClientArea);
+    LabABAktiv = new TFitLabel(ClientArea);
     LabABAktiv->setObjectName("LabABAktiv");
     LabABAktiv->setGeometry(8, kBottomRowTop, 64, 16);
     LabABAktiv->hide();  // shown while the answering machine is on
-    LabDebugInfo = new QLabel(ClientArea);
+    LabDebugInfo = new TFitLabel(ClientArea);
     LabDebugInfo->setObjectName("LabDebugInfo");
     LabDebugInfo->setGeometry(76, kBottomRowTop, 132, 16);
     LabDebugInfo->hide();  // shown while the trace is written
@@ -115,8 +116,9 @@ void TfrmMain::buildDisplay(QWidget* client) {
     ImgDisplay->setFrameShape(QFrame::Panel);
     ImgDisplay->setFrameShadow(QFrame::Sunken);
     ImgDisplay->setAutoFillBackground(true);
+    // A text longer than its line is drawn smaller rather than cut.
     auto label = [this](const char* name, QRect place, bool bold = false) {
-        auto* l = new QLabel(ImgDisplay);
+        auto* l = new TFitLabel(ImgDisplay);
         l->setObjectName(name);
         l->setGeometry(place);
         QFont f = l->font();

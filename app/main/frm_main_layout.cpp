@@ -16,6 +16,7 @@ constexpr int kDesignParkTop = 160;
 constexpr int kDesignAudioTop = 336;
 constexpr int kDesignClientHeight = 357;
 constexpr int kRowStep = 24;
+constexpr int kSeparatorGap = 4;
 
 constexpr const char* kDigitKeys[] = {"BtnKey0", "BtnKey1", "BtnKey2",    "BtnKey3",
                                       "BtnKey4", "BtnKey5", "BtnKey6",    "BtnKey7",
@@ -187,6 +188,11 @@ void TMainWindowLayout::compact(QWidget& client) {
         top += kRowStep;
     }
     placeMwiGroup(client, 1);
+    // The line between the two columns of buttons ends above the row of the own-number
+    // button, which reaches across it.
+    QWidget& separator = control(client, "BevelKompaktRight");
+    separator.resize(separator.width(),
+                     control(client, "BtnMSNExtended").y() - kSeparatorGap - separator.y());
     bottomRow(client, kCompactAudioTop);
     clientSize(client, client.width(), kCompactHeight);
 }
