@@ -1,7 +1,7 @@
 // Every text of the telephone window is shown whole: in each layout, in German and English,
 // idle, while a call rings and during an enquiry, with the trace's notice on. The test runs
 // once more at 150 % (QT_SCALE_FACTOR=1.5, see CMakeLists.txt); the pictures of each run go
-// to the screenshot folder.
+// to the screenshot folder, one folder per platform.
 #include <QFrame>
 #include <QLabel>
 #include <filesystem>
@@ -58,8 +58,10 @@ class MainWindowTextFitTest : public MainWindowTest {
     // named after `state`.
     void expectEveryTextWhole(const char* state) {
         const double scale = window->devicePixelRatioF();
+        // Pictures of each platform apart: offscreen here, xcb under Xvfb by hand.
         const std::filesystem::path folder =
-            std::filesystem::path(KORVANE_SCREENSHOT_DIR) / "text-fit";
+            std::filesystem::path(KORVANE_SCREENSHOT_DIR) /
+            ("text-fit-" + QGuiApplication::platformName().toStdString());
         std::filesystem::create_directories(folder);
         for (const char* language : {"Default", "English"}) {
             localize.SetLanguage(language);
