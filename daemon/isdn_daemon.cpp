@@ -25,6 +25,7 @@
 #include "foundation/trace.h"
 #include "foundation/update_thread.h"
 #include "platform/base/bytes.h"
+#include "platform/base/set_aside.h"
 #include "platform/ini/ini_file.h"
 #include "platform/sound/sound_system.h"
 
@@ -880,25 +881,27 @@ void TISDNDaemon::StoreSettings() {
 bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                                 bool transient) {
     std::error_code missing;
-    if (file.empty() || !std::filesystem::exists(file, missing)) {
+    if (file.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, missing))) {
         return true;
     }
     try {
         table.LoadFromFile(file, transient);
         if (const auto& issue = table.LastLoadIssue(); issue && !transient) {
-            // What was read stays; the whole file is kept beside it before anything is saved.
-            const std::string bad = file + ".bad";
-            std::error_code copyError;
-            std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing,
-                                       copyError);
-            if (copyError) {
+            // The whole records that were read stay; the whole file is kept beside it before
+            // anything is saved over it.
+            std::filesystem::path aside;
+            const platform::IoResult copied = platform::copyAside(file, aside);
+            if (!copied.ok()) {
                 unsaveableTables_.push_back(&table);
             }
-            DatabaseError(service,
-                          formatText("\"%s\" is damaged at byte %zu (%s); %s", file.c_str(),
-                                     issue->offset, issue->what.c_str(),
-                                     copyError ? "the file is kept and not written"
-                                               : ("a copy is kept as \"" + bad + "\"").c_str()));
+            DatabaseError(
+                service,
+                formatText(
+                    "\"%s\" is damaged at byte %zu (%s); %zu whole records are kept; %s",
+                    file.c_str(), issue->offset, issue->what.c_str(), table.RecordCount(),
+                    copied.ok()
+                        ? ("a copy of the whole file is kept as \"" + aside.string() + "\"").c_str()
+                        : ("the file is not written (" + copied.detail + ")").c_str()));
         }
         return true;
     } catch (const std::exception& error) {
@@ -908,15 +911,15 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
             DatabaseError(service, error.what());
             return false;
         }
-        const std::string bad = file + ".bad";
-        std::error_code renameError;
-        std::filesystem::rename(file, bad, renameError);
-        if (renameError) {
+        std::filesystem::path aside;
+        const platform::IoResult moved = platform::moveAside(file, aside);
+        if (!moved.ok()) {
             unsaveableTables_.push_back(&table);
-            DatabaseError(service,
-                          std::string(error.what()) + " (the file is kept and not written)");
+            DatabaseError(service, std::string(error.what()) +
+                                       " (the file is kept and not written: " + moved.detail + ")");
         } else {
-            DatabaseError(service, std::string(error.what()) + " (set aside as \"" + bad + "\")");
+            DatabaseError(service,
+                          std::string(error.what()) + " (set aside as \"" + aside.string() + "\")");
         }
         return false;
     }

@@ -268,8 +268,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Each layer's destructor: stops a daemon that is not stopped yet (Destroy runs Stop).
     void StopAtDestruction();
     // Loads a table file guarded on its own: a missing file leaves the table empty; a file
-    // that cannot be read leaves it empty, is renamed to "<name>.bad" and reported. False
-    // when the file could not be read.
+    // that cannot be read or is another table's (or no regular file at all) leaves it empty, is
+    // set aside under the first free "<name>.bad", "<name>.bad.1", ... and reported; a damaged
+    // file keeps its whole records and a copy of itself under such a name. False when the file
+    // could not be read.
     bool LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                        bool transient = false);
     // Saves a table file; a failure is reported through DatabaseError(service, text). True

@@ -517,6 +517,7 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
         const TRecordArena::Mark arenaMark = arena_.Position();
         TJRecordPtr rec = CreateForLoad();
         rec->SetTable(this);
+        stream.ForgetRecordBreak();
         stream.SetArena(&arena_);
         rec->LoadFromStream(stream, extended);
         stream.SetArena(nullptr);
@@ -527,6 +528,21 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
             continue;
         }
         ahead = lookAhead;
+        if (stream.RecordBreak()) {
+            // Only whole records are kept: a record cut off by the stream's end (a save that
+            // died, a torn append) or whose texts ran out of place would be saved back as a
+            // real one. Nothing after it stands where a record begins either.
+            const auto& broke = *stream.RecordBreak();
+            lastLoadIssue_ = StreamIssue{
+                broke.offset,
+                "record " + std::to_string(count + 1) + " (from offset " +
+                    std::to_string(recordStart) + "): " + broke.what + "; it and the " +
+                    std::to_string(streamSize > recordStart ? streamSize - recordStart : 0) +
+                    " bytes from its start on are left out"};
+            rec.reset();
+            arena_.RewindTo(arenaMark);
+            break;
+        }
         if (stream.FirstIssue() && !lastLoadIssue_) {
             const auto& issue = *stream.FirstIssue();
             lastLoadIssue_ =
@@ -587,9 +603,42 @@ RecordBytes TJTable::SaveToBytes() const {
     return writer.Take();
 }
 
+namespace {
+
+std::string notThisKind(const std::string& fileName, const std::string& why) {
+    return "\"" + fileName + "\" is not a file of this list: " + why +
+           " (was another list's file copied over it?)";
+}
+
+}  // namespace
+
+bool TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) const {
+    file.Fetch(0, kExtendedHeader.size());
+    RecordReader& head = file.Reader();
+    if (head.Size() == 0) {
+        return false;  // an empty table of any kind
+    }
+    std::uint8_t header[4] = {};
+    if (head.Size() >= sizeof header) {
+        head.ReadBytes(header);
+    }
+    head.Seek(0);
+    const bool hasHeader = std::equal(kExtendedHeader.begin(), kExtendedHeader.end(), header);
+    // The records of one table read as those of another would load as junk and be saved back
+    // as the list (a journal copied over the phone book gave tens of thousands of entries).
+    if (hasHeader && !ExtendedFormat()) {
+        throw ERecordStoreError(notThisKind(
+            fileName,
+            "it begins with the \"JFM2\" mark of a phone book, which this list's files never "
+            "carry"));
+    }
+    return ExtendedFormat() && !hasHeader;
+}
+
 void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     // Read in pieces: the file's bytes are never all in memory at once.
     TableFilePieces file(fileName);
+    const bool withoutHeader = CheckFileKind(file, fileName);
     const std::size_t oldCount = records_.size();
     const std::int32_t oldIdCounter = idCounter_;
     const std::int32_t oldCurrent = currentIndex_;
@@ -598,6 +647,16 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     std::optional<StreamIssue> oldIssue = lastLoadIssue_;
     try {
         ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen());
+        // A file without the mark is one of the older short layout only when every record
+        // read from it looks like one of this table's.
+        for (std::size_t i = oldCount; withoutHeader && i < records_.size(); ++i) {
+            if (!PlausibleWithoutHeader(*records_[i])) {
+                throw ERecordStoreError(notThisKind(
+                    fileName, "it lacks the \"JFM2\" mark of a saved phone book, and record " +
+                                  std::to_string(i - oldCount + 1) +
+                                  " read from it is no phone-book entry"));
+            }
+        }
     } catch (const ERecordStoreError&) {
         // A file that cannot be read to its end loads nothing, as one that cannot be read.
         std::erase_if(resultSet_, [&](const TJRecord* rec) {

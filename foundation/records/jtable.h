@@ -94,13 +94,18 @@ class TJTable : public TComponent {
     // the table leave the result set too, so it never refers to a freed record.
     void Pack();
 
-    // Appends the records of a stream with fresh ids (flags new, or new + transient).
+    // Appends the records of a stream with fresh ids (flags new, or new + transient). Only
+    // whole records are kept: the load ends before a record that the stream cuts off or whose
+    // texts run out of place (LastLoadIssue says where).
     void LoadFromStream(RecordReader& stream) { ReadRecords(stream, 0); }
     void LoadTransientFromStream(RecordReader& stream) { ReadRecords(stream, kRecordTransient); }
     void SaveToStream(RecordWriter& stream) const;
     RecordBytes SaveToBytes() const;
 
-    // Throws ERecordStoreError naming the file when it cannot be read.
+    // Throws ERecordStoreError naming the file when it cannot be read, or when it is no file
+    // of this kind of table: the files of a table without the extended format never begin
+    // with "JFM2", and every record of an extended table's file without it must pass
+    // PlausibleWithoutHeader. Either way nothing is loaded.
     void LoadFromFile(const std::string& fileName, bool transient = false);
     // Writes a temporary file beside the target and renames it over the target, so that the
     // old list stays whole until the new one is complete on disk.
@@ -113,8 +118,9 @@ class TJTable : public TComponent {
     // Stores the table as that value; a table that saves no bytes deletes the value.
     void SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const;
 
-    // The first irregularity of the last load (a record cut off at the end, a text without
-    // terminator), with the offset in the stream; none when the stream was well-formed.
+    // The irregularity of the last load, with the offset in the stream: the record that ended
+    // the load (cut off at the end, a text without terminator), else the first value that was
+    // out of range; none when the stream was well-formed.
     const std::optional<StreamIssue>& LastLoadIssue() const { return lastLoadIssue_; }
 
   protected:
@@ -125,12 +131,19 @@ class TJTable : public TComponent {
     // (Pack). Tables that keep indexes of their records follow the list through these.
     virtual void RecordJoined(TJRecord& /*rec*/) {}
     virtual void RecordsLeft() {}
+    // Whether a record read from a file without the "JFM2" header, in an extended table, looks
+    // like one of this table's (files of the older short layout have no header; so has
+    // every other table's file).
+    virtual bool PlausibleWithoutHeader(const TJRecord& /*rec*/) const { return true; }
     // A load has added its records (before the table's change is announced); while it runs,
     // Loading is true, so that a table may index the loaded records in one pass at the end.
     virtual void RecordsLoaded() {}
     bool Loading() const { return loading_; }
 
   private:
+    // Throws ERecordStoreError when the file's first bytes show another table's file; true
+    // when an extended table's file lacks the header (its records are then checked).
+    bool CheckFileKind(RecordPieces& file, const std::string& fileName) const;
     // Sorts the records by the texts of the first column (TextSortKey), then by the other
     // columns; false, leaving them as they are, when the first column has no texts.
     bool SortByTextKeys(std::vector<TJRecord*>& records, const std::vector<std::int32_t>& columns,

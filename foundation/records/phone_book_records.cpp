@@ -264,6 +264,16 @@ void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {
     AddField(out, "Note", std::string(Note()));
 }
 
+bool TJTelefonbuchTable::PlausibleWithoutHeader(const TJRecord& rec) const {
+    const auto& entry = static_cast<const TJTelefonbuchData&>(rec);
+    const auto plainText = [](std::string_view text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    };
+    return (!entry.Name().empty() || !entry.Number().empty()) && plainText(entry.Name()) &&
+           plainText(entry.Number());
+}
+
 std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                                 std::int32_t column) const {
     const auto& a = static_cast<const TJTelefonbuchData&>(rec1);

@@ -12,13 +12,20 @@ void RecordReader::NoteIssue(std::size_t offset, std::string what) {
     }
 }
 
+void RecordReader::NoteBreak(std::size_t offset, std::string what) {
+    if (!recordBreak_) {
+        recordBreak_ = StreamIssue{offset, what};
+    }
+    NoteIssue(offset, std::move(what));
+}
+
 void RecordReader::ReadBytes(std::span<std::uint8_t> out) {
     const std::size_t available = data_.size() - pos_;
     const std::size_t n = std::min(out.size(), available);
     std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), 0);
     if (n < out.size()) {
-        NoteIssue(base_ + pos_, "a " + std::to_string(out.size()) +
+        NoteBreak(base_ + pos_, "a " + std::to_string(out.size()) +
                                     "-byte field is cut off after " + std::to_string(n) +
                                     " bytes by the end of the data");
     }
@@ -71,10 +78,10 @@ void RecordReader::PassString(std::size_t start, std::size_t length, bool termin
         return;
     }
     if (length > maxLen) {
-        NoteIssue(base_ + start,
+        NoteBreak(base_ + start,
                   "a text has no terminating zero within " + std::to_string(maxLen + 1) + " bytes");
     } else {
-        NoteIssue(base_ + start, "a text is cut off by the end of the data");
+        NoteBreak(base_ + start, "a text is cut off by the end of the data");
     }
 }
 

@@ -2,9 +2,12 @@
 // and a writer that builds one. Integers are little-endian, texts are Windows-1252 bytes.
 //
 // The reader is lenient by design: a record cut short at the end of a stream is read as far
-// as the bytes go (missing bytes read as zeros, a text ends at the stream's end), so that a
-// damaged file still yields every complete record. The first irregularity is remembered with
-// its offset, so that tools can refuse a damaged file and name the place.
+// as the bytes go (missing bytes read as zeros, a text ends at the stream's end), and a value
+// out of its range is clamped, so that a damaged file never stops a load. The first
+// irregularity is remembered with its offset, so that tools can refuse a damaged file and name
+// the place. Irregularities that break a record (a field cut off by the stream's end, a text
+// without its terminating zero, after which nothing stands where it belongs) are counted
+// apart: a table keeps no record that broke (TJTable).
 #pragma once
 
 #include <array>
@@ -83,7 +86,14 @@ class RecordReader {
     // The first irregularity met so far (a field cut off by the stream's end, a text without
     // its terminating zero), or none for a well-formed stream.
     const std::optional<StreamIssue>& FirstIssue() const { return issue_; }
+    // A value out of its range, read in place: the record's other fields are where they belong.
     void NoteIssue(std::size_t offset, std::string what);
+    // An irregularity that breaks the record being read: bytes missing at the stream's end, or
+    // a text that runs past its longest length (the fields after it are out of place).
+    void NoteBreak(std::size_t offset, std::string what);
+    // The first break noted since ForgetRecordBreak (a table calls it before each record).
+    const std::optional<StreamIssue>& RecordBreak() const { return recordBreak_; }
+    void ForgetRecordBreak() { recordBreak_.reset(); }
 
     // Where the records read from this stream keep their texts while a table loads them
     // (the table's arena); none outside a load.
@@ -98,6 +108,7 @@ class RecordReader {
     std::size_t base_ = 0;
     std::size_t pos_ = 0;
     std::optional<StreamIssue> issue_;
+    std::optional<StreamIssue> recordBreak_;
     TRecordArena* arena_ = nullptr;
 };
 

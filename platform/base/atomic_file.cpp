@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/regular_file.h"
+
 namespace korvane::platform {
 namespace {
 
@@ -76,19 +78,6 @@ class Fd {
   private:
     int fd_;
 };
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The descriptor's file is the one that `path` names now.
 bool namesSameFile(const std::filesystem::path& path, int fd) {
@@ -164,12 +153,10 @@ template <class Buffer>
 IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxBytes, Buffer& out,
                            struct stat* identity) {
     out.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return failure(errno, "cannot open", path);
+    UniqueFd fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return failure(errno, "cannot examine", path);
+    if (IoResult opened = openRegularFile(path, fd, &st); !opened.ok())
+        return opened;
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         return tooLarge(path, st.st_size, maxBytes);
     }
@@ -213,12 +200,11 @@ FileInPieces::~FileInPieces() {
 IoResult FileInPieces::open(const std::filesystem::path& path, std::size_t maxBytes) {
     path_ = path;
     maxBytes_ = maxBytes;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        return failure(errno, "cannot open", path);
+    UniqueFd fd;
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        return failure(errno, "cannot examine", path);
+    if (IoResult opened = openRegularFile(path, fd, &st); !opened.ok())
+        return opened;
+    fd_ = fd.release();
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         return tooLarge(path, st.st_size, maxBytes);
     }
@@ -334,10 +320,10 @@ IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view
         path,
         [content](int fd, const std::function<void(SaveStep)>& step) {
             const std::size_t half = content.size() / 2;
-            if (!writeAll(fd, content.substr(0, half)))
+            if (!writeAllTo(fd, content.substr(0, half)))
                 return false;
             step(SaveStep::HalfWritten);
-            return writeAll(fd, content.substr(half));
+            return writeAllTo(fd, content.substr(half));
         },
         mode, hook);
 }
@@ -354,7 +340,7 @@ IoResult writeFileAtomicallyStreamed(const std::filesystem::path& path,
             off_t written = 0;
             off_t started = 0;
             produce([&](std::string_view piece) {
-                if (ok && !writeAll(fd, piece)) {
+                if (ok && !writeAllTo(fd, piece)) {
                     ok = false;
                     error = errno;
                 }
@@ -400,11 +386,24 @@ mode_t keptMode(const std::filesystem::path& target, mode_t newFileMode) {
     return newFileMode;
 }
 
+// Something other than a regular file at the target (a FIFO, a device behind a link) is
+// never replaced: a save through a link to /dev/zero would put a file in /dev.
+// The refusal names the path as the caller gave it.
+IoResult refuseSpecialTarget(const std::filesystem::path& path,
+                             const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return notRegularFile(path, st.st_mode);
+    return {};
+}
+
 }  // namespace
 
 IoResult replaceFileKeepingMode(const std::filesystem::path& path, std::string_view content,
                                 mode_t newFileMode, const SaveFaultHook& hook) {
     const std::filesystem::path target = saveTarget(path);
+    if (IoResult refused = refuseSpecialTarget(path, target); !refused.ok())
+        return refused;
     return writeFileAtomically(target, content, keptMode(target, newFileMode), hook);
 }
 
@@ -412,6 +411,8 @@ IoResult replaceFileKeepingModeStreamed(const std::filesystem::path& path,
                                         const ContentProducer& produce, mode_t newFileMode,
                                         const SaveFaultHook& hook) {
     const std::filesystem::path target = saveTarget(path);
+    if (IoResult refused = refuseSpecialTarget(path, target); !refused.ok())
+        return refused;
     return writeFileAtomicallyStreamed(target, produce, keptMode(target, newFileMode), hook);
 }
 

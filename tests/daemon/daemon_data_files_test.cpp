@@ -3,13 +3,19 @@
 // that a later save leaves alone, and a workgroup phone book that is read but never written.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 
 namespace korvane::test {
 namespace {
+
+std::string journalOf(std::initializer_list<std::int32_t> durations);
 
 class DaemonDataFilesTest : public ::testing::Test {
   protected:
@@ -144,6 +150,189 @@ TEST_F(DaemonDataFilesTest, TheWorkgroupPhoneBookIsReadButNeverWrittenBack) {
     own.LoadFromFile(file("adrbook.dat").string());
     EXPECT_EQ(own.RecordCount(), 0u);
     EXPECT_EQ(testing::TempFolder::read(shared), sharedBytes);
+}
+
+std::string bytesOf(const RecordBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Bytes 1..255 of a fixed seed: no zero among them, so no text they start ends in them.
+std::string randomBytes(std::size_t count) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes.push_back(static_cast<char>(byte(random)));
+    }
+    return bytes;
+}
+
+std::string phoneBookOf(std::initializer_list<const char*> names) {
+    TJTelefonbuchTable book;
+    for (const char* name : names) {
+        auto& entry = static_cast<TJTelefonbuchData&>(*book.Append());
+        entry.SetName(name);
+        entry.SetNumber("030 1234");
+        book.PostCurrent();
+    }
+    return bytesOf(book.SaveToBytes());
+}
+
+std::string journalOf(std::initializer_list<std::int32_t> durations) {
+    TJISDNCallLogTable journal;
+    double time = 46000.25;
+    for (const std::int32_t duration : durations) {
+        journal.AddCall({0, 1, 0, 0, "5551"}, {0, 1, 0, 0, "0301234"}, time += 1, {}, 0x3490,
+                        "Anna", "", 1, duration, duration, 0, "", false);
+    }
+    return bytesOf(journal.SaveToBytes());
+}
+
+std::string voiceBoxOf(const char* name) {
+    TJVoiceBoxTable profiles;
+    auto& profile = static_cast<TJVoiceBoxData&>(*profiles.Append());
+    profile.Active = 0xFF;
+    profile.Name = name;
+    profile.MaxRecordTime = 60;
+    profile.WeekDays.fill(1);
+    profiles.PostCurrent();
+    return bytesOf(profiles.SaveToBytes());
+}
+
+std::vector<std::string> namesIn(const TJTelefonbuchTable& book) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < book.RecordCount(); ++i) {
+        names.emplace_back(static_cast<const TJTelefonbuchData&>(book.GetRecord(i)).Name());
+    }
+    return names;
+}
+
+// A journal copied over the phone book is no phone book: it is refused whole (not read as
+// thousands of junk entries) and kept as it is under a name of its own; the daemon runs on
+// with an empty phone book, which the stop saves without touching the kept file.
+TEST_F(DaemonDataFilesTest, AJournalOverThePhoneBookIsRefusedAndKept) {
+    std::string journal;
+    for (int i = 0; i < 20; ++i) {
+        journal += journalOf({i + 1, 0, 7});
+    }
+    std::filesystem::create_directories(home.dataFolder());
+    home.folder.write("data/Korvane 2/adrbook.dat", journal);
+
+    daemon.LoadData();
+    daemon.OpenDatabase();
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text1, "Telefonbuch");
+    EXPECT_NE(errors[0].text2.find("JFM2"), std::string::npos) << errors[0].text2;
+    EXPECT_NE(errors[0].text2.find("adrbook.dat.bad"), std::string::npos) << errors[0].text2;
+    EXPECT_EQ(daemon.Telephony().PhoneBook().RecordCount(), 0u);
+    daemon.CloseDatabase();
+    EXPECT_EQ(testing::TempFolder::read(file("adrbook.dat.bad").string()), journal);
+    EXPECT_EQ(testing::TempFolder::read(file("adrbook.dat").string()), "");
+}
+
+// Damaged data files, each written in place of one of the daemon's files (once, or twice
+// with a start and stop in between): only whole records are taken and saved back, and every
+// damaged file is kept under a name of its own.
+struct DamageCase {
+    const char* name;
+    const char* file;
+    const char* service;
+    std::vector<std::string> damages;  // one per start
+    // What the daemon holds after the last start; what the saved file holds after the stop.
+    std::function<void(TISDNDmnKV20& daemon)> check;
+};
+
+TEST(DaemonDamagedFiles, KeepOnlyWholeRecordsAndEveryBadCopy) {
+    const std::string book = phoneBookOf({"Anna", "Bernd"});
+    const std::string journal = journalOf({10, 20, 30});
+    const std::string profile = voiceBoxOf("B\xFCro");
+    const std::vector<DamageCase> cases = {
+        {"random bytes after the phone book",
+         "adrbook.dat",
+         "Telefonbuch",
+         {book + randomBytes(64)},
+         [](TISDNDmnKV20& d) {
+             EXPECT_EQ(namesIn(d.Telephony().PhoneBook()),
+                       (std::vector<std::string>{"Anna", "Bernd"}));
+         }},
+        {"random bytes as the phone book",
+         "adrbook.dat",
+         "Telefonbuch",
+         {"JFM2" + randomBytes(300)},
+         [](TISDNDmnKV20& d) { EXPECT_EQ(d.Telephony().PhoneBook().RecordCount(), 0u); }},
+        {"a journal record cut off",
+         "journal.dat",
+         "Journal",
+         {journal.substr(0, journal.size() - 7)},
+         [](TISDNDmnKV20& d) {
+             ASSERT_EQ(d.CallLog().RecordCount(), 2u);  // no invented missed call
+             for (std::size_t i = 0; i < 2; ++i) {
+                 EXPECT_EQ(static_cast<const TJISDNCallLogData&>(d.CallLog().GetRecord(i)).Duration,
+                           static_cast<std::int32_t>(10 * (i + 1)));
+             }
+         }},
+        {"a voice-box profile cut off",
+         kVoiceBoxFileName,
+         "VoiceBox",
+         {profile.substr(0, profile.size() / 2)},
+         [](TISDNDmnKV20& d) {
+             ASSERT_EQ(d.VoiceBoxTable().RecordCount(), 1u);
+             const auto& standard =
+                 static_cast<const TJVoiceBoxData&>(d.VoiceBoxTable().GetRecord(0));
+             EXPECT_EQ(standard.Name, "Standard");
+             EXPECT_EQ(standard.MaxRecordTime, 120);
+             EXPECT_EQ(standard.WeekDays, (std::array<std::uint8_t, 7>{1, 1, 1, 1, 1, 1, 1}));
+         }},
+        {"the journal damaged twice",
+         "journal.dat",
+         "Journal",
+         {journal.substr(0, journal.size() - 3), journal.substr(0, journal.size() - 11)},
+         [](TISDNDmnKV20& d) { EXPECT_EQ(d.CallLog().RecordCount(), 2u); }},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DaemonHome caseHome;
+        platform::MessageLoop caseLoop;
+        RecordingWindow caseWindow(caseLoop);
+        const std::filesystem::path target = caseHome.dataFolder() / c.file;
+        std::size_t round = 0;
+        for (const std::string& damage : c.damages) {
+            SCOPED_TRACE("start " + std::to_string(round + 1));
+            std::filesystem::create_directories(caseHome.dataFolder());
+            caseHome.folder.write(std::string("data/Korvane 2/") + c.file, damage);
+            TISDNDmnKV20 d(nullptr, {&caseLoop, &steadyClock(), nullptr});
+            d.RegisterClientWindow(caseWindow.handle());
+            d.LoadData();
+            d.OpenDatabase();
+            caseLoop.processMessages();
+            const auto errors = caseWindow.of(WM_DAEMON_ERROR);
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors.back().text1, c.service);
+            c.check(d);
+            d.CloseDatabase();
+            ++round;
+        }
+        // Every damaged file is kept as it was, each under its own name.
+        for (std::size_t i = 0; i < c.damages.size(); ++i) {
+            const std::filesystem::path aside =
+                target.string() + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i));
+            EXPECT_EQ(testing::TempFolder::read(aside.string()), c.damages[i]) << aside;
+        }
+        EXPECT_FALSE(
+            std::filesystem::exists(target.string() + ".bad." + std::to_string(c.damages.size())));
+        // What was saved back is whole: it loads without a word and holds what was kept.
+        TISDNDmnKV20 again(nullptr, {&caseLoop, &steadyClock(), nullptr});
+        caseWindow.seen.clear();
+        again.RegisterClientWindow(caseWindow.handle());
+        again.LoadData();
+        again.OpenDatabase();
+        caseLoop.processMessages();
+        EXPECT_TRUE(caseWindow.of(WM_DAEMON_ERROR).empty());
+        c.check(again);
+        again.CloseDatabase();
+    }
 }
 
 }  // namespace

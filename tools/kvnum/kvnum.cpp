@@ -207,21 +207,18 @@ korvane::TCapiPartyNumber callerOf(const TDbFileTelephony& telephony, const std:
 }
 
 // A phone book begins with "JFM2" and its records fill the file exactly; anything else
-// (another table, a file cut short, random bytes) would find wrong names or none.
-void checkPhoneBook(TDbFileTelephony& telephony, const std::string& file) {
+// (another table, a file cut short, random bytes) would find wrong names or none. The load
+// refuses a file without the mark; what it read is checked here.
+void loadPhoneBook(TDbFileTelephony& telephony, const std::string& file) {
     const std::string what = "--book \"" + toTerminal(file) + "\" ";
+    try {
+        telephony.PhoneBook().LoadFromFile(file);
+    } catch (const korvane::ERecordStoreError& e) {
+        throw FileError{what + "cannot be used: " + toTerminal(e.what())};
+    }
     if (const auto& issue = telephony.PhoneBook().LastLoadIssue()) {
         throw FileError{what + "is no readable phone book: at offset " +
                         std::to_string(issue->offset) + ", " + issue->what};
-    }
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    char head[4] = {};
-    const std::size_t got = in != nullptr ? std::fread(head, 1, sizeof head, in) : 0;
-    if (in != nullptr) {
-        std::fclose(in);
-    }
-    if (got != 0 && (got != sizeof head || std::string(head, sizeof head) != "JFM2")) {
-        throw FileError{what + "is no phone book: it does not begin with \"JFM2\""};
     }
 }
 
@@ -234,8 +231,7 @@ int lookup(TDbFileTelephony& telephony, const Arguments& args, const std::string
     }
     telephony.InstallDialableNumberRule();
     const std::string book = args.get("--book", "");
-    telephony.PhoneBook().LoadFromFile(book);
-    checkPhoneBook(telephony, book);
+    loadPhoneBook(telephony, book);
     std::string extra, name;
     const bool found =
         telephony.FindNameForNumber(callerOf(telephony, text, args), true, false, extra, name);

@@ -341,24 +341,76 @@ TEST(RecordTable, LoadingAppendsWithFreshIdsAndTheTransientMark) {
     EXPECT_FALSE(table.LastLoadIssue());
 }
 
-TEST(RecordTable, ACutLastRecordIsKeptAndReported) {
-    TJMSNTable table;
-    const RecordBytes stream =
-        bytesOf(std::string("a\0"
-                            "1\0\x05"
-                            "b\0"
-                            "2",
-                            8));
-    RecordReader reader(stream);
-    table.LoadFromStream(reader);
-    ASSERT_EQ(table.RecordCount(), 2u);
-    auto& last = static_cast<TJMSNData&>(table.GetRecord(1));
-    EXPECT_EQ(last.Name(), "b");
-    EXPECT_EQ(last.Msn(), "2");
-    EXPECT_EQ(last.Option(), 0);
-    ASSERT_TRUE(table.LastLoadIssue());
-    EXPECT_EQ(table.LastLoadIssue()->offset, 7u);
-    EXPECT_NE(table.LastLoadIssue()->what.find("record 2 (from offset 5)"), std::string::npos);
+// Only whole records are kept: a record that the stream cuts off (a save that died, a torn
+// append) or whose text runs past its longest length (the fields after it are out of place)
+// ends the load, and is reported with where it began; the records before it stay.
+TEST(RecordTable, ALoadKeepsOnlyWholeRecords) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> names;  // of the records kept
+        std::size_t issueOffset;
+        const char* issue;
+    };
+    using namespace std::string_literals;
+    const std::string first =
+        "a\0"
+        "1\0"
+        "\x05"s;  // Name, Msn, option byte
+    const Case cases[] = {
+        {"the last record's option byte is missing",
+         first + "b\0"
+                 "2\0"s,
+         {"a"},
+         9,
+         "record 2 (from offset 5)"},
+        {"the last record's text is cut off",
+         first + "b\0"
+                 "2"s,
+         {"a"},
+         7,
+         "record 2 (from offset 5)"},
+        {"a text runs past its longest length",
+         first + std::string(501, 'x') +
+             "\0"
+             "2\0"
+             "\x07"
+             "c\0"
+             "3\0"
+             "\x01"s,
+         {"a"},
+         5,
+         "record 2 (from offset 5)"},
+        {"the first record is cut off",
+         "a\0"
+         "1"s,
+         {},
+         2,
+         "record 1 (from offset 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJMSNTable table;
+        const RecordBytes stream = bytesOf(c.stream);
+        RecordReader reader(stream);
+        table.LoadFromStream(reader);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < table.RecordCount(); ++i) {
+            names.emplace_back(static_cast<TJMSNData&>(table.GetRecord(i)).Name());
+        }
+        EXPECT_EQ(names, c.names);
+        ASSERT_TRUE(table.LastLoadIssue());
+        EXPECT_EQ(table.LastLoadIssue()->offset, c.issueOffset);
+        EXPECT_NE(table.LastLoadIssue()->what.find(c.issue), std::string::npos)
+            << table.LastLoadIssue()->what;
+        // Saved back, only the whole records remain, and they load without a word.
+        const RecordBytes saved = table.SaveToBytes();
+        TJMSNTable again;
+        RecordReader savedReader(saved);
+        again.LoadFromStream(savedReader);
+        EXPECT_EQ(again.RecordCount(), c.names.size());
+        EXPECT_FALSE(again.LastLoadIssue());
+    }
 }
 
 TEST(RecordTable, AssignCopiesFieldsOnlyBetweenRecordsOfOneClass) {

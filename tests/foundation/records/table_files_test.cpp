@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "foundation/ez_registry.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/number_records.h"
+#include "foundation/records/phone_book_records.h"
 #include "foundation/records/record_catalog.h"
 #include "foundation/records/record_files.h"
 #include "foundation/records/record_text.h"
@@ -54,6 +56,46 @@ class TableFiles : public ::testing::Test {
 
     fs::path dir_;
 };
+
+// A list's file loaded into another list's table would give junk records that a save then
+// stores as that list (a journal copied over the phone book loaded as tens of thousands of
+// entries). A phone-book table takes only files that begin with "JFM2", every other table
+// only files that do not; a file of the wrong kind loads nothing and names itself.
+TEST_F(TableFiles, AFileOfAnotherListIsRefused) {
+    TJISDNCallLogTable journal;
+    for (int i = 0; i < 50; ++i) {
+        journal.AddCall({0, 1, 0, 0, "5551"}, {0, 1, 0, 0, "0301234"}, 46000 + i, {}, 0, "Anna", "",
+                        1, i, i, 0, "", false);
+    }
+    journal.SaveToFile(path("journal.dat"));
+    TJTelefonbuchTable book;
+    static_cast<TJTelefonbuchData*>(book.Append())->SetName("Anna");
+    book.SaveToFile(path("adrbook.dat"));
+
+    TJTelefonbuchTable readBook;
+    try {
+        readBook.LoadFromFile(path("journal.dat"));
+        ADD_FAILURE() << "a journal loaded as a phone book";
+    } catch (const ERecordStoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(path("journal.dat")), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("JFM2"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readBook.RecordCount(), 0u);
+    TJISDNCallLogTable readJournal;
+    EXPECT_THROW(readJournal.LoadFromFile(path("adrbook.dat")), ERecordStoreError);
+    EXPECT_EQ(readJournal.RecordCount(), 0u);
+
+    // Each takes its own, and an empty file is an empty list of any kind.
+    readBook.LoadFromFile(path("adrbook.dat"));
+    EXPECT_EQ(readBook.RecordCount(), 1u);
+    readJournal.LoadFromFile(path("journal.dat"));
+    EXPECT_EQ(readJournal.RecordCount(), 50u);
+    std::ofstream(path("empty.dat")).close();
+    readBook.LoadFromFile(path("empty.dat"));
+    readJournal.LoadFromFile(path("empty.dat"));
+    EXPECT_EQ(readBook.RecordCount(), 1u);
+    EXPECT_EQ(readJournal.RecordCount(), 50u);
+}
 
 TEST_F(TableFiles, SaveAndLoadRoundTripWithoutLeavingTemporaryFiles) {
     TJNumberTable table;

@@ -1,0 +1,56 @@
+#pragma once
+// Opening the files a user can name (data files, logs, settings, sound files, the files given
+// to the tools): only a regular file is read or written through, and an open never blocks.
+// A FIFO without a writer would hang the program at its start, a device such as /dev/zero
+// would feed it without end, and a socket or a folder is no file at all; each is refused with
+// a text that names the file and what stands there instead. Symbolic links are followed: a
+// link to a regular file is that file.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/base/atomic_file.h"
+#include "platform/base/unique_fd.h"
+
+namespace korvane::platform {
+
+// The error of a refusal: the path names something that is not a regular file (a folder
+// gives EISDIR instead). The detail text says what it is.
+inline constexpr int kNotRegularFile = EINVAL;
+
+// What stands at a path with this mode, for messages: "a folder", "a FIFO (named pipe)",
+// "a character device", "a block device", "a socket", "a regular file".
+std::string fileKindText(mode_t mode);
+
+// The refusal of `path`, which holds something of `mode` other than a regular file.
+IoResult notRegularFile(const std::filesystem::path& path, mode_t mode);
+
+// Opens `path` for reading when it is a regular file; `info` (optional) gets its status.
+// ENOENT when it does not exist; a refusal for anything else.
+IoResult openRegularFile(const std::filesystem::path& path, UniqueFd& out,
+                         struct stat* info = nullptr);
+
+enum class WriteMode {
+    Append,    // every write lands at the end
+    Truncate,  // the file is emptied first
+};
+
+// Opens `path` for writing when it is a regular file, creating it with `newFileMode` when it
+// is missing (an existing file keeps its mode).
+IoResult openRegularFileForWriting(const std::filesystem::path& path, WriteMode mode,
+                                   mode_t newFileMode, UniqueFd& out);
+
+// Appends `bytes` to the regular file `path` (created with `newFileMode`), all at once.
+IoResult appendToRegularFile(const std::filesystem::path& path, std::string_view bytes,
+                             mode_t newFileMode);
+
+// Writes all of `bytes` to the descriptor, retrying after interruptions; false (errno set)
+// when the file refused them.
+bool writeAllTo(int fd, std::string_view bytes);
+
+}  // namespace korvane::platform
