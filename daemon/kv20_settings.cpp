@@ -139,6 +139,7 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
         ReadSettingIntInRange(store, "Remote\\ListenPort", 1, 65535, 51115));
     RemoteEnableServer = ReadSettingBool(store, "Remote\\EnableServer", false);
     RemoteEnableBroadcast = ReadSettingBool(store, "Remote\\EnableBroadcast", false);
+    remote.AllowedPeers = ReadSettingText(store, "Remote\\AllowedPeers", "");
     DebugWrite("LASS:R5");
     options.MainWindowZoom =
         static_cast<std::uint8_t>(ReadSettingInt(store, "Windows\\MainWndZoom", 0));
@@ -295,6 +296,12 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     writeInt("Remote\\ListenPort", remote.ListenPort);
     write("Remote\\EnableServer", Variant(RemoteEnableServer));
     write("Remote\\EnableBroadcast", Variant(RemoteEnableBroadcast));
+    // Stored only while it names peers: most users allow none beyond the defaults.
+    if (!remote.AllowedPeers.empty()) {
+        write("Remote\\AllowedPeers", Variant(remote.AllowedPeers));
+    } else {
+        deleteValue("Remote\\AllowedPeers");
+    }
     writeInt("Windows\\MainWndZoom", options.MainWindowZoom);
     writeInt("Windows\\MainWndZoomFactor", options.MainWindowZoomFactor);
     write("Location\\CallByCallId", Variant(telephony.DialPrefix()));

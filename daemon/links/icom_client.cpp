@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/trace.h"
+
 namespace korvane {
 namespace {
 
@@ -10,6 +12,9 @@ constexpr std::string_view kTagClose = "#Z#";
 constexpr std::uint32_t kAckWaitSeconds = 6;
 constexpr std::uint32_t kKeepSeconds = 30;
 constexpr const char* kResetText = "Connection reset by peer";
+// Datagrams of senders that are not allowed: the first ones are traced, then every 256th.
+constexpr std::uint64_t kTracedDrops = 16;
+constexpr std::uint64_t kTraceEveryDrop = 256;
 
 std::string tagged(std::string_view tag, const std::string& payload) {
     return std::string(kTagOpen) + std::string(tag) + std::string(kTagClose) + payload;
@@ -102,6 +107,16 @@ void TiComClient::SendMessage(const std::string& text, bool wantAck) {
 void TiComClient::DataReceived(const std::uint8_t* data, int count, const std::string& address,
                                const std::string& port) {
     if (data == nullptr || count <= 0) {
+        return;
+    }
+    if (allowedPeers_ && !allowedPeers_->accepts(address)) {
+        ++droppedCount_;
+        // A flood of foreign datagrams must not flood the trace.
+        if (droppedCount_ <= kTracedDrops || droppedCount_ % kTraceEveryDrop == 0) {
+            DebugWrite("RC: datagram from " + address + ":" + port +
+                       " dropped, not an allowed peer (" + std::to_string(droppedCount_) +
+                       " dropped so far)");
+        }
         return;
     }
     const TTaggedText received = splitDatagram(data, static_cast<std::size_t>(count));

@@ -13,11 +13,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "daemon/links/icom_udp.h"
 #include "foundation/update_thread.h"
+#include "platform/net/peer_filter.h"
 
 namespace korvane {
 
@@ -78,6 +80,13 @@ class TiComClient {
     // Sends `text` (in modes 1 and 2 only), asking for an acknowledgement when `wantAck`.
     void SendMessage(const std::string& text, bool wantAck);
 
+    // The senders whose datagrams are taken; a datagram of any other sender is dropped before
+    // anything reads it (no data event, no acknowledgement: the client answers nobody it
+    // does not know) and counted, the first ones and then every 256th in the trace. Without a
+    // filter every sender is taken.
+    void SetAllowedPeers(platform::PeerFilter peers) { allowedPeers_ = std::move(peers); }
+    std::uint64_t DroppedCount() const { return droppedCount_; }
+
     // The socket thread's events (public so that tests can feed them).
     void DataReceived(const std::uint8_t* data, int count, const std::string& address,
                       const std::string& port);
@@ -110,6 +119,8 @@ class TiComClient {
     bool keepAlive_ = false;
     std::deque<TBroadcastMessage> pending_;
     std::array<std::uint32_t, 6> stateCounts_{};
+    std::optional<platform::PeerFilter> allowedPeers_;
+    std::uint64_t droppedCount_ = 0;
     std::mt19937 random_;
 };
 

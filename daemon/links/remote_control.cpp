@@ -34,6 +34,7 @@ void TISDNDaemonRemoteControl::Restart(bool server, bool broadcast, bool keepAli
         return;
     }
     auto client = std::make_unique<TiComClient>(loop_, clock_);
+    client->SetAllowedPeers(AllowedPeerFilter());
     client->OnLog = [this](const std::string& text) { LogReceived(text); };
     client->OnData = [this](const std::string& text, const std::string& address,
                             const std::string& port) { DataReceived(text, address, port); };
@@ -45,6 +46,21 @@ void TISDNDaemonRemoteControl::Restart(bool server, bool broadcast, bool keepAli
         client->SetKeepAlive(keepAlive);
     }
     client_ = std::move(client);
+}
+
+platform::PeerFilter TISDNDaemonRemoteControl::AllowedPeerFilter() {
+    platform::PeerFilter peers;
+    peers.add("127.0.0.1");
+    for (const in_addr& address : platform::resolveIpv4Addresses(DestIP)) {
+        peers.addAddress(address);
+    }
+    for (const std::string& refused : peers.addList(AllowedPeers)) {
+        LogReceived("RC: \"" + refused +
+                    "\" in Remote\\AllowedPeers is neither an address nor a network (such as "
+                    "192.168.1.20 or 192.168.1.0/24); it is left out");
+    }
+    DebugWrite("RC: commands are taken from " + peers.describe());
+    return peers;
 }
 
 void TISDNDaemonRemoteControl::DataReceived(const std::string& text, const std::string& address,

@@ -1,6 +1,11 @@
 // TISDNDaemonRemoteControl: lets another program drive this one with command lines sent as
 // UDP text. A datagram that begins with the program's file stem "korvane2" (any case) is
 // parsed as a whole command line and handed to OnCommand as a command record.
+//
+// Only allowed peers are heard: the loopback address 127.0.0.1, the monitor peer DestIP (its
+// addresses), and the addresses and networks of AllowedPeers (the setting
+// "Remote\AllowedPeers": "192.168.1.20; 10.0.0.0/8", separated by ";" or ","). A datagram of
+// anyone else is dropped unread and unanswered, and counted in the trace.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +39,13 @@ class TISDNDaemonRemoteControl {
     TISDNDaemonRemoteControl& operator=(const TISDNDaemonRemoteControl&) = delete;
 
     // Frees the client; with either flag set, starts a new one: mode 2 with both, 0 with the
-    // server only (listen), 1 with broadcast only (send). Raises for an invalid address or
-    // port (the client is then gone).
+    // server only (listen), 1 with broadcast only (send), which hears the allowed peers only.
+    // Raises for an invalid address or port (the client is then gone).
     void Restart(bool server, bool broadcast, bool keepAlive);
     bool IsActive() const { return client_ != nullptr; }
+    // The peers the client hears: 127.0.0.1, DestIP's addresses, AllowedPeers. An entry of
+    // AllowedPeers that is neither address nor network is left out and logged.
+    platform::PeerFilter AllowedPeerFilter();
 
     // The client's data event: a remote command is parsed and passed to OnCommand. A
     // command that does not parse is logged and dropped.
@@ -45,6 +53,8 @@ class TISDNDaemonRemoteControl {
     void LogReceived(const std::string& text);
 
     std::string DestIP = "localhost";
+    // Further peers allowed to send commands: addresses and CIDR networks.
+    std::string AllowedPeers;
     std::uint16_t ListenPort = 51115;
     std::uint16_t DestPort = 51116;
     bool EnableServer() const { return enableServer_; }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/net/peer_filter.h"
 #include "platform/net/wsa_errors.h"
 
 namespace korvane {
@@ -68,22 +69,11 @@ void TiComUdpSocket::CloseSocket() {
 }
 
 void TiComUdpSocket::SetDestinationAddress(const std::string& text) {
-    const std::string name = trimmed(text);
-    in_addr address{};
-    if (!name.empty() && ::inet_pton(AF_INET, name.c_str(), &address) == 1) {
-        destination_.sin_addr = address;
-    } else {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* found = nullptr;
-        if (name.empty() || ::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 ||
-            found == nullptr) {
-            throw EiComError("Invalid address: " + text);
-        }
-        destination_.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-        ::freeaddrinfo(found);
+    const std::vector<in_addr> found = platform::resolveIpv4Addresses(trimmed(text));
+    if (found.empty()) {
+        throw EiComError("Invalid address: " + text);
     }
+    destination_.sin_addr = found.front();
     destination_.sin_family = AF_INET;
     destinationAddressSet_ = true;
     destinationAddressText_ = addressText(destination_);

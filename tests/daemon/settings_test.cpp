@@ -10,6 +10,7 @@
 
 #include "daemon/links/remote_transmitter.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "daemon/settings_values.h"
 #include "foundation/ez_registry.h"
 #include "foundation/folders.h"
 #include "platform/ini/ini_file.h"
@@ -337,6 +338,20 @@ TEST_F(SettingsTest, FoldersEqualToTheProgramFolderAreNotStoredAndKeepTheirCase)
     daemon->LoadSettings(daemon->SettingsStore());
     EXPECT_EQ(daemon->DatabaseDir, "/Daten/Korvane");
     EXPECT_EQ(daemon->PhoneBookFile, "/Daten/Korvane/adrbook.dat");
+}
+
+// The further remote-control peers are read and saved; without any, no value is stored.
+TEST_F(SettingsTest, AllowedRemotePeersAreKeptOnlyWhenThereAreAny) {
+    auto daemon = makeDaemon();
+    store(*daemon, "Remote\\AllowedPeers", Variant(std::string("192.168.1.0/24; 10.0.0.7")));
+    daemon->LoadSettings(daemon->SettingsStore());
+    EXPECT_EQ(daemon->RemoteControl().AllowedPeers, "192.168.1.0/24; 10.0.0.7");
+    daemon->SaveSettings(daemon->SettingsStore());
+    EXPECT_EQ(ReadSettingText(daemon->SettingsStore(), "Remote\\AllowedPeers", ""),
+              "192.168.1.0/24; 10.0.0.7");
+    daemon->RemoteControl().AllowedPeers.clear();
+    daemon->SaveSettings(daemon->SettingsStore());
+    EXPECT_FALSE(daemon->SettingsStore().ValueExists("Remote", "AllowedPeers"));
 }
 
 TEST_F(SettingsTest, TheProviderStartEntryEndsInItsSwitches) {

@@ -39,12 +39,15 @@ inline bool pumpUntil(platform::MessageLoop& loop, const std::function<bool()>& 
 // A plain UDP socket on 127.0.0.1 with a port of the system's choice.
 class UdpPeer {
   public:
-    UdpPeer() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    // Bound to a port of the system's choice on `localAddress`: another address of the
+    // loopback network (127.0.0.2) stands for another host.
+    explicit UdpPeer(const char* localAddress = "127.0.0.1")
+        : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            throw std::runtime_error("cannot bind a UDP test peer on loopback");
+        if (::inet_pton(AF_INET, localAddress, &local.sin_addr) != 1 || fd_ < 0 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            throw std::runtime_error(std::string("cannot bind a UDP test peer on ") + localAddress);
         }
         socklen_t length = sizeof local;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);

@@ -18,6 +18,11 @@ namespace {
 using testing::pumpUntil;
 using testing::UdpPeer;
 
+// A datagram as the wire carries it: the text and one zero byte.
+std::string zeroEnded(const std::string& text) {
+    return text + '\0';
+}
+
 TEST(ParseRemoteCommandTest, OnlyTextsThatBeginWithTheStemAreCommands) {
     struct Case {
         const char* text;
@@ -92,6 +97,72 @@ TEST_F(RemoteControlTest, AMalformedCommandIsLoggedAndTheListenerGoesOn) {
     caller.sendTo(listenPort(), std::string("korvane2 -x\0", 12));
     ASSERT_TRUE(pumpUntil(loop, [&] { return !commands.empty(); }));
     EXPECT_EQ(commands[0].SwitchX, 1);
+}
+
+// Only allowed peers drive the telephone. Another host (127.0.0.2, another address of the
+// loopback network, stands for one) is neither obeyed nor acknowledged, so that the listener
+// reflects nothing to a forged sender; its datagrams are counted in the trace. The loopback
+// address is allowed, and so is every peer that Remote\AllowedPeers names.
+TEST_F(RemoteControlTest, OnlyAllowedPeersAreObeyedAndAcknowledged) {
+    struct Case {
+        const char* allowedPeers;
+        bool otherHostObeyed;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"10.0.0.7; 192.168.1.0/24", false},
+        {"127.0.0.2", true},
+        {"10.0.0.7, 127.0.0.0/30", true},
+        {"not an address; 127.0.0.2/33", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowedPeers);
+        commands.clear();
+        traces.clear();
+        remote.AllowedPeers = c.allowedPeers;
+        remote.Restart(true, false, false);
+        UdpPeer otherHost("127.0.0.2");
+        UdpPeer local;
+        otherHost.sendTo(listenPort(), zeroEnded("#A#ACKREQ#Z#korvane2 -CFA:5551;0900666"));
+        local.sendTo(listenPort(), zeroEnded("#A#ACKREQ#Z#korvane2 -x"));
+        ASSERT_TRUE(
+            pumpUntil(loop, [&] { return commands.size() == (c.otherHostObeyed ? 2u : 1u); }));
+        // Datagrams arrive in the order sent: the other host's was handled first.
+        EXPECT_EQ(commands.back().SwitchX, 1);
+        bool got = false;
+        EXPECT_EQ(local.receive(got), zeroEnded("#A#ACK#Z#korvane2 -x"));
+        const std::string otherAnswer = otherHost.receive(got, 0);
+        if (c.otherHostObeyed) {
+            EXPECT_EQ(commands.front().SwitchX, 0);
+            EXPECT_EQ(otherAnswer, zeroEnded("#A#ACK#Z#korvane2 -CFA:5551;0900666"));
+            EXPECT_EQ(remote.Client()->DroppedCount(), 0u);
+        } else {
+            EXPECT_FALSE(got) << "answered a peer that is not allowed: " << otherAnswer;
+            EXPECT_EQ(remote.Client()->DroppedCount(), 1u);
+            const bool traced = std::any_of(traces.begin(), traces.end(), [](const std::string& t) {
+                return t.starts_with("RC: datagram from 127.0.0.2:") &&
+                       t.find("dropped, not an allowed peer (1 dropped so far)") !=
+                           std::string::npos;
+            });
+            EXPECT_TRUE(traced);
+        }
+    }
+    // The entries that are neither address nor network are named in the log.
+    EXPECT_NE(std::find_if(logs.begin(), logs.end(),
+                           [](const std::string& t) {
+                               return t.find("\"not an address\"") != std::string::npos;
+                           }),
+              logs.end());
+}
+
+// The monitor peer (DestIP) may drive the telephone, as it always could.
+TEST_F(RemoteControlTest, TheMonitorPeerIsAllowed) {
+    remote.DestIP = "127.0.0.3";
+    remote.Restart(true, false, false);
+    UdpPeer monitor("127.0.0.3");
+    monitor.sendTo(listenPort(), zeroEnded("korvane2 -h"));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !commands.empty(); }));
+    EXPECT_EQ(commands[0].SwitchH, 1);
 }
 
 TEST_F(RemoteControlTest, RestartPicksTheModeFromTheSwitches) {
