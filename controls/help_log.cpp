@@ -20,6 +20,8 @@
 #include "foundation/folders.h"
 #include "foundation/format.h"
 #include "korvane_version.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane {
 
@@ -171,13 +173,9 @@ void TDLogFile::WriteLine(const std::string& text) const {
     } else if (timeStamps_) {
         line = now() + "   " + line;
     }
-    std::FILE* file = std::fopen(fileName_.c_str(), "ae");
-    if (file == nullptr) {
-        return;
-    }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    // Readable by the owner only, like every log; a line the file refuses is lost.
+    platform::appendToRegularFile(fileName_, line, 0600);
 }
 
 void TDLogFile::WriteHeader(const THelpEnvironment& e) const {
@@ -249,8 +247,7 @@ const THelpEnvironment& StartHelpLog(const THelpLogSettings& settings) {
 
     const std::string tempDir = settings.TempDir.empty() ? HelpTempDir() : settings.TempDir;
     std::string logDir = settings.LogDir.empty() ? userDataDir() : settings.LogDir;
-    std::error_code error;
-    std::filesystem::create_directories(logDir, error);
+    platform::createFolders(logDir);  // the data folder: private, as the program makes it
     if (!IsDirWritable(logDir)) {
         logDir = tempDir;
     }

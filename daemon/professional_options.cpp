@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/regular_file.h"
 #include "platform/ini/ini_file.h"
 
 namespace korvane {
@@ -30,13 +30,9 @@ const char* HookStateWord(HookState state) {
 }
 
 bool AppendLogLine(const std::string& path, const std::string& line) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) {
-        return false;
-    }
-    out << line << "\r\n";
-    out.close();
-    return !out.fail();
+    // Who called whom, and what failed: readable by the owner only. Never a FIFO or a
+    // device, which would hold the telephone up or swallow the line.
+    return platform::appendToRegularFile(path, line + "\r\n", 0600).ok();
 }
 
 std::string ErrorLineStamp(TDateTime time) {

@@ -63,8 +63,9 @@ bool TCSVTable::Open(bool CreateIfMissing) {
     }
     handle_ = dbfileOPEN(CSVFile.c_str(), ColumnCount, Separator);
     if (handle_ == 0 && dbfileLASTERROR() == kDbFileNotFound && CreateIfMissing) {
-        // O_EXCL: a file that appeared meanwhile is opened as it is, never emptied.
-        const int fd = ::open(CSVFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // O_EXCL: a file that appeared meanwhile is opened as it is, never emptied. The user's
+        // data is readable by its owner only.
+        const int fd = ::open(CSVFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
         }

@@ -4,10 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "korvane_version.h"
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 namespace {
@@ -35,7 +36,10 @@ std::string homeBased(const char* xdgName, const char* fallback) {
 // A folder of user-dirs.dirs (lines such as XDG_DESKTOP_DIR="$HOME/Desktop"), or
 // `fallback` below the home folder.
 std::string userDir(const std::string& key, const char* fallback) {
-    std::ifstream in(fs::path(xdgConfigHome()) / "user-dirs.dirs");
+    // Read whole and only when it is a regular file: a FIFO in its place cannot hold us up.
+    std::string text;
+    platform::readWholeFile(fs::path(xdgConfigHome()) / "user-dirs.dirs", 1u << 20, text);
+    std::istringstream in(text);
     const std::string prefix = key + "=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') {

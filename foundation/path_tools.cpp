@@ -18,9 +18,10 @@ namespace {
 
 constexpr int kLastNumber = 65534;
 
-// Creates `path` exclusively; false when it exists, throws for any other failure.
+// Creates `path` exclusively, readable by its owner only (it names a recording or another
+// file of the user's data); false when it exists, throws for any other failure.
 bool createExclusive(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
         return true;

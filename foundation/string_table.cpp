@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "foundation/folders.h"
 #include "foundation/program_strings.h"
 #include "foundation/text.h"
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 namespace {
@@ -46,14 +45,16 @@ std::string unescape(std::string_view text, const std::string& where) {
     return out;
 }
 
+// A string table is a few hundred kilobytes; more is no string table.
+constexpr std::size_t kMaxStringTableBytes = 16u << 20;
+
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw StringTableError("cannot read string table \"" + path.string() + "\"");
+    std::string text;
+    if (const platform::IoResult read = platform::readWholeFile(path, kMaxStringTableBytes, text);
+        !read.ok()) {
+        throw StringTableError("cannot read string table: " + read.detail);
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    return text;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "foundation/trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,7 +9,9 @@
 
 #include "foundation/folders.h"
 #include "foundation/path_tools.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/never_destroyed.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane {
 namespace {
@@ -31,25 +32,15 @@ TraceState& state() {
     return instance.get();
 }
 
-// Opens `path` with `flags`, writes `data` whole and closes it; false on any failure.
-bool writeFile(const std::string& path, int flags, const std::string& data) {
-    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+// Writes `data` whole to the trace file (emptied first, or appended to) and closes it; false
+// on any failure. The trace holds numbers and names of calls: readable by its owner only,
+// and never a FIFO or a device in its place, which would hold the program up.
+bool writeFile(const std::string& path, platform::WriteMode mode, const std::string& data) {
+    platform::UniqueFd fd;
+    if (!platform::openRegularFileForWriting(path, mode, 0600, fd).ok()) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0;
+    return platform::writeAllTo(fd.get(), data) && ::close(fd.release()) == 0;
 }
 
 }  // namespace
@@ -63,9 +54,8 @@ void StartDebug() {
     std::lock_guard guard(s.mutex);
     s.failed = false;
     s.fileName = GetDebugFileName();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(s.fileName).parent_path(), ec);
-    s.enabled = !ec && writeFile(s.fileName, O_TRUNC, {});
+    s.enabled = platform::createFolders(std::filesystem::path(s.fileName).parent_path()).ok() &&
+                writeFile(s.fileName, platform::WriteMode::Truncate, {});
 }
 
 void DebugWrite(const std::string& text) {
@@ -77,7 +67,7 @@ void DebugWrite(const std::string& text) {
             return;
         }
         s.fileName = GetDebugFileName();
-        if (!writeFile(s.fileName, O_APPEND, text + "\r\n")) {
+        if (!writeFile(s.fileName, platform::WriteMode::Append, text + "\r\n")) {
             s.failed = true;
             s.fileName.clear();
             return;

@@ -7,12 +7,14 @@
 #include <cerrno>
 
 #include "platform/base/bytes.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane {
 
 bool FileHandle::create(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Recordings hold what callers said: readable by their owner only.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
         struct stat st {};
         if (::fstat(fd_, &st) == 0) {
@@ -62,10 +64,12 @@ void FileHandle::closeAndRemoveIfCreated() {
     }
 }
 
-bool FileHandle::openRead(const std::string& path) {
+platform::IoResult FileHandle::openRead(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd_ >= 0;
+    platform::UniqueFd fd;
+    platform::IoResult opened = platform::openRegularFile(path, fd);
+    fd_ = fd.release();
+    return opened;
 }
 
 bool FileHandle::write(const void* data, std::size_t size) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/atomic_file.h"
+
 namespace korvane {
 
 class FileHandle {
@@ -16,12 +18,13 @@ class FileHandle {
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    // Creates path for writing, or empties the regular file that stands there (also behind a
-    // symbolic link). Anything else at path (a folder, a FIFO, a device) is left untouched and
-    // refused with EISDIR. False with errno set when that fails.
+    // Creates path for writing (readable by its owner only), or empties the regular file that
+    // stands there (also behind a symbolic link). Anything else at path (a folder, a FIFO, a
+    // device) is left untouched and refused with EISDIR. False with errno set when that fails.
     bool create(const std::string& path);
-    // Opens path for reading; false with errno set when that fails.
-    bool openRead(const std::string& path);
+    // Opens path for reading when it is a regular file, without blocking on anything else
+    // (a FIFO, a device), which is refused with a text that names it.
+    platform::IoResult openRead(const std::string& path);
     // For a file that cannot be written after all: closes it and removes it, but only when
     // create made it and path still names that very file. What stood there before is never
     // removed.

@@ -11,6 +11,7 @@
 
 #include "audio/file/file_open_error.h"
 #include "audio/file/riff_wave.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane {
 namespace {
@@ -74,13 +75,15 @@ void TMMIOStream::Open(const std::string& fileName, int bufferSize, WaveFormatEx
 }
 
 void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
-    if (!file_.openRead(fileName)) {
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
-    }
-    struct stat st {};
-    if (fstat(file_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        file_.close();
-        throw EFOpenError(MmioErrorText(kMmioErrCannotOpen), fileName);
+    if (const platform::IoResult opened = file_.openRead(fileName); !opened.ok()) {
+        struct stat st {};
+        if ((opened.error == platform::kNotRegularFile || opened.error == EISDIR) &&
+            ::stat(fileName.c_str(), &st) == 0) {
+            // Never waited on nor read: a FIFO or a device would hang or feed the player.
+            throw EFOpenError(
+                "it is " + platform::fileKindText(st.st_mode) + ", not a regular file", fileName);
+        }
+        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(opened.error)), fileName);
     }
     try {
         FileByteSource source(file_.fd());

@@ -1,10 +1,11 @@
 #include "daemon/lookup/vcard_contact_source.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "foundation/text.h"
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 
@@ -18,30 +19,19 @@ bool isVCardFile(const fs::path& file) {
     return cp1252Lower(file.extension().string()) == ".vcf";
 }
 
-// The whole file, or an invalid entry saying why it cannot be read.
+// The whole file, or an invalid entry saying why it cannot be read (no regular file, larger
+// than a contact file may be).
 std::vector<TVCardEntry> readVCardFile(const fs::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    TVCardEntry failed;
-    if (error) {
-        failed.Error = "cannot read the file: " + error.message();
+    std::string data;
+    if (const platform::IoResult read = platform::readWholeFile(file, kMaxVCardFileSize, data);
+        !read.ok()) {
+        TVCardEntry failed;
+        failed.Error = read.error == EFBIG
+                           ? "the file is larger than " + std::to_string(kMaxVCardFileSize >> 20) +
+                                 " MiB and is not read"
+                           : "cannot read the file: " + read.detail;
         return {failed};
     }
-    if (size > kMaxVCardFileSize) {
-        failed.Error = "the file is larger than " + std::to_string(kMaxVCardFileSize >> 20) +
-                       " MiB and is not read";
-        return {failed};
-    }
-    // At most the size seen above is read, should the file grow meanwhile.
-    std::ifstream in(file, std::ios::binary);
-    std::string data(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        if (!in.eof()) {
-            failed.Error = "cannot read the file";
-            return {failed};
-        }
-    }
-    data.resize(static_cast<std::size_t>(in.gcount()));
     return ParseVCards(data);
 }
 

@@ -4,6 +4,7 @@
 #include "daemon/professional_options.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -57,6 +58,30 @@ TEST_F(OptionsTest, LogsThatAreOffWriteNothingButTheHooksHearEveryLine) {
     options.WriteJournalLine("eins", 0);
     options.WriteJournalLine("zwei", 0);
     EXPECT_EQ(log(kJournalLogName), "eins\r\nzwei\r\n");
+}
+
+// The logs say who called whom and what failed: readable by their owner only, whatever the
+// umask; and a FIFO in a log's place (nobody reading it) loses the line instead of holding
+// the telephone up, while the hooks still hear it.
+TEST_F(OptionsTest, TheLogsAreTheOwnersAloneAndNeverWaitOnAFifo) {
+    options.JournalToDisk = true;
+    options.ErrorsToDisk = true;
+    const mode_t old = ::umask(0);
+    options.WriteJournalLine("Anruf", 0);
+    options.WriteErrorLine("Fehler", 0);
+    options.SetHookState(HookState::OffHook);
+    ::umask(old);
+    for (const char* name : {kJournalLogName, kErrorLogName, kHookLogName}) {
+        EXPECT_EQ(std::filesystem::status(folder / name).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+    std::filesystem::remove(folder / kJournalLogName);
+    ASSERT_EQ(::mkfifo((folder / kJournalLogName).c_str(), 0600), 0);
+    hooked.clear();
+    options.WriteJournalLine("zwei", 0);
+    EXPECT_EQ(hooked, std::vector<std::string>{"zwei"});
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / kJournalLogName));
 }
 
 TEST_F(OptionsTest, TheHookStateFileHoldsTheCurrentStateOnly) {

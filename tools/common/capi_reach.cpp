@@ -2,14 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+
+#include "platform/base/atomic_file.h"
 
 namespace korvane::tools {
 namespace {
 
 // The first REMOTE line of a configuration file, without surrounding blanks.
 std::string remoteLine(const std::string& file) {
-    std::ifstream in(file);
+    std::string text;
+    platform::readWholeFile(file, 1u << 20, text);  // never blocks on a FIFO in its place
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const auto start = line.find_first_not_of(" \t");
         if (start != std::string::npos && line.compare(start, 6, "REMOTE") == 0) {

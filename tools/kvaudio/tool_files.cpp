@@ -8,21 +8,30 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "audio/file/file_open_error.h"
+#include "platform/base/atomic_file.h"
 #include "voice_commands.h"
 
 namespace korvane::kvaudio {
+namespace {
+
+// Raw A-law or PCM sides of a recording: an hour of stereo PCM is about 110 MB.
+constexpr std::size_t kMaxInputFileBytes = std::size_t{1} << 30;
+
+}  // namespace
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) {
-        const int code = in ? kMmioErrCannotOpen : MmioErrorCodeOfErrno(errno);
-        throw ToolError("cannot open \"" + path + "\": " + MmioErrorText(code));
+    std::vector<std::uint8_t> bytes;
+    if (const platform::IoResult read = platform::readWholeFile(path, kMaxInputFileBytes, bytes);
+        !read.ok()) {
+        if (read.error == ENOENT || read.error == EACCES || read.error == EPERM) {
+            throw ToolError("cannot open \"" + path +
+                            "\": " + MmioErrorText(MmioErrorCodeOfErrno(read.error)));
+        }
+        throw ToolError(read.detail);  // names the file: too large, a FIFO, a device, ...
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return bytes;
 }
 
 void writeThroughTemporary(const std::string& target,

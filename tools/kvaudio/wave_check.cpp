@@ -1,9 +1,13 @@
 #include "tools/kvaudio/wave_check.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+
+#include "platform/base/regular_file.h"
 
 namespace korvane::kvaudio {
 namespace {
@@ -16,21 +20,24 @@ std::uint32_t le32(const char* bytes) {
 }  // namespace
 
 std::string shortWaveNote(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return {};
+    platform::UniqueFd fd;
+    struct stat st {};
+    if (!platform::openRegularFile(path, fd, &st).ok()) {
+        return {};  // the conversion's own open says why
     }
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
-    in.seekg(0);
+    const auto readAt = [&](std::uint64_t offset, auto& block) {
+        return ::pread(fd.get(), block.data(), block.size(), static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(block.size());
+    };
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
     std::array<char, 12> riff{};
-    if (!in.read(riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
+    if (!readAt(0, riff) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
         std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
         return {};
     }
     std::uint64_t at = 12;
     std::array<char, 8> chunk{};
-    while (at + 8 <= fileSize && in.seekg(static_cast<std::streamoff>(at)) &&
-           in.read(chunk.data(), chunk.size())) {
+    while (at + 8 <= fileSize && readAt(at, chunk)) {
         const std::uint32_t size = le32(chunk.data() + 4);
         if (std::memcmp(chunk.data(), "data", 4) == 0) {
             const std::uint64_t held = fileSize - at - 8;

@@ -3,15 +3,14 @@
 // machine for incoming calls.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/file/file_open_error.h"
 #include "capi/capi_instance.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/atomic_file.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/output_file.h"
@@ -219,13 +218,12 @@ int parse(int argc, char** argv, Options& o) {
             o.haveParams = true;
         } else if (a == "--params-file") {
             const std::string path = args[++i];
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                std::cerr << "kvcall: cannot read the parameter file \"" << path
-                          << "\" (check the name and its permissions)\n";
+            if (const platform::IoResult read = platform::readWholeFile(path, 1u << 20, o.params);
+                !read.ok()) {
+                std::cerr << "kvcall: cannot read the parameter file \"" << path << "\" ("
+                          << read.detail << "; check the name and its permissions)\n";
                 return 2;
             }
-            o.params.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             o.haveParams = true;
         } else {
             std::cerr << "kvcall: bad option or value '" << a << " " << args[i + 1]

@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/base/atomic_file.h"
+
 namespace korvane::platform::sound {
+namespace {
+
+// An hour of CD-quality stereo: more is no sound file for a test device.
+constexpr std::size_t kMaxInputFileBytes = std::size_t{1} << 30;
+
+}  // namespace
 
 void MemorySink::write(const uint8_t* data, size_t size) {
     std::lock_guard lock(mutex_);
@@ -86,13 +92,10 @@ void CounterSource::produce(uint8_t* data, size_t size, const WaveFormat&) {
 }
 
 FileSource::FileSource(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read the sound input file \"" + path +
-                                 "\": " + std::strerror(errno) +
+    if (const IoResult read = readWholeFile(path, kMaxInputFileBytes, bytes_); !read.ok()) {
+        throw std::runtime_error("cannot read the sound input file: " + read.detail +
                                  " (name a readable raw PCM file for the virtual sound device)");
     }
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (bytes_.empty()) {
         throw std::runtime_error("the sound input file \"" + path +
                                  "\" is empty (name a raw PCM file with data)");

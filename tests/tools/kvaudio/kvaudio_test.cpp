@@ -4,6 +4,7 @@
 // their PCM for comparison.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -52,6 +53,33 @@ class KvaudioTest : public ::testing::Test {
     korvane::testing::TempFolder folder;
     const fs::path dir = folder.path();
 };
+
+// An input that is a FIFO nobody writes, or a device, is refused at once with its name and
+// what it is: waiting on the FIFO would hang the tool, and /dev/zero would never end.
+TEST_F(KvaudioTest, InputsThatAreNoRegularFilesAreRefused) {
+    const fs::path fifo = dir / "side.al";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path device = dir / "zero.wav";
+    fs::create_symlink("/dev/zero", device);
+    const std::string f = fifo.string();
+    const std::string out = (dir / "out").string();
+    const std::pair<std::string, const char*> cases[] = {
+        {"wav2alaw " + f + " " + out + ".al", "FIFO"},
+        {"alaw2wav " + f + " " + out + ".wav", "FIFO"},
+        {"record --mode 3 " + f + " " + f + " " + out, "FIFO"},
+        {"play " + f, "FIFO"},
+        {"wav2alaw " + device.string() + " " + out + ".al", "character device"},
+        {"play " + device.string(), "character device"},
+    };
+    for (const auto& [arguments, kind] : cases) {
+        const Output r = run("env KORVANE_SOUND=virtual " + kKvaudio + " " + arguments);
+        EXPECT_NE(r.status, 0) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find(kind), std::string::npos) << arguments << ": " << r.text;
+        EXPECT_NE(r.text.find("not a regular file"), std::string::npos)
+            << arguments << ": " << r.text;
+        EXPECT_FALSE(fs::exists(out + ".al") || fs::exists(out + ".wav")) << arguments;
+    }
+}
 
 TEST_F(KvaudioTest, PlayThroughAlsaGivesThePrimingSilenceThenExactlyTheFilesPcm) {
     if (!haveSox()) {

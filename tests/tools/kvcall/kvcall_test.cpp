@@ -1,6 +1,7 @@
 // kvcall end to end: a call to the simulator's echo party with a tone checked by sox, a busy
 // number, and incoming calls answered and rejected.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -277,6 +278,28 @@ TEST(KvCallUsageTest, WrongArgumentsAreNamed) {
         EXPECT_EQ(r.status, 2) << arguments << ": " << r.output;
         EXPECT_NE(r.output.find(words), std::string::npos) << arguments << ": " << r.output;
     }
+}
+
+// A file to play that is a FIFO (nobody writes it) or a device is refused at once with its
+// name, before any CAPI is asked: waiting on it would hang the tool, and reading /dev/zero
+// would play silence for ever.
+TEST(KvCallUsageTest, APlayFileThatIsNoRegularFileIsRefused) {
+    const std::string folder = isdnsim::test::makeTempFolder();
+    const std::string fifo = folder + "/announcement.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = folder + "/zero.wav";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "it is a FIFO (named pipe), not a regular file"},
+        {device, "it is a character device, not a regular file"},
+    };
+    for (const auto& [file, words] : cases) {
+        const Result r = run("dial 100 --play '" + file + "'", "HOME=" + folder + " LC_ALL=C");
+        EXPECT_EQ(r.status, 1) << file << ": " << r.output;
+        EXPECT_NE(r.output.find("cannot play \"" + file + "\""), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(words), std::string::npos) << r.output;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Without a reachable CAPI the tool says so, names the configuration the library read and
