@@ -24,9 +24,12 @@
 #include "foundation/records/record_stream.h"
 #include "foundation/trace.h"
 #include "foundation/update_thread.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/bytes.h"
+#include "platform/base/private_folder.h"
 #include "platform/base/set_aside.h"
 #include "platform/ini/ini_file.h"
+#include "platform/registry/result_codes.h"
 #include "platform/sound/sound_system.h"
 
 namespace korvane {
@@ -346,6 +349,12 @@ int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* com
                 // This instance ends; the channel is free for the next start at once.
                 ipc_->Disconnect();
             }
+        } else if (!ipc_->LastConnectError().empty()) {
+            // Not busy: its folder cannot be used (another user's, say); the text says why.
+            ReportError("IPC", "Der Kanal \"" + ipcName_ +
+                                   "\" kann nicht ge\xF6"
+                                   "ffnet werden: " +
+                                   ipc_->LastConnectError());
         } else {
             ReportError("IPC", "Der Kanal \"" + ipcName_ + "\" ist belegt.");
         }
@@ -447,7 +456,7 @@ void TISDNDaemon::Stop() {
         }
         DestroyHelperWindow();
         if (wasActive) {
-            StoreSettings();
+            SaveSettingsNow("Die Einstellungen konnten nicht gespeichert werden");
         }
     } catch (const std::exception& error) {
         active_ = false;
@@ -826,10 +835,57 @@ bool TISDNDaemon::EnsureWritableFolder(const std::string& folder) {
     if (folder.empty()) {
         return false;
     }
+    // Every folder made here is the user's alone: journal, recordings and logs say who
+    // called whom.
+    platform::createFolders(folder);
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     return std::filesystem::is_directory(folder, ignored) &&
            ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void TISDNDaemon::KeepOwnFoldersPrivate() {
+    const std::filesystem::path ownData = userDataDir();
+    const std::filesystem::path ownConfig = userConfigDir();
+    const auto isOwn = [&](const std::filesystem::path& folder) {
+        for (const auto& own : {ownData, ownConfig}) {
+            const auto relative = folder.lexically_normal().lexically_relative(own);
+            if (!relative.empty() && *relative.begin() != "..") {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::filesystem::path> folders = {ownData, ownConfig};
+    for (const std::string& chosen : {DatabaseDir, MessageDir}) {
+        if (!chosen.empty() && std::find(folders.begin(), folders.end(), chosen) == folders.end()) {
+            folders.emplace_back(chosen);
+        }
+    }
+    for (const auto& folder : folders) {
+        std::error_code missing;
+        const auto status = std::filesystem::status(folder, missing);
+        if (missing || !std::filesystem::is_directory(status) ||
+            (status.permissions() &
+             (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) ==
+                std::filesystem::perms::none) {
+            continue;
+        }
+        if (!isOwn(folder)) {
+            // A folder the settings chose elsewhere may be shared on purpose.
+            DebugWrite("D:Folder \"" + folder.string() +
+                       "\" may be read by other users; left as the settings chose it");
+            continue;
+        }
+        std::string error;
+        if (const auto before = platform::makeFolderPrivate(folder, error)) {
+            DebugWrite(
+                formatText("D:Folder \"%s\" was open to other users (mode %04o); made "
+                           "private (mode 0700)",
+                           folder.c_str(), static_cast<unsigned>(*before)));
+        } else if (!error.empty()) {
+            DebugWrite("D:Folder " + error);
+        }
+    }
 }
 
 void TISDNDaemon::LoadData() {
@@ -863,12 +919,59 @@ void TISDNDaemon::LoadData() {
     tspClient_->TspClientClass = tspClientClass_;
     telephony_->SetAreaCodeFile(joinPath(ProgramDir, "vorwahlen.txt"));
     DebugWrite("LSDM:LASB");
+    const bool storeReset = CheckSettingsStore();
     LoadSettings(*settings_);
+    if (storeReset) {
+        // The defaults go into the store at once: every later change is saved on top of them.
+        SaveSettingsNow("Die Standardeinstellungen konnten nicht gespeichert werden");
+    }
     DebugWrite("LSDM:LASE");
     dataFolderWritable_ = EnsureWritableFolder(DatabaseDir) && EnsureWritableFolder(MessageDir);
+    KeepOwnFoldersPrivate();
     options_.LogFolder = DatabaseDir;
     options_.IniFile = platform::iniFilePath(kDaemonIniName).string();
     DebugWrite("LSDM:END");
+}
+
+bool TISDNDaemon::CheckSettingsStore() {
+    std::string detail;
+    const std::int32_t found = settings_->CheckStore(detail);
+    if (found == platform::kRegSuccess) {
+        return false;
+    }
+    if (found != platform::kRegCorrupt) {
+        ReportError("Settings", "Die Einstellungen k\xF6nnen nicht gelesen werden: " + detail +
+                                    " (the telephone starts with the default settings)");
+        return false;
+    }
+    std::string aside;
+    std::string why;
+    if (settings_->SetAsideDamagedStore(aside, why) != platform::kRegSuccess) {
+        ReportError("Settings", detail + "; it could not be set aside (" + why +
+                                    "): the telephone starts with the default settings and "
+                                    "cannot save them (move the file away and start again)");
+        return false;
+    }
+    ReportError("Settings", detail + "; it is kept as \"" + aside +
+                                "\" and the telephone starts with the default settings, which "
+                                "are saved in its place");
+    return !aside.empty();
+}
+
+bool TISDNDaemon::SaveSettingsNow(const std::string& failure) {
+    try {
+        StoreSettings();
+        settingsSaveFailed_ = false;
+        return true;
+    } catch (const std::exception& error) {
+        settingsSaveFailed_ = true;
+        const auto* store = dynamic_cast<const EEzRegistryError*>(&error);
+        ReportError("Settings",
+                    failure + ": " + error.what() +
+                        (store != nullptr && !store->Detail().empty() ? " (" + store->Detail() + ")"
+                                                                      : std::string()));
+        return false;
+    }
 }
 
 void TISDNDaemon::LoadSettings(TEZRegistry&) {}
@@ -933,12 +1036,14 @@ bool TISDNDaemon::Unsaveable(const TJTable& table) const {
 bool TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
                                 const std::string& service, const std::string& text) {
     if (Unsaveable(table)) {
+        dataSaveFailed_ = true;  // kept as it was on disk; what changed since is not saved
         return false;
     }
     try {
         table.SaveToFile(file);
         return true;
     } catch (const std::exception& error) {
+        dataSaveFailed_ = true;
         DatabaseError(service, text + " " + error.what());
         return false;
     }
@@ -994,6 +1099,16 @@ void TISDNDaemon::OpenDatabase() {
 }
 
 void TISDNDaemon::SaveData() {
+    if (!databaseOpen_) {
+        return;
+    }
+    dataSaveFailed_ = false;
+    if (!EnsureWritableFolder(DatabaseDir)) {
+        dataSaveFailed_ = true;
+        ReportError("Kernel", "Der Datenordner \"" + DatabaseDir +
+                                  "\" kann nicht beschrieben werden; nichts wurde gespeichert.");
+        return;
+    }
     SavePhoneBook();
     SaveJournal();
 }

@@ -162,6 +162,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void SavePhoneBook();
     void SaveJournal();
     void StoreSettings();
+    // Whether the last save wrote every table and the settings (a stop's save, or the
+    // defaults saved over a damaged store): false after any failure, which was reported.
+    bool SavedEverything() const { return !dataSaveFailed_ && !settingsSaveFailed_; }
     // Carries out a command record (a copy is taken).
     virtual void ExecuteCommand(const TDaemonCommandOptions& command);
     // The single-instance channel's data: a full hand-over record runs its command.
@@ -278,8 +281,19 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // when the file was written.
     bool SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,
                        const std::string& text);
-    // Creates the folder when missing; true when it exists and can be written afterwards.
+    // Creates the folder when missing (mode 0700); true when it exists and can be written
+    // afterwards.
     static bool EnsureWritableFolder(const std::string& folder);
+    // Takes other users' rights away from the program's own data and settings folders (a
+    // folder an older version made readable by all), saying so in the trace; a data folder
+    // that the settings chose elsewhere is left as it is (it may be shared on purpose).
+    void KeepOwnFoldersPrivate();
+    // Looks at the settings store before it is read: a damaged store is reported and set
+    // aside, so that the defaults can be saved in its place (true then); a store that cannot
+    // be read is reported.
+    bool CheckSettingsStore();
+    // StoreSettings, reporting a failure with `failure` and the store's reason: true when saved.
+    bool SaveSettingsNow(const std::string& failure);
     std::uint32_t TickCount() const { return static_cast<std::uint32_t>(clock_.nowMs()); }
 
     // Provider call completion (idle step).
@@ -347,6 +361,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool tspNtStarted_ = false;
     bool pluginsStarted_ = false;
     bool dataFolderWritable_ = true;
+    bool dataSaveFailed_ = false;
+    bool settingsSaveFailed_ = false;
     // Tables whose file could not be read nor set aside: never saved over.
     std::vector<const TJTable*> unsaveableTables_;
     // The journal's file between whole saves: each call's entry is appended when it ends.

@@ -11,6 +11,7 @@
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
 #include "foundation/folders.h"
+#include "foundation/format.h"
 #include "foundation/trace.h"
 #include "platform/ini/ini_file.h"
 #include "platform/sound/sound_system.h"
@@ -105,6 +106,26 @@ void TISDNDmnKV20Settings::StartAudio() {
     sound->SetWaveParameters(WaveParameters);
 }
 
+std::string TISDNDmnKV20Settings::AbsoluteFolderSetting(TEZRegistry& store, const char* name) {
+    const std::string folder = userDataDir();
+    const std::string stored = ReadSettingText(store, name, folder);
+    refusedFolders_.erase(name);
+    if (stored.empty() || stored.front() == '/') {
+        return stored.empty() ? folder : stored;
+    }
+    // A relative folder would lie wherever the program happened to be started. It is not
+    // taken as relative to the settings' folder either: the data does not belong among the
+    // settings. The stored text stays as the user wrote it, so nothing is changed behind
+    // their back.
+    refusedFolders_[name] = stored;
+    ServiceError("Settings",
+                 formatText("The folder \"%s\" of the setting %s is not an absolute path; the "
+                            "telephone uses \"%s\" instead (set %s to a path that begins with "
+                            "\"/\")",
+                            stored.c_str(), name, folder.c_str(), name));
+    return folder;
+}
+
 void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     auto& options = Options();
     auto& telephony = Telephony();
@@ -117,8 +138,8 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     DebugWrite("LASS:R1");
     // Paths keep their case: a Linux path differs from its lower-case form.
     ProgramDir = ReadSettingText(store, "ProgramDir", resourceDir());
-    MessageDir = ReadSettingText(store, "MessageDir", userDataDir());
-    DatabaseDir = ReadSettingText(store, "DatabaseDir", userDataDir());
+    MessageDir = AbsoluteFolderSetting(store, "MessageDir");
+    DatabaseDir = AbsoluteFolderSetting(store, "DatabaseDir");
     WorkgroupAddressFile = ReadSettingText(store, "WorkgroupAdressFile", "");
     DebugWrite("LASS:R2");
     PhoneBookFile = joinPath(DatabaseDir, "adrbook.dat");
@@ -274,7 +295,9 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     for (const auto& [path, folder] :
          {std::pair<const char*, const std::string*>{"MessageDir", &MessageDir},
           std::pair<const char*, const std::string*>{"DatabaseDir", &DatabaseDir}}) {
-        if (*folder != ProgramDir) {
+        if (const auto refused = refusedFolders_.find(path); refused != refusedFolders_.end()) {
+            write(path, Variant(refused->second));  // kept as the user wrote it
+        } else if (*folder != ProgramDir) {
             write(path, Variant(*folder));
         } else {
             deleteValue(path);

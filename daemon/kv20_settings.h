@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "audio/device/wave_device_settings.h"
@@ -65,6 +66,14 @@ class TISDNDmnKV20Settings : public TISDNDaemonEx {
     std::array<TWaveDeviceSettings, 3> Presets;
     // The system locale IsEastAsianLocale looks at (empty: the process's locale).
     std::string SystemLocaleName;
+
+  private:
+    // The folder setting `name` (MessageDir, DatabaseDir): an absolute path as stored, else
+    // the data folder. A relative one is refused with an error notice and kept as it was
+    // stored, so that the save writes it back unchanged.
+    std::string AbsoluteFolderSetting(TEZRegistry& store, const char* name);
+
+    std::map<std::string, std::string> refusedFolders_;
 };
 
 // The one settings layer of the process, or null.

@@ -145,6 +145,20 @@ void TEZRegistry::SplitPath(std::string_view path, std::string& keyPath, std::st
     }
 }
 
+std::int32_t TEZRegistry::CheckStore(std::string& detail) {
+    const std::int32_t result = store_->checkRoot(root());
+    detail = result == platform::kRegSuccess ? std::string() : store_->errorDetail(root());
+    return result;
+}
+
+std::int32_t TEZRegistry::SetAsideDamagedStore(std::string& aside, std::string& detail) {
+    std::filesystem::path moved;
+    const std::int32_t result = store_->setAsideDamaged(root(), moved);
+    aside = moved.string();
+    detail = result == platform::kRegSuccess ? std::string() : store_->errorDetail(root());
+    return result;
+}
+
 platform::RegRoot TEZRegistry::root() const {
     return *platform::regRootFromIndex(RootKey());
 }

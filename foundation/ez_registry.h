@@ -130,6 +130,14 @@ class TEZRegistry : public TComponentEx {
     // std::runtime_error naming the file when it cannot be written.
     void ExportKeyToFile(int rootIndex, std::string_view path, const std::string& fileName);
 
+    // Whether the store's file of the root can be read: 0, or the store's result code (1009
+    // for a damaged file) with `detail` naming the file and what is wrong.
+    std::int32_t CheckStore(std::string& detail);
+    // Sets the root's damaged file aside (under the first free "<file>.bad", ...), so that the
+    // store starts empty and saves again: 0 with `aside` the new name (empty when the file was
+    // not damaged), or the result code with `detail` saying why it could not be set aside.
+    std::int32_t SetAsideDamagedStore(std::string& aside, std::string& detail);
+
     platform::Registry& Store() { return *store_; }
 
   private:

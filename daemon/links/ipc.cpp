@@ -59,6 +59,7 @@ bool TIPC::Connect() {
     }
     state_ = std::make_shared<TIpcChannelState>();
     state_->channelSize = std::max(DefaultDataSize, kIpcHeaderSize);
+    lastConnectError_.clear();
     try {
         const auto path = ChannelPath();
         if (state_->endpoint.claim(path, SOCK_SEQPACKET) ==
@@ -71,6 +72,7 @@ bool TIPC::Connect() {
         }
     } catch (const platform::ELocalIpcError& e) {
         DebugWrite(std::string("error in IPC-Connect: ") + e.what());
+        lastConnectError_ = e.what();
         connected_ = false;
     }
     if (!connected_) {

@@ -42,6 +42,9 @@ class TIPC : public TComponentEx {
 
     // Joins the channel (nothing when joined already); returns Connected().
     bool Connect();
+    // Why the last Connect could not even try the channel (its folder cannot be used, say);
+    // empty when it tried: then the channel was held by two parties or did not answer.
+    const std::string& LastConnectError() const { return lastConnectError_; }
     void Disconnect();
     bool Connected() const;
     // 1 while this party is alone, 2 with two parties; 0 when not connected.
@@ -67,6 +70,7 @@ class TIPC : public TComponentEx {
     std::shared_ptr<TIpcChannelState> state_;
     std::shared_ptr<TIPCThread> thread_;
     bool connected_ = false;
+    std::string lastConnectError_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "platform/base/private_folder.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace korvane::platform {
+namespace {
+
+// "user mallory (uid 1001)", or "uid 1001" for a user without a name.
+std::string userText(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        return std::string("user \"") + found->pw_name + "\" (uid " + std::to_string(uid) + ")";
+    }
+    return "uid " + std::to_string(uid);
+}
+
+}  // namespace
 
 void makePrivateFolder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -28,14 +44,36 @@ void makePrivateFolder(const std::filesystem::path& folder) {
                                   "\" is not a folder (remove it so that it can be made again)");
     }
     if (info.st_uid != ::geteuid()) {
-        throw EPrivateFolderError("the folder \"" + folder.string() +
-                                  "\" belongs to another user (remove it or set XDG_RUNTIME_DIR)");
+        // Someone else made it first, maybe to read or fake this user's local channels: it is
+        // never used, and the user learns whose it is and how to get round it.
+        throw EPrivateFolderError(
+            "the folder \"" + folder.string() + "\" belongs to " + userText(info.st_uid) +
+            ", not to you (" + userText(::geteuid()) +
+            "): another user made it first, and the telephone does not use it. Ask that user "
+            "or an administrator to remove it, or set XDG_RUNTIME_DIR to a private folder of "
+            "yours (such as /run/user/" +
+            std::to_string(::geteuid()) + ") and start again");
     }
     if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         const int error = errno;
         throw EPrivateFolderError("cannot make the folder \"" + folder.string() +
                                   "\" private: " + std::strerror(error));
     }
+}
+
+std::optional<mode_t> makeFolderPrivate(const std::filesystem::path& folder, std::string& error) {
+    error.clear();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        (info.st_mode & 0077) == 0) {
+        return std::nullopt;
+    }
+    if (::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
+        error =
+            "cannot make the folder \"" + folder.string() + "\" private: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return info.st_mode & 07777;
 }
 
 std::filesystem::path privateRuntimeFolder() {

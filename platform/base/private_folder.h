@@ -5,8 +5,12 @@
 // vanish with the user's session. Every folder made here has mode 0700 and must belong to
 // the user.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace korvane::platform {
 
@@ -22,5 +26,10 @@ void makePrivateFolder(const std::filesystem::path& folder);
 
 // The runtime folder, created when missing.
 std::filesystem::path privateRuntimeFolder();
+
+// Takes group and other users' rights away from an existing folder of the user (mode 0700
+// from 0755, say). The mode it had when it was changed; nothing when it was private already,
+// or is missing, or cannot be changed (then `error` says why).
+std::optional<mode_t> makeFolderPrivate(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace korvane::platform

@@ -210,6 +210,15 @@ const std::filesystem::path& Registry::file(RegRoot root) const {
     return roots_[static_cast<std::size_t>(root)]->path();
 }
 
+RegResult Registry::checkRoot(RegRoot root) {
+    return roots_[static_cast<std::size_t>(root)]->read(
+        [](const RegKeyNode&) { return kRegSuccess; });
+}
+
+RegResult Registry::setAsideDamaged(RegRoot root, std::filesystem::path& aside) {
+    return roots_[static_cast<std::size_t>(root)]->setAsideIfDamaged(aside);
+}
+
 std::string Registry::errorDetail(RegRoot root) const {
     return roots_[static_cast<std::size_t>(root)]->lastDetail();
 }

@@ -117,6 +117,14 @@ class Registry {
     // kRegSuccess and sets `changed`: several changes that succeed or fail together.
     RegResult update(RegRoot root, const std::function<RegResult(RegKeyNode&, bool&)>& change);
 
+    // Reads the root's file: kRegSuccess when it is readable (or missing: an empty root),
+    // kRegCorrupt when it is damaged, another code when it cannot be read; errorDetail says why.
+    RegResult checkRoot(RegRoot root);
+    // A damaged root file is set aside under the first free "<file>.bad", "<file>.bad.1", ...
+    // (under the file's lock, after a second look), so that the root starts empty and can be
+    // saved again. kRegSuccess with `aside` empty when the file was not damaged.
+    RegResult setAsideDamaged(RegRoot root, std::filesystem::path& aside);
+
     const std::filesystem::path& file(RegRoot root) const;
     // What failed in the root's last file access that returned an error: the file and the
     // reason, for messages. Empty when the error was not one of the file.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/base/file_lock.h"
+#include "platform/base/regular_file.h"
+#include "platform/base/set_aside.h"
 #include "platform/registry/store_file.h"
 
 namespace korvane::platform {
@@ -12,7 +14,8 @@ namespace {
 RegResult readErrorCode(int error) {
     if (error == EACCES || error == EPERM)
         return kRegAccessDenied;
-    if (error == EFBIG)
+    // Too large, or no regular file at all (a FIFO, a device, a folder): no settings file.
+    if (error == EFBIG || error == kNotRegularFile || error == EISDIR)
         return kRegCorrupt;
     return kRegCannotRead;
 }
@@ -93,6 +96,26 @@ RegResult RootFile::refresh() {
     stamp_ = now;
     cached_ = true;
     return kRegSuccess;
+}
+
+RegResult RootFile::setAsideIfDamaged(std::filesystem::path& aside) {
+    aside.clear();
+    std::lock_guard lock(mutex_);
+    FileLock fileLock;
+    if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
+        return fail(writeErrorCode(locked.error), locked.detail);
+    }
+    cached_ = false;  // a second look, now that no other process can save meanwhile
+    const RegResult found = refresh();
+    if (found != kRegCorrupt) {
+        return found;
+    }
+    const std::string damage = detail_;
+    if (const IoResult moved = moveAside(path_, aside); !moved.ok()) {
+        return fail(writeErrorCode(moved.error), damage + "; " + moved.detail);
+    }
+    cached_ = false;
+    return refresh();
 }
 
 RegResult RootFile::read(const std::function<RegResult(const RegKeyNode&)>& reader) {

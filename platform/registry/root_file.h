@@ -31,6 +31,11 @@ class RootFile {
     // when it returns kRegSuccess and has set `changed`. Whatever `change` returns is passed on.
     RegResult update(const std::function<RegResult(RegKeyNode&, bool& changed)>& change);
 
+    // Under the exclusive lock: when the file is damaged, it is renamed to the first free
+    // set-aside name, which `aside` receives, and the root reads as empty from then on.
+    // kRegSuccess with `aside` empty when the file is not damaged; the failure otherwise.
+    RegResult setAsideIfDamaged(std::filesystem::path& aside);
+
     const std::filesystem::path& path() const { return path_; }
     // What failed in the last file access that returned an error, naming the file.
     std::string lastDetail() const;

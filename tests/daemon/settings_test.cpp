@@ -340,6 +340,72 @@ TEST_F(SettingsTest, FoldersEqualToTheProgramFolderAreNotStoredAndKeepTheirCase)
     EXPECT_EQ(daemon->PhoneBookFile, "/Daten/Korvane/adrbook.dat");
 }
 
+// A relative data or message folder would lie wherever the program was started. It is
+// refused with an error that names it, the data folder serves instead, nothing is made in
+// the start folder, and the stored text stays as the user wrote it.
+TEST_F(SettingsTest, RelativeFoldersAreRefusedAndKeptAsStored) {
+    const std::string relative = "korvane-relative-" + std::to_string(::getpid());
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    store(*daemon, "DatabaseDir", Variant(relative + "/daten"));
+    store(*daemon, "MessageDir", Variant(std::string("nachrichten")));
+    window.seen.clear();
+    daemon->LoadData();
+    loop.processMessages();
+    EXPECT_EQ(daemon->DatabaseDir, userDataDir());
+    EXPECT_EQ(daemon->MessageDir, userDataDir());
+    EXPECT_EQ(daemon->JournalFile, userDataDir() + "/journal.dat");
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& error : errors) {
+        EXPECT_EQ(error.text1, "Settings");
+        EXPECT_NE(error.text2.find("is not an absolute path"), std::string::npos) << error.text2;
+    }
+    EXPECT_NE(errors[0].text2.find("\"nachrichten\" of the setting MessageDir"), std::string::npos)
+        << errors[0].text2;
+    EXPECT_NE(errors[1].text2.find("\"" + relative + "/daten\" of the setting DatabaseDir"),
+              std::string::npos)
+        << errors[1].text2;
+    EXPECT_FALSE(std::filesystem::exists(relative));
+    daemon->SaveSettings(daemon->SettingsStore());
+    EXPECT_EQ(ReadSettingText(daemon->SettingsStore(), "DatabaseDir", ""), relative + "/daten");
+    EXPECT_EQ(ReadSettingText(daemon->SettingsStore(), "MessageDir", ""), "nachrichten");
+}
+
+// A damaged settings store is reported at the start, not first by a save that fails at the
+// stop: the damaged file is kept as it was under a name of its own, and the defaults are
+// saved in its place at once, so that every later change is kept.
+TEST_F(SettingsTest, ADamagedStoreIsReportedKeptAndReplacedByTheDefaults) {
+    const std::filesystem::path file = home.configFolder() / "HKEY_CURRENT_USER.kvreg";
+    std::filesystem::create_directories(home.configFolder());
+    const std::string damaged = "KVRG, and then no settings at all";
+    home.folder.write("config/Korvane 2/HKEY_CURRENT_USER.kvreg", damaged);
+
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    window.seen.clear();
+    daemon->LoadData();
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text1, "Settings");
+    EXPECT_NE(errors[0].text2.find("is damaged"), std::string::npos) << errors[0].text2;
+    EXPECT_NE(errors[0].text2.find(file.string() + ".bad\""), std::string::npos) << errors[0].text2;
+    EXPECT_EQ(testing::TempFolder::read(file.string() + ".bad"), damaged);
+    EXPECT_TRUE(daemon->SavedEverything());
+
+    // The defaults are in the store now, which reads without a word.
+    std::string detail;
+    EXPECT_EQ(daemon->SettingsStore().CheckStore(detail), 0) << detail;
+    EXPECT_EQ(ReadSettingInt(daemon->SettingsStore(), "Remote\\DestPort", 0), 51116);
+    window.seen.clear();
+    daemon->LoadData();
+    loop.processMessages();
+    EXPECT_TRUE(window.of(WM_DAEMON_ERROR).empty());
+}
+
 // The further remote-control peers are read and saved; without any, no value is stored.
 TEST_F(SettingsTest, AllowedRemotePeersAreKeptOnlyWhenThereAreAny) {
     auto daemon = makeDaemon();

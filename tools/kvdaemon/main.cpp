@@ -58,8 +58,12 @@ $XDG_DATA_HOME/Korvane 2/, settings to $XDG_CONFIG_HOME/Korvane 2/.
 
 Exit status: 0 stopped cleanly (data and settings saved), or another telephone runs and
 took the switches (start result 2); 1 the start failed (the reason is printed); 2 wrong
-arguments.
+arguments; 3 stopped, but the data or the settings could not all be saved (the messages
+say what was not).
 )";
+
+// The stop could not save every table or the settings.
+constexpr int kExitNotSaved = 3;
 
 struct Arguments {
     // The program's switches as it was given them (Windows-1252), each one word.
@@ -126,6 +130,14 @@ int run(const Arguments& arguments, int signalFd) {
     }
     daemon.Stop();
     loop.processMessages();
+    if (!daemon.SavedEverything()) {
+        // Never "saved" after a save that failed: every change since the start would be lost
+        // without a word.
+        std::printf(
+            "kvdaemon: stopped, but NOT everything was saved: %s\n",
+            console.lastError().empty() ? "see the messages above" : console.lastError().c_str());
+        return kExitNotSaved;
+    }
     std::printf("kvdaemon: stopped; data and settings saved\n");
     return 0;
 }

@@ -1,0 +1,252 @@
+// kvdaemon and the files it keeps, as another user or a careless copy would meet them: a
+// fresh start makes nothing that others may read; special files in place of its data files
+// and settings are refused with their names instead of hanging the start; a damaged settings
+// store is reported at the start, kept, and replaced by the defaults; "saved" is printed only
+// after a save that worked; and a runtime folder of another user is named as such.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/kvdaemon_run.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/isdnsim/door_network.h"
+#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/user_folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvane::testing::ChildProcess;
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::string kNetwork = isdnsim::test::doorNetwork();
+
+// Reads the telephone's lines until one holds `text`; that line, or nothing by the deadline.
+std::optional<std::string> lineWith(ChildProcess& daemon, const std::string& text,
+                                    std::string* passed = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto line = daemon.readLine(1000);
+        if (!line) {
+            continue;
+        }
+        if (passed != nullptr) {
+            *passed += *line + "\n";
+        }
+        if (line->find(text) != std::string::npos) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+class KvDaemonFilesTest : public ::testing::Test {
+  protected:
+    fs::path dataFolder() const { return folder.path() / "data" / "Korvane 2"; }
+    fs::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
+    // kvdaemon with `switches`, under the widest umask a user's shell could have, so that
+    // only the modes the program itself chooses protect its files.
+    std::unique_ptr<ChildProcess> start(const std::string& switches = "") {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                "/bin/sh", "-c",
+                "umask 000 && exec '" + std::string(KORVANE_BIN_DIR) + "/kvdaemon' " + switches},
+            folder.environment());
+    }
+    // Starts, waits for the start, stops with SIGTERM; the stop's last line and exit status.
+    std::pair<std::string, int> startAndStop(const std::string& switches = "",
+                                             std::string* passed = nullptr) {
+        auto daemon = start(switches);
+        EXPECT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", passed));
+        daemon->signal(SIGTERM);
+        const auto stopped = lineWith(*daemon, "kvdaemon: stopped", passed);
+        return {stopped.value_or("(no stop line)"), daemon->wait()};
+    }
+
+    isdnsim::test::SimProcess sim{kNetwork};
+    korvane::testing::UserFolders folder{sim.folder()};
+};
+
+// Nothing below the data and settings folders may be read by other users: the folders are
+// 0700, every file 0600, whatever the umask.
+TEST_F(KvDaemonFilesTest, AFreshStartCreatesNothingOthersCanRead) {
+    const auto [stopped, status] = startAndStop("-D");
+    EXPECT_EQ(stopped, "kvdaemon: stopped; data and settings saved");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> open;
+    std::size_t files = 0;
+    for (const fs::path& top : {dataFolder(), configFolder()}) {
+        ASSERT_TRUE(fs::is_directory(top)) << top;
+        std::vector<fs::path> all = {top};
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            all.push_back(entry.path());
+        }
+        for (const fs::path& path : all) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+            files += S_ISREG(st.st_mode) ? 1 : 0;
+            if ((st.st_mode & 0077) != 0) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+                open.push_back(path.string() + " " + mode);
+            }
+        }
+    }
+    EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
+    for (const char* name : {"debug.txt", "adrbook.dat", "journal.dat", "voicebox.dat"}) {
+        EXPECT_TRUE(fs::is_regular_file(dataFolder() / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(configFolder() / "HKEY_CURRENT_USER.kvreg"));
+    EXPECT_GE(files, 8u);
+}
+
+// A data folder that an older version left open to everyone is made private at the start,
+// and the trace says so.
+TEST_F(KvDaemonFilesTest, AnOpenDataFolderIsMadePrivateAndTheTraceSaysSo) {
+    fs::create_directories(dataFolder());
+    fs::permissions(dataFolder(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    std::string passed;
+    const auto [stopped, status] = startAndStop("-D", &passed);
+    EXPECT_EQ(status, 0) << stopped;
+    EXPECT_EQ(fs::status(dataFolder()).permissions(), fs::perms::owner_all);
+    const std::string trace = korvane::testing::TempFolder::read((dataFolder() / "debug.txt"));
+    EXPECT_NE(trace.find("D:Folder \"" + dataFolder().string() +
+                         "\" was open to other users (mode 0755); made private (mode 0700)"),
+              std::string::npos)
+        << trace.substr(0, 2000);
+}
+
+struct SpecialFile {
+    const char* name;
+    const char* where;  // below the user's folders
+    const char* kind;   // as the refusal names it
+    std::function<void(const fs::path&)> make;
+};
+
+void makeFifo(const fs::path& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+void linkToZero(const fs::path& path) {
+    fs::create_symlink("/dev/zero", path);
+}
+
+// A FIFO or a device in place of a data file or the settings once hung the start (a FIFO
+// waits for a writer; /dev/zero never ends and filled the memory), and SIGTERM could not end
+// it. Each is refused with a message that names it, set aside, and the telephone starts,
+// stops and saves as usual. The test asserts the refusal, not how long it took.
+TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames) {
+    const std::vector<SpecialFile> cases = {
+        {"journal as a FIFO", "data/Korvane 2/journal.dat", "a FIFO (named pipe)", makeFifo},
+        {"phone book as /dev/zero", "data/Korvane 2/adrbook.dat", "a character device", linkToZero},
+        {"profiles as a FIFO", "data/Korvane 2/voicebox.dat", "a FIFO (named pipe)", makeFifo},
+        {"settings as /dev/zero", "config/Korvane 2/HKEY_CURRENT_USER.kvreg", "a character device",
+         linkToZero},
+    };
+    for (const SpecialFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvane::testing::UserFolders own{sim.folder()};
+        const fs::path path = own.path() / c.where;
+        fs::create_directories(path.parent_path());
+        c.make(path);
+        auto daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
+            own.environment());
+        std::string passed;
+        const auto refusal = lineWith(*daemon, "\"" + path.string() + "\" is " + c.kind, &passed);
+        ASSERT_TRUE(refusal) << passed;
+        EXPECT_NE(refusal->find("WM_DAEMON_ERROR"), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find(path.string() + ".bad"), std::string::npos) << *refusal;
+        ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+        daemon->signal(SIGTERM);
+        EXPECT_TRUE(lineWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
+            << passed;
+        EXPECT_EQ(daemon->wait(), 0);
+        // What stood there is kept as it was, and a real file took its place.
+        struct stat aside {};
+        ASSERT_EQ(::lstat((path.string() + ".bad").c_str(), &aside), 0);
+        EXPECT_FALSE(S_ISREG(aside.st_mode));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    }
+}
+
+// A damaged settings store is reported at the start (not first as "Registry-Fehler 1009" at
+// the stop), kept under a name of its own, and replaced by the defaults, which are saved.
+TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) {
+    fs::create_directories(configFolder());
+    const fs::path store = configFolder() / "HKEY_CURRENT_USER.kvreg";
+    writeFile(store, "KVRG, and then nothing that fits");
+    auto daemon = start();
+    std::string passed;
+    const auto report = lineWith(*daemon, "is damaged", &passed);
+    ASSERT_TRUE(report) << passed;
+    EXPECT_NE(report->find("WM_DAEMON_ERROR"), std::string::npos) << *report;
+    EXPECT_NE(report->find(store.string() + ".bad"), std::string::npos) << *report;
+    EXPECT_EQ(passed.find("kvdaemon: started"), std::string::npos) << "reported after the start";
+    ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+    daemon->signal(SIGTERM);
+    EXPECT_TRUE(lineWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed)) << passed;
+    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(korvane::testing::TempFolder::read(store.string() + ".bad"),
+              "KVRG, and then nothing that fits");
+    // The store holds the settings now: a second start says nothing about it.
+    auto again = start();
+    std::string second;
+    ASSERT_TRUE(lineWith(*again, "kvdaemon: started (0)", &second)) << second;
+    EXPECT_EQ(second.find("Settings"), std::string::npos) << second;
+    again->signal(SIGTERM);
+    EXPECT_TRUE(lineWith(*again, "kvdaemon: stopped; data and settings saved"));
+}
+
+// "saved" only after a save that worked: with the settings and data folders gone and files
+// in their place, the stop says what was not saved and ends with status 3.
+TEST_F(KvDaemonFilesTest, AStopThatCannotSaveDoesNotSayItSaved) {
+    auto daemon = start();
+    std::string passed;
+    ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+    for (const fs::path& gone : {configFolder(), dataFolder()}) {
+        fs::remove_all(gone);
+        writeFile(gone, "a file where the folder was");
+    }
+    daemon->signal(SIGTERM);
+    const auto stopped = lineWith(*daemon, "kvdaemon: stopped", &passed);
+    ASSERT_TRUE(stopped) << passed;
+    EXPECT_EQ(stopped->find("saved;"), std::string::npos) << *stopped;
+    EXPECT_NE(stopped->find("NOT everything was saved"), std::string::npos) << *stopped;
+    EXPECT_EQ(daemon->wait(), 3);
+    EXPECT_EQ(passed.find("data and settings saved"), std::string::npos) << passed;
+}
+
+// A runtime folder that another user made first stops the start, rightly; the message says
+// whose it is and what to do, not that the channel is busy.
+TEST_F(KvDaemonFilesTest, ARuntimeFolderOfAnotherUserIsNamedAsSuch) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    }
+    const fs::path run = folder.path() / "run" / "korvane";
+    fs::create_directories(run);
+    ASSERT_EQ(::chown(run.c_str(), 54321, 54321), 0);
+    const auto result = korvane::testing::runKvdaemon(folder.environment(), "");
+    EXPECT_EQ(result.status, 1) << result.text;
+    EXPECT_NE(result.text.find("\"" + run.string() + "\" belongs to uid 54321, not to you"),
+              std::string::npos)
+        << result.text;
+    EXPECT_NE(result.text.find("set XDG_RUNTIME_DIR"), std::string::npos) << result.text;
+    EXPECT_EQ(result.text.find("belegt"), std::string::npos) << result.text;
+}
+
+}  // namespace
