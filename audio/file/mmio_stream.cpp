@@ -77,12 +77,12 @@ void TMMIOStream::Open(const std::string& fileName, int bufferSize, WaveFormatEx
 void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
     if (const platform::IoResult opened = file_.openRead(fileName); !opened.ok()) {
         struct stat st {};
-        if ((opened.error == platform::kNotRegularFile || opened.error == EISDIR) &&
-            ::stat(fileName.c_str(), &st) == 0) {
+        if (opened.error == platform::kNotRegularFile && ::stat(fileName.c_str(), &st) == 0) {
             // Never waited on nor read: a FIFO or a device would hang or feed the player.
             throw EFOpenError(
                 "it is " + platform::fileKindText(st.st_mode) + ", not a regular file", fileName);
         }
+        // A folder cannot be opened, as ever.
         throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(opened.error)), fileName);
     }
     try {

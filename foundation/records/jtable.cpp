@@ -627,9 +627,9 @@ bool TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) con
     // The records of one table read as those of another would load as junk and be saved back
     // as the list (a journal copied over the phone book gave tens of thousands of entries).
     if (hasHeader && !ExtendedFormat()) {
-        throw ERecordStoreError(notThisKind(
+        throw EWrongTableFile(notThisKind(
             fileName,
-            "it begins with the \"JFM2\" mark of a phone book, which this list's files never "
+            "it begins with the \"JFM2\" header of a phone book, which this list's files never "
             "carry"));
     }
     return ExtendedFormat() && !hasHeader;
@@ -651,8 +651,8 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
         // read from it looks like one of this table's.
         for (std::size_t i = oldCount; withoutHeader && i < records_.size(); ++i) {
             if (!PlausibleWithoutHeader(*records_[i])) {
-                throw ERecordStoreError(notThisKind(
-                    fileName, "it lacks the \"JFM2\" mark of a saved phone book, and record " +
+                throw EWrongTableFile(notThisKind(
+                    fileName, "it lacks the \"JFM2\" header of a saved phone book, and record " +
                                   std::to_string(i - oldCount + 1) +
                                   " read from it is no phone-book entry"));
             }

@@ -105,7 +105,7 @@ class TJTable : public TComponent {
     // Throws ERecordStoreError naming the file when it cannot be read, or when it is no file
     // of this kind of table: the files of a table without the extended format never begin
     // with "JFM2", and every record of an extended table's file without it must pass
-    // PlausibleWithoutHeader. Either way nothing is loaded.
+    // PlausibleWithoutHeader (EWrongTableFile then). Either way nothing is loaded.
     void LoadFromFile(const std::string& fileName, bool transient = false);
     // Writes a temporary file beside the target and renames it over the target, so that the
     // old list stays whole until the new one is complete on disk.

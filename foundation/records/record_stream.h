@@ -35,6 +35,13 @@ class ERecordStoreError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A table file that is another table's file (its first bytes or its records show it); nothing
+// of it is loaded.
+class EWrongTableFile : public ERecordStoreError {
+  public:
+    using ERecordStoreError::ERecordStoreError;
+};
+
 // Where a stream stopped being well-formed, and how.
 struct StreamIssue {
     std::size_t offset = 0;

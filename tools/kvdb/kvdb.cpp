@@ -64,7 +64,11 @@ std::size_t parseCount(std::string_view text, std::string_view what) {
 
 // Loads a file whole and refuses it when it is not well-formed.
 void loadStrict(TJTable& table, const std::string& fileName) {
-    table.LoadFromFile(fileName);
+    try {
+        table.LoadFromFile(fileName);
+    } catch (const korvane::EWrongTableFile& wrong) {
+        throw InputError{fileName + ": offset 0: " + wrong.what()};
+    }
     if (const auto& issue = table.LastLoadIssue()) {
         throw InputError{fileName + ": offset " + std::to_string(issue->offset) + ": " +
                          issue->what};

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane::platform::sound {
 namespace {
@@ -93,7 +94,10 @@ void CounterSource::produce(uint8_t* data, size_t size, const WaveFormat&) {
 
 FileSource::FileSource(const std::string& path) {
     if (const IoResult read = readWholeFile(path, kMaxInputFileBytes, bytes_); !read.ok()) {
-        throw std::runtime_error("cannot read the sound input file: " + read.detail +
+        // A FIFO or a device is named as such; other failures by the system's words.
+        const bool special = read.error == kNotRegularFile || read.error == EISDIR;
+        throw std::runtime_error("cannot read the sound input file \"" + path + "\": " +
+                                 (special ? read.detail : std::string(std::strerror(read.error))) +
                                  " (name a readable raw PCM file for the virtual sound device)");
     }
     if (bytes_.empty()) {
