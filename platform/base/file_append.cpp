@@ -52,7 +52,8 @@ IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
 }
 
 IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::string_view content) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    // Never waits: a FIFO put in the file's place (it fails the mark below) holds nothing up.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         return failure(errno, "cannot open", path);
     }
