@@ -432,10 +432,7 @@ void TfrmKorvane::lineData(std::uint32_t line, std::uint32_t kind) {
 }
 
 void TfrmKorvane::applyDaemonLanguage() {
-    const bool english = localize_.GetLanguage() == "English";
-    daemon_.SetResModule(localize_.GetResModule());
-    daemon_.SetEnglishTexts(english);
-    daemon_.Engine().SetEnglishTexts(english);
+    daemon_.applyLanguage(localize_.GetResModule(), localize_.GetLanguage() == "English");
 }
 
 platform::LResult TfrmKorvane::handle(const platform::Message& message) {

@@ -181,6 +181,13 @@ void TISDNDaemon::SetResModule(const ResModule& module) {
     }
 }
 
+void TISDNDaemon::applyLanguage(const ResModule& module, bool english) {
+    SetEnglishTexts(english);
+    engine_->SetEnglishTexts(english);
+    // Last: the module renders every line's texts, which take the flags set above.
+    SetResModule(module);
+}
+
 void TISDNDaemon::DoTrace(const std::string&) {}
 
 void TISDNDaemon::WriteError(const std::string& line, const std::string& service,

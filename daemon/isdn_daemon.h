@@ -135,6 +135,11 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // --- overrides ---
     void DoError(TComponent* sender, std::int32_t code) override;
     void SetResModule(const ResModule& module) override;
+    // The language of the daemon and its CAPI engine, which every program that runs the
+    // daemon sets through here: `module` holds the texts of the string tables (null: the
+    // program's own German ones), `english` switches the engine's info and cause texts and
+    // the daemon's own to English. Every line's texts are made anew.
+    void applyLanguage(const ResModule& module, bool english);
     // The daemon's own log lines go nowhere.
     void DoTrace(const std::string& text) override;
 

@@ -72,18 +72,13 @@ ToolLanguage takeLanguageOption(std::vector<std::string>& args) {
     return chosen.value_or(localeLanguage());
 }
 
+ResModule languageModule(ToolLanguage language) {
+    return language == ToolLanguage::English ? loadResModule(englishModuleName()) : nullptr;
+}
+
 void applyLanguage(TComponentEx& component, ToolLanguage language) {
-    if (language == ToolLanguage::German) {
-        component.SetEnglishTexts(false);
-        component.SetResModule(nullptr);
-        return;
-    }
-    component.SetEnglishTexts(true);
-    // Without the module the program's own (German) texts stay: a missing data folder
-    // must not stop a tool.
-    if (ResModule english = loadResModule(englishModuleName())) {
-        component.SetResModule(english);
-    }
+    component.SetEnglishTexts(language == ToolLanguage::English);
+    component.SetResModule(languageModule(language));
 }
 
 }  // namespace korvane::tools

@@ -24,8 +24,14 @@ std::optional<ToolLanguage> parseLanguage(const std::string& text);
 // value when it is missing or not a language.
 ToolLanguage takeLanguageOption(std::vector<std::string>& args);
 
+// The string tables of `language`: the English language module, or null (the program's own
+// German texts) for German and where the English module cannot be loaded, so that a missing
+// data folder does not stop a tool.
+ResModule languageModule(ToolLanguage language);
+
 // Makes `component` (and the components it owns) speak `language`: English loads the
-// English language module and switches the engine's info texts to English.
+// English language module and switches the engine's info texts to English. A program that
+// runs the daemon sets both through TISDNDaemon::applyLanguage instead.
 void applyLanguage(TComponentEx& component, ToolLanguage language);
 
 // `german` or `english`, for a tool's own messages.

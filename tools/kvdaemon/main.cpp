@@ -96,9 +96,11 @@ int run(const Arguments& arguments, int signalFd) {
     }
     platform::MessageLoop loop;
     TISDNDmnKV20 daemon(nullptr, {&loop, &steadyClock(), nullptr});
-    // The program's own language setting, as the windowed program applies it at start.
-    if (ReadSettingText(daemon.SettingsStore(), "Windows\\Language", "Default") == "English") {
-        tools::applyLanguage(daemon, tools::ToolLanguage::English);
+    // The program's own language setting, as the windowed program applies it at start: to
+    // the daemon and its engine alike.
+    if (tools::parseLanguage(ReadSettingText(daemon.SettingsStore(), "Windows\\Language",
+                                             "Default")) == tools::ToolLanguage::English) {
+        daemon.applyLanguage(tools::languageModule(tools::ToolLanguage::English), true);
     }
     kvdaemon::ConsoleWindow console(loop, daemon, stdout);
     console.onTerminate = [&loop] { loop.quit(0); };

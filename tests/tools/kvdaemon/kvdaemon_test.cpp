@@ -206,3 +206,43 @@ TEST_F(KvDaemonTest, WithTheTraceTheEnginesLinesArePrintedAndWrittenOnce) {
     EXPECT_EQ(count(written, "CONNECT_IND "), 1);
     EXPECT_EQ(count(written, "D:SCA"), 1);  // the start-up stages stand beside them
 }
+
+// With the program's language set to English the engine speaks English too: the line's
+// state and the network's cause of the call's end, which the engine names in its trace.
+TEST_F(KvDaemonTest, InEnglishTheEnginesStateAndCauseTextsAreEnglish) {
+    const auto set = korvane::testing::runCommand(
+        "env 'XDG_CONFIG_HOME=" + folder.path().string() + "/config' '" + KORVANE_BIN_DIR +
+        "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings\\Windows' Language sz "
+        "English 2>&1");
+    ASSERT_EQ(set.status, 0) << set.text;
+    auto daemon = start({"-D"});
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    const std::string call = sim.ok("call door");
+    // The caller hangs up while it rings: a normal clearing.
+    sim.ok("hangup " + call.substr(call.rfind(' ') + 1));
+    std::vector<std::string> printed;
+    const auto sawReason = [&] {
+        return std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
+            return line.find("  Reason: ") != std::string::npos;
+        });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sawReason() && std::chrono::steady_clock::now() < deadline) {
+        if (const auto line = daemon->readLine(1000)) {
+            printed.push_back(*line);
+        }
+    }
+    ::kill(daemon->pid(), SIGINT);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(daemon->wait(), 0);
+
+    std::string all;
+    for (const auto& line : printed) {
+        all += line + "\n";
+    }
+    EXPECT_NE(all.find("  Reason: Normal call clearing"), std::string::npos) << all;
+    EXPECT_NE(all.find("Incoming call"), std::string::npos) << all;
+    for (const char* german : {"Normaler Verbindungsabbau", "Eingehender Anruf"}) {
+        EXPECT_EQ(all.find(german), std::string::npos) << german << "\n" << all;
+    }
+}
