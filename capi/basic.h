@@ -46,6 +46,8 @@ enum CapiBasicStatus : std::int32_t {
 
 // Info-mask bit that asks for early B3 on in-band information.
 inline constexpr std::uint32_t kInfoMaskEarlyB3 = 0x200;
+// Info-mask bit that asks for the Channel identification element (the call's B channel).
+inline constexpr std::uint32_t kInfoMaskChannelId = 0x100;
 
 // Start-up settings of one controller.
 struct TControllerSettings {

@@ -177,7 +177,14 @@ void TCapiEicon::AfterRegister() {
     if (GetControllerCount() > 0) {
         EnableHandset(1);
     }
-    SetLinesFlag(0x100, true, false);
+    // The audio path is opened on the call's B channel, which the network names in the
+    // Channel identification element: a listen made before the device was known did not
+    // ask for it, so the controller is asked again.
+    bool asked = true;
+    for (std::uint32_t n = 1; n <= LineCount(); ++n) {
+        asked = asked && (GetLine(n).InfoMask & kInfoMaskChannelId) != 0;
+    }
+    SetLinesFlag(kInfoMaskChannelId, true, !asked && ListenEnabled);
     for (std::uint32_t n = 1; n <= LineCount(); ++n) {
         SetLineUsesExternal(n, true);
     }

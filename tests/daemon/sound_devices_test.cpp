@@ -1,7 +1,8 @@
 // The telephone's audio equipment other than the sound card, end to end against the
-// simulated network: the Eicon DIVA's gains from the options and from the volume commands
-// reach the device, the Billion's volumes too, and with the voice on a device the incoming
-// ring sounds through the system's sound playback.
+// simulated network: the Eicon DIVA's audio path opens on the B channel the network named,
+// its gains from the options and from the volume commands reach the device, the Billion's
+// volumes too, and with the voice on a device the incoming ring sounds through the system's
+// sound playback.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,11 +49,7 @@ TEST_F(SoundDeviceTest, TheDivaVolumeCommandsSetTheGainsOfTheDeviceInACall) {
         percents.emplace_back(speaker, microphone);
         told(speaker, microphone);
     };
-    const std::uint32_t line = connectedCall("200");
-    // The simulated network names no B channel, which the DIVA's audio path needs: the
-    // test names it, as a network's channel identification would.
-    daemon->Engine().GetLine(line).ChannelText = "B1";
-    sound.OpenDeviceAudio(daemon->LineData(line)->AudioSlot);
+    connectedCall("200");
     // The options' gains (speaker and microphone 8 dB) go to the device with the call's
     // audio, and their percentages to the remote control's transmitter.
     EXPECT_TRUE(logged("7: 1C 05 05 B4 22 B4 22 [")) << simLog();
@@ -77,6 +74,41 @@ TEST_F(SoundDeviceTest, TheDivaVolumeCommandsSetTheGainsOfTheDeviceInACall) {
     EXPECT_TRUE(logged("7: 1C 05 05 31 10 01 88 [")) << simLog();
     EXPECT_TRUE(logged("7: 1C 05 22 31 10 01 88 [")) << simLog();
     EXPECT_EQ(percents.back(), std::make_pair(0, 100));
+    hangUpAllLines();
+}
+
+// The network names each call's B channel (its Channel identification element), and the
+// DIVA's audio path opens on that channel by itself when a call connects: an outgoing call on
+// B1, an incoming call beside it on B2 once the user picks its line.
+TEST_F(SoundDeviceTest, TheDivaAudioPathOpensOnTheChannelTheNetworkNamed) {
+    daemon->SettingsStore().WriteValue("CapiMaxCon", Variant(2));  // two lines
+    startWith("eicon", kSpeechProcessorDiva);
+    TKVSoundHandler& sound = *daemon->SoundHandler();
+    const std::uint32_t outgoing = connectedCall("200");
+    EXPECT_EQ(daemon->Engine().GetLine(outgoing).ChannelText, "B1");
+    EXPECT_TRUE(logged("DIVA DI_ADV_CODEC (2), 4: 1C 02 01 05, 4: 7F 02 18 01 [")) << simLog();
+
+    sim->ok("call door");
+    std::uint32_t incoming = 0;
+    ASSERT_TRUE(pumpUntil(
+        loop,
+        [&] {
+            for (std::uint32_t n = 1; n <= daemon->Engine().LineCount(); ++n) {
+                if (n != outgoing && daemon->Engine().GetLine(n).IsIncomingCall()) {
+                    incoming = n;
+                }
+            }
+            return incoming != 0;
+        },
+        10000));
+    TDaemonCommandOptions answer;
+    answer.SwitchA = 1;
+    daemon->ExecuteCommand(answer);
+    ASSERT_TRUE(lineReaches(incoming, kLineConnected));
+    EXPECT_EQ(daemon->Engine().GetLine(incoming).ChannelText, "B2");
+    sound.SetActiveLine(daemon->LineData(incoming)->AudioSlot);
+    EXPECT_TRUE(logged("DIVA DI_ADV_CODEC (2), 4: 1C 02 01 05, 4: 7F 02 18 02 [")) << simLog();
+    EXPECT_FALSE(sound.CardOpen());
     hangUpAllLines();
 }
 

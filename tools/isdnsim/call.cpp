@@ -88,6 +88,22 @@ void Call::forget(Plci& plci) {
 void Call::adopt(Plci& plci) {
     owner_ = &plci;
     plci.call = this;
+    bChannel_ = 0;  // the channel it had went when it left the line
+    takeBChannel();
+    identifyChannel(plci);
+}
+
+void Call::takeBChannel() {
+    if (bChannel_ == 0) {
+        bChannel_ = network_.freeBChannel(controller_, *this);
+    }
+}
+
+void Call::identifyChannel(Plci& plci) {
+    const ControllerConfig* c = network_.controller(controller_);
+    if (bChannel_ != 0 && c != nullptr) {
+        network_.sendInfo(plci, kInfoChannelId, channelIdElement(bChannel_, c->bChannels > 2));
+    }
 }
 
 std::string Call::status() const {
@@ -129,6 +145,9 @@ void Call::startOutgoing(Plci& owner, const PartyNumber& calling, const std::str
         clear(kCauseNoChannel);
         return;
     }
+    // The network's first answer names the channel it gave the call.
+    takeBChannel();
+    identifyChannel(owner);
     route();
 }
 
@@ -196,6 +215,11 @@ void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) 
         ind.setStruct(&_cmsg::BC, bearerForCip(cip_));
         ind.setStruct(&_cmsg::HLC, hlcForCip(cip_));
         network_.indicate(*plci, std::move(ind));
+    }
+    // The set-up names the channel the network offers the call on.
+    takeBChannel();
+    for (Plci* plci : offers_) {
+        identifyChannel(*plci);
     }
     // Overlap receiving: the rest of the number follows digit by digit.
     for (std::size_t i = shown; i < caller.to.size(); ++i) {

@@ -54,8 +54,13 @@ class Call {
     void lineData(const std::uint8_t* data, std::size_t size);
     void lineDtmf(const std::string& digits);
     void forget(Plci& plci);
-    // A resumed call: the PLCI becomes the call's line.
+    // A resumed call: the PLCI becomes the call's line, on a B channel that is free now.
     void adopt(Plci& plci);
+    // The B channel the call holds while it is on the line (1..the controller's channels),
+    // 0 before it has one. The network names it in a Channel identification element.
+    unsigned bChannel() const { return bChannel_; }
+    // Names the call's B channel to `plci` (INFO_IND 0x0018, when its info mask asks).
+    void identifyChannel(Plci& plci);
 
     // A call joined with others in the network (a conference, a transfer): its own pacing
     // stops, the network takes its party's audio with `speak` and gives it what it hears with
@@ -91,6 +96,7 @@ class Call {
     bool inband() const { return inband_; }
 
   private:
+    void takeBChannel();
     void route();
     void startScript(Script script);
     void runScript();
@@ -125,6 +131,7 @@ class Call {
     std::string divertedTo_;  // where the call went when it left the line
     ChargeAtEnd chargeAtEnd_;
     bool inband_ = false;  // in-band information (an announcement) before the answer
+    unsigned bChannel_ = 0;
 
     Script script_;
     std::size_t step_ = 0;

@@ -116,9 +116,15 @@ std::string chargeUnitsElement(std::uint32_t units) {
     return s;
 }
 
-std::string channelIdElement(unsigned bChannel) {
-    // Basic-rate interface, exclusive, B1 or B2.
-    return std::string(1, static_cast<char>(0x88 | (bChannel & 3)));
+std::string channelIdElement(unsigned bChannel, bool primaryRate) {
+    if (!primaryRate) {
+        // Interface implicit, basic, exclusive, not the D channel, B1 or B2.
+        return std::string(1, static_cast<char>(0x88 | (bChannel & 3)));
+    }
+    // Interface implicit, other (primary rate), exclusive, "as indicated in the following
+    // octets"; then CCITT coding, a channel number, B-channel units; then the number.
+    return {static_cast<char>(0xA9), static_cast<char>(0x83),
+            static_cast<char>(0x80 | (bChannel & 0x7F))};
 }
 
 std::string bearerForCip(unsigned cip) {

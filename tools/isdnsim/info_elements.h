@@ -56,7 +56,10 @@ std::string displayElement(const std::string& text);
 std::string userUserElement(const std::string& text);
 std::string dateTimeElement(int year, int month, int day, int hour, int minute, int second);
 std::string chargeUnitsElement(std::uint32_t units);
-std::string channelIdElement(unsigned bChannel);
+// Channel identification of an exclusive B channel: on a basic-rate interface (two B
+// channels) the channel in the first octet; on a primary-rate one its number in the
+// octets that follow.
+std::string channelIdElement(unsigned bChannel, bool primaryRate);
 // Bearer capability and high-layer compatibility for a CIP value (speech, telephony, ...).
 std::string bearerForCip(unsigned cip);
 std::string hlcForCip(unsigned cip);

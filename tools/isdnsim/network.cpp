@@ -112,6 +112,27 @@ unsigned Network::busyChannels(unsigned controller) const {
     }));
 }
 
+unsigned Network::freeBChannel(unsigned controller, const Call& call) const {
+    const ControllerConfig* c = this->controller(controller);
+    if (c == nullptr) {
+        return 0;
+    }
+    std::vector<bool> taken(c->bChannels + 1, false);
+    for (const auto& [id, other] : calls_) {
+        if (other.get() != &call && other->controller() == controller &&
+            other->phase() != CallPhase::Cleared && other->onLine() &&
+            other->bChannel() <= c->bChannels) {
+            taken[other->bChannel()] = true;
+        }
+    }
+    for (unsigned channel = 1; channel <= c->bChannels; ++channel) {
+        if (!taken[channel]) {
+            return channel;
+        }
+    }
+    return 0;
+}
+
 AppId Network::registerApp(const RegisterParams& params, AppLink& link) {
     const AppId id = nextApp_++;
     apps_[id] = std::make_unique<Application>(id, params, link);

@@ -133,6 +133,9 @@ class Network {
     void sendConnectActive(Plci& plci, const std::string& connectedNumber);
     void callCleared(Call& call);
     unsigned busyChannels(unsigned controller) const;
+    // The lowest B channel of the controller that no call on the line holds but `call`;
+    // 0 when every one is taken.
+    unsigned freeBChannel(unsigned controller, const Call& call) const;
     // An outgoing call found its party busy or rang unanswered: CCBS or CCNR is offered on
     // the caller's line.
     void offerCompletion(const Call& call, Plci& line, bool busy);

@@ -102,6 +102,18 @@ std::string Network::holdRetrieve(Application& app, const _cmsg& m, std::uint16_
     } else if (failed == 0) {
         plci->held = hold;
     }
+    if (!hold && failed == 0) {
+        // The network's acknowledgement of the retrieve names the channel the call is back
+        // on, before the result.
+        const AppId id = app.id;
+        housekeeping_.after(0, [this, id, address] {
+            const auto it = apps_.find(id);
+            Plci* p = it == apps_.end() ? nullptr : it->second->findPlci(address);
+            if (p != nullptr && p->call != nullptr) {
+                p->call->identifyChannel(*p);
+            }
+        });
+    }
     supplementaryResult(app, address, function, failed);
     if (hold && failed == 0) {
         const AppId id = app.id;

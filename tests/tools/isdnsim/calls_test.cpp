@@ -355,6 +355,10 @@ TEST_F(Calls, EarlyB3CarriesTheAnnouncementBeforeTheNetworkClears) {
 TEST_F(Calls, OverlapSendingCompletesTheNumberWithInfoRequests) {
     listen(1, 0, kAllInfo);
     const std::uint32_t plci = dial("3");
+    // SETUP ACKNOWLEDGE: the channel the call got, then the message.
+    const Message channel = app_->expect(CAPI_INFO, CAPI_IND);
+    EXPECT_EQ(channel.decoded().InfoNumber, 0x0018) << "Channel identification";
+    app_->respond(channel);
     const Message ack = app_->expect(CAPI_INFO, CAPI_IND);
     EXPECT_EQ(ack.decoded().InfoNumber, 0x800D) << "SETUP ACKNOWLEDGE";
     app_->respond(ack);
