@@ -485,7 +485,7 @@ void TKVSoundHandler::PlayQueuedToCard(const std::uint8_t* data, int count, int&
 
 void TKVSoundHandler::SendQueuedToLine(const std::uint8_t* data, int count, int& used) {
     used = count;
-    const std::uint32_t capiLine = CapiLineOf(activeLine_);
+    const std::uint32_t capiLine = VoiceLine(CapiLineOf(activeLine_));
     if (engine_.IsValidLine(capiLine)) {
         engine_.QueueSendData(capiLine, data, static_cast<std::size_t>(count));
     }
@@ -688,10 +688,38 @@ void TKVSoundHandler::SetWaveParameters(const TWaveDeviceSettings& settings) {
     }
 }
 
+std::uint32_t TKVSoundHandler::ConferencePartner(const TCapiLine& line) {
+    if (line.State != kLineInConference) {
+        return 0;
+    }
+    return line.LineNumber == line.ConferenceActive ? line.ConferenceHeld : line.ConferenceActive;
+}
+
+std::uint32_t TKVSoundHandler::VoiceLine(std::uint32_t capiLine) const {
+    if (!engine_.IsValidLine(capiLine)) {
+        return 0;
+    }
+    const TCapiLine& line = engine_.GetLine(capiLine);
+    const std::uint32_t partner = ConferencePartner(line);
+    if (line.NCCI == 0 && engine_.IsValidLine(partner)) {
+        const TCapiLine& other = engine_.GetLine(partner);
+        if (ConferencePartner(other) == capiLine && other.NCCI != 0) {
+            return partner;
+        }
+    }
+    return capiLine;
+}
+
 void TKVSoundHandler::BChannelReceived(TCapiLine& line, std::span<const std::uint8_t> data) {
     const Line* active = ActiveRecord();
-    if (active == nullptr || active->State != kSoundLive || active->CapiLine != line.LineNumber ||
-        !wave_.Active() || VoiceOnDevice() || data.empty()) {
+    // In a conference the network mixes both parties onto one member's B channel: its voice
+    // is the voice of the other member's line too.
+    const bool forActiveLine =
+        active != nullptr &&
+        (active->CapiLine == line.LineNumber ||
+         (ConferencePartner(line) != 0 && ConferencePartner(line) == active->CapiLine));
+    if (!forActiveLine || active->State != kSoundLive || !wave_.Active() || VoiceOnDevice() ||
+        data.empty()) {
         return;
     }
     std::vector<std::int16_t> pcm(data.size());
@@ -720,7 +748,7 @@ void TKVSoundHandler::DataRecorded(const std::uint8_t* data, int size) {
         PcmToAlaw(pcm.data(), size, alaw.data());
     }
     if (DirectMode) {
-        engine_.QueueSendData(active->CapiLine, alaw.data(), alaw.size());
+        engine_.QueueSendData(VoiceLine(active->CapiLine), alaw.data(), alaw.size());
     } else {
         int written = 0;
         recordQueue_->Write(alaw.data(), static_cast<int>(alaw.size()), written);

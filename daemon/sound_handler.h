@@ -182,6 +182,11 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     bool VoiceOnDevice() const { return ExternalDevice || DeviceKind() != 0; }
     // What an outgoing call in set-up should sound like.
     void OutgoingSetupTone(std::uint32_t line, const TCapiLine& call);
+    // The other member of the conference `line` is in; 0 when it is in none.
+    static std::uint32_t ConferencePartner(const TCapiLine& line);
+    // The CAPI line whose B channel carries the voice of `capiLine`: the line itself, or in a
+    // conference the member whose B channel the network runs the conference on.
+    std::uint32_t VoiceLine(std::uint32_t capiLine) const;
 
     TDaemonCapi& engine_;
     Clock& clock_;
