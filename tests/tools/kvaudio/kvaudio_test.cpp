@@ -72,7 +72,9 @@ TEST_F(KvaudioTest, InputsThatAreNoRegularFilesAreRefused) {
         {"play " + device.string(), "character device"},
     };
     for (const auto& [arguments, kind] : cases) {
-        const Output r = run("env KORVANE_SOUND=virtual " + kKvaudio + " " + arguments);
+        // A tool that waits on the FIFO is killed and fails the case, not the whole run.
+        const Output r =
+            run("timeout -s KILL 60 env KORVANE_SOUND=virtual " + kKvaudio + " " + arguments);
         EXPECT_NE(r.status, 0) << arguments << ": " << r.text;
         EXPECT_NE(r.text.find(kind), std::string::npos) << arguments << ": " << r.text;
         EXPECT_NE(r.text.find("not a regular file"), std::string::npos)

@@ -294,7 +294,9 @@ TEST(KvCallUsageTest, APlayFileThatIsNoRegularFileIsRefused) {
         {device, "it is a character device, not a regular file"},
     };
     for (const auto& [file, words] : cases) {
-        const Result r = run("dial 100 --play '" + file + "'", "HOME=" + folder + " LC_ALL=C");
+        // A tool that waits on the FIFO is killed and fails the case, not the whole run.
+        const Result r = run("dial 100 --play '" + file + "'",
+                             "HOME=" + folder + " LC_ALL=C timeout -s KILL 60");
         EXPECT_EQ(r.status, 1) << file << ": " << r.output;
         EXPECT_NE(r.output.find("cannot play \"" + file + "\""), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(words), std::string::npos) << r.output;
