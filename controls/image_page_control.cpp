@@ -3,6 +3,8 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "controls/multi_row_tab_bar.h"
+
 namespace korvane {
 
 TImagePageControl::TImagePageControl(QWidget* parent) : QTabWidget(parent) {}
@@ -44,6 +46,21 @@ void TImagePageControl::SetPageVisible(int pageIndex, bool visible) {
     setTabVisible(pageIndex, visible);
     tabBar()->setTabData(pageIndex, QVariant());
     ShowTabImage(pageIndex);
+}
+
+void TImagePageControl::SetMultiLine(bool on) {
+    if (on == multiLine_ || count() > 0) {
+        return;
+    }
+    multiLine_ = on;
+    setTabBar(on ? new TMultiRowTabBar(this) : new QTabBar(this));
+}
+
+QRect TImagePageControl::TabRect(int pageIndex) const {
+    if (const auto* rows = dynamic_cast<const TMultiRowTabBar*>(tabBar())) {
+        return rows->RowTabRect(pageIndex);
+    }
+    return isTabVisible(pageIndex) ? tabBar()->tabRect(pageIndex) : QRect();
 }
 
 void TImagePageControl::ShowTabImage(int pageIndex) {

@@ -75,6 +75,8 @@ TfrmLists::TfrmLists(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize
 
 TfrmLists::~TfrmLists() {
     qApp->removeEventFilter(this);
+    // The pages go before the page control: its last signals reach none of them.
+    PageControlLists->disconnect(this);
     if (themeManager_ != nullptr) {
         themeManager_->UpdateControl(this, false);
     }
@@ -109,7 +111,8 @@ void TfrmLists::buildPages() {
     layout->setContentsMargins(4, 4, 4, 0);
     PageControlLists = new TImagePageControl(PanelOuter);
     PageControlLists->setObjectName("PageControlLists");
-    PageControlLists->setUsesScrollButtons(true);
+    // Seven long captions: the tabs stand in as many rows as they need.
+    PageControlLists->SetMultiLine(true);
     layout->addWidget(PageControlLists);
     setCentralWidget(PanelOuter);
     using Factory = std::unique_ptr<TListsPage> (*)(TfrmLists&);

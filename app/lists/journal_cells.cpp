@@ -48,8 +48,8 @@ QString cellText(const TJISDNCallLogData& call, int column, const TJournalCellCo
             return call.Charge() > 0 ? toQString(MoneyToStr(call.Charge())) : QString();
         case kJournalMessage:
             if (callClass == 'D') {
-                QString text = context.DeflectedFormat;
-                return text.replace("%1", toQString(call.DeflectedTo().Number.View()));
+                const QString number = toQString(call.DeflectedTo().Number.View());
+                return context.DeflectedText ? context.DeflectedText(number) : number;
             }
             return toQString(context.ReasonText ? context.ReasonText(call.Reason) : "");
         default:

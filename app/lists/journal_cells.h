@@ -33,8 +33,8 @@ struct TJournalCellContext {
     std::function<std::string(std::string_view)> Describe;
     // The reason's text; empty for a reason that counts as no error.
     std::function<std::string(std::uint16_t)> ReasonText;
-    // "Anruf weitergeleitet --> %1." in the user's language.
-    QString DeflectedFormat;
+    // "Anruf weitergeleitet --> <number>." in the user's language.
+    std::function<QString(const QString& number)> DeflectedText;
     // The user's locale (the system's unless the program set another).
     QLocale Locale;
 };

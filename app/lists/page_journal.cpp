@@ -98,8 +98,8 @@ void TJournalPage::buildControls() {
     JLVLog->setIconSize(QSize(32, 16));
     // Wide enough for a date with its day ("Mo. 11.03.2024, 09:14") and a caller's name.
     const std::pair<const char*, int> columns[] = {
-        {"Status", 76}, {"Datum", 160},   {"Teilnehmer", 180}, {"MSN", 80},
-        {"Dauer", 64},  {"Gebühren", 64}, {"Meldung", 100}};
+        {"Status", 70}, {"Datum", 150},   {"Teilnehmer", 210}, {"MSN", 70},
+        {"Dauer", 64},  {"Gebühren", 60}, {"Meldung", 100}};
     for (const auto& [caption, width] : columns) {
         JLVLog->AddColumn(QString::fromUtf8(caption), width);
     }
@@ -247,7 +247,9 @@ TJournalCellContext TJournalPage::CellContext() const {
         TDaemonEngine& engine = daemon.Engine();
         return engine.IsInfoOk(reason) ? std::string() : engine.GetInfoText(reason);
     };
-    context.DeflectedFormat = form_.Text(MSG_LOG_CDCOMMENT);
+    context.DeflectedText = [this](const QString& number) {
+        return form_.Text1(MSG_LOG_CDCOMMENT, number);
+    };
     return context;
 }
 

@@ -144,6 +144,9 @@ void TOutlookPage::Import() {
             ok = false;
         }
     }
+    // A book read into an empty table announces no change: the list is read afresh.
+    panel_.List->Reload();
+    panel_.BuildCategoryTabs();
     QApplication::processEvents();
     QString text = QString::fromUtf8(ok ? kImported : kNotImported);
     if (!ok) {

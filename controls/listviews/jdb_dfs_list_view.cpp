@@ -96,6 +96,7 @@ void TJDbDFSListView::Reload() {
         shown.erase(std::remove(shown.begin(), shown.end(), nullptr), shown.end());
     }
     resultSet_ = std::move(shown);
+    letterIndex_.Clear();
     resultIds_.clear();
     resultIds_.reserve(resultSet_.size());
     for (const TJRecord* record : resultSet_) {
@@ -160,14 +161,19 @@ void TJDbDFSListView::SetFilterText(const std::string& text) {
 }
 
 bool TJDbDFSListView::LocateText(const std::string& text) {
-    TJRecord* hit = FirstPrefixMatch(resultSet_, text);
-    if (hit == nullptr) {
+    std::optional<std::size_t> row;
+    if (text.size() == 1 && (letterIndex_.Built() || letterIndex_.Build(resultSet_))) {
+        row = letterIndex_.Find(text.front());
+    } else if (TJRecord* hit = FirstPrefixMatch(resultSet_, text)) {
+        row = static_cast<std::size_t>(std::find(resultSet_.begin(), resultSet_.end(), hit) -
+                                       resultSet_.begin());
+    }
+    if (!row) {
         return false;
     }
-    const auto at = std::find(resultSet_.begin(), resultSet_.end(), hit) - resultSet_.begin();
     ClearSelection();
-    SelectItem(static_cast<int>(at));
-    FocusItem(static_cast<int>(at));
+    SelectItem(static_cast<int>(*row));
+    FocusItem(static_cast<int>(*row));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "controls/listviews/jdb_frm_edit_record.h"
 #include "controls/listviews/jdb_view_support.h"
 #include "foundation/records/jrecord.h"
+#include "foundation/records/record_filter.h"
 
 namespace korvane {
 
@@ -61,7 +62,9 @@ class TJDbDFSListView : public TCustomExtListView {
     virtual void SetFilterText(const std::string& text);
     const std::string& FilterText() const { return filterText_; }
     // Selects and focuses the first record whose MatchPrefix accepts the text. False, with
-    // selection and focus left as they were, when none does.
+    // selection and focus left as they were, when none does. One letter at a time (as the
+    // lists window types ahead) is found through an index of the shown records' first
+    // letters, made at the first such search after the list changed.
     bool LocateText(const std::string& text);
 
     void AddRecord() { AddRecordFrom(nullptr); }
@@ -128,6 +131,7 @@ class TJDbDFSListView : public TCustomExtListView {
 
     TJDbTableBinding binding_;
     SortedSnapshot snapshot_;
+    TFirstLetterIndex letterIndex_;
     LastFilter lastFilter_;
     std::vector<TJRecord*> resultSet_;
     // The ids of resultSet_, row for row: the selection is read through them, so that it is

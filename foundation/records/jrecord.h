@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class TJRecord {
     // may narrow its last result while the typed text grows.
     virtual std::int32_t MatchPrefix(std::string_view /*text*/) const { return 0; }
     virtual std::int32_t MatchText(std::string_view /*text*/) const { return 0; }
+    // The text MatchPrefix compares a typed text with, ignoring letter case, when it is one
+    // (either is a prefix of the other); none when MatchPrefix works otherwise. Lists index
+    // their records' first letters by it.
+    virtual std::optional<std::string_view> PrefixText() const { return std::nullopt; }
 
     // Asks for the memory MatchText reads beyond the record itself, for a scan that will
     // come to this record soon (a hint only).

@@ -65,6 +65,7 @@ class TJTelefonbuchData : public TJRecord {
     // Writes the entry's layout whatever its flags (the call planner embeds entries so).
     void SaveFields(RecordWriter& stream, bool extended) const;
     std::int32_t MatchPrefix(std::string_view text) const override;
+    std::optional<std::string_view> PrefixText() const override { return Name(); }
     std::int32_t MatchText(std::string_view text) const override;
     void PrefetchTexts() const override { texts_.Prefetch(); }
     void DescribeFields(RecordFieldList& out) const override;

@@ -1,5 +1,10 @@
 #include "foundation/records/record_filter.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "foundation/text.h"
+
 namespace korvane {
 
 namespace {
@@ -44,6 +49,48 @@ TJRecord* FirstPrefixMatch(const std::vector<TJRecord*>& records, std::string_vi
         }
     }
     return nullptr;
+}
+
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+std::size_t folded(char c) {
+    return static_cast<unsigned char>(cp1252ToLower(c));
+}
+
+}  // namespace
+
+bool TFirstLetterIndex::Build(const std::vector<TJRecord*>& records) {
+    built_ = false;
+    first_.assign(256, kNone);
+    firstEmpty_ = kNone;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        prefetchAhead(records, i);
+        const TJRecord* rec = records[i];
+        if (rec == nullptr) {
+            continue;
+        }
+        const std::optional<std::string_view> text = rec->PrefixText();
+        if (!text) {
+            return false;
+        }
+        if (text->empty()) {
+            firstEmpty_ = std::min(firstEmpty_, i);
+        } else if (first_[folded(text->front())] == kNone) {
+            first_[folded(text->front())] = i;
+        }
+    }
+    built_ = true;
+    return true;
+}
+
+std::optional<std::size_t> TFirstLetterIndex::Find(char letter) const {
+    if (!built_) {
+        return std::nullopt;
+    }
+    const std::size_t at = std::min(first_[folded(letter)], firstEmpty_);
+    return at == kNone ? std::nullopt : std::optional<std::size_t>(at);
 }
 
 }  // namespace korvane

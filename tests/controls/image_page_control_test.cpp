@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTabBar>
+#include <QTest>
 
 namespace korvane {
 namespace {
@@ -79,6 +82,66 @@ TEST_F(PageControlTest, ImagesOnlyWhenAListIsSetAndIndexesOutsideAreIgnored) {
     pages.SetTabImage(-1, 0);
     pages.addTab(new QLabel("neu"), "Neu");
     EXPECT_EQ(pages.TabImageIndex(5), -1) << "a page added later has no image yet";
+}
+
+// A multi-line control: tabs too many for one row go on into further rows, each shown whole,
+// the chosen tab's row next to the page, and a click on a tab in any row chooses it.
+TEST(MultiLinePageControl, TabsThatDoNotFitGoIntoFurtherRowsWhole) {
+    TImagePageControl pages;
+    pages.SetMultiLine(true);
+    const QStringList captions{"Telefonbuch",
+                               "Outlook Kontakte",
+                               "Journal",
+                               "Anrufbeantworter",
+                               "Anrufweiterschaltung",
+                               "Dynamische Anrufweiterschaltung",
+                               "Sprachmailbox-Überwachung"};
+    for (const QString& caption : captions) {
+        pages.addTab(new QLabel(caption), caption);
+    }
+    pages.resize(560, 300);
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    QTabBar* bar = pages.tabBar();
+    int rows = 0;
+    for (int i = 0; i < pages.count(); ++i) {
+        const QRect tab = pages.TabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << i << " lies within the bar";
+        EXPECT_GT(tab.width(), bar->fontMetrics().horizontalAdvance(captions.at(i)))
+            << i << " is shown whole";
+        rows = std::max(rows, tab.bottom() / tab.height() + 1);
+    }
+    EXPECT_GE(rows, 2);
+    EXPECT_EQ(bar->height(), rows * pages.TabRect(0).height());
+    // The page begins below the last row.
+    EXPECT_LT(bar->geometry().bottom(), pages.currentWidget()->mapTo(&pages, QPoint(0, 0)).y());
+    // A click on a tab of the upper row chooses it, and its row moves next to the page.
+    const int upper = [&] {
+        for (int i = 0; i < pages.count(); ++i) {
+            if (pages.TabRect(i).top() == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }();
+    ASSERT_GE(upper, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, pages.TabRect(upper).center());
+    EXPECT_EQ(pages.currentIndex(), upper);
+    EXPECT_EQ(pages.TabRect(upper).bottom(), bar->height() - 1);
+    // Wide enough, one row; a hidden page takes no place.
+    pages.resize(2000, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), pages.TabRect(0).height());
+    pages.setTabVisible(2, false);
+    EXPECT_TRUE(pages.TabRect(2).isEmpty());
+    EXPECT_EQ(pages.TabRect(3).left(), pages.TabRect(1).right() + 1);
+}
+
+TEST(MultiLinePageControl, IsChosenBeforeThePagesAreAdded) {
+    TImagePageControl pages;
+    pages.addTab(new QLabel("a"), "a");
+    pages.SetMultiLine(true);
+    EXPECT_FALSE(pages.MultiLine());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "app/lists/empty_page.h"
 #include "controls/qt_text.h"
+#include "daemon/settings_values.h"
+#include "platform/base/bytes.h"
 #include "tests/app/lists/lists_fixture.h"
 
 namespace korvane::test {
@@ -151,20 +153,22 @@ TEST_F(ListsWindowTest, KeepsItsPlaceAndWhetherItWasShown) {
     lists->resize(700, 450);
     lists->move(40, 30);
     const QRect place(lists->pos(), lists->size());
-    restart([](TEZRegistry&) {});  // the old settings go with the restart's fresh store
-    // A fresh store: the window opens at its design size, hidden.
-    lists = hidden->ListsForm();
-    EXPECT_FALSE(lists->isVisible());
-    std::vector<std::uint8_t> bytes;
-    ByteWriter out;
-    out.i32(place.left()).i32(place.top()).i32(place.left() + 700).i32(place.top() + 450);
-    restart([&](TEZRegistry& store) {
-        store.WriteBinary("Windows\\ListWndBounds", out.data());
-        store.WriteValue("Windows\\ListShow", Variant(true));
-    });
-    lists = hidden->ListsForm();
+    hidden.reset();  // the end of the program: the window's place and its being shown stay
+    EXPECT_TRUE(ReadSettingBool(daemon->SettingsStore(), "Windows\\ListShow", false));
+    std::array<std::uint8_t, 16> bytes{};
+    ASSERT_EQ(daemon->SettingsStore().ReadBinary("Windows\\ListWndBounds", bytes), 16u);
+    ByteReader in{std::span<const std::uint8_t>(bytes)};
+    EXPECT_EQ(in.i32(), place.left());
+    EXPECT_EQ(in.i32(), place.top());
+    EXPECT_EQ(in.i32(), place.left() + 700);
+    EXPECT_EQ(in.i32(), place.top() + 450);
+    daemon.reset();
+    startLists();  // the same settings
     EXPECT_EQ(lists->size(), QSize(700, 450));
     EXPECT_EQ(lists->pos(), place.topLeft());
+    // Hidden at the end: hidden at the next start.
+    hidden.reset();
+    EXPECT_FALSE(ReadSettingBool(daemon->SettingsStore(), "Windows\\ListShow", true));
 }
 
 TEST_F(ListsWindowTest, AStoredPlaceThatCannotBeTheWindowsIsIgnored) {

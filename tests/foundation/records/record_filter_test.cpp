@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/records/msn_records.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
 
@@ -54,6 +55,49 @@ TEST(TextFilter, KeepsExactlyTheEntriesWhoseNameNumberOrNoteHoldsTheText) {
         }
         ASSERT_EQ(TextFiltered(records, typed), expected) << "typed \"" << typed << "\"";
     }
+}
+
+// The first-letter index answers every one-letter type-ahead as the walk over the records
+// does: letters in both cases (umlauts and the other pairs), entries without a name (which
+// every letter matches), a list with gaps, and letters no entry starts with.
+TEST(FirstLetterIndex, FindsWhatTheWalkFindsForEveryLetter) {
+    std::mt19937 random(5);
+    const std::string letters =
+        "mMzZ\xC4\xE4\x8A\x9A"
+        "1 ";
+    for (const int emptyEvery : {0, 50}) {
+        TJTelefonbuchTable book;
+        std::vector<TJRecord*> records;
+        for (int i = 0; i < 300; ++i) {
+            auto& entry = static_cast<TJTelefonbuchData&>(*book.Append());
+            std::string name;
+            if (emptyEvery == 0 || i % emptyEvery != 7) {
+                name = std::string(1, letters[random() % letters.size()]) + "name";
+            }
+            entry.SetName(name);
+            records.push_back(i % 41 == 3 ? nullptr : &entry);
+        }
+        TFirstLetterIndex index;
+        ASSERT_TRUE(index.Build(records));
+        for (int c = 0; c < 256; ++c) {
+            const std::string letter(1, static_cast<char>(c));
+            const TJRecord* walked = FirstPrefixMatch(records, letter);
+            const std::optional<std::size_t> found = index.Find(letter.front());
+            ASSERT_EQ(found.has_value(), walked != nullptr) << c;
+            if (found) {
+                EXPECT_EQ(records[*found], walked) << c;
+            }
+        }
+    }
+}
+
+TEST(FirstLetterIndex, RecordsThatMatchOtherwiseAreNotIndexed) {
+    TJMSNTable msns;
+    std::vector<TJRecord*> records{msns.Append()};
+    TFirstLetterIndex index;
+    EXPECT_FALSE(index.Build(records));
+    EXPECT_FALSE(index.Built());
+    EXPECT_FALSE(index.Find('a').has_value());
 }
 
 }  // namespace
