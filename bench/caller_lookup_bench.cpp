@@ -1,11 +1,11 @@
 // Caller lookup for an incoming call: naming the caller from a phone book of 10,000,
-// 100,000 and 1,000,000 entries (found at its last entry, or not at all) as the daemon has
-// it, loaded from its file at start; the load itself, and the index of dialable forms the
-// load builds, timed apart; describing the
-// number with a 5,000-entry area-code list, and the whole path of an incoming call as the
-// daemon takes it: lookup, accept and reject rules, call-deflection rule, voice-box profile,
-// the journal entry appended and the journal saved; and the book's load plus save in a fresh
-// process with its peak memory, as the telephone starts.
+// 100,000 and 1,000,000 entries (callers drawn at random from the book, or numbers it does
+// not hold, a fixed-seed sequence so that every run asks the same) as the daemon has it, loaded
+// from its file at start; the load itself, and the index of dialable forms the load builds, timed
+// apart; describing the number with a 5,000-entry area-code list, and the whole path of an incoming
+// call as the daemon takes it: lookup, accept and reject rules, call-deflection rule, voice-box
+// profile, the journal entry appended and the journal saved; and the book's load plus save in a
+// fresh process with its peak memory, as the telephone starts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,7 +14,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/cold_load_save.h"
 #include "daemon/lookup/db_file_telephony.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kAreas = 5000;
 constexpr std::size_t kJournalEntries = 10000;
+// Random callers asked in turn: more than the caches of a core hold the entries of.
+constexpr std::size_t kRandomCallers = 1 << 16;
 
 // Area codes 2000..6999 ("02000=Ort 2000"); entry i lives in area 2000 + i % 5000.
 std::string areaOf(std::int64_t entry) {
@@ -91,6 +95,22 @@ class LookupWorld {
         return number;
     }
 
+    // Callers in a fixed-seed random order: entries of the book, or numbers in the book's
+    // areas that it does not hold. Each lookup then meets the caches as a real caller does,
+    // not the entry the previous iteration left in them.
+    std::vector<TCapiPartyNumber> RandomCallers(bool found) const {
+        std::mt19937_64 random(found ? 11 : 13);
+        std::uniform_int_distribution<std::int64_t> entry(0, entries_ - 1);
+        std::vector<TCapiPartyNumber> callers(kRandomCallers);
+        for (TCapiPartyNumber& number : callers) {
+            const std::int64_t i = entry(random);
+            number.TypeOfNumber = kNumberNational;
+            // A local number past the book's last one, in the area of a real entry.
+            number.Digits = areaOf(i) + (found ? localOf(i) : localOf(entries_ + i));
+        }
+        return callers;
+    }
+
     TDbFileTelephony telephony;
     TJCallDeflectionTable deflections;
     TJVoiceBoxTable voiceBox;
@@ -118,13 +138,21 @@ LookupWorld& world(std::int64_t entries) {
     return *slot;
 }
 
-// Naming the caller (quick pass: phone book, Outlook book, default phone book).
+// Naming the caller (quick pass: phone book, Outlook book, default phone book), a different
+// random caller each iteration.
 void CallerLookup(benchmark::State& state, bool found) {
     const LookupWorld& w = world(state.range(0));
-    const TCapiPartyNumber number = w.Caller(found);
+    const std::vector<TCapiPartyNumber> callers = w.RandomCallers(found);
     std::string extra, name;
+    std::size_t next = 0;
+    std::int64_t named = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(w.telephony.FindNameForNumber(number, true, true, extra, name));
+        named += w.telephony.FindNameForNumber(callers[next], true, true, extra, name) ? 1 : 0;
+        next = (next + 1) % callers.size();
+    }
+    // Every random caller of the book is named, none of the others.
+    if (named != (found ? state.iterations() : 0)) {
+        state.SkipWithError("a random caller was named wrongly");
     }
 }
 BENCHMARK_CAPTURE(CallerLookup, hit, true)->Arg(10000)->Arg(100000)->Arg(1000000);
