@@ -65,7 +65,7 @@ struct ColdRun {
     double cpuSeconds = 0;
 };
 
-bool runColdChild(const std::string& type, const std::string& file, ColdRun& run) {
+bool runColdChild(const std::string& type, const std::string& file, ColdWork work, ColdRun& run) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return false;
@@ -75,7 +75,7 @@ bool runColdChild(const std::string& type, const std::string& file, ColdRun& run
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string option = kColdOption;
+    std::string option = work == ColdWork::LoadOnly ? kColdLoadOption : kColdOption;
     std::string typeArg = type;
     std::string fileArg = file;
     char* argv[] = {self.data(), option.data(), typeArg.data(), fileArg.data(), nullptr};
@@ -100,14 +100,16 @@ bool runColdChild(const std::string& type, const std::string& file, ColdRun& run
 
 }  // namespace
 
-int ColdLoadSaveChild(const std::string& type, const std::string& file) {
+int ColdLoadSaveChild(const std::string& type, const std::string& file, ColdWork work) {
     warmUp(type, file);
     auto table = FindTableType(type)->create();
     const std::int64_t baseline = statusBytes("VmRSS");
     const double cpuStart = processSeconds();
     const auto start = std::chrono::steady_clock::now();
     table->LoadFromFile(file);
-    table->SaveToFile(file + ".saved");
+    if (work == ColdWork::LoadAndSave) {
+        table->SaveToFile(file + ".saved");
+    }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("%.9f %lld %lld %.9f\n", seconds.count(),
                 static_cast<long long>(statusBytes("VmHWM")), static_cast<long long>(baseline),
@@ -116,12 +118,12 @@ int ColdLoadSaveChild(const std::string& type, const std::string& file) {
 }
 
 void MeasureColdLoadSave(benchmark::State& state, const std::string& type, const std::string& file,
-                         std::size_t fileBytes) {
+                         std::size_t fileBytes, ColdWork work) {
     double peakRatio = 0;
     double cpuSeconds = 0;
     for (auto _ : state) {
         ColdRun run;
-        if (!runColdChild(type, file, run)) {
+        if (!runColdChild(type, file, work, run)) {
             state.SkipWithError("the fresh process that loads and saves failed");
             break;
         }

@@ -11,15 +11,21 @@
 namespace korvane {
 
 inline constexpr const char* kColdOption = "--cold-load-save";
+// The same child for the load alone (no save): what a table's load costs when its memory is
+// fresh at every size, as it is at start.
+inline constexpr const char* kColdLoadOption = "--cold-load";
+
+enum class ColdWork { LoadAndSave, LoadOnly };
 
 // The child's part: a small table of the type is loaded from a file and saved first, so that
 // the code of loading and saving is paged in before the baseline; then the file. Prints the
 // figures on its standard output; returns the exit status.
-int ColdLoadSaveChild(const std::string& type, const std::string& file);
+int ColdLoadSaveChild(const std::string& type, const std::string& file,
+                      ColdWork work = ColdWork::LoadAndSave);
 
 // The benchmark's part: one fresh child per iteration over File (of the type, FileBytes
 // long); the children's times are the manual time, their peaks and processor time counters.
 void MeasureColdLoadSave(benchmark::State& state, const std::string& type, const std::string& file,
-                         std::size_t fileBytes);
+                         std::size_t fileBytes, ColdWork work = ColdWork::LoadAndSave);
 
 }  // namespace korvane

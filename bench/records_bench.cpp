@@ -102,14 +102,26 @@ void SaveAndLoadFile(benchmark::State& state, const std::string& type) {
 }
 
 // Cold load and save: each iteration is a fresh process (bench/cold_load_save.h).
-void ColdLoadSave(benchmark::State& state, const std::string& type) {
+void measureCold(benchmark::State& state, const std::string& type, ColdWork work) {
     const RecordBytes& bytes = savedStream(type, state.range(0));
     const std::string file = tempFile("cold-" + type);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    MeasureColdLoadSave(state, type, file, bytes.size());
+    MeasureColdLoadSave(state, type, file, bytes.size(), work);
     std::filesystem::remove(file);
+}
+
+void ColdLoadSave(benchmark::State& state, const std::string& type) {
+    measureCold(state, type, ColdWork::LoadAndSave);
+}
+
+// The load alone in a fresh process: its memory is fresh at every size, where Load's
+// iterations at 100,000 records reuse the memory the allocator kept from the one before and
+// those at 1,000,000 (too large to keep) take fresh pages; the growth per record is judged
+// here.
+void ColdLoad(benchmark::State& state, const std::string& type) {
+    measureCold(state, type, ColdWork::LoadOnly);
 }
 
 void SortByColumn(benchmark::State& state, const std::string& type) {
@@ -311,6 +323,12 @@ void fewRounds(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
+// For benchmarks whose iterations are fresh processes, timed by the processes themselves.
+void freshProcesses(benchmark::internal::Benchmark* b) {
+    sizes(b);
+    b->UseManualTime()->Iterations(5);
+}
+
 void sortSizes(benchmark::internal::Benchmark* b, int lastColumn) {
     for (int column = -1; column <= lastColumn; ++column) {
         b->Args({column, 100000});
@@ -327,14 +345,10 @@ BENCHMARK_CAPTURE(Save, phonebook, std::string("phonebook"))->Apply(sizes);
 BENCHMARK_CAPTURE(Save, journal, std::string("journal"))->Apply(sizes);
 BENCHMARK_CAPTURE(SaveAndLoadFile, phonebook, std::string("phonebook"))->Apply(sizes);
 BENCHMARK_CAPTURE(SaveAndLoadFile, journal, std::string("journal"))->Apply(sizes);
-BENCHMARK_CAPTURE(ColdLoadSave, phonebook, std::string("phonebook"))
-    ->Apply(sizes)
-    ->UseManualTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(ColdLoadSave, journal, std::string("journal"))
-    ->Apply(sizes)
-    ->UseManualTime()
-    ->Iterations(5);
+BENCHMARK_CAPTURE(ColdLoadSave, phonebook, std::string("phonebook"))->Apply(freshProcesses);
+BENCHMARK_CAPTURE(ColdLoadSave, journal, std::string("journal"))->Apply(freshProcesses);
+BENCHMARK_CAPTURE(ColdLoad, phonebook, std::string("phonebook"))->Apply(freshProcesses);
+BENCHMARK_CAPTURE(ColdLoad, journal, std::string("journal"))->Apply(freshProcesses);
 BENCHMARK_CAPTURE(SortByColumn, phonebook, std::string("phonebook"))->Apply([](auto* b) {
     sortSizes(b, 3);
 });
@@ -364,6 +378,9 @@ BENCHMARK(DelimitedRemove)->Arg(10000)->Arg(100000)->Arg(1000000);
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], korvane::kColdOption) == 0) {
         return korvane::ColdLoadSaveChild(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], korvane::kColdLoadOption) == 0) {
+        return korvane::ColdLoadSaveChild(argv[2], argv[3], korvane::ColdWork::LoadOnly);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
