@@ -16,6 +16,10 @@ namespace korvane::kvaudio {
 namespace {
 
 constexpr int kChunk = 8000;  // one second of A-law
+// alaw2wav reads its input in blocks of this size (32 s of A-law).
+constexpr std::size_t kReadBlock = 256 * 1024;
+// The most A-law a WAV file can take: its 16-bit samples and header within the RIFF's 4 GiB.
+constexpr std::size_t kMaxAlawBytes = (std::size_t{0xFFFFFFFF} - 64) / 2;
 
 void expectTwo(const Arguments& args, const char* command) {
     if (args.size() != 2) {
@@ -48,15 +52,21 @@ int wavToAlaw(const Arguments& args, std::ostream& err) {
 
 int alawToWav(const Arguments& args) {
     expectTwo(args, "alaw2wav");
-    const std::vector<std::uint8_t> alaw = readWholeFile(args[0]);
+    // The input is read in blocks as it is converted, never whole: an hour is 28.8 MB.
+    platform::FileInPieces input;
+    openInPieces(args[0], kMaxAlawBytes, input);
     writeThroughTemporary(args[1], [&](const std::string& temporary) {
         TWaveStream out;
         out.OpenWrite(temporary, 0, WaveFormats[2]);
-        std::vector<std::int16_t> pcm(kChunk);
+        std::vector<std::uint8_t> alaw;
+        alaw.reserve(kReadBlock);
+        std::vector<std::int16_t> pcm(kReadBlock);
         bool ok = true;
-        for (std::size_t at = 0; at < alaw.size() && ok; at += kChunk) {
-            const int n = static_cast<int>(std::min<std::size_t>(kChunk, alaw.size() - at));
-            AlawToPcm(alaw.data() + at, n, pcm.data());
+        while (ok && !input.atEnd()) {
+            alaw.clear();
+            readPiece(input, alaw, kReadBlock);
+            const int n = static_cast<int>(alaw.size());
+            AlawToPcm(alaw.data(), n, pcm.data());
             int done = 0;
             out.Write(pcm.data(), 2 * n, done);
             ok = done == 2 * n;

@@ -34,6 +34,25 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+void openInPieces(const std::string& path, std::size_t maxBytes, platform::FileInPieces& in) {
+    if (const platform::IoResult opened = in.open(path, maxBytes); !opened.ok()) {
+        if (opened.error == EFBIG) {
+            throw ToolError(opened.detail);
+        }
+        throw ToolError("cannot open \"" + path +
+                        "\": " + MmioErrorText(MmioErrorCodeOfErrno(opened.error)));
+    }
+    if (std::filesystem::is_directory(path)) {
+        throw ToolError("cannot open \"" + path + "\": " + MmioErrorText(kMmioErrCannotOpen));
+    }
+}
+
+void readPiece(platform::FileInPieces& in, std::vector<std::uint8_t>& out, std::size_t bytes) {
+    if (const platform::IoResult read = in.readMore(out, bytes); !read.ok()) {
+        throw ToolError(read.detail);
+    }
+}
+
 void writeThroughTemporary(const std::string& target,
                            const std::function<bool(const std::string& temporary)>& write) {
     const std::filesystem::path path(target);

@@ -6,10 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/atomic_file.h"
+
 namespace korvane::kvaudio {
 
 // The bytes of a file; throws ToolError with the file-open text ("File not found", ...).
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
+
+// Opens a file to be read front to back in pieces of any size, at most maxBytes in all;
+// throws ToolError as readWholeFile does (and names the file when it is too large).
+void openInPieces(const std::string& path, std::size_t maxBytes, platform::FileInPieces& in);
+
+// Appends up to `bytes` more bytes of the file to `out`; throws ToolError when it fails.
+void readPiece(platform::FileInPieces& in, std::vector<std::uint8_t>& out, std::size_t bytes);
 
 // Calls write with a temporary name beside target and renames it to target when write
 // returns true; otherwise (or when it throws) the temporary file is removed. So a failed

@@ -107,21 +107,25 @@ TEST(Kvaudio, AlawToWavGivesEightKilohertzMonoPcm) {
     KORVANE_REQUIRE_TOOL("python3");
     KORVANE_REQUIRE_TOOL("file");
     TempDir dir;
-    Bytes alaw(12345);
-    std::iota(alaw.begin(), alaw.end(), std::uint8_t{0});
-    testing::writeBytes(dir.file("in.al"), alaw);
-    ASSERT_EQ(kvaudio(dir, {"alaw2wav", dir.file("in.al"), dir.file("out.wav")}).status, 0);
-    shell(
-        "python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
-        "sys.exit(0 if (w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()) "
-        "== (1, 2, 8000, 12345) else 1)\" " +
-        quoted(dir.file("out.wav")));
-    shell("file -b " + quoted(dir.file("out.wav")) +
-          " | grep -q 'WAVE audio, Microsoft PCM, 16 bit, mono 8000 Hz'");
-    const Bytes wav = readBytes(dir.file("out.wav"));
-    Samples want(alaw.size());
-    AlawToPcm(alaw.data(), static_cast<int>(alaw.size()), want.data());
-    EXPECT_EQ(testing::samplesOf(Bytes(wav.begin() + 46, wav.begin() + 46 + 2 * 12345)), want);
+    // Within one of the blocks the input is read in, and over several with a partial last.
+    for (const std::size_t size : {std::size_t{12345}, std::size_t{600001}}) {
+        Bytes alaw(size);
+        std::iota(alaw.begin(), alaw.end(), std::uint8_t{0});
+        testing::writeBytes(dir.file("in.al"), alaw);
+        ASSERT_EQ(kvaudio(dir, {"alaw2wav", dir.file("in.al"), dir.file("out.wav")}).status, 0);
+        shell(
+            "python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
+            "sys.exit(0 if (w.getnchannels(), w.getsampwidth(), w.getframerate(), "
+            "w.getnframes()) == (1, 2, 8000, int(sys.argv[2])) else 1)\" " +
+            quoted(dir.file("out.wav")) + " " + std::to_string(size));
+        shell("file -b " + quoted(dir.file("out.wav")) +
+              " | grep -q 'WAVE audio, Microsoft PCM, 16 bit, mono 8000 Hz'");
+        const Bytes wav = readBytes(dir.file("out.wav"));
+        Samples want(alaw.size());
+        AlawToPcm(alaw.data(), static_cast<int>(alaw.size()), want.data());
+        ASSERT_EQ(wav.size(), 46 + 2 * size);
+        EXPECT_EQ(testing::samplesOf(Bytes(wav.begin() + 46, wav.end())), want) << size;
+    }
 }
 
 TEST(Kvaudio, RecordingsInEveryMode) {
