@@ -26,6 +26,13 @@ class GoalError(Exception):
     pass
 
 
+def compiled(path, number, pattern):
+    try:
+        return re.compile(pattern)
+    except re.error as error:
+        raise GoalError(f"{path}:{number}: pattern '{pattern}': {error}") from None
+
+
 class Goal:
     def __init__(self, path, number, line):
         fields = line.split(None, 6)
@@ -47,14 +54,19 @@ class Goal:
         kind, _, argument = self.metric.partition(":")
         self.kind = kind
         self.reference = None
+        self.reference_metric = "real_time"
+        if kind == "over":
+            # over:METRIC:REFERENCE (the metric names no colon; the reference pattern may)
+            self.reference_metric, _, argument = argument.partition(":")
+            if not self.reference_metric or not argument:
+                raise GoalError(f"{path}:{number}: over needs a metric and a reference pattern "
+                                "(over:METRIC:REFERENCE-PATTERN)")
+            self.reference = compiled(path, number, argument)
         if kind == "speedup":
             if not argument:
                 raise GoalError(f"{path}:{number}: speedup needs a reference pattern "
                                 "(speedup:REFERENCE-PATTERN)")
-            try:
-                self.reference = re.compile(argument)
-            except re.error as error:
-                raise GoalError(f"{path}:{number}: pattern '{argument}': {error}") from None
+            self.reference = compiled(path, number, argument)
 
 
 def read_goals(path):
@@ -147,6 +159,17 @@ def measure(goal, runs):
             return None, ""
         slowest = max(mine, key=mine.get)
         return min(theirs) / mine[slowest], slowest
+    if goal.kind == "over":
+        # The matched benchmark's metric over the reference's, both from the same results:
+        # a cost against the floor under it measured beside it.
+        refs = matching(runs, goal.reference)
+        metric = goal.reference_metric
+        mine = {key[1]: value_of(v, metric, "s") for key, v in found.items()}
+        theirs = [value_of(v, metric, "s") for v in refs.values()]
+        if not refs or None in mine.values() or None in theirs or min(theirs) <= 0:
+            return None, ""
+        worst = max(mine, key=mine.get)
+        return mine[worst] / min(theirs), worst
     if goal.kind in ("growth", "flat"):
         # Per family of sizes (the name without its last number): "growth" is the cost per
         # item at the largest size over that at the next smaller one (1 for a linear
