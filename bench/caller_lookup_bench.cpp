@@ -313,6 +313,9 @@ int coldPhoneBookChild(const std::string& type, const std::string& file) {
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], korvane::kColdCopyOption) == 0) {
+        return korvane::ColdCopyChild(argv[3]);
+    }
     if (argc == 4 && std::strcmp(argv[1], korvane::kColdOption) == 0) {
         return korvane::coldPhoneBookChild(argv[2], argv[3]);
     }

@@ -1,5 +1,6 @@
 #include "bench/cold_load_save.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "foundation/records/record_catalog.h"
 
@@ -65,7 +67,13 @@ struct ColdRun {
     double cpuSeconds = 0;
 };
 
-bool runColdChild(const std::string& type, const std::string& file, ColdWork work, ColdRun& run) {
+// The child's option: the work it does.
+std::string optionOf(ColdWork work) {
+    return work == ColdWork::LoadOnly ? kColdLoadOption : kColdOption;
+}
+
+bool runColdChild(const std::string& option, const std::string& type, const std::string& file,
+                  ColdRun& run) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return false;
@@ -75,10 +83,10 @@ bool runColdChild(const std::string& type, const std::string& file, ColdWork wor
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string option = work == ColdWork::LoadOnly ? kColdLoadOption : kColdOption;
+    std::string optionArg = option;
     std::string typeArg = type;
     std::string fileArg = file;
-    char* argv[] = {self.data(), option.data(), typeArg.data(), fileArg.data(), nullptr};
+    char* argv[] = {self.data(), optionArg.data(), typeArg.data(), fileArg.data(), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -98,7 +106,45 @@ bool runColdChild(const std::string& type, const std::string& file, ColdWork wor
     return static_cast<bool>(in >> run.seconds >> run.peak >> run.baseline >> run.cpuSeconds);
 }
 
+// Copies File to Copy through a temporary beside it, flushed and renamed; false on an error.
+bool copyAndSync(const std::string& file, const std::string& copy) {
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string temporary = copy + ".tmp";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    std::vector<char> block(1 << 20);
+    for (ssize_t n = 0; ok && (n = ::read(in, block.data(), block.size())) != 0;) {
+        ok = n > 0 && ::write(out, block.data(), static_cast<std::size_t>(n)) == n;
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (in >= 0) {
+        ::close(in);
+    }
+    if (out >= 0) {
+        ok = ::close(out) == 0 && ok;
+    }
+    return ok && std::rename(temporary.c_str(), copy.c_str()) == 0;
+}
+
+// The figures a child prints: its time, its peak and baseline memory, its processor time.
+void printFigures(double seconds, std::int64_t baseline, double cpuStart) {
+    std::printf("%.9f %lld %lld %.9f\n", seconds, static_cast<long long>(statusBytes("VmHWM")),
+                static_cast<long long>(baseline), processSeconds() - cpuStart);
+}
+
 }  // namespace
+
+int ColdCopyChild(const std::string& file) {
+    const std::int64_t baseline = statusBytes("VmRSS");
+    const double cpuStart = processSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (!copyAndSync(file, file + ".copied")) {
+        return 1;
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    printFigures(seconds.count(), baseline, cpuStart);
+    return 0;
+}
 
 int ColdLoadSaveChild(const std::string& type, const std::string& file, ColdWork work) {
     warmUp(type, file);
@@ -111,9 +157,7 @@ int ColdLoadSaveChild(const std::string& type, const std::string& file, ColdWork
         table->SaveToFile(file + ".saved");
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("%.9f %lld %lld %.9f\n", seconds.count(),
-                static_cast<long long>(statusBytes("VmHWM")), static_cast<long long>(baseline),
-                processSeconds() - cpuStart);
+    printFigures(seconds.count(), baseline, cpuStart);
     return 0;
 }
 
@@ -121,11 +165,20 @@ void MeasureColdLoadSave(benchmark::State& state, const std::string& type, const
                          std::size_t fileBytes, ColdWork work) {
     double peakRatio = 0;
     double cpuSeconds = 0;
+    std::vector<double> overCopy;
     for (auto _ : state) {
         ColdRun run;
-        if (!runColdChild(type, file, work, run)) {
+        if (!runColdChild(optionOf(work), type, file, run)) {
             state.SkipWithError("the fresh process that loads and saves failed");
             break;
+        }
+        if (work == ColdWork::LoadAndSave) {
+            ColdRun copy;
+            if (!runColdChild(kColdCopyOption, type, file, copy) || copy.seconds <= 0) {
+                state.SkipWithError("the fresh process that copies the file failed");
+                break;
+            }
+            overCopy.push_back(run.seconds / copy.seconds);
         }
         state.SetIterationTime(run.seconds);
         cpuSeconds += run.cpuSeconds;
@@ -133,6 +186,11 @@ void MeasureColdLoadSave(benchmark::State& state, const std::string& type, const
                                             static_cast<double>(fileBytes));
     }
     std::filesystem::remove(file + ".saved");
+    std::filesystem::remove(file + ".copied");
+    if (!overCopy.empty()) {
+        std::sort(overCopy.begin(), overCopy.end());
+        state.counters["over_copy_sync"] = overCopy[overCopy.size() / 2];
+    }
     state.SetLabel("peak over the memory after a warm-up load of " +
                    std::to_string(kWarmUpRecords) + " records (code paged in)");
     state.counters["peak_per_file_byte"] = peakRatio;

@@ -376,6 +376,9 @@ BENCHMARK(DelimitedRemove)->Arg(10000)->Arg(100000)->Arg(1000000);
 }  // namespace korvane
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], korvane::kColdCopyOption) == 0) {
+        return korvane::ColdCopyChild(argv[3]);
+    }
     if (argc == 4 && std::strcmp(argv[1], korvane::kColdOption) == 0) {
         return korvane::ColdLoadSaveChild(argv[2], argv[3]);
     }
