@@ -44,6 +44,12 @@ struct MixEntry {
 const MixEntry kSent[] = {{kCommandDataB3, kCapiReq, 48},  {kCommandDataB3, kCapiResp, 48},
                           {kCommandConnect, kCapiReq, 1},  {kCommandFacility, kCapiReq, 1},
                           {kCommandConnect, kCapiResp, 1}, {kCommandDisconnect, kCapiReq, 1}};
+// The call-control messages of the mix alone, without B3 data: the coder's work on the
+// messages that carry structures.
+const MixEntry kSentControl[] = {{kCommandConnect, kCapiReq, 1},
+                                 {kCommandFacility, kCapiReq, 1},
+                                 {kCommandConnect, kCapiResp, 1},
+                                 {kCommandDisconnect, kCapiReq, 1}};
 const MixEntry kReceived[] = {{kCommandDataB3, kCapiInd, 48},  {kCommandDataB3, kCapiConf, 48},
                               {kCommandConnect, kCapiInd, 1},  {kCommandInfo, kCapiInd, 1},
                               {kCommandFacility, kCapiInd, 1}, {kCommandDisconnect, kCapiInd, 1}};
@@ -215,6 +221,10 @@ void Register() {
     benchmark::RegisterBenchmark("Encode/call_mix", Interleaved<EncodeWork>, expand(kSent))
         ->Repetitions(5)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Encode/call_control", Interleaved<EncodeWork>,
+                                 expand(kSentControl))
+        ->Repetitions(5)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Decode/call_mix", Interleaved<DecodeWork>, expand(kReceived))
         ->Repetitions(5)
         ->Unit(benchmark::kMicrosecond);
@@ -237,7 +247,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                run.run_name.function_name.ends_with("call_mix")) {
+                (run.run_name.function_name.ends_with("call_mix") ||
+                 run.run_name.function_name.ends_with("call_control"))) {
                 lines_.push_back(run.run_name.function_name + ": ours " +
                                  rate(run, "ours_msg_per_s") + ", libcapi20 " +
                                  rate(run, "libcapi20_msg_per_s") + ", ratio " +
