@@ -19,31 +19,29 @@ namespace {
 // Raw A-law or PCM sides of a recording: an hour of stereo PCM is about 110 MB.
 constexpr std::size_t kMaxInputFileBytes = std::size_t{1} << 30;
 
+// The tool's error for a file that could not be opened or read whole.
+[[noreturn]] void throwReadError(const std::string& path, const platform::IoResult& read) {
+    if (read.error == ENOENT || read.error == EACCES || read.error == EPERM) {
+        throw ToolError("cannot open \"" + path +
+                        "\": " + MmioErrorText(MmioErrorCodeOfErrno(read.error)));
+    }
+    throw ToolError(read.detail);  // names the file: too large, a FIFO, a device, ...
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (const platform::IoResult read = platform::readWholeFile(path, kMaxInputFileBytes, bytes);
         !read.ok()) {
-        if (read.error == ENOENT || read.error == EACCES || read.error == EPERM) {
-            throw ToolError("cannot open \"" + path +
-                            "\": " + MmioErrorText(MmioErrorCodeOfErrno(read.error)));
-        }
-        throw ToolError(read.detail);  // names the file: too large, a FIFO, a device, ...
+        throwReadError(path, read);
     }
     return bytes;
 }
 
 void openInPieces(const std::string& path, std::size_t maxBytes, platform::FileInPieces& in) {
     if (const platform::IoResult opened = in.open(path, maxBytes); !opened.ok()) {
-        if (opened.error == EFBIG) {
-            throw ToolError(opened.detail);
-        }
-        throw ToolError("cannot open \"" + path +
-                        "\": " + MmioErrorText(MmioErrorCodeOfErrno(opened.error)));
-    }
-    if (std::filesystem::is_directory(path)) {
-        throw ToolError("cannot open \"" + path + "\": " + MmioErrorText(kMmioErrCannotOpen));
+        throwReadError(path, opened);
     }
 }
 

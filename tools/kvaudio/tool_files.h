@@ -14,7 +14,7 @@ namespace korvane::kvaudio {
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
 
 // Opens a file to be read front to back in pieces of any size, at most maxBytes in all;
-// throws ToolError as readWholeFile does (and names the file when it is too large).
+// throws ToolError as readWholeFile does.
 void openInPieces(const std::string& path, std::size_t maxBytes, platform::FileInPieces& in);
 
 // Appends up to `bytes` more bytes of the file to `out`; throws ToolError when it fails.
