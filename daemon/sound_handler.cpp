@@ -486,7 +486,8 @@ void TKVSoundHandler::PlayQueuedToCard(const std::uint8_t* data, int count, int&
 void TKVSoundHandler::SendQueuedToLine(const std::uint8_t* data, int count, int& used) {
     used = count;
     const std::uint32_t capiLine = VoiceLine(CapiLineOf(activeLine_));
-    if (engine_.IsValidLine(capiLine)) {
+    // A file sent into the call has the channel alone until it ends or is cancelled.
+    if (engine_.IsValidLine(capiLine) && !engine_.IsSendingFile(capiLine)) {
         engine_.QueueSendData(capiLine, data, static_cast<std::size_t>(count));
     }
 }
@@ -737,8 +738,11 @@ void TKVSoundHandler::BChannelReceived(TCapiLine& line, std::span<const std::uin
 
 void TKVSoundHandler::DataRecorded(const std::uint8_t* data, int size) {
     const Line* active = ActiveRecord();
+    // While a file is sent into the call, the file is what the other party hears: the card's
+    // voice beside it would garble it and keep the line's send queue from ever running
+    // empty, so that the file would never end.
     if (active == nullptr || active->State != kSoundLive || size < 2 ||
-        !engine_.IsValidLine(active->CapiLine)) {
+        !engine_.IsValidLine(active->CapiLine) || engine_.IsSendingFile(active->CapiLine)) {
         return;
     }
     std::vector<std::uint8_t> alaw(static_cast<std::size_t>(size / 2), kAlawSilence);

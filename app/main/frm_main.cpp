@@ -5,10 +5,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
+#include "controls/drop_target.h"
 #include "controls/led.h"
+#include "controls/mixer_track_bar.h"
 #include "controls/qt_text.h"
 #include "controls/theme_manager.h"
+#include "daemon/links/tsp_client.h"
 #include "daemon/settings_values.h"
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
@@ -20,6 +25,7 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t MSG_ACTIVE_CALLS = 44172;
+constexpr std::uint32_t MSG_TAPI_CLIENTS = 44176;
 
 }  // namespace
 
@@ -53,6 +59,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
     SetDisplayMode(mode);
     SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
     listenToTables();
+    UpdateAnsweringMachineMenu();
     connect(&TimerHookStateSave, &QTimer::timeout, this, [this] { TimerHookStateSaveTimer(); });
     SnapTimer.setSingleShot(true);
     connect(&SnapTimer, &QTimer::timeout, this, [this] { SnapTimerTimer(); });
@@ -66,6 +73,16 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
 TfrmMain::~TfrmMain() {
     target_.unregister();
     DebugWrite("MainD:Beg");
+    // The mixer outlives the window: it lets go of the volume bars first.
+    if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
+        TAdvancedWaveMixer& mixer = sound->Mixer();
+        if (mixer.WaveVolume == TBWaveVol) {
+            mixer.WaveVolume = nullptr;
+        }
+        if (mixer.MicrophoneVolume == TBMicVol) {
+            mixer.MicrophoneVolume = nullptr;
+        }
+    }
     if (themeManager_ != nullptr) {
         themeManager_->UpdateControl(this, false);
     }
@@ -220,11 +237,36 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    DebugWrite("Main:FCQQueryMid");
+    // Programs that dial through the telephony provider would fail while the program is
+    // gone.
+    if (!QuitWithoutConfirm && daemon_.TspOption && daemon_.TspClient().IsConnected() &&
+        RunModal([&] {
+            return QMessageBox::warning(this, windowTitle(), Text(MSG_TAPI_CLIENTS),
+                                        QMessageBox::Yes | QMessageBox::No);
+        }) != QMessageBox::Yes) {
+        QuitRequested = false;
+        event->ignore();
+        return;
+    }
     DebugWrite("Main:FCQQueryEnd");
     DebugWrite("Main:ClIP");
     event->accept();
     if (OnQuit) {
         OnQuit();
+    }
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        QSystemTrayIcon::isSystemTrayAvailable()) {
+        // After the state change has ended: the tray icon's restore shows it again.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                hide();
+            }
+        });
     }
 }
 

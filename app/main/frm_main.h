@@ -30,6 +30,10 @@
 //   frm_main_online.cpp      the trace file and the maker's web pages in the help menu
 //   frm_main_help.cpp        the window's help context and the help contents item
 //   frm_main_lists.cpp       the buttons and items that open the lists window's pages
+//   frm_main_audio.cpp       the sound card's mute buttons and volume bars (the mixer)
+//   frm_main_recording.cpp   recording calls: the record switch, tape buttons, folder
+//   frm_main_send_file.cpp   sending a wave file into the call, its progress and cancel
+//   frm_main_answering_machine.cpp  the answering machine's switch and its mark
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -37,6 +41,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -66,8 +71,10 @@ class QTimer;
 
 namespace korvane {
 
+class TDropFileTarget;
 class TJDBListener;
 class TLed;
+class TMixerTrackBarWidget;
 class TThemeManager;
 
 // Command numbers of TfrmMain::ExecuteCommand.
@@ -233,6 +240,52 @@ class TfrmMain : public QMainWindow {
     QAction* miAudioReset = nullptr;
     QAction* miTestFullDuplex = nullptr;
 
+    // --- the sound card's controls (frm_main_audio.cpp) ---
+    // The mute buttons and volume bars for the sound card, the speech processor's button
+    // for any other device (after the options dialog and on WM_DAEMON_AUDIODEVICES).
+    void UpdateAudioControls();
+    // WM_DAEMON_AUDIODEVICES: the devices (wParam 0) or a mixer control (wParam 1, lParam
+    // its index) changed. The daemon announces every mixer change as (0, 0), so the mute
+    // buttons follow the mixer in both cases.
+    void AudioDevicesChanged(std::int64_t wParam, std::int64_t lParam);
+    // The four mute buttons: each sets the mixer's mute switches; the mixer's change notice
+    // then swaps the buttons.
+    void BtnMixerClick(QPushButton* sender);
+    // The speech processor's button opens the options on its page (set by whoever owns the
+    // options dialog; without it the button stays disabled).
+    std::function<void()> OnSpeechProcessorOptions;
+
+    // --- recording calls (frm_main_recording.cpp) ---
+    // The tape buttons and miTape: invert the record switch and apply it to the active line.
+    void ToggleRecording();
+    // Starts recording the active line's connected call while the switch is on, stops it
+    // while it is off (also on WM_DAEMON_ONESHOTRESET and after the options dialog).
+    void ApplyRecordingSwitch();
+    // Opens the recordings folder ("MessageDir") in the desktop's file manager.
+    void BtnTapeExplorerClick();
+
+    // --- sending a wave file into the call (frm_main_send_file.cpp) ---
+    // Sends `file` into the active line's call; a file that is not a playable wave file is
+    // refused with a message and nothing is sent. True when the sending started.
+    bool SendWaveFile(const std::string& file);
+    // miSendMessage: asks for the file in the open dialog, then sends it.
+    void miSendMessageClick();
+    // Cancels the file being sent by the call whose progress is shown.
+    void CancelSendFile();
+    // WM_DAEMON_FILESENT: the progress (1..99 while running; 0 or 100 ended) of a line.
+    void FileSendProgress(std::uint32_t line, int percent);
+    // Whether a file can be sent on the active line now (set by UpdateDisplay).
+    bool CanSendFile = false;
+    // The file dialog and the messages of sending ask through these (tests answer them).
+    std::function<QString()> AskFileToSend;
+    std::function<void(const QString& text)> ShowSendError;
+
+    // --- the answering machine (frm_main_answering_machine.cpp) ---
+    // miABOnOff: switches the answering machine; its state message refreshes the menu.
+    void miABOnOffClick();
+    // miABOnOff's tick and caption, and the "AB aktiv" mark, by the machine's state.
+    void UpdateAnsweringMachineMenu();
+
     // --- button scheme ---
     // Restyles every button of the window from the panel scheme.
     void ApplyButtonScheme();
@@ -298,6 +351,9 @@ class TfrmMain : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A minimised window goes to the tray (no taskbar button) while the desktop has a
+    // tray that brings it back.
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -320,8 +376,13 @@ class TfrmMain : public QMainWindow {
     void buildMsnMenu();
     void buildHelpMenus();
     void buildOnlineMenu(QMenu* help);
+    // The bug report and the speech-quality information: documents of the program folder.
+    void buildDocumentItems(QMenu* help);
+    void openProgramDocument(const char* name);
     void wireHelp(QMenu* help);
     QPushButton* addButton(const char* name, QWidget* parent, QRect place, int command);
+    // A button of the sound and recording row: a glyph of the sound set, no caption.
+    QPushButton* addGlyphButton(const char* name, QWidget* parent, QRect place, const char* glyph);
     QAction* addAction(QMenu* menu, const char* name, int command, QKeySequence key = {});
     // Captions.
     void applyCaptions();
@@ -389,6 +450,26 @@ class TfrmMain : public QMainWindow {
     void buildListMenuItems(QMenu* view);
     std::function<void(ListsPage)> openLists_;
     void buildAudioMenuItems(QMenu* phone);
+    // The row below the keypad: mute buttons, volume bars, the speech processor's button,
+    // the tape buttons and the recordings folder.
+    void buildAudioRow(QWidget* client);
+    void buildRecordingItems(QMenu* phone);
+    void buildSendFileControls(QWidget* client, QMenu* phone);
+    void buildAnsweringMachineItem(QMenu* view);
+    void applyAudioCaptions();
+    void applyRecordingCaptions();
+    void applySendFileCaptions();
+    // UpdateDisplay's part for recording and sending a file on the shown line.
+    void updateRecordingCommands(std::uint32_t line);
+    void updateSendFileCommands(std::uint32_t line);
+    // Shows the progress of the line's send, or the state panels again.
+    void showSendProgress(std::uint32_t line);
+    bool dropIsWave_ = false;
+    // Each line's send progress while a file is sent (1..99; 0: none).
+    std::array<int, TISDNDaemon::kLineCount + 1> sendProgress_{};
+    // The line whose progress is shown (0: none).
+    std::uint32_t progressLine_ = 0;
+    std::unique_ptr<TDropFileTarget> dropFileTarget_;
 
   public:
     // Controls by their design names (the Qt object names are the same).
@@ -426,6 +507,23 @@ class TfrmMain : public QMainWindow {
     QAction* miDisplayErweitert = nullptr;
     QAction* miDisplaySingleCon = nullptr;
     QAction* miDisplayListCon = nullptr;
+    QPushButton* BtnWaveIsOn = nullptr;
+    QPushButton* BtnWaveIsOff = nullptr;
+    QPushButton* BtnMicIsOn = nullptr;
+    QPushButton* BtnMicIsOff = nullptr;
+    TMixerTrackBarWidget* TBWaveVol = nullptr;
+    TMixerTrackBarWidget* TBMicVol = nullptr;
+    QPushButton* BtnProfessionalSpeechProcessorOptions = nullptr;
+    QPushButton* BtnTapeEnabled = nullptr;
+    QPushButton* BtnTapeDisabled = nullptr;
+    QPushButton* BtnTapeExplorer = nullptr;
+    QAction* miTape = nullptr;
+    QAction* miSendMessage = nullptr;
+    QAction* miCancelSendFile = nullptr;
+    QPushButton* BtnCancelSendFile = nullptr;
+    QProgressBar* ProgressGaugeCon1 = nullptr;
+    QLabel* LabelProgressCon1 = nullptr;
+    QAction* miABOnOff = nullptr;
 
   private:
     WindowTarget target_;  // last: it goes first, before the controls it updates

@@ -67,6 +67,7 @@ void TfrmMain::CapiStateChanged(bool active, int state) {
     } else {
         ListBoxConnections->setEnabled(false);
     }
+    UpdateAnsweringMachineMenu();
     UpdateDisplay(GetActiveLineEntry());
     JCBNr->Reload();  // the recent calls as the started daemon has them
     DebugWrite("Capi:SCok");

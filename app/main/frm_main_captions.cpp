@@ -52,6 +52,9 @@ constexpr Caption kActions[] = {{"miDial", 44047},
                                 {"miBegin3Pty", 44059},
                                 {"miEnd3Pty", 44060},
                                 {"miECT", 44061},
+                                {"miTape", 44062},
+                                {"miSendMessage", 44063},
+                                {"miCancelSendFile", 44064},
                                 {"miAudioReset", 44065},
                                 {"miTestFullDuplex", 44066},
                                 {"miBeenden", 44067},
@@ -76,6 +79,7 @@ constexpr Caption kActions[] = {{"miDial", 44047},
                                 {"miLangEnglish", 44090},
                                 {"miOpenDebugTxt", 44124},
                                 {"miHelpContents", 44125},
+                                {"miBugreport", 44127},
                                 {"miOnlineKorvaneHomepage", 44129},
                                 {"miOnlineCallcenter", 44131},
                                 {"miOnlineEiconDIVA", 44132},
@@ -83,6 +87,7 @@ constexpr Caption kActions[] = {{"miDial", 44047},
                                 {"miOnlineProgInfos", 44135},
                                 {"miOnlineNeuigkeiten", 44136},
                                 {"miOnlineSupport", 44138},
+                                {"miSpeechQualityInformation", 44142},
                                 {"miAbout", 44143},
                                 {"miMSNUebermitteln", 44144},
                                 {"miNoMSN", 44145},
@@ -131,6 +136,9 @@ void TfrmMain::applyCaptions() {
         msnItems_.at(4 + k)->setText(Text(kMsnFirstNoClir + static_cast<std::uint32_t>(k)));
         msnItems_.at(18 + k)->setText(Text(kMsnFirstClir + static_cast<std::uint32_t>(k)));
     }
+    applyAudioCaptions();
+    applyRecordingCaptions();
+    applySendFileCaptions();
     rebuildCaption();
 }
 

@@ -86,6 +86,7 @@ void TfrmMain::buildControls() {
     buildKeypad(ClientArea);
     buildSideButtons(ClientArea);
     buildMwiGroup(ClientArea);
+    buildAudioRow(ClientArea);
     for (int k = 0; k < kSpeedDialKeys; ++k) {
         const std::string name = "BtnKw" + std::to_string(k + 1);
         auto* b =
@@ -101,7 +102,9 @@ void TfrmMain::buildControls() {
     bevel(ClientArea, "BevelBottomSeparator", {8, 331, 200, 2}, false);
     LabABAktiv = new TFitLabel(ClientArea);
     LabABAktiv->setObjectName("LabABAktiv");
-    LabABAktiv->setGeometry(8, kBottomRowTop, 64, 16);
+    // Below the number, where no layout puts a control: the row below the keypad is the
+    // sound card's and recording's.
+    LabABAktiv->setGeometry(8, 156, 200, 14);
     LabABAktiv->hide();  // shown while the answering machine is on
     LabDebugInfo = new TFitLabel(ClientArea);
     LabDebugInfo->setObjectName("LabDebugInfo");
@@ -261,6 +264,8 @@ void TfrmMain::buildPhoneMenu() {
     addAction(phone, "miEnd3Pty", cmdEnd3Pty);
     addAction(phone, "miECT", cmdECT);
     phone->addSeparator();
+    buildRecordingItems(phone);
+    buildSendFileControls(ClientArea, phone);
     buildAudioMenuItems(phone);
     phone->addSeparator();
     QAction* quit = addAction(phone, "miBeenden", 0);
@@ -314,6 +319,7 @@ void TfrmMain::buildViewMenu() {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, slot] { SelectLineSlot(slot, true); });
     }
+    buildAnsweringMachineItem(view);
 }
 
 void TfrmMain::buildSpeedDialMenu() {
@@ -353,6 +359,7 @@ void TfrmMain::buildHelpMenus() {
     help->setObjectName("miHilfe");
     buildOnlineMenu(help);
     wireHelp(help);
+    buildDocumentItems(help);
     QAction* about = addAction(help, "miAbout", 0);
     connect(about, &QAction::triggered, this, [this] {
         TfrmSplash box(daemon_.Product(), localize_.GetResModule(), false, this);

@@ -75,6 +75,8 @@ void TfrmMain::UpdateDisplay(std::uint32_t line) {
     for (int c : {cmdDial, cmdHangUp, cmdAccept, cmdReject, cmdPickUpFromAB}) {
         commandActions_[c]->setVisible(commandButtons_[c]->isVisibleTo(this));
     }
+    updateRecordingCommands(shown);
+    updateSendFileCommands(shown);
     refreshTexts(shown);
     UpdateMsnButton();
     UpdateSpeedDialKeys();
@@ -255,10 +257,12 @@ void TfrmMain::hideTimedMessage() {
     applyLogoRule();
     LabMessage->hide();
     if (ConnectionView == 1) {
-        for (QLabel* l :
-             {LabCalledId, PanelState, PanelDauer, PanelCharges, LabStatus, LabDuration}) {
+        for (QLabel* l : {LabCalledId, PanelDauer, PanelCharges, LabDuration}) {
             l->show();
         }
+        // A file's progress keeps the place of the state line.
+        LabStatus->setVisible(progressLine_ == 0);
+        PanelState->setVisible(progressLine_ == 0);
     }
 }
 

@@ -21,9 +21,16 @@ constexpr int kSeparatorGap = 4;
 constexpr const char* kDigitKeys[] = {"BtnKey0", "BtnKey1", "BtnKey2",    "BtnKey3",
                                       "BtnKey4", "BtnKey5", "BtnKey6",    "BtnKey7",
                                       "BtnKey8", "BtnKey9", "BtnKeyStar", "BtnKeyHash"};
-// The controls of the row below the keypad that the modes move up and down with the audio
-// row of the designed form.
-constexpr const char* kBottomRow[] = {"LabABAktiv", "LabDebugInfo"};
+// The controls of the row below the keypad that the modes move up and down: the sound
+// card's and the recording buttons (a pixel above the row's top), their volume bars (a
+// pixel below), and the labels.
+constexpr const char* kBottomRowButtons[] = {
+    "BtnWaveIsOn",     "BtnWaveIsOff",
+    "BtnMicIsOn",      "BtnMicIsOff",
+    "BtnTapeEnabled",  "BtnTapeDisabled",
+    "BtnTapeExplorer", "BtnProfessionalSpeechProcessorOptions"};
+constexpr const char* kBottomRowBars[] = {"TBWaveVol", "TBMicVol"};
+constexpr const char* kBottomRow[] = {"LabDebugInfo"};
 
 QWidget& control(QWidget& client, const char* name) {
     if (auto* widget = client.findChild<QWidget*>(name)) {
@@ -59,6 +66,12 @@ void digitKeys(QWidget& client, bool visible) {
 void bottomRow(QWidget& client, int top) {
     for (const char* name : kBottomRow) {
         setTop(control(client, name), top);
+    }
+    for (const char* name : kBottomRowButtons) {
+        setTop(control(client, name), top - 1);
+    }
+    for (const char* name : kBottomRowBars) {
+        setTop(control(client, name), top + 1);
     }
 }
 

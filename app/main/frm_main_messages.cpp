@@ -26,6 +26,21 @@ platform::LResult TfrmMain::handle(const platform::Message& message) {
         case WM_DAEMON_HANDSETDIGITS:
             HandsetKey(static_cast<std::uint64_t>(message.wParam));
             return 0;
+        case WM_DAEMON_FILESENT:
+            FileSendProgress(static_cast<std::uint32_t>(message.wParam),
+                             static_cast<int>(message.lParam));
+            return 0;
+        case WM_DAEMON_AUDIODEVICES:
+            AudioDevicesChanged(static_cast<std::int64_t>(message.wParam),
+                                static_cast<std::int64_t>(message.lParam));
+            return 0;
+        case WM_DAEMON_SCRIPTSTATE:
+            UpdateAnsweringMachineMenu();
+            return 0;
+        case WM_DAEMON_ONESHOTRESET:
+            ApplyRecordingSwitch();
+            UpdateDisplay(GetActiveLineEntry());
+            return 0;
         case WM_DAEMON_MWI:
             UpdateMwi(false);
             return 0;
@@ -83,6 +98,7 @@ void TfrmMain::LanguageChanged() {
     BtnMWI->setToolTip(mailboxMessages_ + newRecordings_ > 0 ? Text(44175) : QString());
     ShowSupplementaryServices();  // their hints in the new language
     UpdateDisplay(GetActiveLineEntry());
+    UpdateAnsweringMachineMenu();
     ApplyTerminalRestrictions();
 }
 

@@ -1,11 +1,17 @@
 // The help menu's items that open something outside the program: the trace file (only
-// while the trace is written) and the maker's web pages in the program's language.
+// while the trace is written), the bug report and the speech-quality information (documents
+// of the program folder, in the program's language where the language has its own), and
+// the maker's web pages in the program's language.
 #include <QAction>
+#include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <filesystem>
 
 #include "app/main/frm_main.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
+#include "daemon/shipped_sounds.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -21,6 +27,8 @@ constexpr OnlineItem kOnlineItems[] = {
     {"miOnlineProgInfos", OpenProgramInfoPage}, {"miOnlineNeuigkeiten", OpenNewsPage},
     {"miOnlineSupport", OpenSupportPage},
 };
+
+constexpr std::uint32_t MSG_DOCUMENT_MISSING = 44207;
 
 }  // namespace
 
@@ -44,6 +52,35 @@ void TfrmMain::buildOnlineMenu(QMenu* help) {
         connect(action, &QAction::triggered, this, [open = item.open] { open(); });
     }
     help->addSeparator();
+}
+
+void TfrmMain::buildDocumentItems(QMenu* help) {
+    auto* bugReport = new QAction(help);
+    bugReport->setObjectName("miBugreport");
+    // After the help's contents, ahead of the web pages.
+    QMenu* online = help->findChild<QMenu*>("miKorvaneOnline");
+    help->insertAction(online != nullptr ? online->menuAction() : nullptr, bugReport);
+    connect(bugReport, &QAction::triggered, this, [this] { openProgramDocument("bugreport.rtf"); });
+    QAction* speechQuality = addAction(help, "miSpeechQualityInformation", 0);
+    connect(speechQuality, &QAction::triggered, this,
+            [this] { openProgramDocument("sprachqualitaet.html"); });
+}
+
+void TfrmMain::openProgramDocument(const char* name) {
+    const std::string file =
+        LanguageVariantOf((std::filesystem::path(daemon_.ProgramDir) / name).string(),
+                          daemon_.ProgramDir, localize_.GetResModule());
+    const QString path = QFile::decodeName(QByteArray::fromStdString(file));
+    if (!QFile::exists(path)) {
+        RunModal([&] {
+            return QMessageBox::warning(
+                this, windowTitle(),
+                toQString(TComponentEx::ModuleResText(localize_.GetResModule(),
+                                                      MSG_DOCUMENT_MISSING, fromQString(path))));
+        });
+        return;
+    }
+    OpenDocument(path);
 }
 
 }  // namespace korvane

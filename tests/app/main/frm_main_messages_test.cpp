@@ -134,10 +134,16 @@ TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryWordedControl) {
     const std::set<QString> neutral{
         "Journal", "CD",      "Standard",       "Korvane",          "R", "C", "<>",
         "?",       "Support", "Korvane Online", "Eicon DIVA Server"};
+    // The buttons of the sound and recording row and the cancel of a file's send show a
+    // glyph only: their words are their hints.
+    const std::set<std::string> glyphOnly{"BtnWaveIsOn",     "BtnWaveIsOff",     "BtnMicIsOn",
+                                          "BtnMicIsOff",     "BtnTapeEnabled",   "BtnTapeDisabled",
+                                          "BtnTapeExplorer", "BtnCancelSendFile"};
     auto texts = [&] {
         std::map<std::string, QString> all;
         for (QPushButton* b : window->findChildren<QPushButton*>()) {
-            all["button " + b->objectName().toStdString()] = b->text();
+            const std::string name = b->objectName().toStdString();
+            all["button " + name] = glyphOnly.count(name) != 0 ? b->toolTip() : b->text();
         }
         for (QLabel* l : window->findChildren<QLabel*>()) {
             all["label " + l->objectName().toStdString()] = l->text();
@@ -156,9 +162,12 @@ TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryWordedControl) {
     // Every control with a caption of the block has one; the speed-dial keys and the
     // own-number items take theirs from the lists.
     for (const auto& [name, text] : german) {
+        // The speech processor's button takes the name of a device other than the sound
+        // card.
         const bool fromLists = name.find("BtnKw") != std::string::npos ||
                                name.find("miKW") != std::string::npos ||
-                               name.find("MSN") != std::string::npos || name == "button BtnMWI";
+                               name.find("MSN") != std::string::npos || name == "button BtnMWI" ||
+                               name == "button BtnProfessionalSpeechProcessorOptions";
         const bool named = name.back() != ' ';  // Qt's own unnamed helpers aside
         if (name.rfind("label", 0) != 0 && !fromLists && named) {
             EXPECT_FALSE(text.isEmpty()) << name << " has no caption";

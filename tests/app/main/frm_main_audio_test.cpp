@@ -1,0 +1,132 @@
+// The sound card's controls in the telephone window, on the virtual mixer: the mute buttons
+// switch the mixer's mute controls and swap when the mixer reports the change; the volume
+// bars move the mixer's volumes; another speech processor shows its own button instead.
+#include <QAction>
+
+#include "audio/device/advanced_mixer.h"
+#include "capi/external_audio_device.h"
+#include "controls/mixer_track_bar.h"
+#include "daemon/professional_options.h"
+#include "daemon/sound_handler.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/support/scoped_environment.h"
+
+namespace korvane::test {
+namespace {
+
+class AudioControlsTest : public MainWindowTest {
+  protected:
+    AudioControlsTest() {
+        environment.set("KORVANE_SOUND", "virtual");
+        environment.set("KORVANE_MIXER", "virtual");
+    }
+    TAdvancedWaveMixer& mixer() const { return daemon->SoundHandler()->Mixer(); }
+    bool shown(QWidget* control) const { return control->isVisibleTo(window); }
+
+    testing::ScopedEnvironment environment;
+};
+
+TEST_F(AudioControlsTest, TheMuteButtonsSwitchTheMixerAndSwapOnItsNotice) {
+    start();
+    ASSERT_NE(daemon->SoundHandler(), nullptr);
+    ASSERT_TRUE(pump([&] { return mixer().IsOpen() && window->TBWaveVol->isEnabled(); }));
+    struct Case {
+        const char* press;
+        const char* then;
+        int control;
+        bool muted;
+    };
+    const Case cases[] = {
+        {"BtnWaveIsOn", "BtnWaveIsOff", 3, true},
+        {"BtnWaveIsOff", "BtnWaveIsOn", 3, false},
+        {"BtnMicIsOn", "BtnMicIsOff", 7, true},
+        {"BtnMicIsOff", "BtnMicIsOn", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        ASSERT_TRUE(shown(button(c.press)));
+        click(c.press);
+        EXPECT_EQ(mixer().GetControlValue(c.control), c.muted);
+        ASSERT_TRUE(pump([&] { return shown(button(c.then)) && !shown(button(c.press)); }));
+    }
+    // Muted by someone else (the master switch): the window shows it too.
+    mixer().SetControlValue(1, true);
+    ASSERT_TRUE(pump([&] { return shown(window->BtnWaveIsOff); }));
+    click("BtnWaveIsOff");
+    EXPECT_FALSE(mixer().GetControlValue(1));
+    EXPECT_FALSE(mixer().GetControlValue(3));
+    ASSERT_TRUE(pump([&] { return shown(window->BtnWaveIsOn); }));
+}
+
+TEST_F(AudioControlsTest, TheVolumeBarsMoveTheMixersVolumes) {
+    start();
+    ASSERT_TRUE(pump([&] { return mixer().IsOpen() && window->TBWaveVol->isEnabled(); }));
+    struct Case {
+        TMixerTrackBarWidget* bar;
+        int volume;
+    };
+    const Case cases[] = {{window->TBWaveVol, CTRL_WAVEOUT_VOLUME},
+                          {window->TBMicVol, CTRL_MIC_VOLUME}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar->objectName().toStdString());
+        QTest::keyClick(c.bar, Qt::Key_Home);
+        const std::int32_t low = mixer().GetVolume(c.volume);
+        EXPECT_EQ(low, c.bar->minimum());
+        QTest::keyClick(c.bar, Qt::Key_PageUp);
+        EXPECT_GT(mixer().GetVolume(c.volume), low);
+        // Its hint tells the volume in percent.
+        EXPECT_TRUE(c.bar->toolTip().endsWith(" %")) << c.bar->toolTip().toStdString();
+        EXPECT_NE(c.bar->toolTip(), "0 %");
+        // The mixer moved by someone else moves the bar.
+        mixer().SetVolume(c.volume, c.bar->maximum());
+        ASSERT_TRUE(pump([&] { return c.bar->value() == c.bar->maximum(); }));
+    }
+}
+
+// With a DSP card or adapter the call's voice does not pass the sound card: its button
+// (named after the configured speech processor) stands instead of the card's controls, and
+// a device that records by itself leaves no recording to switch.
+TEST_F(AudioControlsTest, AnotherSpeechProcessorShowsItsOwnButton) {
+    start();
+    struct Case {
+        std::uint8_t kind;
+        std::uint8_t processor;
+        const char* caption;
+        bool tape;
+    };
+    const Case cases[] = {
+        {kDeviceEicon, 4, "Eicon DIVA ISDN+CT", true},
+        {kDeviceBillion, 5, "Billion BIPAC PCI Pro", false},
+        {kDeviceNone, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        daemon->Engine().DeviceKind = c.kind;
+        daemon->Options().SpeechProcessor = c.processor;
+        daemon->NotifyAudioDevices();
+        ASSERT_TRUE(pump([&] {
+            QPushButton* own = window->BtnProfessionalSpeechProcessorOptions;
+            return c.caption == nullptr ? !shown(own) : shown(own) && own->text() == c.caption;
+        }));
+        const bool soundCard = c.caption == nullptr;
+        if (!soundCard) {
+            EXPECT_EQ(window->BtnProfessionalSpeechProcessorOptions->text(), c.caption);
+        }
+        for (QWidget* control :
+             {static_cast<QWidget*>(window->TBWaveVol), static_cast<QWidget*>(window->TBMicVol),
+              static_cast<QWidget*>(window->BtnWaveIsOn),
+              static_cast<QWidget*>(window->BtnMicIsOn)}) {
+            EXPECT_EQ(shown(control), soundCard) << control->objectName().toStdString();
+        }
+        EXPECT_FALSE(shown(window->BtnWaveIsOff));
+        EXPECT_FALSE(shown(window->BtnMicIsOff));
+        EXPECT_EQ(window->findChild<QAction*>("miTape")->isVisible(), c.tape);
+        if (!c.tape) {
+            EXPECT_FALSE(shown(window->BtnTapeDisabled));
+            EXPECT_FALSE(shown(window->BtnTapeEnabled));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
