@@ -176,6 +176,7 @@ int TfrmKorvane::FormCreate() {
             main_ = std::make_unique<TfrmMain>(loop_, daemon_, localize_);
             main_->OnQuit = [this] { endProgram(); };
             main_->OnModalLoop = [this](bool running) { modalLoop(running); };
+            main_->OnMonitorActive = [this](bool on) { monitorActive_ = on; };
             main_->SetThemeManager(themeManager_.get());
             connectListsForm();
             progress_ = 121;

@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kServer = "https://www.korvane.example";
 constexpr const char* kMail = "info@korvane.example";
 bool onlineEnglish = false;  // the pages' language follows the program's language switch
+QString onlineServer;        // empty: kServer
 
 bool openPage(const char* pathFormat) {
     return ShellOpen(OnlinePageUrl(pathFormat));
@@ -20,8 +21,19 @@ void SetOnlineLanguage(bool english) {
     onlineEnglish = english;
 }
 
+void SetOnlineServer(const QString& server) {
+    onlineServer = server.trimmed();
+    while (onlineServer.endsWith('/')) {
+        onlineServer.chop(1);
+    }
+}
+
+QString OnlineServer() {
+    return onlineServer.isEmpty() ? QString(kServer) : onlineServer;
+}
+
 QString OnlinePageUrl(const char* pathFormat) {
-    return QString(kServer) + QString(pathFormat).replace("%s", onlineEnglish ? "en" : "de");
+    return OnlineServer() + QString(pathFormat).replace("%s", onlineEnglish ? "en" : "de");
 }
 
 QString HomepageUrl() {

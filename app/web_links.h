@@ -9,6 +9,10 @@
 namespace korvane {
 
 void SetOnlineLanguage(bool english);
+// The maker's web server of every address here (the setting "Online\Server"); empty gives
+// the built-in one.
+void SetOnlineServer(const QString& server);
+QString OnlineServer();
 // The address of a page path with "%s" standing for the language code ("de" or "en").
 QString OnlinePageUrl(const char* pathFormat);
 QString HomepageUrl();

@@ -92,6 +92,13 @@ TISDNDmnKV20Settings::~TISDNDmnKV20Settings() {
 
 void TISDNDmnKV20Settings::StartAudio() {
     TISDNDaemonEx::StartAudio();
+    ApplyRingSettings();
+    if (TKVSoundHandler* sound = SoundHandler()) {
+        sound->SetWaveParameters(WaveParameters);
+    }
+}
+
+void TISDNDmnKV20Settings::ApplyRingSettings() {
     TKVSoundHandler* sound = SoundHandler();
     if (sound == nullptr) {
         return;
@@ -103,7 +110,6 @@ void TISDNDmnKV20Settings::StartAudio() {
     sound->RingInPCSpkMelody = Ring.PcSpeakerMelody;
     sound->RingInPCSpkLoop = Ring.PcSpeakerLoop;
     sound->RingInPCSpkPause = static_cast<std::uint32_t>(std::max(Ring.PcSpeakerPause, 0));
-    sound->SetWaveParameters(WaveParameters);
 }
 
 std::string TISDNDmnKV20Settings::AbsoluteFolderSetting(TEZRegistry& store, const char* name) {

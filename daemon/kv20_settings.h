@@ -41,6 +41,8 @@ class TISDNDmnKV20Settings : public TISDNDaemonEx {
     void SaveSettings(TEZRegistry& store) override;
     // The sound handler takes the ring settings and the wave-buffer record.
     void StartAudio() override;
+    // The sound handler (while audio is started) takes Ring: the next incoming call rings so.
+    void ApplyRingSettings();
 
     // Writes the command line that starts this program for the provider (" -m -q" at the
     // end) as "TSPClientApp" in section "Korvane TAPI Interface" of "korvitsp.ini".

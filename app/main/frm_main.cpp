@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "controls/drop_target.h"
+#include "app/web_links.h"
 #include "controls/led.h"
 #include "controls/mixer_track_bar.h"
 #include "controls/qt_text.h"
@@ -58,6 +59,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize& 
     }
     SetDisplayMode(mode);
     SetConnectionView(ReadSettingIntInRange(store, "Windows\\ConnectionDisplay", 1, 2, 1));
+    SetOnlineServer(toQString(ReadSettingText(store, "Online\\Server", "")));
     listenToTables();
     UpdateAnsweringMachineMenu();
     connect(&TimerHookStateSave, &QTimer::timeout, this, [this] { TimerHookStateSaveTimer(); });

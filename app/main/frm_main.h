@@ -34,6 +34,7 @@
 //   frm_main_recording.cpp   recording calls: the record switch, tape buttons, folder
 //   frm_main_send_file.cpp   sending a wave file into the call, its progress and cancel
 //   frm_main_answering_machine.cpp  the answering machine's switch and its mark
+//   frm_main_options.cpp     the options dialog and the update check
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -345,6 +346,16 @@ class TfrmMain : public QMainWindow {
         return run();
     }
 
+    // --- the options dialog and the update check (frm_main_options.cpp) ---
+    // Opens the options (mode 0 every page, 1 the speech processor's page) after the master
+    // user's password where the lock asks for it; true when it closed with OK.
+    bool ShowOptions(int mode);
+    // True without a lock's password, else when the user typed it (letter case aside).
+    bool MasterUserConfirmed();
+    void CheckForUpdate();
+    // Switches the hidden form's sending of line states (the options' monitor switch).
+    std::function<void(bool)> OnMonitorActive;
+
     // Localized text of this window's block.
     QString Text(std::uint32_t id) const;
     platform::TargetHandle Handle() const { return target_.handle(); }
@@ -449,6 +460,7 @@ class TfrmMain : public QMainWindow {
     void zoomWindow(int percent);
     void buildListMenuItems(QMenu* view);
     std::function<void(ListsPage)> openLists_;
+    void buildOptionsItems(QMenu* language, QMenu* help);
     void buildAudioMenuItems(QMenu* phone);
     // The row below the keypad: mute buttons, volume bars, the speech processor's button,
     // the tape buttons and the recordings folder.

@@ -188,6 +188,10 @@ void TfrmMain::buildSideButtons(QWidget* client) {
         b->setEnabled(false);  // their windows are not built yet
         top += kSideStep;
     }
+    auto* preferences = findChild<QPushButton*>("BtnPreferences");
+    preferences->setProperty("OpensWindow", true);
+    preferences->setEnabled(true);
+    connect(preferences, &QPushButton::clicked, this, [this] { ShowOptions(0); });
     top = 160;
     for (int command :
          {cmdSuspend, cmdResume, cmdHold, cmdRetrieve, cmdBegin3Pty, cmdEnd3Pty, cmdECT}) {
@@ -360,6 +364,7 @@ void TfrmMain::buildHelpMenus() {
     buildOnlineMenu(help);
     wireHelp(help);
     buildDocumentItems(help);
+    buildOptionsItems(language, help);
     QAction* about = addAction(help, "miAbout", 0);
     connect(about, &QAction::triggered, this, [this] {
         TfrmSplash box(daemon_.Product(), localize_.GetResModule(), false, this);

@@ -1,7 +1,8 @@
 // Glyphs of the telephone window: a green tick for a function the ISDN device supports and
 // a red cross for one it does not ("BTN_YES2_DOUBLE", "BTN_NO2_DOUBLE"), each with a dark
-// outline, so that it reads on the light and the dark button schemes; and the dial icon of
-// the clipboard-number dialog, a handset ("BTN_DIAL1").
+// outline, so that it reads on the light and the dark button schemes; the same marks, alone,
+// are the pictures of success and failure ("BTN_YES1", "BTN_NO1"); and the dial icon of the
+// clipboard-number dialog, a handset ("BTN_DIAL1").
 #include "app/main/glyph_resources.h"
 
 #include <QPainter>
@@ -90,6 +91,9 @@ QIcon GlyphResource(std::string_view name) {
     }
     if (name == "BTN_DIAL1") {
         return QIcon(drawHandset());
+    }
+    if (name == "BTN_YES1" || name == "BTN_NO1") {  // success and failure pictures
+        return QIcon(drawMark(name == "BTN_YES1", true));
     }
     return {};
 }

@@ -548,6 +548,14 @@ std::string TISDNTelephony::Currency() const {
     const auto lock = Locked();
     return currency_;
 }
+void TISDNTelephony::SetCharge(TCurrency charge) {
+    const auto lock = Locked();
+    charge_ = charge;
+}
+void TISDNTelephony::SetCurrency(std::string currency) {
+    const auto lock = Locked();
+    currency_ = std::move(currency);
+}
 std::string TISDNTelephony::OwnMsn() const {
     const auto lock = Locked();
     return ownMsn_;
@@ -563,6 +571,14 @@ std::string TISDNTelephony::SuspendResumeCode() const {
 bool TISDNTelephony::TspUseDialingRules() const {
     const auto lock = Locked();
     return tspUseDialingRules_;
+}
+void TISDNTelephony::SetSuspendResumeCode(std::string code) {
+    const auto lock = Locked();
+    suspendResumeCode_ = std::move(code);
+}
+void TISDNTelephony::SetTspUseDialingRules(bool on) {
+    const auto lock = Locked();
+    tspUseDialingRules_ = on;
 }
 
 }  // namespace korvane

@@ -142,11 +142,15 @@ class TISDNTelephony : public TWinTelephony {
     bool SubscriberNumber() const;
     void SetSubscriberNumber(bool on);
     TCurrency Charge() const;
+    void SetCharge(TCurrency charge);
     std::string Currency() const;
+    void SetCurrency(std::string currency);
     std::string OwnMsn() const;
     void SetOwnMsn(std::string msn);
     std::string SuspendResumeCode() const;
+    void SetSuspendResumeCode(std::string code);
     bool TspUseDialingRules() const;
+    void SetTspUseDialingRules(bool on);
 
     // The current time and language, replaceable for tests.
     std::function<TDateTime()> Clock = NowDateTime;

@@ -1,0 +1,342 @@
+#include "app/options/frm_optionen.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/help_wiring.h"
+#include "app/options/page_advanced.h"
+#include "app/options/page_audio.h"
+#include "app/options/page_call_accept.h"
+#include "app/options/page_capi.h"
+#include "app/options/page_communication.h"
+#include "app/options/page_connections.h"
+#include "app/options/page_display.h"
+#include "app/options/page_files.h"
+#include "app/options/page_msn.h"
+#include "app/options/page_ring_in.h"
+#include "app/options/page_telefon.h"
+#include "controls/qt_text.h"
+#include "controls/theme_manager.h"
+#include "daemon/sound_handler.h"
+#include "foundation/ez_registry.h"
+#include "foundation/trace.h"
+
+namespace korvane {
+namespace {
+
+constexpr TCaption kCaptions[] = {
+    {"TfrmOptionen", 45000},   {"BtnHelp", 45001},   {"BtnSoundClose", 45002},
+    {"BtnSoundCommit", 45003}, {"BtnCancel", 45004}, {"BtnOK", 45005},
+};
+
+constexpr std::uint32_t MSG_RESTART = 45229;
+constexpr std::uint32_t MSG_VALUEOUTOFRANGE = 45249;
+constexpr std::uint32_t MSG_STOREFAILED = 45252;
+
+// The help context of each sheet (none: the dialog's first).
+struct SheetHelp {
+    const char* Sheet;
+    int Context;
+};
+constexpr SheetHelp kSheetHelp[] = {
+    {"TSTelefon", 20},     {"TSAudio", 21},     {"TSISDN", 23},
+    {"TSCallAccept", 24},  {"TSAllgemein", 25}, {"TSAb", 26},
+    {"TSConnections", 27}, {"TSCapi", 28},      {"TSCommunication", 22},
+};
+constexpr int kOptionsHelp = 20;
+
+}  // namespace
+
+TfrmOptionen::TfrmOptionen(TOptionsContext context, TThemeManager* themeManager, QWidget* owner)
+    : QDialog(owner),
+      context_(std::move(context)),
+      target_(
+          context_.Daemon.Loop(), [this](const platform::Message& m) { return handle(m); },
+          "TfrmOptionen") {
+    setObjectName("TfrmOptionen");
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    PageList = new QListWidget(this);
+    PageList->setObjectName("PageList");
+    PageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    body->addWidget(PageList);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName("PageControl");
+    PageControl->tabBar()->hide();  // the list beside it chooses the page
+    PageControl->setDocumentMode(true);
+    PageTelefon = new TSTelefon(context_, PageControl);
+    PageAudio = new TSAudio(context_, PageControl);
+    PageMsn = new TSISDN(context_, PageControl);
+    PageCallAccept = new TSCallAccept(context_, PageControl);
+    PageRingIn = new TSRingIn(context_, PageControl);
+    PageDisplay = new TSAllgemein(context_, PageControl);
+    PageFiles = new TSAb(context_, PageControl);
+    PageConnections = new TSConnections(context_, PageControl);
+    PageCapi = new TSCapi(context_, PageControl);
+    PageCommunication = new TSCommunication(context_, PageControl);
+    PageAdvanced = new TSErweitert(context_, PageControl);
+    for (TOptionsPage* page : pages()) {
+        PageControl->addTab(page, QString());
+    }
+    body->addWidget(PageControl, 1);
+    layout->addLayout(body, 1);
+
+    auto* buttons = new QHBoxLayout;
+    BtnHelp = new QPushButton(this);
+    BtnHelp->setObjectName("BtnHelp");
+    BtnHelp->setAutoDefault(false);
+    buttons->addWidget(BtnHelp);
+    buttons->addStretch();
+    BtnSoundCommit = new QPushButton(this);
+    BtnSoundCommit->setObjectName("BtnSoundCommit");
+    BtnSoundClose = new QPushButton(this);
+    BtnSoundClose->setObjectName("BtnSoundClose");
+    BtnOK = new QPushButton(this);
+    BtnOK->setObjectName("BtnOK");
+    BtnCancel = new QPushButton(this);
+    BtnCancel->setObjectName("BtnCancel");
+    for (QPushButton* b : {BtnSoundCommit, BtnSoundClose, BtnOK, BtnCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(PageList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            PageControl->setCurrentIndex(PageList->item(row)->data(Qt::UserRole).toInt());
+        }
+    });
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
+    connect(BtnSoundClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnSoundCommit, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(BtnOK, &QPushButton::clicked, this, [this] {
+        if (Apply()) {
+            accept();
+        }
+    });
+    // A speech processor other than the sound card switches hold and the set-up messages on.
+    PageAudio->OnExternalProcessor = [this] {
+        PageCommunication->CBCommAutoHoldInactiveConnection->setChecked(true);
+        PageCommunication->CBCommEarlyB3Connect->setChecked(true);
+    };
+    connect(PageCommunication->EditSuspendResumeCode, &QLineEdit::editingFinished, this,
+            [this] { PageCapi->EditChargesExit(); });
+
+    // Creation: captions (the language object answers at once), then the provider check.
+    target_.registerWithLanguage(context_.Localize);
+    PageConnections->CheckProvider();
+    PageCommunication->SECapiMaxLines->SetAllowedRange(1, 2);
+    if (themeManager != nullptr) {
+        themeManager->CollectForms(this);
+    }
+    resize(sizeHint().expandedTo(QSize(780, 560)));
+}
+
+TfrmOptionen::~TfrmOptionen() {
+    // A preview of the device volumes that was not applied is undone on the device.
+    if (PageAudio->DeviceVolumesDirty) {
+        if (TKVSoundHandler* sound = context_.Daemon.SoundHandler()) {
+            sound->ApplyDeviceVolumes();
+        }
+    }
+    PageCallAccept->PackTables();
+}
+
+std::vector<TOptionsPage*> TfrmOptionen::pages() const {
+    return {PageTelefon, PageAudio,       PageMsn,  PageCallAccept,    PageRingIn,  PageDisplay,
+            PageFiles,   PageConnections, PageCapi, PageCommunication, PageAdvanced};
+}
+
+QWidget* TfrmOptionen::Page(const char* name) const {
+    for (TOptionsPage* page : pages()) {
+        if (page->objectName() == name) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+void TfrmOptionen::ShowPage(QWidget* page) {
+    const int index = PageControl->indexOf(page);
+    for (int row = 0; row < PageList->count(); ++row) {
+        if (PageList->item(row)->data(Qt::UserRole).toInt() == index) {
+            PageList->setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+QWidget* TfrmOptionen::ActivePage() const {
+    return PageControl->currentWidget();
+}
+
+platform::LResult TfrmOptionen::handle(const platform::Message& message) {
+    if (message.Msg == WM_LANGUAGECHANGED) {
+        LanguageChanged();
+    }
+    return 0;
+}
+
+void TfrmOptionen::LanguageChanged() {
+    const TTextOf text = [this](std::uint32_t id) { return context_.Text(id); };
+    ApplyCaptions(*this, kCaptions, text);
+    for (TOptionsPage* page : pages()) {
+        page->Captions(text);
+    }
+    RebuildPageList();
+}
+
+void TfrmOptionen::RebuildPageList() {
+    const QSignalBlocker quiet(PageList);
+    PageList->clear();
+    int currentRow = -1;
+    for (int index = 0; index < PageControl->count(); ++index) {
+        if (!PageControl->isTabVisible(index)) {
+            continue;
+        }
+        auto* item = new QListWidgetItem(PageControl->tabText(index), PageList);
+        item->setData(Qt::UserRole, index);
+        if (index == PageControl->currentIndex()) {
+            currentRow = PageList->count() - 1;
+        }
+    }
+    PageList->setCurrentRow(currentRow);
+    int widest = 0;
+    for (int row = 0; row < PageList->count(); ++row) {
+        widest = std::max(widest,
+                          PageList->fontMetrics().horizontalAdvance(PageList->item(row)->text()));
+    }
+    PageList->setFixedWidth(widest + 32);
+}
+
+void TfrmOptionen::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmOptionen::FormShow() {
+    shown_ = false;
+    PageAudio->Shown = false;
+    context_.Store().SetSubKey("");
+    PageTelefon->Load();
+    PageAudio->Load();
+    PageCommunication->Load();
+    PageMsn->Load();
+    PageCallAccept->Load();
+    PageDisplay->Load();
+    PageFiles->Load();
+    PageRingIn->Load();
+    PageConnections->Load();
+    PageCapi->Load();
+    PageAdvanced->Load();
+    if (DialogMode == dmOptions) {
+        for (int index = 0; index < PageControl->count(); ++index) {
+            PageControl->setTabVisible(index, true);
+        }
+        PageControl->setCurrentWidget(PageTelefon);
+    } else if (DialogMode == dmSoundProcessor) {
+        for (int index = 0; index < PageControl->count(); ++index) {
+            PageControl->setTabVisible(index, PageControl->widget(index) == PageAudio);
+        }
+        PageControl->setCurrentWidget(PageAudio);
+    }
+    // The network sheet stays hidden; the provider's sheet is shown first.
+    PageConnections->PageControlExtCon->setTabVisible(1, false);
+    PageConnections->PageControlExtCon->setCurrentIndex(0);
+    BtnOK->setVisible(DialogMode == dmOptions);
+    BtnCancel->setVisible(DialogMode == dmOptions);
+    BtnSoundCommit->setVisible(DialogMode == dmSoundProcessor);
+    BtnSoundClose->setVisible(DialogMode == dmSoundProcessor);
+    BtnOK->setDefault(DialogMode == dmOptions);
+    BtnSoundCommit->setDefault(DialogMode == dmSoundProcessor);
+    RebuildPageList();
+    shown_ = true;
+    PageAudio->Shown = true;
+}
+
+bool TfrmOptionen::ValuesInRange() {
+    for (TOptionsPage* page : pages()) {
+        if (!PageControl->isTabVisible(PageControl->indexOf(page))) {
+            continue;
+        }
+        for (TRangeSpinEdit* spin : page->SpinEdits()) {
+            if (spin->ValueInRange()) {
+                continue;
+            }
+            ShowPage(page);
+            spin->setFocus();
+            spin->selectAll();
+            const std::string text = TComponentEx::ModuleResText(
+                context_.Localize.GetResModule(), MSG_VALUEOUTOFRANGE,
+                fromQString(spin->CaptionText()), std::to_string(spin->MinValue()),
+                std::to_string(spin->MaxValue()));
+            QMessageBox::warning(this, windowTitle(), toQString(text), QMessageBox::Ok);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfrmOptionen::Apply() {
+    if (!ValuesInRange()) {
+        return false;
+    }
+    DebugWrite("Opt:Apply");
+    TApplyState state;
+    PageAudio->Apply(state);
+    PageMsn->Apply();
+    PageCapi->Apply(state);
+    PageCommunication->Apply(state);
+    PageCallAccept->Apply();
+    PageTelefon->Apply();
+    PageCommunication->ApplySuspendCode();
+    PageCapi->ApplyCharges();
+    context_.Store().SetSubKey("");
+    PageDisplay->Apply(state);
+    PageConnections->ApplyMonitor();
+    PageFiles->ApplyFolders();
+    PageRingIn->Apply();
+    PageRingIn->ApplyForeground();
+    PageConnections->Apply(state);
+    PageMsn->ApplyVanity();
+    PageFiles->ApplyRecording();
+    PageAdvanced->Apply(state);
+    try {
+        context_.Daemon.StoreSettings();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(
+            this, windowTitle(),
+            toQString(TComponentEx::ModuleResText(context_.Localize.GetResModule(), MSG_STOREFAILED,
+                                                  error.what())));
+        return false;
+    }
+    if (state.Restart) {
+        QMessageBox::information(this, windowTitle(), context_.Text(MSG_RESTART), QMessageBox::Ok);
+    }
+    if (state.DeviceVolumesChanged || PageAudio->DeviceVolumesDirty) {
+        if (TKVSoundHandler* sound = context_.Daemon.SoundHandler()) {
+            sound->ApplyDeviceVolumes();
+        }
+        PageAudio->DeviceVolumesDirty = false;
+    }
+    return true;
+}
+
+void TfrmOptionen::BtnHelpClick() {
+    int context = kOptionsHelp;
+    for (const SheetHelp& help : kSheetHelp) {
+        if (ActivePage() != nullptr && ActivePage()->objectName() == help.Sheet) {
+            context = help.Context;
+        }
+    }
+    ShowHelpContext(context);
+}
+
+}  // namespace korvane

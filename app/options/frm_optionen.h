@@ -1,0 +1,97 @@
+// TfrmOptionen: the program's options dialog ("Eigenschaften von Korvane"). It edits the
+// daemon's settings in place: every page loads its values when the dialog is shown, and "OK"
+// or "Übernehmen" applies them, page by page in a fixed order, and stores every setting at
+// once. A value typed outside its range is refused with a message that names the range, and
+// then nothing is applied. "Abbrechen" and "Schließen" store nothing.
+//
+// Mode 0 shows every page with "OK" and "Abbrechen"; mode 1 only the speech processor's page
+// with "Übernehmen" and "Schließen".
+//
+// One subject a file: the frame here, each page in page_*.cpp.
+#pragma once
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <array>
+
+#include "app/options/options_page.h"
+#include "controls/window_target.h"
+
+namespace korvane {
+
+class TSTelefon;
+class TSAudio;
+class TSISDN;
+class TSCallAccept;
+class TSRingIn;
+class TSAllgemein;
+class TSAb;
+class TSConnections;
+class TSCapi;
+class TSCommunication;
+class TSErweitert;
+class TThemeManager;
+
+class TfrmOptionen : public QDialog {
+  public:
+    enum TDialogMode : std::uint8_t { dmOptions = 0, dmSoundProcessor = 1 };
+
+    // `context` names the daemon and the telephone window the dialog edits.
+    TfrmOptionen(TOptionsContext context, TThemeManager* themeManager = nullptr,
+                 QWidget* owner = nullptr);
+    ~TfrmOptionen() override;
+
+    // Set by the caller before showing.
+    std::uint8_t DialogMode = dmOptions;
+
+    // Applies every page and stores the settings; false, with nothing applied, when a value
+    // is out of its range.
+    bool Apply();
+    bool Shown() const { return shown_; }
+    // The page of a sheet name ("TSCapi", ...), and the page shown.
+    QWidget* Page(const char* name) const;
+    void ShowPage(QWidget* page);
+    QWidget* ActivePage() const;
+
+    QListWidget* PageList = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QPushButton* BtnHelp = nullptr;
+    QPushButton* BtnSoundClose = nullptr;
+    QPushButton* BtnSoundCommit = nullptr;
+    QPushButton* BtnCancel = nullptr;
+    QPushButton* BtnOK = nullptr;
+
+    TSTelefon* PageTelefon = nullptr;
+    TSAudio* PageAudio = nullptr;
+    TSISDN* PageMsn = nullptr;
+    TSCallAccept* PageCallAccept = nullptr;
+    TSRingIn* PageRingIn = nullptr;
+    TSAllgemein* PageDisplay = nullptr;
+    TSAb* PageFiles = nullptr;
+    TSConnections* PageConnections = nullptr;
+    TSCapi* PageCapi = nullptr;
+    TSCommunication* PageCommunication = nullptr;
+    TSErweitert* PageAdvanced = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    platform::LResult handle(const platform::Message& message);
+    void FormShow();
+    void LanguageChanged();
+    // The list on the left shows the sheets whose tabs are visible.
+    void RebuildPageList();
+    // The first spin edit of a shown page whose value is out of range, told to the user.
+    bool ValuesInRange();
+    void BtnHelpClick();
+    std::vector<TOptionsPage*> pages() const;
+
+    TOptionsContext context_;
+    bool shown_ = false;
+    WindowTarget target_;
+};
+
+}  // namespace korvane
