@@ -201,9 +201,16 @@ void TSCapi::RBLeadingZeroClick() {
 }
 
 void TSCapi::EditChargesExit() {
+    // Only a move to another control counts: the focus that a message box takes (this one's
+    // too) leaves no field.
+    if (reporting_ || !window()->isActiveWindow()) {
+        return;
+    }
     if (!ParseCharge(EditCharges->text())) {
+        reporting_ = true;
         QMessageBox::critical(this, window()->windowTitle(), ctx_.Text(MSG_INVALIDCHARGE),
                               QMessageBox::Ok);
+        reporting_ = false;
     }
 }
 

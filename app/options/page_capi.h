@@ -49,6 +49,7 @@ class TSCapi : public TOptionsPage {
 
   private:
     QString loadedCharge_;  // the charge as shown by the last load
+    bool reporting_ = false;
 };
 
 }  // namespace korvane

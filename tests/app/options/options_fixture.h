@@ -29,7 +29,12 @@ class ModalAnswer {
           }) {
         arm();
     }
-    explicit ModalAnswer(std::function<void(QWidget*)> act) : act_(std::move(act)) { arm(); }
+    // `wanted`: which modal window to answer (any when not given).
+    explicit ModalAnswer(std::function<void(QWidget*)> act,
+                         std::function<bool(QWidget*)> wanted = {})
+        : act_(std::move(act)), wanted_(std::move(wanted)) {
+        arm();
+    }
     ~ModalAnswer() { timer_.stop(); }
 
     bool Seen() const { return seen_; }
@@ -40,7 +45,7 @@ class ModalAnswer {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || modal == ignored_) {
+            if (modal == nullptr || modal == ignored_ || (wanted_ && !wanted_(modal))) {
                 return;
             }
             timer_.stop();
@@ -55,11 +60,23 @@ class ModalAnswer {
     }
 
     std::function<void(QWidget*)> act_;
+    std::function<bool(QWidget*)> wanted_;
     QTimer timer_;
     QWidget* ignored_ = nullptr;
     bool seen_ = false;
     QString text_;
 };
+
+// Types text key by key; a letter outside ASCII comes as the key event of that character.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
 
 class OptionsTest : public MainWindowTest {
   protected:
@@ -71,6 +88,8 @@ class OptionsTest : public MainWindowTest {
         dialog = std::make_unique<TfrmOptionen>(context, hidden->ThemeManager(), window);
         dialog->DialogMode = mode;
         dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return *dialog;
     }
     template <class T = QWidget>
@@ -93,6 +112,13 @@ class OptionsTest : public MainWindowTest {
             }
         }
         FAIL() << sheet << " has no row in the page list";
+    }
+    // Clicks a check box or radio button on its mark, as a user does (the middle of a wide box
+    // is no part of it).
+    void clickBox(const char* name) {
+        auto* box = control<QAbstractButton>(name);
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
     }
     // Clicks OK; a message box that the apply asks is answered with OK.
     bool clickOk() {
