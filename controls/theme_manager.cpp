@@ -752,13 +752,18 @@ bool TThemeManager::ControlProcedure(QWidget* control, TThemedControlClass cls, 
             }
             return false;
         case ccPanel: {
+            // Only a paint is the panel's: other events (hiding, children leaving) also come
+            // while a panel is being destroyed, when it is no frame any more.
+            if (type != QEvent::Paint) {
+                return false;
+            }
             auto* panel = static_cast<QFrame*>(control);
             const QWidget* parent = panel->parentWidget();
             const bool parentColoured =
                 !panel->autoFillBackground() ||
                 (parent != nullptr && panel->palette().color(panel->backgroundRole()) ==
                                           parent->palette().color(parent->backgroundRole()));
-            if (type != QEvent::Paint || !parentColoured) {
+            if (!parentColoured) {
                 return false;
             }
             QPainter painter(panel);

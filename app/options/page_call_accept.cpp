@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 
-#include "app/options/inplace_editor.h"
 #include "controls/qt_text.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/number_records.h"
@@ -71,8 +70,10 @@ TJDBListView* TSCallAccept::numberList(QWidget* parent, const char* name, const 
         item.Caption = toQString(static_cast<const TJNumberData&>(record).Number());
     };
     // Rows are edited in place.
-    editors_.push_back(new TInPlaceCaptionEditor(
-        *list, [this, list](int item, QString& text) { JLVEdited(*list, item, text); }));
+    list->SetReadOnly(false);
+    list->OnEdited = [this, list](TCustomEnhListView&, int item, QString& text) {
+        JLVEdited(*list, item, text);
+    };
     // The lists show neither add, edit nor delete in their popup menus.
     for (bool& shown : list->Popup().Show) {
         shown = false;
@@ -135,12 +136,8 @@ void TSCallAccept::NewNumber(TJDBListView* list) {
     list->setFocus();
     const std::vector<int> selected = list->SelectedItems();
     if (!selected.empty()) {
-        CaptionEditor(list)->EditCaption(selected.front());
+        list->EditCaption(selected.front());
     }
-}
-
-TInPlaceCaptionEditor* TSCallAccept::CaptionEditor(TJDBListView* list) {
-    return editors_.at(list == JLVAcceptMsn ? 0 : 1);
 }
 
 void TSCallAccept::DeleteNumbers(TJDBListView* list) {

@@ -8,8 +8,6 @@
 
 namespace korvane {
 
-class TInPlaceCaptionEditor;
-
 class TSCallAccept : public TOptionsPage {
   public:
     TSCallAccept(TOptionsContext& context, QWidget* parent);
@@ -24,8 +22,6 @@ class TSCallAccept : public TOptionsPage {
     void DeleteNumbers(TJDBListView* list);
     // Purges the records deleted meanwhile (at the dialog's end).
     void PackTables();
-    // The in-place editor of a list's rows.
-    TInPlaceCaptionEditor* CaptionEditor(TJDBListView* list);
 
     QRadioButton* RBAcceptAll = nullptr;
     QRadioButton* RBAcceptNone = nullptr;
@@ -46,8 +42,6 @@ class TSCallAccept : public TOptionsPage {
     TJDBListView* numberList(QWidget* parent, const char* name, const char* table);
     // A caption edit ended: the text, without blanks around it, becomes the number.
     void JLVEdited(TJDBListView& list, int item, QString& text);
-
-    std::vector<TInPlaceCaptionEditor*> editors_;  // owned by their lists: accept, reject
 };
 
 }  // namespace korvane

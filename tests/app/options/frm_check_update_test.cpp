@@ -142,6 +142,7 @@ TEST_F(CheckUpdateTest, ANewerVersionOnTheServerIsOfferedForDownload) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
     SetOnlineServer(server.Url(""));
+    SetOnlineLanguage(false);  // German, whatever a test before left
     QTest::mouseClick(window->BtnDownload, Qt::LeftButton);
     std::string opened;
     pump([&] {

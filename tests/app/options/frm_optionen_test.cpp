@@ -23,6 +23,7 @@
 #include "daemon/settings_values.h"
 #include "daemon/sound_handler.h"
 #include "foundation/records/msn_records.h"
+#include "foundation/records/number_records.h"
 #include "platform/ini/ini_file.h"
 #include "tests/app/options/options_fixture.h"
 
@@ -492,6 +493,42 @@ TEST_F(OptionsTest, EmptyingTheRecentCallsHoldsEvenWhenTheDialogIsCancelled) {
     EXPECT_EQ(window->NumberBox()->count(), 0);
     EXPECT_EQ(daemon->Telephony().RecentCalls().RecordCount(), 0u);
     EXPECT_FALSE(daemon->SettingsStore().ValueExists("Numbers", "DbRecentCalls"));
+}
+
+TEST_F(OptionsTest, TheAcceptAndRejectListsAreEditedInPlace) {
+    start();
+    open();
+    showPage("TSCallAccept");
+    EXPECT_FALSE(control("BtnDbMsnNeu")->isEnabled());  // only for the listed numbers
+    EXPECT_FALSE(control("JLVAcceptMsn")->isEnabled());
+    clickBox("RBAcceptListed");
+    ASSERT_TRUE(control("BtnDbMsnNeu")->isEnabled());
+    struct Case {
+        const char* button;
+        const char* list;
+        const char* typed;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"BtnDbMsnNeu", "JLVAcceptMsn", " 5551 ", "5551"},
+                          Case{"BtnTlnNeu", "JLVRejectNumber", "0301234", "0301234"}}) {
+        QTest::mouseClick(control<QPushButton>(c.button), Qt::LeftButton);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << c.button;
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the list takes an edit's end with the next turn
+        auto* list = control<TJDBListView>(c.list);
+        ASSERT_EQ(list->ItemCount(), 1) << c.list;
+        EXPECT_EQ(list->Model().Item(0).Caption, c.stored) << c.list;
+        const auto* number =
+            dynamic_cast<const TJNumberData*>(list->Table()->FindById(list->ItemRecordId(0)));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->Number(), c.stored) << c.list;
+    }
+    ASSERT_TRUE(clickOk());
+    EXPECT_EQ(daemon->Telephony().AcceptMode(), kAcceptListedMsns);
+    EXPECT_TRUE(daemon->SettingsStore().ValueExists("Numbers", "DbAccept"));
+    EXPECT_TRUE(daemon->SettingsStore().ValueExists("Numbers", "DbReject"));
 }
 
 TEST_F(OptionsTest, ChangingOnlyTheRingSignalNeedsNoRestart) {

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     TLocalize localize;
     auto daemon = std::make_unique<TISDNDmnKV20>(
         nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
-    TfrmKorvane hidden(loop, *daemon, localize, TfrmKorvane::Options{"-Q", false});
+    TfrmKorvane hidden(loop, *daemon, localize, TfrmKorvane::Options{{"-Q"}, false});
     if (hidden.FormCreate() != kDaemonStarted) {
         std::puts("the telephone did not start");
         return 1;
