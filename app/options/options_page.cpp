@@ -50,6 +50,13 @@ QPushButton* NewButton(QWidget* parent, const char* name) {
     return button;
 }
 
+QPushButton* NewBrowseButton(QWidget* parent, const char* name) {
+    QPushButton* button = NewButton(parent, name);
+    button->setText(QStringLiteral("..."));
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    return button;
+}
+
 QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);

@@ -69,6 +69,8 @@ QLabel* NewLabel(QWidget* parent, const char* name);
 QCheckBox* NewCheckBox(QWidget* parent, const char* name);
 QRadioButton* NewRadio(QWidget* parent, const char* name);
 QPushButton* NewButton(QWidget* parent, const char* name);
+// The small "..." button beside an edit that opens a chooser.
+QPushButton* NewBrowseButton(QWidget* parent, const char* name);
 QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength = 0);
 QComboBox* NewCombo(QWidget* parent, const char* name);
 // A spin edit with the control that names it in messages (a label becomes its buddy).

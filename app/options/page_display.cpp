@@ -77,13 +77,6 @@ void paintSwatch(QFrame* shape, TColor colour) {
     shape->setPalette(palette);
 }
 
-QPushButton* dotsButton(QWidget* parent, const char* name) {
-    QPushButton* button = NewButton(parent, name);
-    button->setText("...");
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance("....") + 16);
-    return button;
-}
-
 QStringList commaItems(const QString& text) {
     QStringList items;
     for (const std::string& item : SplitCommaText(fromQString(text))) {
@@ -157,7 +150,7 @@ QWidget* TSAllgemein::buildSchemeSheet() {
     bkRows->addWidget(RBBkgndOneColor, 1, 0, 1, 3);
     LabBkgndColor = NewLabel(background, "LabBkgndColor");
     ShapeBkgndColor = swatch(background, "ShapeBkgndColor");
-    BtnBkgndColor = dotsButton(background, "BtnBkgndColor");
+    BtnBkgndColor = NewBrowseButton(background, "BtnBkgndColor");
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(ShapeBkgndColor);
     colourRow->addWidget(BtnBkgndColor);
@@ -168,7 +161,7 @@ QWidget* TSAllgemein::buildSchemeSheet() {
     bkRows->addWidget(RBBkGndCustomFile, 3, 0, 1, 3);
     LabBkgndFile = NewLabel(background, "LabBkgndFile");
     EditBkgndFile = NewEdit(background, "EditBkgndFile");
-    BtnBkgndFile = dotsButton(background, "BtnBkgndFile");
+    BtnBkgndFile = NewBrowseButton(background, "BtnBkgndFile");
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(EditBkgndFile, 1);
     fileRow->addWidget(BtnBkgndFile);
@@ -182,12 +175,12 @@ QWidget* TSAllgemein::buildSchemeSheet() {
     auto* textRows = new QGridLayout(text);
     textRows->addWidget(NewLabel(text, "LabTextFontCaption"), 0, 0);
     LabTextFont = NewLabel(text, "LabTextFont");
-    BtnTextFont = dotsButton(text, "BtnTextFont");
+    BtnTextFont = NewBrowseButton(text, "BtnTextFont");
     textRows->addWidget(LabTextFont, 1, 0);
     textRows->addWidget(BtnTextFont, 1, 1);
     textRows->addWidget(NewLabel(text, "LabTextColor"), 2, 0);
     ShapeTextColor = swatch(text, "ShapeTextColor");
-    BtnTextColor = dotsButton(text, "BtnTextColor");
+    BtnTextColor = NewBrowseButton(text, "BtnTextColor");
     textRows->addWidget(ShapeTextColor, 3, 0);
     textRows->addWidget(BtnTextColor, 3, 1);
     textRows->setRowStretch(4, 1);
@@ -432,6 +425,7 @@ void TSAllgemein::TakeControlsIntoEntry() {
     const std::uint8_t type = RBBkgndOneColor->isChecked()     ? kTypeOneColour
                               : RBBkGndCustomFile->isChecked() ? kTypeBitmap
                                                                : kTypeDefault;
+    // Taking the controls in is no change of the user's: the preset stays as it is.
     current_->SetScheme(type, current_->BkgColor(), current_->FontBold(), current_->FontName(),
                         fromQString(EditBkgndFile->text()), current_->TextColor());
 }
@@ -472,49 +466,49 @@ void TSAllgemein::manualChange() {
 }
 
 void TSAllgemein::RBBkgndClick(std::uint8_t type) {
-    if (current_ == nullptr) {
-        return;
+    if (current_ != nullptr && current_->BkgType() != type) {
+        changeEntry([&](SchemeFields& f) {
+            f.Type = type;
+            f.Bitmap = fromQString(EditBkgndFile->text());
+        });
+    } else {
+        ShowEntry();
     }
-    if (current_->BkgType() != type) {
-        current_->SetScheme(type, current_->BkgColor(), current_->FontBold(), current_->FontName(),
-                            fromQString(EditBkgndFile->text()), current_->TextColor());
-        manualChange();
-    }
-    ShowEntry();
 }
 
 void TSAllgemein::SetEntryColour(int which, const QColor& colour) {
-    if (current_ == nullptr) {
-        return;
-    }
-    const TColor chosen = fromQColor(colour);
-    if (which == 0) {
-        current_->SetScheme(current_->BkgType(), current_->BkgColor(), current_->FontBold(),
-                            current_->FontName(), current_->BkgBitmap(), chosen);
-    } else {
-        current_->SetScheme(kTypeOneColour, chosen, current_->FontBold(), current_->FontName(),
-                            current_->BkgBitmap(), current_->TextColor());
-    }
-    manualChange();
-    ShowEntry();
+    changeEntry([&](SchemeFields& f) {
+        if (which == 0) {
+            f.TextColour = fromQColor(colour);
+        } else {
+            f.Type = kTypeOneColour;  // a background colour makes the background one colour
+            f.Colour = fromQColor(colour);
+        }
+    });
 }
 
 void TSAllgemein::SetEntryBitmap(const QString& file) {
-    if (current_ == nullptr) {
-        return;
-    }
-    current_->SetScheme(kTypeBitmap, current_->BkgColor(), current_->FontBold(),
-                        current_->FontName(), fromQString(file), current_->TextColor());
-    manualChange();
-    ShowEntry();
+    changeEntry([&](SchemeFields& f) {
+        f.Type = kTypeBitmap;
+        f.Bitmap = fromQString(file);
+    });
 }
 
 void TSAllgemein::SetEntryFont(const QString& family, bool bold) {
+    changeEntry([&](SchemeFields& f) {
+        f.Font = fromQString(family);
+        f.Bold = bold;
+    });
+}
+
+void TSAllgemein::changeEntry(const std::function<void(SchemeFields&)>& change) {
     if (current_ == nullptr) {
         return;
     }
-    current_->SetScheme(current_->BkgType(), current_->BkgColor(), bold, fromQString(family),
-                        current_->BkgBitmap(), current_->TextColor());
+    SchemeFields f{current_->BkgType(),  current_->BkgColor(),  current_->FontBold(),
+                   current_->FontName(), current_->BkgBitmap(), current_->TextColor()};
+    change(f);
+    current_->SetScheme(f.Type, f.Colour, f.Bold, f.Font, f.Bitmap, f.TextColour);
     manualChange();
     ShowEntry();
 }

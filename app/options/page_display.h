@@ -88,7 +88,18 @@ class TSAllgemein : public TOptionsPage {
     QWidget* buildButtonSheet();
     QWidget* buildZoomSheet();
     void FillSchemeTexts(const TTextOf& textOf);
-    TCustomBkgndInfo* current() const { return current_; }
+    // The six values of an entry, as SetScheme takes them.
+    struct SchemeFields {
+        std::uint8_t Type;
+        TColor Colour;
+        bool Bold;
+        std::string Font;
+        std::string Bitmap;
+        TColor TextColour;
+    };
+    // A manual change of the current entry: the preset combo returns to its first entry
+    // and the entry is shown again.
+    void changeEntry(const std::function<void(SchemeFields&)>& change);
     void manualChange();
 
     TCustomBkgndInfoDisplay displayCopy_;

@@ -43,13 +43,6 @@ constexpr Convention kConventions[] = {{45245, 1}, {45247, 3}, {45244, 0}, {4524
 constexpr std::uint32_t MSG_WORKGROUPNAME = 45251;
 constexpr const char* kPhoneBookName = "adrbook.dat";
 
-QPushButton* browseButton(QWidget* parent, const char* name) {
-    QPushButton* button = NewButton(parent, name);
-    button->setText("...");
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance("....") + 16);
-    return button;
-}
-
 // Creates the folder with its parents; true when it exists afterwards.
 bool ensureFolder(const std::string& folder) {
     std::error_code error;
@@ -66,7 +59,7 @@ TSAb::TSAb(TOptionsContext& context, QWidget* parent) : TOptionsPage("TSAb", con
     QLabel* messageDir = NewNote(tape, "LabMessageDir");
     EditMessageDir = NewEdit(tape, "EditMessageDir");
     messageDir->setBuddy(EditMessageDir);
-    BtnSelectTapeDir = browseButton(tape, "BtnSelectTapeDir");
+    BtnSelectTapeDir = NewBrowseButton(tape, "BtnSelectTapeDir");
     tapeRows->addWidget(messageDir, 0, 0, 1, 3);
     tapeRows->addWidget(EditMessageDir, 1, 0, 1, 2);
     tapeRows->addWidget(BtnSelectTapeDir, 1, 2);
@@ -91,14 +84,14 @@ TSAb::TSAb(TOptionsContext& context, QWidget* parent) : TOptionsPage("TSAb", con
     QLabel* workgroup = NewNote(paths, "LabWorkgroupPhonebook");
     EditWorkgroupPhonebook = NewEdit(paths, "EditWorkgroupPhonebook");
     workgroup->setBuddy(EditWorkgroupPhonebook);
-    BtnSelectWorkgroupPhonebook = browseButton(paths, "BtnSelectWorkgroupPhonebook");
+    BtnSelectWorkgroupPhonebook = NewBrowseButton(paths, "BtnSelectWorkgroupPhonebook");
     pathRows->addWidget(workgroup, 0, 0, 1, 2);
     pathRows->addWidget(EditWorkgroupPhonebook, 1, 0);
     pathRows->addWidget(BtnSelectWorkgroupPhonebook, 1, 1);
     QLabel* database = NewNote(paths, "LabDatabaseDir");
     EditDatabaseDir = NewEdit(paths, "EditDatabaseDir");
     database->setBuddy(EditDatabaseDir);
-    BtnSelectDBDirDir = browseButton(paths, "BtnSelectDBDirDir");
+    BtnSelectDBDirDir = NewBrowseButton(paths, "BtnSelectDBDirDir");
     pathRows->addWidget(database, 2, 0, 1, 2);
     pathRows->addWidget(EditDatabaseDir, 3, 0);
     pathRows->addWidget(BtnSelectDBDirDir, 3, 1);

@@ -55,9 +55,7 @@ TSRingIn::TSRingIn(TOptionsContext& context, QWidget* parent)
     QLabel* file = NewLabel(wave, "LabSoundRingIn");
     EditSoundRingIn = NewEdit(wave, "EditSoundRingIn");
     file->setBuddy(EditSoundRingIn);
-    BtnWavSoundRing = NewButton(wave, "BtnWavSoundRing");
-    BtnWavSoundRing->setText("...");
-    BtnWavSoundRing->setFixedWidth(BtnWavSoundRing->fontMetrics().horizontalAdvance("....") + 16);
+    BtnWavSoundRing = NewBrowseButton(wave, "BtnWavSoundRing");
     waveRows->addWidget(file, 1, 0);
     waveRows->addWidget(EditSoundRingIn, 1, 1);
     waveRows->addWidget(BtnWavSoundRing, 1, 2);

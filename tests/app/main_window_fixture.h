@@ -82,6 +82,20 @@ cip = 16
 script = wait 100000
 )";
 
+// Runs Qt's events and the message loop's until `done` (false after `timeoutMs`).
+inline bool pumpQtAndLoop(platform::MessageLoop& loop, const std::function<bool()>& done,
+                          int timeoutMs = 8000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        QApplication::processEvents();
+        loop.waitAndProcess(10);
+    }
+    return true;
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     // `network`: the simulator's configuration, the one above unless a test needs another.
@@ -122,15 +136,7 @@ class MainWindowTest : public ::testing::Test {
         start(settings);
     }
     bool pump(const std::function<bool()>& done, int timeoutMs = 8000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QApplication::processEvents();
-            loop.waitAndProcess(10);
-        }
-        return true;
+        return pumpQtAndLoop(loop, done, timeoutMs);
     }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     std::uint8_t state() const {

@@ -18,6 +18,7 @@
 
 #include "app/web_links.h"
 #include "controls/message_bridge.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/controls/http_test_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
@@ -85,17 +86,7 @@ class CheckUpdateTest : public ::testing::Test {
         window->show();
         return window;
     }
-    bool pump(const std::function<bool()>& done, int timeoutMs = 15000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QApplication::processEvents();
-            loop.waitAndProcess(10);
-        }
-        return true;
-    }
+    bool pump(const std::function<bool()>& done) { return pumpQtAndLoop(loop, done, 15000); }
     // Runs the check to its end: the state it reached.
     int checkAgainst(PythonHttpServer& server, const std::string& installed) {
         window = open(server.Url("/online/de/history.txt"), installed);
