@@ -8,8 +8,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "controls/drop_target.h"
 #include "app/web_links.h"
+#include "controls/drop_target.h"
 #include "controls/led.h"
 #include "controls/mixer_track_bar.h"
 #include "controls/qt_text.h"
