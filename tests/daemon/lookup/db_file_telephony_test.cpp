@@ -89,6 +89,17 @@ TEST(AreaCodeList, TheShippedListNamesGermanAreas) {
     telephony.SetAreaCodeFile(KORVANE_TEST_DATA "/../data/vorwahlen.txt");
     EXPECT_EQ(telephony.DescribeNumber("+49 (89) 123456", 0), "089-123456 (M\xFCnchen)");
     EXPECT_EQ(telephony.DescribeNumber("+49 (30) 1234567", 0), "030-1234567 (Berlin)");
+    // Small places, and a place whose code lies within a city's (Haan within Solingen).
+    const std::pair<const char*, const char*> cases[] = {
+        {"+49 (33203) 12345", "033203-12345 (Kleinmachnow)"},
+        {"033203 12345", "033203-12345 (Kleinmachnow)"},
+        {"02129 12345", "02129-12345 (Haan Rheinland)"},
+        {"0212 123456", "0212-123456 (Solingen)"},
+        {"038853 1234", "038853-1234 (Dr\xF6nnewitz bei Hagenow)"},
+    };
+    for (const auto& [number, want] : cases) {
+        EXPECT_EQ(telephony.DescribeNumber(number, 0), want) << number;
+    }
 }
 
 }  // namespace

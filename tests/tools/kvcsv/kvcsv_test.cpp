@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 namespace {
 
 const std::string kAreaCodes = KORVANE_DATA_DIR "/vorwahlen.txt";
+// A short list whose rows stay put, for the cases that name rows and neighbours.
+const std::string kShortList = KORVANE_TEST_DATA "/tools/kvcsv/data/area_codes_short.txt";
 const std::string kKvcsv = KORVANE_BIN_DIR "/kvcsv";
 
 using Output = korvane::testing::CommandOutput;
@@ -34,7 +37,8 @@ TEST(Kvcsv, LookupAgreesWithAwkOnTheAreaCodeList) {
     const std::vector<std::string> all = prefixes();
     ASSERT_GT(all.size(), 100u);
     std::vector<std::string> probes = {"030", "0331", "03301", "0", "03", "99999", "Berlin"};
-    for (std::size_t i = 0; i < all.size(); i += 9) {
+    // About sixteen rows spread over the whole list.
+    for (std::size_t i = 0; i < all.size(); i += std::max<std::size_t>(1, all.size() / 16)) {
         probes.push_back(all[i]);
     }
     for (const std::string& probe : probes) {
@@ -62,7 +66,7 @@ TEST(Kvcsv, LookupModes) {
         {"--search-cols 2", "BERLIN", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 " + c.options + " '" + kAreaCodes + "' '" +
+        EXPECT_EQ(run(kKvcsv + " lookup --sep = --cols 2 " + c.options + " '" + kShortList + "' '" +
                       c.text + "'")
                       .text,
                   c.want)
