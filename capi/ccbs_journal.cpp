@@ -36,6 +36,11 @@ void TCCBSCCNRJournal::remove(TCCBSCCNRRecord& record) {
 }
 
 void TCCBSCCNRJournal::SetState(TCCBSCCNRRecord& record, std::uint8_t state) {
+    // The network's answer may come before the request's confirmation: the record goes from
+    // an offer to active at once.
+    if ((state == ccsRequested || state == ccsActive) && record.Requested == 0) {
+        record.Requested = NowDateTime();
+    }
     record.State = state;
     switch (state) {
         case ccsRequestDeactivated:

@@ -63,6 +63,9 @@ struct TCCBSCCNRRecord {
     TCapiPartyNumber CalledNumber;
     TCapiSubaddress CalledSubaddress;
     TDateTime Created = 0;
+    // When the callback was asked for (the record went to ccsRequested, or to ccsActive when
+    // the network's answer came first); 0 before.
+    TDateTime Requested = 0;
 
     // The line carrying the recall while one is put on a line, else 0.
     std::uint32_t RecallLine() const { return RecallState == cccallRemoteUserFree ? Line : 0; }

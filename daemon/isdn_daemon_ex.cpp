@@ -107,6 +107,13 @@ void TISDNDaemonEx::CloseDatabase() {
     voiceBox_->Clear();
 }
 
+void TISDNDaemonEx::SaveCallPlanner() {
+    if (DatabaseOpen() && EnsureWritableFolder(DatabaseDir)) {
+        SaveTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner",
+                      "Fehler beim Speichern der Anruf-Planer-Datei.");
+    }
+}
+
 void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {
     profile.Active = 0xFF;
     profile.Name = "Standard";

@@ -47,6 +47,9 @@ class TISDNDaemonEx : public TISDNDaemon {
     TJCallDeflectionTable& CallDeflectionTable() const { return *callDeflection_; }
     TJVoiceBoxTable& VoiceBoxTable() const { return *voiceBox_; }
     TJCallPlannerTable& CallPlannerTable() const { return *callPlanner_; }
+    // Saves the planned calls at once (a user's change in a window); a failure is reported
+    // as the save at the stop reports it.
+    void SaveCallPlanner();
 
     // The recording switch and the answering machine at start (StartupTapeOn,
     // StartupVoiceboxOn).

@@ -4,22 +4,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <array>
-#include <cstdlib>
-#include <vector>
 
 #include "app/help_wiring.h"
 #include "app/lists/list_glyphs.h"
 #include "app/lists/phone_book_page.h"
+#include "app/window_bounds.h"
 #include "controls/qt_text.h"
 #include "controls/theme_manager.h"
 #include "foundation/ez_registry.h"
 #include "foundation/trace.h"
-#include "platform/base/bytes.h"
 
 namespace korvane {
 namespace {
@@ -27,14 +23,6 @@ namespace {
 constexpr QSize kDesignClient{761, 503};
 constexpr QSize kMinimumSize{580, 394};
 constexpr int kHelpLists = kHelpContents;
-constexpr const char* kBoundsValue = "Windows\\ListWndBounds";
-
-// The window's place as stored: left, top, right, bottom, 32 bits each.
-std::vector<std::uint8_t> encodeBounds(const QRect& r) {
-    ByteWriter out;
-    out.i32(r.left()).i32(r.top()).i32(r.left() + r.width()).i32(r.top() + r.height());
-    return out.take();
-}
 
 }  // namespace
 
@@ -246,35 +234,11 @@ void TfrmLists::saveSettings() {
 }
 
 void TfrmLists::restoreBounds() {
-    TEZRegistry& store = daemon_.SettingsStore();
-    if (!store.ValueExists("Windows", "ListWndBounds") || store.GetValueSize(kBoundsValue) != 16) {
-        return;
-    }
-    std::array<std::uint8_t, 16> bytes{};
-    store.ReadBinary(kBoundsValue, bytes);
-    ByteReader in(std::span<const std::uint8_t>(bytes), "window place");
-    const std::int64_t left = in.i32(), top = in.i32(), right = in.i32(), bottom = in.i32();
-    constexpr std::int64_t kFar = 1 << 20;
-    if (right - left < kMinimumSize.width() || bottom - top < kMinimumSize.height() ||
-        right - left > kFar || bottom - top > kFar || std::abs(left) > kFar ||
-        std::abs(top) > kFar) {
-        return;  // not a place this window can have had
-    }
-    const QRect bounds(static_cast<int>(left), static_cast<int>(top),
-                       static_cast<int>(right - left), static_cast<int>(bottom - top));
-    resize(bounds.size());
-    // A place on a screen that has gone is not taken: the window would open out of sight.
-    if (QGuiApplication::screenAt(bounds.topLeft()) != nullptr) {
-        move(bounds.topLeft());
-    }
+    RestoreWindowBounds(*this, daemon_.SettingsStore(), "Windows", "ListWndBounds", kMinimumSize);
 }
 
 void TfrmLists::saveBounds() {
-    if (windowState() != Qt::WindowNoState) {
-        return;
-    }
-    const auto bytes = encodeBounds(QRect(pos(), size()));
-    daemon_.SettingsStore().WriteBinary(kBoundsValue, bytes);
+    SaveWindowBounds(*this, daemon_.SettingsStore(), "Windows", "ListWndBounds");
 }
 
 // --- closing and minimising ----------------------------------------------------------------

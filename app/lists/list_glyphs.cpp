@@ -236,6 +236,33 @@ void dot(QPainter& p, QPointF at, QColor color) {
     p.drawEllipse(at, 2.6, 2.6);
 }
 
+// A folder, opened by its tab.
+void folder(QPainter& p) {
+    p.setPen(pen(kInk, 0.9));
+    p.setBrush(QColor(0xE8, 0xB8, 0x40));
+    QPainterPath path;
+    path.moveTo(1.5, 13.5);
+    path.lineTo(1.5, 3.5);
+    path.lineTo(6, 3.5);
+    path.lineTo(7.5, 5);
+    path.lineTo(14.5, 5);
+    path.lineTo(14.5, 13.5);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.setBrush(kYellow);
+    p.drawRect(QRectF(1.5, 7, 13, 6.5));
+}
+
+// A clock face with its hands at ten past ten.
+void clock(QPainter& p, QColor face) {
+    p.setPen(pen(kInk, 0.9));
+    p.setBrush(face);
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.setPen(pen(kInk, 1.3));
+    p.drawLine(QPointF(8, 8), QPointF(8, 3.5));
+    p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+}
+
 const std::pair<std::string_view, Drawing> kGlyphs[] = {
     {"BTN_FILTER", [](QPainter& p) { magnifier(p); }},
     {"BTN_DIAL1", [](QPainter& p) { handset(p, kGreen); }},
@@ -260,6 +287,12 @@ const std::pair<std::string_view, Drawing> kGlyphs[] = {
          arrow(p, QPointF(1, 12), QPointF(9, 12), kGreen);
      }},
     {"BTN_TRASH_FULL", [](QPainter& p) { trash(p, true); }},
+    {"BTN_SAVEHTML",
+     [](QPainter& p) {
+         paper(p, QRectF(2.5, 1.5, 9, 12));
+         arrow(p, QPointF(12, 2), QPointF(12, 12), kBlue);
+     }},
+    {"FOLDER", [](QPainter& p) { folder(p); }},
     {"BTN_WORK", [](QPainter& p) { gear(p); }},
     {"BTN_YES1", [](QPainter& p) { tick(p, kGreen); }},
     {"BTN_NO1", [](QPainter& p) { cross(p, QRectF(3.5, 3.5, 9, 9), kRed); }},
@@ -321,6 +354,17 @@ std::unique_ptr<TImageList> MakeLogImages() {
     images->Add(draw([](QPainter& p) {
         arrow(p, QPointF(2, 13), QPointF(8, 5), kBlue);
         arrow(p, QPointF(8, 5), QPointF(14, 13), kBlue);
+    }));
+    return images;
+}
+
+std::unique_ptr<TImageList> MakeCallPlanImages() {
+    auto images = std::make_unique<TImageList>();
+    images->Add(draw([](QPainter& p) { tick(p, kGreen); }));
+    images->Add(draw([](QPainter& p) { clock(p, kPaper); }));
+    images->Add(draw([](QPainter& p) {
+        clock(p, QColor(0xF4, 0x9A, 0x90));
+        dot(p, QPointF(13, 3), kRed);
     }));
     return images;
 }

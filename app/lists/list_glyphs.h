@@ -1,7 +1,7 @@
-// The lists window's pictures, drawn in code by their resource names: the button glyphs
-// ("BTN_FILTER", "BTN_DIAL1", ...), the images of the pages' tabs and the row images of the
-// lists ("ILADR", "ILLOG", "ILLOGVOICEMAIL"). The image lists are made for their window,
-// which owns them.
+// The pictures of the lists window and the call planner, drawn in code by their resource
+// names: the button glyphs ("BTN_FILTER", "BTN_DIAL1", "BTN_SAVEHTML", "FOLDER", ...), the
+// images of the pages' tabs and the row images of the lists ("ILADR", "ILLOG",
+// "ILLOGVOICEMAIL", "ILCALLPLAN"). The image lists are made for their window, which owns them.
 #pragma once
 
 #include <QIcon>
@@ -25,5 +25,10 @@ std::unique_ptr<TImageList> MakeAdrImages();
 std::unique_ptr<TImageList> MakeLogImages();
 // "ILLOGVOICEMAIL": 0 a message heard, 1 a new message.
 std::unique_ptr<TImageList> MakeLogVoicemailImages();
+// "ILCALLPLAN": the planned calls by their due state.
+inline constexpr int kCallPlanImageDone = 0;
+inline constexpr int kCallPlanImageLater = 1;
+inline constexpr int kCallPlanImageDue = 2;
+std::unique_ptr<TImageList> MakeCallPlanImages();
 
 }  // namespace korvane

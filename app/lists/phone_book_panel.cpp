@@ -56,7 +56,21 @@ TJDbDFSListView* PhoneBookDragSource(const QMimeData* data, QObject* source) {
     if (data == nullptr || !data->hasFormat(kPhoneBookDragType)) {
         return nullptr;
     }
-    return dynamic_cast<TJDbDFSListView*>(source);
+    if (auto* list = dynamic_cast<TJDbDFSListView*>(source)) {
+        return list;
+    }
+    // Only a list of this process: another one's record ids mean nothing here.
+    const QList<QByteArray> names = data->data(kPhoneBookListType).split(' ');
+    if (names.size() != 2 || names[0].toLongLong() != QCoreApplication::applicationPid()) {
+        return nullptr;
+    }
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* list = dynamic_cast<TJDbDFSListView*>(widget);
+        if (list != nullptr && list->objectName().toUtf8() == names[1]) {
+            return list;
+        }
+    }
+    return nullptr;
 }
 
 QString PhoneBookCellText(const TJTelefonbuchData& entry, int column,
@@ -228,6 +242,8 @@ std::unique_ptr<QDrag> TPhoneBookPanel::MakeDrag() {
         ids += QByteArray::number(record->Id()) + ' ';
     }
     data->setData(kPhoneBookDragType, ids.trimmed());
+    data->setData(kPhoneBookListType, QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                                          List->objectName().toUtf8());
     drag->setMimeData(data);
     const bool multiple = selected.size() > 1;
     drag->setProperty("multiple", multiple);

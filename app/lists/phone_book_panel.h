@@ -29,8 +29,10 @@ class TfrmLists;
 class TJTelefonbuchData;
 
 // The drag of phone-book entries to the call planner: its data's type, and the list it came
-// from (the drag's source), or none for another drag.
+// from (the drag's source), or none for another drag. The data names its list too (the
+// process and the list's name), for a platform that does not tell a drop its source.
 inline constexpr const char* kPhoneBookDragType = "application/x-korvane-phone-book-entries";
+inline constexpr const char* kPhoneBookListType = "application/x-korvane-phone-book-list";
 TJDbDFSListView* PhoneBookDragSource(const QMimeData* data, QObject* source);
 
 // The text of a cell of a phone-book list: 0 the name, 1 the number as described by the

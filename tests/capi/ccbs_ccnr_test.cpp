@@ -56,6 +56,28 @@ TEST(CCBSCCNRJournal, EndingStatesRemoveTheRecordAndEndItsRecall) {
     EXPECT_EQ(changes.back(), 0);
 }
 
+// The time of the request is kept for the planner's list ("requested since"); an answer that
+// repeats the state keeps the first time.
+TEST(CCBSCCNRJournal, TheRequestIsStampedWhenItIsMade) {
+    TCCBSCCNRJournal journal(nullptr);
+    TCCBSCCNRRecord& record = journal.AddRecord();
+    journal.SetState(record, ccsRequestPossible);
+    EXPECT_EQ(record.Requested, 0.0);
+    const TDateTime before = NowDateTime();
+    journal.SetState(record, ccsRequested);
+    const TDateTime stamped = record.Requested;
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, NowDateTime());
+    journal.SetState(record, ccsRequested);
+    journal.SetState(record, ccsActive);
+    EXPECT_EQ(record.Requested, stamped);
+    // An answer that comes before the confirmation: from the offer to active at once.
+    TCCBSCCNRRecord& quick = journal.AddRecord();
+    journal.SetState(quick, ccsRequestPossible);
+    journal.SetState(quick, ccsActive);
+    EXPECT_GE(quick.Requested, stamped);
+}
+
 class TracingCCBS : public QuickAnswers<TCapiCCBSCCNR> {
   public:
     using QuickAnswers<TCapiCCBSCCNR>::QuickAnswers;
