@@ -96,12 +96,12 @@ TfrmKorvane::~TfrmKorvane() {
     daemon_.Stop();
     DebugWrite("KVMainD:SDok");
     try {
-        // The call planner is not built yet: no window to name.
-        SaveShownWindows(daemon_.SettingsStore(), lists_.get(), nullptr);
+        SaveShownWindows(daemon_.SettingsStore(), lists_.get(), planner_.get());
     } catch (const std::exception& error) {
         DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
     }
     lists_.reset();
+    planner_.reset();
     main_.reset();
     target_.unregister();
     help_.reset();  // the help quits and its hook goes
@@ -171,6 +171,7 @@ int TfrmKorvane::FormCreate() {
             DebugWrite("Main:SDok");
             progress_ = 110;
             createListsForm();
+            createCallPlanner();
             step();
             progress_ = 120;
             main_ = std::make_unique<TfrmMain>(loop_, daemon_, localize_);
@@ -179,6 +180,7 @@ int TfrmKorvane::FormCreate() {
             main_->OnMonitorActive = [this](bool on) { monitorActive_ = on; };
             main_->SetThemeManager(themeManager_.get());
             connectListsForm();
+            connectCallPlanner();
             progress_ = 121;
             step();
             progress_ = 122;
@@ -202,6 +204,9 @@ int TfrmKorvane::FormCreate() {
                 main_->show();
                 if (ReadSettingBool(daemon_.SettingsStore(), "Windows\\ListShow", false)) {
                     lists_->show();
+                }
+                if (ReadSettingBool(daemon_.SettingsStore(), "Windows\\CallPlanShow", false)) {
+                    planner_->show();
                 }
             }
             step();
@@ -317,6 +322,41 @@ void TfrmKorvane::connectListsForm() {
             item->setEnabled(lists_->PageAllowed(page));
         }
     });
+}
+
+void TfrmKorvane::createCallPlanner() {
+    planner_ =
+        std::make_unique<TfrmCallPlanner>(loop_, dynamic_cast<TISDNDaemonEx&>(daemon_), localize_);
+    planner_->OnModalLoop = [this](bool running) { modalLoop(running); };
+    planner_->SetThemeManager(themeManager_.get());
+}
+
+void TfrmKorvane::connectCallPlanner() {
+    planner_->SetListsPageOpener([this](ListsPage page) { lists_->ShowPage(page); });
+    planner_->OnPlanEntries = [this](TJDbDFSListView& source) { lists_->AddToCallPlanner(source); };
+    lists_->RunCallPlannerEditor = [this](TJTable& table, std::int32_t recordId) {
+        return planner_->RunEditor(table, recordId, true);
+    };
+    lists_->OnCallPlannerChanged = [this] { planner_->CallPlanChanged(); };
+    lists_->OnShowCallPlanner = [this] { showCallPlanner(); };
+    lists_->ApplyMenuRestrictions();
+    main_->SetCallPlannerOpener([this] { showCallPlanner(); });
+    QAction* item = popupMenu_->findChild<QAction*>("miTBCallPlanner");
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, this, [this] { showCallPlanner(); });
+    // The terminal restrictions take it away as they take the telephone window's item.
+    connect(popupMenu_.get(), &QMenu::aboutToShow, this, [this, item] {
+        const bool allowed = !lists_->Restricted(ListsRestriction::CallPlanner);
+        item->setVisible(allowed);
+        item->setEnabled(allowed);
+    });
+}
+
+// Restores the application and brings the call planner to the front.
+void TfrmKorvane::showCallPlanner() {
+    if (planner_) {
+        planner_->ForceForeground();
+    }
 }
 
 void TfrmKorvane::showTrayIcon(int index, const QString& tip) {

@@ -14,6 +14,7 @@
 #include "app/help_wiring.h"
 #include "app/lists/frm_lists.h"
 #include "app/main/frm_main.h"
+#include "app/planner/frm_call_planner.h"
 #include "controls/image_list.h"
 #include "controls/qt_translation.h"
 #include "controls/taskbar_icon.h"
@@ -48,6 +49,7 @@ class TfrmKorvane : public QObject {
 
     TfrmMain* MainForm() const { return main_.get(); }
     TfrmLists* ListsForm() const { return lists_.get(); }
+    TfrmCallPlanner* CallPlannerForm() const { return planner_.get(); }
     TTaskbarIcon* TaskbarIcon() const { return taskbarIcon_.get(); }
     QMenu* PopupMenuTaskbar() const { return popupMenu_.get(); }
     TThemeManager* ThemeManager() const { return themeManager_.get(); }
@@ -97,6 +99,11 @@ class TfrmKorvane : public QObject {
     // The lists window, made before the telephone window; the tray's items open its pages.
     void createListsForm();
     void connectListsForm();
+    // The call planner, made after the lists window; the telephone window's F4, the lists
+    // window's "Anruf-&Planer" and the tray's item bring it to the front.
+    void createCallPlanner();
+    void connectCallPlanner();
+    void showCallPlanner();
 
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
@@ -108,6 +115,7 @@ class TfrmKorvane : public QObject {
     std::unique_ptr<TTaskbarIcon> taskbarIcon_;
     std::unique_ptr<TfrmSplash> splash_;
     std::unique_ptr<TfrmLists> lists_;
+    std::unique_ptr<TfrmCallPlanner> planner_;
     std::unique_ptr<TfrmMain> main_;
     std::unique_ptr<TProgramHelp> help_;
     TLineStatusRecord record_{};

@@ -35,6 +35,7 @@
 //   frm_main_send_file.cpp   sending a wave file into the call, its progress and cancel
 //   frm_main_answering_machine.cpp  the answering machine's switch and its mark
 //   frm_main_options.cpp     the options dialog and the update check
+//   frm_main_planner.cpp     the view menu's item that opens the call planner (F4)
 //   frm_main_layout.h        the layouts per display mode (a unit of its own)
 #pragma once
 
@@ -207,6 +208,9 @@ class TfrmMain : public QMainWindow {
     // --- the lists window (frm_main_lists.cpp) ---
     // The buttons and view items of the lists window's pages open them through `open`.
     void SetListsOpener(std::function<void(ListsPage)> open);
+    // --- the call planner (frm_main_planner.cpp) ---
+    // "Anruf-&Planer" (F4) brings the call planner to the front through `open`.
+    void SetCallPlannerOpener(std::function<void()> open);
 
     // --- terminal restrictions (the user-interface lock of the daemon's options) ---
     void ApplyTerminalRestrictions();
@@ -461,6 +465,7 @@ class TfrmMain : public QMainWindow {
     void buildListMenuItems(QMenu* view);
     std::function<void(ListsPage)> openLists_;
     void buildOptionsItems(QMenu* language, QMenu* help);
+    std::function<void()> openCallPlanner_;
     void buildAudioMenuItems(QMenu* phone);
     // The row below the keypad: mute buttons, volume bars, the speech processor's button,
     // the tape buttons and the recordings folder.

@@ -103,8 +103,13 @@ TEST_F(ListsWindowTest, TheKeysOfTheViewItemsSelectThePages) {
         QTest::keyClick(lists, key);
         EXPECT_EQ(lists->ActivePage(), page) << key;
     }
-    // Without a call planner its item and key do nothing.
-    EXPECT_FALSE(lists->miCallPlanner->isEnabled());
+    // F4 brings the call planner to the front.
+    TfrmCallPlanner* planner = hidden->CallPlannerForm();
+    ASSERT_NE(planner, nullptr);
+    EXPECT_FALSE(planner->isVisible());
+    ASSERT_TRUE(lists->miCallPlanner->isEnabled());
+    QTest::keyClick(lists, Qt::Key_F4);
+    EXPECT_TRUE(planner->isVisible());
 }
 
 TEST_F(ListsWindowTest, TheTraysItemsOpenTheirPages) {
