@@ -79,6 +79,7 @@ TEST_F(CallPlannerHandOverTest, ACancelledEditorPlansNothing) {
 TEST_F(CallPlannerHandOverTest, WithoutThePlannersEditorItsItemIsDisabled) {
     startLists();
     addEntry("Anna", "0301");
+    lists->RunCallPlannerEditor = nullptr;  // the telephone gives its planner's editor
     showLists(ListsPage::Adr);
     clickRow(list(), 0);
     emit page().PopupMenuAdr->aboutToShow();
