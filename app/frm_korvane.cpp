@@ -529,6 +529,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             const auto* text = reinterpret_cast<const char*>(message.lParam);
             std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
+            lastError_ = "[" + service + "] " + body;
             // The CAPI cannot be reached (the engine did not register): the error names what
             // failed, and the window says what to do.
             if (service == "CAPI" && !daemon_.CapiStarted()) {

@@ -59,6 +59,9 @@ class TfrmKorvane : public QObject {
     bool EndPending() const { return endRequested_ && !ended_; }
     // The stage the start-up reached (reported by a start-up exception).
     int Progress() const { return progress_; }
+    // The text of the daemon's last error message ("[service] text", Windows-1252), which a
+    // failed start leaves for the program's own last words on the terminal.
+    const std::string& LastError() const { return lastError_; }
     // Whether the tray shows the new-message icon (icon 1) rather than the normal one.
     bool NewMessagesShown() const { return newMessagesShown_; }
     // Shows the tray's new-message icon while a new recording waits, else the normal one.
@@ -132,6 +135,7 @@ class TfrmKorvane : public QObject {
     int modalLoops_ = 0;
     QPointer<QWidget> watchedModal_;
     int progress_ = 0;
+    std::string lastError_;
     // Qt's own texts (standard buttons, file dialogs) follow the program's language.
     QtTranslation qtTexts_;
     WindowTarget target_;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "capi/shared_lock/capi_shared_lock.h"
+
 namespace korvane {
 
 namespace {
@@ -52,6 +54,14 @@ const char* capiEntryName(CapiEntry entry) {
 bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     if (module_.loaded()) {
         return true;
+    }
+    // The Linux CAPI library takes its machine-wide lock as it is loaded; a lock left taken
+    // by a killed program would hang this one for good, so it is tried first, with a limit.
+    if (!platform::SharedLibrary::alreadyLoaded(file)) {
+        if (std::string problem = capiSharedLockProblem(); !problem.empty()) {
+            lastLoadError_ = std::move(problem);
+            return false;
+        }
     }
     platform::SharedLibrary module;
     if (!module.open(file, lastLoadError_)) {

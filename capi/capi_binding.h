@@ -64,7 +64,9 @@ class CapiBinding {
     CapiBinding& operator=(const CapiBinding&) = delete;
 
     // Loads `file` and looks every entry up; true when the library was loaded (whether or
-    // not every entry was found). An already loaded binding stays as it is.
+    // not every entry was found). An already loaded binding stays as it is. The Linux CAPI
+    // library's lock is tried first: when it stays taken, nothing is loaded and the load
+    // error says which file and how to recover.
     bool LoadCapiFunctions(const std::string& file);
     // Unloads the library and clears the table. Returns 0, or the loader's failure.
     int UnloadCapiFunctions();

@@ -67,6 +67,7 @@ function(korvane_test name)
         KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
         KORVANE_BIN_DIR="${KORVANE_TEST_BIN_DIR}")
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
+    korvane_test_in_private_home(${name})
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
@@ -78,6 +79,16 @@ function(korvane_test name)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                              PROPERTIES TIMEOUT 300)
     endif()
+endfunction()
+
+# Every test runs in a home of its own (HOME and the XDG folders in a fresh temporary folder,
+# tests/support/private_home.sh): nothing a test does reaches the user's real settings, and
+# tests running side by side share nothing there. korvane_private_home_command(VAR COMMAND...)
+# gives a script test's command that way; a test program is started so through its target.
+set(KORVANE_PRIVATE_HOME ${PROJECT_SOURCE_DIR}/tests/support/private_home.sh)
+function(korvane_test_in_private_home target)
+    # CTest and the listing of a program's tests put this in front of the program.
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KORVANE_PRIVATE_HOME})
 endfunction()
 
 # korvane_bench(NAME SOURCES src... [DEPS lib...]): a Google Benchmark binary.
@@ -177,6 +188,22 @@ function(korvane_qt_precompiled_headers)
             set(library_header_owner ${target})
         else()
             target_precompile_headers(${target} REUSE_FROM ${library_header_owner})
+        endif()
+    endforeach()
+endfunction()
+
+# korvane_link_capi_library(TARGET...): links the Linux CAPI library into the test and
+# benchmark programs that call it themselves (its message coder, a client of the simulator).
+# Such a program loads the library before main, and the library takes its machine-wide lock
+# as it is loaded: a lock left taken by a killed CAPI program would hang the program, and
+# ctest's listing of its tests, without a word. The guard linked in with the library tries
+# the lock before any library is initialised, and ends the program with the way out instead.
+function(korvane_link_capi_library)
+    find_library(CAPI20_LIBRARY capi20 REQUIRED)
+    foreach(target ${ARGN})
+        if(TARGET ${target})
+            target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/capi_lock_guard.cpp)
+            target_link_libraries(${target} PRIVATE korvane_capi_shared_lock ${CAPI20_LIBRARY})
         endif()
     endforeach()
 endfunction()

@@ -116,8 +116,12 @@ int main(int argc, char** argv) {
                 std::cout << "korvane2: another Korvane telephone runs; it took this command "
                              "line\n";
             } else {
-                std::cerr << "korvane2: the telephone could not be started; without an ISDN "
-                             "controller start the simulator first (scripts/run does)\n";
+                std::cerr << "korvane2: the telephone could not be started"
+                          << (hidden->LastError().empty()
+                                  ? std::string()
+                                  : ": " + cp1252ToUtf8(hidden->LastError()))
+                          << "\n(without an ISDN controller start the simulator first: "
+                             "scripts/run does)\n";
             }
         }
         SetGlobalLocalize(nullptr);

@@ -46,6 +46,16 @@ bool SharedLibrary::close() {
     return true;
 }
 
+bool SharedLibrary::alreadyLoaded(const std::string& file) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        dlerror();  // not loaded: no reason to keep
+        return false;
+    }
+    dlclose(handle);  // only the count that the look added
+    return true;
+}
+
 void* SharedLibrary::symbol(const char* name) const {
     return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }

@@ -21,6 +21,8 @@ class SharedLibrary {
     // before. False, with the loader's reason in `error`, when it cannot be loaded.
     bool open(const std::string& file, std::string& error);
     bool loaded() const { return handle_ != nullptr; }
+    // True when `file` is loaded into this process already (its initialisation has run).
+    static bool alreadyLoaded(const std::string& file);
     // Closes the library; false (the library stays) when the loader refuses.
     bool close();
     // Keeps the library loaded until the process ends, for a library whose global state

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/isdnsim/capi_library.h"
 #include "tools/isdnsim/compound_fix.h"
 
 namespace isdnsim {
@@ -84,7 +85,7 @@ std::string messageName(std::uint8_t command, std::uint8_t subcommand) {
     if (!isKnownCommand(command) || subcommand < kReq || subcommand > kResp) {
         return {};
     }
-    const char* name = capi_cmd2str(command, subcommand);
+    const char* name = capiLibrary().cmd2str(command, subcommand);
     return name ? name : "";
 }
 
@@ -133,8 +134,8 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
             return DecodeResult::BadCoding;
         }
         std::memcpy(scratch_.data(), body.data(), length);
-        capi_cmsg_header(&out.cmsg, readLe16(body.data() + 2), command, subcommand,
-                         readLe16(body.data() + 6), readLe32(body.data() + 8));
+        capiLibrary().cmsg_header(&out.cmsg, readLe16(body.data() + 2), command, subcommand,
+                                  readLe16(body.data() + 6), readLe32(body.data() + 8));
         out.cmsg.ManuID = readLe32(body.data() + 12);
         out.wire = scratch_.data();
         return DecodeResult::Ok;
@@ -145,7 +146,7 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
     std::memcpy(scratch_.data(), completed_.data(), completed_.size());
     std::uint8_t* wire = scratch_.data();
     const std::uint8_t* end = wire + completed_.size();
-    capi_message2cmsg(&out.cmsg, wire);
+    capiLibrary().message2cmsg(&out.cmsg, wire);
     for (const auto field : kStructFields) {
         const _cstruct s = out.cmsg.*field;
         if (s != nullptr && !structInside(s, wire + 8, end)) {
@@ -157,7 +158,7 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
     // bytes than the message had means a fixed parameter was missing.
     std::uint8_t again[8192];
     _cmsg copy = out.cmsg;
-    capi_cmsg2message(&copy, again);
+    capiLibrary().cmsg2message(&copy, again);
     const std::size_t encoded = readLe16(again);
     if (encoded > completed_.size() && !(command == CAPI_DATA_B3 && subcommand == kReq)) {
         error = messageName(command, subcommand) + " of " + std::to_string(length) +
@@ -170,7 +171,7 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
 
 std::string describeMessage(const std::uint8_t* message) {
     // The library's text has one line per parameter; the log wants one line per message.
-    const char* text = capi_message2str(const_cast<std::uint8_t*>(message));
+    const char* text = capiLibrary().message2str(const_cast<std::uint8_t*>(message));
     std::string line;
     bool space = false;
     for (const char* p = text; *p != '\0'; ++p) {
@@ -194,7 +195,7 @@ std::string describeMessage(const std::uint8_t* message) {
 }
 
 OutMessage::OutMessage(std::uint8_t command, std::uint8_t subcommand, std::uint32_t address) {
-    capi_cmsg_header(&cmsg_, 0, command, subcommand, 0, address);
+    capiLibrary().cmsg_header(&cmsg_, 0, command, subcommand, 0, address);
     // Compounds the simulator does not fill go out as defaults (a single 0 byte).
     cmsg_.AdditionalInfo = CAPI_DEFAULT;
     cmsg_.BProtocol = CAPI_DEFAULT;
@@ -223,7 +224,7 @@ Bytes OutMessage::encode(std::uint16_t applId, std::uint16_t number) const {
         copy.Data = nullptr;
     }
     std::uint8_t buffer[4096];
-    capi_cmsg2message(&copy, buffer);
+    capiLibrary().cmsg2message(&copy, buffer);
     const std::size_t length = readLe16(buffer);
     Bytes out(buffer, buffer + length);
     if (copy.Command == CAPI_DATA_B3 && copy.Subcommand == kInd) {

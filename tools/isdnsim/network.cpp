@@ -5,6 +5,7 @@
 
 #include "tools/isdnsim/audio_source.h"
 #include "tools/isdnsim/call.h"
+#include "tools/isdnsim/capi_library.h"
 #include "tools/isdnsim/completion.h"
 #include "tools/isdnsim/external_device.h"
 #include "tools/isdnsim/facility.h"
@@ -217,7 +218,8 @@ void Network::confirm(Application& app, const _cmsg& request, std::uint16_t info
     if (info >= 0x1000) {
         char text[160];
         std::snprintf(text, sizeof text, "app %u: %s refused with info 0x%04x (%s)", app.id,
-                      messageName(request.Command, kReq).c_str(), info, capi_info2str(info));
+                      messageName(request.Command, kReq).c_str(), info,
+                      capiLibrary().info2str(info));
         log_.event(text);
     }
 }
@@ -297,8 +299,8 @@ void Network::rejectBadCoding(Application& app, const Bytes& body, const std::st
         return;
     }
     _cmsg request;
-    capi_cmsg_header(&request, 0, body[4], kReq, readLe16(body.data() + 6),
-                     readLe32(body.data() + 8));
+    capiLibrary().cmsg_header(&request, 0, body[4], kReq, readLe16(body.data() + 6),
+                              readLe32(body.data() + 8));
     if (body[4] == CAPI_DATA_B3 && body.size() >= 20) {
         request.DataHandle = readLe16(body.data() + 18);
     }

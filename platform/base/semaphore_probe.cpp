@@ -1,0 +1,142 @@
+#include "platform/base/semaphore_probe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/localipc/unique_fd.h"
+
+namespace korvane::platform {
+namespace {
+
+// The semaphore lives in the file's shared mapping, exactly as sem_open maps it; mapping the
+// file ourselves lets the probe name the folder and look at the file before touching it.
+class MappedSemaphore {
+  public:
+    explicit MappedSemaphore(int fd) {
+        void* address = ::mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (address != MAP_FAILED) {
+            semaphore_ = static_cast<sem_t*>(address);
+        }
+    }
+    ~MappedSemaphore() {
+        if (semaphore_ != nullptr) {
+            ::munmap(semaphore_, sizeof(sem_t));
+        }
+    }
+    MappedSemaphore(const MappedSemaphore&) = delete;
+    MappedSemaphore& operator=(const MappedSemaphore&) = delete;
+    sem_t* get() const { return semaphore_; }
+
+  private:
+    sem_t* semaphore_ = nullptr;
+};
+
+// Takes the semaphore within `limit` (on the monotonic clock) and gives it back at once.
+bool takeAndGiveBack(sem_t* semaphore, std::chrono::milliseconds limit) {
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const auto total = std::chrono::nanoseconds(limit).count() + deadline.tv_nsec;
+    deadline.tv_sec += static_cast<time_t>(total / 1000000000);
+    deadline.tv_nsec = static_cast<long>(total % 1000000000);
+    for (;;) {
+        if (::sem_clockwait(semaphore, CLOCK_MONOTONIC, &deadline) == 0) {
+            ::sem_post(semaphore);
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::milliseconds limit) {
+    SemaphoreProbeFinding finding{SemaphoreProbeFinding::Kind::NotASemaphore, path, 0, {}};
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        finding.detail = std::string("cannot be opened: ") + std::strerror(errno);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0) {
+            finding.owner = info.st_uid;
+        }
+        return finding;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        finding.detail = "is not a regular file";
+        return finding;
+    }
+    finding.owner = info.st_uid;
+    // A shorter file would fault when its semaphore is touched.
+    if (static_cast<std::size_t>(info.st_size) != sizeof(sem_t)) {
+        finding.detail = "has " + std::to_string(info.st_size) + " bytes, a semaphore has " +
+                         std::to_string(sizeof(sem_t));
+        return finding;
+    }
+    const MappedSemaphore semaphore(fd.get());
+    if (semaphore.get() == nullptr) {
+        finding.detail = std::string("cannot be mapped: ") + std::strerror(errno);
+        return finding;
+    }
+    if (takeAndGiveBack(semaphore.get(), limit)) {
+        finding.detail.clear();
+        finding.path.clear();  // answered: no finding
+        return finding;
+    }
+    finding.kind = SemaphoreProbeFinding::Kind::Stuck;
+    return finding;
+}
+
+}  // namespace
+
+std::vector<std::string> filesStartingWith(const std::string& folder,
+                                           const std::string& namePrefix) {
+    std::vector<std::string> files;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        return files;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, namePrefix.size(), namePrefix) == 0) {
+            files.push_back(folder + "/" + name);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<SemaphoreProbeFinding> probeSemaphores(const std::string& folder,
+                                                   const std::string& namePrefix,
+                                                   std::chrono::milliseconds limit) {
+    std::vector<SemaphoreProbeFinding> findings;
+    for (const std::string& path : filesStartingWith(folder, "sem." + namePrefix)) {
+        SemaphoreProbeFinding finding = probeOne(path, limit);
+        if (!finding.path.empty()) {
+            findings.push_back(std::move(finding));
+        }
+    }
+    return findings;
+}
+
+std::string userName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return found->pw_name;
+    }
+    return "uid " + std::to_string(uid);
+}
+
+}  // namespace korvane::platform

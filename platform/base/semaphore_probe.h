@@ -1,0 +1,43 @@
+#pragma once
+// A look at the POSIX named semaphores that other programs share through files in a folder
+// (/dev/shm/sem.NAME): each is taken with a time limit and given back at once. A program that
+// was killed while it held one leaves it taken for good, and every later program that waits
+// for it hangs; the probe finds that out within the limit instead.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korvane::platform {
+
+struct SemaphoreProbeFinding {
+    enum class Kind {
+        Stuck,          // still taken when the time limit ran out
+        NotASemaphore,  // not a file of a semaphore's size, or not readable and writable
+    };
+    Kind kind = Kind::Stuck;
+    std::string path;    // the semaphore's file
+    uid_t owner = 0;     // the file's owner, who (or root) may remove it
+    std::string detail;  // what was wrong, for NotASemaphore
+};
+
+// The folder in which the C library keeps named semaphores and shared memory.
+inline constexpr const char* kSharedMemoryFolder = "/dev/shm";
+
+// Tries every semaphore whose file in `folder` is named "sem." + `namePrefix` + anything:
+// each must be taken within `limit` (and is given back at once). Returns the ones that were
+// not, with the reason; an empty list when every one answered or none exists.
+std::vector<SemaphoreProbeFinding> probeSemaphores(const std::string& folder,
+                                                   const std::string& namePrefix,
+                                                   std::chrono::milliseconds limit);
+
+// The files in `folder` whose names start with `namePrefix`, sorted.
+std::vector<std::string> filesStartingWith(const std::string& folder,
+                                           const std::string& namePrefix);
+
+// The name of user `uid` ("uid 1234" when it has none).
+std::string userName(uid_t uid);
+
+}  // namespace korvane::platform

@@ -1,0 +1,47 @@
+// What a program says when the Linux CAPI library's lock stays taken: the lock's file, the
+// library's shared memory, and the command that clears both; nothing when the lock answers.
+// The lock is made in a test folder, never in the machine's /dev/shm.
+#include "capi/shared_lock/capi_shared_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/semaphore_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CapiSharedLock, ALockLeftTakenNamesItsFilesAndTheWayOut) {
+    testing::TempFolder shm;
+    const std::string lock = shm.file("sem.CAPI20_shared_sem.v01000010");
+    const std::string memory = shm.write("CAPI20_shared_memory.v01000010", "ids");
+    testing::makeSemaphoreFile(lock, 1);
+    testing::takeSemaphoreAndDie(lock);
+
+    const std::string text = capiSharedLockProblem(1500ms, shm.path().string());
+    EXPECT_NE(text.find("lock " + lock + " stayed taken for 1.5 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    rm " + lock + " " + memory + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("as root"), std::string::npos) << "the files are the user's own";
+    EXPECT_NE(text.back(), '\n');
+}
+
+TEST(CapiSharedLock, AFreeLockOrNoneAtAllLetsTheLibraryLoad) {
+    testing::TempFolder shm;
+    EXPECT_EQ(capiSharedLockProblem(50ms, shm.path().string()), "");
+    testing::makeSemaphoreFile(shm.file("sem.CAPI20_shared_sem.v01000010"), 1);
+    shm.write("CAPI20_shared_memory.v01000010", "ids");
+    EXPECT_EQ(capiSharedLockProblem(10s, shm.path().string()), "");
+}
+
+TEST(CapiSharedLock, ALockFileThatIsNoSemaphoreIsNamedWithWhatIsWrong) {
+    testing::TempFolder shm;
+    const std::string lock = shm.write("sem.CAPI20_shared_sem.v01000010", "cut");
+    const std::string text = capiSharedLockProblem(50ms, shm.path().string());
+    EXPECT_NE(text.find("lock " + lock + " has 3 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("rm " + lock), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace korvane

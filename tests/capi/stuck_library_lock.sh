@@ -1,0 +1,134 @@
+#!/bin/sh
+# The Linux CAPI library's lock left taken by a killed CAPI program: every program that loads
+# the library ends within seconds with a message that names the lock's file and says how to
+# recover (the simulator, kvcall, kvdaemon, korvane2 on Xvfb with its message boxes, and a
+# test program that links the library, as ctest's listing of its tests runs it), while
+# isdnsim --help, which needs no CAPI, prints its help. The stuck lock is made only in a
+# private /dev/shm: a mount namespace of this test's own with a tmpfs over /dev/shm, so that
+# the machine's lock, which other programs and tests share, is never touched. Skips where no
+# mount namespace can be made.
+# Usage: stuck_library_lock.sh BIN_DIR SCREEN_GRAB SCREENSHOT_FOLDER
+set -eu
+bin=$1
+grab=$2
+shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${KORVANE_PRIVATE_SHM:-}" != 1 ]; then
+    # Root makes the namespace itself; a user maps itself to root in a user namespace of its
+    # own, where mounting a tmpfs is allowed too.
+    for how in "-m" "-r -m"; do
+        # shellcheck disable=SC2086
+        if unshare $how --propagation private true 2>/dev/null; then
+            KORVANE_PRIVATE_SHM=1 exec unshare $how --propagation private "$0" "$@"
+        fi
+    done
+    echo "SKIPPED: no private mount namespace can be made here (unshare -m and unshare -r -m"
+    echo "are not permitted), so a stuck CAPI lock cannot be made without touching the machine's"
+    exit 0
+fi
+
+mount -t tmpfs -o mode=1777 korvane-test-shm /dev/shm
+lock=/dev/shm/sem.CAPI20_shared_sem.v01000010
+# A CAPI program killed while it holds the lock, as the library takes it: sem_open, sem_wait.
+python3 - <<'PY'
+import ctypes, os, signal
+libc = ctypes.CDLL(None, use_errno=True)
+libc.sem_open.restype = ctypes.c_void_p
+libc.sem_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+libc.sem_wait.argtypes = [ctypes.c_void_p]
+pid = os.fork()
+if pid == 0:
+    semaphore = libc.sem_open(b"/CAPI20_shared_sem.v01000010", os.O_CREAT, 0o666, 1)
+    libc.sem_wait(semaphore)
+    os.kill(os.getpid(), signal.SIGKILL)
+_, status = os.waitpid(pid, 0)
+assert os.WIFSIGNALED(status), "the lock's holder was not killed"
+PY
+[ -f "$lock" ] || { echo "no lock was made in the private /dev/shm"; exit 1; }
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+export XDG_RUNTIME_DIR="$home/run" KORVANE_SOUND=virtual
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+echo "REMOTE rcapi 127.0.0.1 1" >"$home/.capi20rc"
+failed=0
+
+# expect_lock_message NAME COMMAND...: the command ends (a guard ends it as hung after two
+# minutes) with status 1 and the lock's file in what it wrote.
+expect_lock_message() {
+    name=$1
+    shift
+    status=0
+    timeout 120 "$@" >"$home/$name.out" 2>&1 </dev/null || status=$?
+    if [ "$status" -eq 124 ]; then
+        echo "FAILED: $name hangs on the stuck lock"
+        failed=1
+    elif [ "$status" -ne 1 ] || ! grep -q "$lock" "$home/$name.out" ||
+        ! grep -q "rm $lock" "$home/$name.out"; then
+        echo "FAILED: $name ended with status $status, without naming the lock and the way out:"
+        cat "$home/$name.out"
+        failed=1
+    else
+        echo "$name ends with the lock's message"
+    fi
+}
+
+if timeout 120 "$bin/isdnsim" --help >"$home/help.out" 2>&1 && grep -q "^Usage: isdnsim" "$home/help.out"; then
+    echo "isdnsim --help prints its help"
+else
+    echo "FAILED: isdnsim --help did not print its help:"
+    cat "$home/help.out"
+    failed=1
+fi
+expect_lock_message isdnsim "$bin/isdnsim" --port 0
+expect_lock_message kvcall "$bin/kvcall" dial 100
+expect_lock_message kvdaemon "$bin/kvdaemon"
+expect_lock_message capi_test-listing "$bin/capi_test" --gtest_list_tests
+
+# korvane2 shows the message in its error boxes ("CAPI", then "Kernel"), ends once they are
+# answered, and repeats the reason on the terminal.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../controls/lsan_desktop.supp"
+    status=0
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
+        korvane2=$1; grab=$2; shots=$3; out=$4
+        "$korvane2" >"$out" 2>&1 &
+        pid=$!
+        for box in CAPI Kernel; do
+            window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$box\$" | head -1)
+            [ -n "$window" ] || { echo "FAILED: korvane2 showed no \"$box\" message box"; kill -KILL $pid; exit 3; }
+            sleep 0.5
+            "$grab" "$shots/korvane2-stuck-lock-$box.png"
+            # A click on OK, in the box'"'"'s bottom right corner.
+            eval $(xdotool getwindowgeometry --shell "$window")
+            xdotool mousemove --window "$window" $((WIDTH - 50)) $((HEIGHT - 23)) click 1
+            tries=0
+            while xdotool search --onlyvisible --name "^$box\$" >/dev/null 2>&1; do
+                tries=$((tries + 1))
+                [ $tries -lt 600 ] || { echo "FAILED: OK did not close the \"$box\" box"; kill -KILL $pid; exit 3; }
+                sleep 0.1
+            done
+        done
+        tries=0
+        while kill -0 $pid 2>/dev/null; do
+            tries=$((tries + 1))
+            [ $tries -lt 1200 ] || { echo "FAILED: korvane2 did not end"; kill -KILL $pid; exit 3; }
+            sleep 0.1
+        done
+        wait $pid
+    ' korvane2-on-xvfb "$bin/korvane2" "$grab" "$shots" "$home/korvane2.out" || status=$?
+    if [ "$status" -eq 1 ] && grep -q "rm $lock" "$home/korvane2.out"; then
+        echo "korvane2 shows the lock's message, ends, and says why on the terminal"
+    else
+        echo "FAILED: korvane2 ended with status $status:"
+        cat "$home/korvane2.out"
+        failed=1
+    fi
+else
+    echo "korvane2 is not tried: xvfb-run or xdotool is missing (Debian packages xvfb, xdotool)"
+fi
+exit $failed
