@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/localipc/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace korvane::platform {
 namespace {
