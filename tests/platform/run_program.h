@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_environment.h"
 
 namespace korvane::testing {
 
 // Exit status of the program, -1 when it could not be started or did not exit normally.
-// `extraEnv` entries ("NAME=value") come first and so win over the inherited ones; names in
-// `dropEnv` are not passed on.
+// `extraEnv` entries ("NAME=value") take the place of the inherited ones of their names;
+// names in `dropEnv` are not passed on.
 inline int runProgram(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
                       const std::filesystem::path& out, const std::filesystem::path& err,
                       const std::vector<std::string>& dropEnv = {}) {
@@ -26,20 +26,8 @@ inline int runProgram(std::vector<std::string> args, const std::vector<std::stri
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envText(extraEnv);
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool dropped = false;
-        for (const auto& d : dropEnv)
-            dropped = dropped || d == name;
-        if (!dropped)
-            envText.push_back(entry);
-    }
-    std::vector<char*> env;
-    for (auto& e : envText)
-        env.push_back(e.data());
-    env.push_back(nullptr);
+    std::vector<std::string> envText = childEnvironment(extraEnv, dropEnv);
+    std::vector<char*> env = environmentPointers(envText);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -15,13 +15,14 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_environment.h"
 
 namespace korvane::testing {
 
 class ChildProcess {
   public:
-    // Starts `args` (args[0] is the program's path) with `extraEnv` entries added.
+    // Starts `args` (args[0] is the program's path) with `extraEnv` entries in place of the
+    // inherited ones of their names.
     ChildProcess(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
         int input[2];
         int output[2];
@@ -33,15 +34,8 @@ class ChildProcess {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        std::vector<std::string> envText(extraEnv);
-        for (char** e = environ; *e != nullptr; ++e) {
-            envText.emplace_back(*e);
-        }
-        std::vector<char*> env;
-        for (auto& e : envText) {
-            env.push_back(e.data());
-        }
-        env.push_back(nullptr);
+        std::vector<std::string> envText = childEnvironment(extraEnv);
+        std::vector<char*> env = environmentPointers(envText);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
