@@ -531,8 +531,9 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             DebugWrite("Capi:DP:" + body);
             lastError_ = "[" + service + "] " + body;
             // The CAPI cannot be reached (the engine did not register): the error names what
-            // failed, and the window says what to do.
-            if (service == "CAPI" && !daemon_.CapiStarted()) {
+            // failed, and the window says what to do. A stuck library lock says it itself.
+            if (service == "CAPI" && !daemon_.CapiStarted() &&
+                !daemon_.Engine().Binding().LockProblem()) {
                 body += "\n\n" +
                         TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NO_CAPI_HINT);
             }

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "capi/shared_lock/capi_shared_lock.h"
-
 namespace korvane {
 
 namespace {
@@ -57,9 +55,11 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     }
     // The Linux CAPI library takes its machine-wide lock as it is loaded; a lock left taken
     // by a killed program would hang this one for good, so it is tried first, with a limit.
+    lockProblem_.reset();
     if (!platform::SharedLibrary::alreadyLoaded(file)) {
-        if (std::string problem = capiSharedLockProblem(); !problem.empty()) {
-            lastLoadError_ = std::move(problem);
+        lockProblem_ = findCapiSharedLockProblem();
+        if (lockProblem_) {
+            lastLoadError_ = lockProblem_->text(true);
             return false;
         }
     }

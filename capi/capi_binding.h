@@ -6,8 +6,10 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "capi/shared_lock/capi_shared_lock.h"
 #include "platform/base/shared_library.h"
 
 namespace korvane {
@@ -77,6 +79,9 @@ class CapiBinding {
     bool Has(CapiEntry entry) const { return (foundMask_ >> static_cast<int>(entry)) & 1u; }
     // What the loader said when loading failed ("" after a successful load).
     const std::string& LastLoadError() const { return lastLoadError_; }
+    // Why the library was not loaded when its lock stayed taken, for a text in the
+    // program's language; nothing otherwise.
+    const std::optional<CapiSharedLockProblem>& LockProblem() const { return lockProblem_; }
     // The full path of the loaded library; "" when not loaded.
     std::string FilePath() const;
 
@@ -85,6 +90,7 @@ class CapiBinding {
     CapiFunctions functions_;
     std::uint32_t foundMask_ = 0;
     std::string lastLoadError_;
+    std::optional<CapiSharedLockProblem> lockProblem_;
 };
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include "capi/info_texts.h"
 #include "capi/loop_timer.h"
 #include "capi/receive_threads.h"
+#include "foundation/text.h"
 #include "platform/msg/message_loop.h"
 
 namespace korvane {
@@ -763,7 +764,10 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
             text = ResText(kStatusTextBase + static_cast<std::uint32_t>(code));
             break;
         case kCapiStatusLoadFailed:
-            text = ResText1(kStatusTextBase + 1, binding_.LastLoadError());
+            // A stuck lock is no fault of the installation: its own text says what to do.
+            text = binding_.LockProblem()
+                       ? utf8ToCp1252(binding_.LockProblem()->text(EnglishTexts()))
+                       : ResText1(kStatusTextBase + 1, binding_.LastLoadError());
             break;
         case kCapiStatusRegisterFailed:
         case kCapiStatusReleaseFailed: {

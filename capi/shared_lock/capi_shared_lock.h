@@ -7,7 +7,9 @@
 // time limit, before the library is loaded.
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/semaphore_probe.h"
 
@@ -17,8 +19,25 @@ namespace korvane {
 // library holds it only for a few instructions at a time.
 inline constexpr std::chrono::milliseconds kCapiSharedLockWait{5000};
 
-// "" when the library can be loaded; otherwise what is wrong with its lock, naming the
-// files, and how to recover (English, several lines, no line feed at the end).
+// What is wrong with the library's lock: the lock files that did not answer and the shared
+// memory that goes with them.
+struct CapiSharedLockProblem {
+    std::vector<platform::SemaphoreProbeFinding> findings;
+    std::vector<std::string> sharedMemory;
+    std::chrono::milliseconds limit{0};
+
+    // Names the files, says what is wrong and how to recover, in German or English
+    // (several lines, no line feed at the end).
+    std::string text(bool english) const;
+};
+
+// Nothing when the library can be loaded.
+std::optional<CapiSharedLockProblem> findCapiSharedLockProblem(
+    std::chrono::milliseconds limit = kCapiSharedLockWait,
+    const std::string& folder = platform::kSharedMemoryFolder);
+
+// "" when the library can be loaded; otherwise the problem's English text, for the programs
+// that speak English only.
 std::string capiSharedLockProblem(std::chrono::milliseconds limit = kCapiSharedLockWait,
                                   const std::string& folder = platform::kSharedMemoryFolder);
 

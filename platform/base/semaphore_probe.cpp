@@ -60,40 +60,42 @@ bool takeAndGiveBack(sem_t* semaphore, std::chrono::milliseconds limit) {
     }
 }
 
+// The finding about the semaphore in `path`; one without a path when it answered.
 SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::milliseconds limit) {
-    SemaphoreProbeFinding finding{SemaphoreProbeFinding::Kind::NotASemaphore, path, 0, {}};
+    using Kind = SemaphoreProbeFinding::Kind;
+    SemaphoreProbeFinding finding{Kind::CannotOpen, path, 0, 0, 0};
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
     if (!fd) {
-        finding.detail = std::string("cannot be opened: ") + std::strerror(errno);
-        struct stat info {};
+        finding.error = errno;
         if (::lstat(path.c_str(), &info) == 0) {
             finding.owner = info.st_uid;
+            finding.kind = S_ISREG(info.st_mode) ? Kind::CannotOpen : Kind::NotAFile;
         }
         return finding;
     }
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        finding.detail = "is not a regular file";
+        finding.kind = Kind::NotAFile;
         return finding;
     }
     finding.owner = info.st_uid;
     // A shorter file would fault when its semaphore is touched.
     if (static_cast<std::size_t>(info.st_size) != sizeof(sem_t)) {
-        finding.detail = "has " + std::to_string(info.st_size) + " bytes, a semaphore has " +
-                         std::to_string(sizeof(sem_t));
+        finding.kind = Kind::WrongSize;
+        finding.size = static_cast<long long>(info.st_size);
         return finding;
     }
     const MappedSemaphore semaphore(fd.get());
     if (semaphore.get() == nullptr) {
-        finding.detail = std::string("cannot be mapped: ") + std::strerror(errno);
+        finding.kind = Kind::CannotMap;
+        finding.error = errno;
         return finding;
     }
     if (takeAndGiveBack(semaphore.get(), limit)) {
-        finding.detail.clear();
         finding.path.clear();  // answered: no finding
         return finding;
     }
-    finding.kind = SemaphoreProbeFinding::Kind::Stuck;
+    finding.kind = Kind::Stuck;
     return finding;
 }
 

@@ -14,13 +14,17 @@ namespace korvane::platform {
 
 struct SemaphoreProbeFinding {
     enum class Kind {
-        Stuck,          // still taken when the time limit ran out
-        NotASemaphore,  // not a file of a semaphore's size, or not readable and writable
+        Stuck,       // still taken when the time limit ran out
+        CannotOpen,  // not readable and writable for this user (`error`)
+        NotAFile,    // not a regular file
+        WrongSize,   // not of a semaphore's size (`size`)
+        CannotMap,   // cannot be mapped (`error`)
     };
     Kind kind = Kind::Stuck;
     std::string path;    // the semaphore's file
     uid_t owner = 0;     // the file's owner, who (or root) may remove it
-    std::string detail;  // what was wrong, for NotASemaphore
+    int error = 0;       // the system's error number, for CannotOpen and CannotMap
+    long long size = 0;  // the file's size, for WrongSize
 };
 
 // The folder in which the C library keeps named semaphores and shared memory.

@@ -55,24 +55,38 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 echo "REMOTE rcapi 127.0.0.1 1" >"$home/.capi20rc"
 failed=0
 
-# expect_lock_message NAME COMMAND...: the command ends (a guard ends it as hung after two
-# minutes) with status 1 and the lock's file in what it wrote.
+# The way out in each language; a message in one must not carry the other's.
+recover_de="Abhilfe: Beenden Sie alle CAPI-Programme"
+recover_en="To recover, end every CAPI program"
+
+# expect_lock_message NAME de|en COMMAND...: the command ends (a guard ends it as hung after
+# two minutes) with status 1, the lock's file and the way out in that language in what it
+# wrote.
 expect_lock_message() {
     name=$1
-    shift
+    language=$2
+    shift 2
+    if [ "$language" = de ]; then want=$recover_de; other=$recover_en; else want=$recover_en; other=$recover_de; fi
     status=0
     timeout 120 "$@" >"$home/$name.out" 2>&1 </dev/null || status=$?
     if [ "$status" -eq 124 ]; then
         echo "FAILED: $name hangs on the stuck lock"
         failed=1
     elif [ "$status" -ne 1 ] || ! grep -q "$lock" "$home/$name.out" ||
-        ! grep -q "rm $lock" "$home/$name.out"; then
-        echo "FAILED: $name ended with status $status, without naming the lock and the way out:"
+        ! grep -q "rm $lock" "$home/$name.out" || ! grep -q "$want" "$home/$name.out" ||
+        grep -q "$other" "$home/$name.out"; then
+        echo "FAILED: $name ended with status $status, without naming the lock and the way out ($language):"
         cat "$home/$name.out"
         failed=1
     else
-        echo "$name ends with the lock's message"
+        echo "$name ends with the lock's message ($language)"
     fi
+}
+
+# The language of the telephone and the daemon is the settings' "Language" (German unless
+# it says English).
+set_language() {
+    "$bin/kvreg" set 'Software\Dravenholt Software\Korvane 2\Settings\Windows' Language sz "$1"
 }
 
 if timeout 120 "$bin/isdnsim" --help >"$home/help.out" 2>&1 && grep -q "^Usage: isdnsim" "$home/help.out"; then
@@ -82,52 +96,61 @@ else
     cat "$home/help.out"
     failed=1
 fi
-expect_lock_message isdnsim "$bin/isdnsim" --port 0
-expect_lock_message kvcall "$bin/kvcall" dial 100
-expect_lock_message kvdaemon "$bin/kvdaemon"
-expect_lock_message capi_test-listing "$bin/capi_test" --gtest_list_tests
+expect_lock_message isdnsim en "$bin/isdnsim" --port 0
+expect_lock_message kvcall-de de "$bin/kvcall" --lang de dial 100
+expect_lock_message kvcall-en en "$bin/kvcall" --lang en dial 100
+expect_lock_message kvdaemon-de de "$bin/kvdaemon"
+set_language English
+expect_lock_message kvdaemon-en en "$bin/kvdaemon"
+set_language Default
+expect_lock_message capi_test-listing en "$bin/capi_test" --gtest_list_tests
 
-# korvane2 shows the message in its error boxes ("CAPI", then "Kernel"), ends once they are
-# answered, and repeats the reason on the terminal.
+# korvane2 shows the message in its error boxes ("CAPI", then "Kernel") in the window's
+# language, ends once they are answered, and repeats the reason on the terminal.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
     rm -rf "$shots"
     mkdir -p "$shots"
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../controls/lsan_desktop.supp"
-    status=0
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
-        korvane2=$1; grab=$2; shots=$3; out=$4
-        "$korvane2" >"$out" 2>&1 &
-        pid=$!
-        for box in CAPI Kernel; do
-            window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$box\$" | head -1)
-            [ -n "$window" ] || { echo "FAILED: korvane2 showed no \"$box\" message box"; kill -KILL $pid; exit 3; }
-            sleep 0.5
-            "$grab" "$shots/korvane2-stuck-lock-$box.png"
-            # A click on OK, in the box'"'"'s bottom right corner.
-            eval $(xdotool getwindowgeometry --shell "$window")
-            xdotool mousemove --window "$window" $((WIDTH - 50)) $((HEIGHT - 23)) click 1
+    for language in de en; do
+        if [ "$language" = de ]; then set_language Default; want=$recover_de; other=$recover_en
+        else set_language English; want=$recover_en; other=$recover_de; fi
+        status=0
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
+            korvane2=$1; grab=$2; shots=$3; out=$4; language=$5
+            "$korvane2" >"$out" 2>&1 &
+            pid=$!
+            for box in CAPI Kernel; do
+                window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$box\$" | head -1)
+                [ -n "$window" ] || { echo "FAILED: korvane2 showed no \"$box\" message box"; kill -KILL $pid; exit 3; }
+                sleep 0.5
+                "$grab" "$shots/korvane2-stuck-lock-$language-$box.png"
+                # A click on OK, in the box'"'"'s bottom right corner.
+                eval $(xdotool getwindowgeometry --shell "$window")
+                xdotool mousemove --window "$window" $((WIDTH - 50)) $((HEIGHT - 23)) click 1
+                tries=0
+                while xdotool search --onlyvisible --name "^$box\$" >/dev/null 2>&1; do
+                    tries=$((tries + 1))
+                    [ $tries -lt 600 ] || { echo "FAILED: OK did not close the \"$box\" box"; kill -KILL $pid; exit 3; }
+                    sleep 0.1
+                done
+            done
             tries=0
-            while xdotool search --onlyvisible --name "^$box\$" >/dev/null 2>&1; do
+            while kill -0 $pid 2>/dev/null; do
                 tries=$((tries + 1))
-                [ $tries -lt 600 ] || { echo "FAILED: OK did not close the \"$box\" box"; kill -KILL $pid; exit 3; }
+                [ $tries -lt 1200 ] || { echo "FAILED: korvane2 did not end"; kill -KILL $pid; exit 3; }
                 sleep 0.1
             done
-        done
-        tries=0
-        while kill -0 $pid 2>/dev/null; do
-            tries=$((tries + 1))
-            [ $tries -lt 1200 ] || { echo "FAILED: korvane2 did not end"; kill -KILL $pid; exit 3; }
-            sleep 0.1
-        done
-        wait $pid
-    ' korvane2-on-xvfb "$bin/korvane2" "$grab" "$shots" "$home/korvane2.out" || status=$?
-    if [ "$status" -eq 1 ] && grep -q "rm $lock" "$home/korvane2.out"; then
-        echo "korvane2 shows the lock's message, ends, and says why on the terminal"
-    else
-        echo "FAILED: korvane2 ended with status $status:"
-        cat "$home/korvane2.out"
-        failed=1
-    fi
+            wait $pid
+        ' korvane2-on-xvfb "$bin/korvane2" "$grab" "$shots" "$home/korvane2.out" "$language" || status=$?
+        if [ "$status" -eq 1 ] && grep -q "rm $lock" "$home/korvane2.out" &&
+            grep -q "$want" "$home/korvane2.out" && ! grep -q "$other" "$home/korvane2.out"; then
+            echo "korvane2 shows the lock's message ($language), ends, and says why on the terminal"
+        else
+            echo "FAILED: korvane2 ($language) ended with status $status:"
+            cat "$home/korvane2.out"
+            failed=1
+        fi
+    done
 else
     echo "korvane2 is not tried: xvfb-run or xdotool is missing (Debian packages xvfb, xdotool)"
 fi

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/semaphore_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,6 +28,38 @@ TEST(CapiSharedLock, ALockLeftTakenNamesItsFilesAndTheWayOut) {
     EXPECT_NE(text.find("\n    rm " + lock + " " + memory + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("as root"), std::string::npos) << "the files are the user's own";
     EXPECT_NE(text.back(), '\n');
+}
+
+// The program's language says it: a German message carries no English sentence, and both
+// name the same files and command.
+TEST(CapiSharedLock, TheMessageIsInTheProgramsLanguage) {
+    testing::TempFolder shm;
+    const std::string lock = shm.file("sem.CAPI20_shared_sem.v01000010");
+    const std::string memory = shm.write("CAPI20_shared_memory.v01000010", "ids");
+    testing::makeSemaphoreFile(lock, 1);
+    testing::takeSemaphoreAndDie(lock);
+    const auto problem = findCapiSharedLockProblem(1500ms, shm.path().string());
+    ASSERT_TRUE(problem);
+
+    struct Case {
+        bool english;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const std::vector<std::string> english = {"The CAPI library's lock", "stayed taken",
+                                              "To recover", "Restarting the computer"};
+    const std::vector<std::string> german = {"Die Sperre der CAPI-Bibliothek", "blieb 1,5 s",
+                                             "Abhilfe", "Neustart des Computers"};
+    for (const Case& c : {Case{true, english, german}, Case{false, german, english}}) {
+        const std::string text = problem->text(c.english);
+        EXPECT_NE(text.find("\n    rm " + lock + " " + memory + "\n"), std::string::npos) << text;
+        for (const auto& part : c.says) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " missing in:\n" << text;
+        }
+        for (const auto& part : c.never) {
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " found in:\n" << text;
+        }
+    }
 }
 
 TEST(CapiSharedLock, AFreeLockOrNoneAtAllLetsTheLibraryLoad) {

@@ -57,16 +57,14 @@ TEST(SemaphoreProbe, FilesThatAreNoSemaphoreAreNamedWithoutBeingMapped) {
         folder.write("sem.LIB_sem.v1", c.content);
         const auto findings = probeSemaphores(folder.path().string(), "LIB_sem.", 50ms);
         ASSERT_EQ(findings.size(), 1u) << c.what;
-        EXPECT_EQ(findings[0].kind, SemaphoreProbeFinding::Kind::NotASemaphore) << c.what;
-        EXPECT_NE(findings[0].detail.find(std::to_string(c.content.size()) + " bytes"),
-                  std::string::npos)
-            << c.what << ": " << findings[0].detail;
+        EXPECT_EQ(findings[0].kind, SemaphoreProbeFinding::Kind::WrongSize) << c.what;
+        EXPECT_EQ(findings[0].size, static_cast<long long>(c.content.size())) << c.what;
     }
     testing::TempFolder folder;
     std::filesystem::create_directory(folder / "sem.LIB_sem.v1");
     const auto findings = probeSemaphores(folder.path().string(), "LIB_sem.", 50ms);
     ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].kind, SemaphoreProbeFinding::Kind::NotASemaphore);
+    EXPECT_EQ(findings[0].kind, SemaphoreProbeFinding::Kind::NotAFile);
 }
 
 TEST(SemaphoreProbe, NoFolderOrNoSemaphoreIsNoFinding) {
