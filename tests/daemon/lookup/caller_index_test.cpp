@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/lookup/isdn_telephony.h"
@@ -101,14 +103,19 @@ class CallerIndex : public ::testing::Test {
         }
     }
 
-    // Every caller made from every entry's forms, and callers no entry has.
+    // Every caller made from every entry's forms, and callers no entry has. Many entries
+    // share forms: each distinct caller is asked once, as the walk through the whole book
+    // for each is what costs.
     void expectIndexAgreesWithWalk(const TJTelefonbuchTable& book, const char* step) {
         std::vector<TCapiPartyNumber> callers = {party(0, "999"), party(kNumberNational, "9"),
                                                  party(kNumberInternational, ""),
                                                  party(kNumberSubscriber, "")};
+        std::set<std::pair<std::string, int>> asked;
         for (std::size_t i = 0; i < book.RecordCount(); ++i) {
             for (const TCapiPartyNumber& caller : callersFrom(book.GetRecord(i))) {
-                callers.push_back(caller);
+                if (asked.emplace(caller.Digits, caller.TypeOfNumber).second) {
+                    callers.push_back(caller);
+                }
             }
         }
         int found = 0;

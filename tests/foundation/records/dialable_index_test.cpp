@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +20,7 @@ struct Added {
     std::string form;
     std::int32_t id;
     std::uint8_t copies;
+    std::uint32_t hash = TDialableIndex::KeyHash(form);
 };
 
 using Visit = std::pair<std::int32_t, int>;
@@ -35,7 +37,7 @@ std::vector<Visit> expected(const std::vector<Added>& live, const std::string& t
     std::vector<Visit> visits;
     const std::uint32_t hash = TDialableIndex::KeyHash(text);
     for (const Added& added : live) {
-        if (TDialableIndex::KeyHash(added.form) == hash) {
+        if (added.hash == hash) {
             visits.emplace_back(added.id, added.copies);
         }
     }
@@ -95,9 +97,14 @@ TEST(DialableIndex, VisitsExactlyWhatWasAddedAndNotRemoved) {
             ASSERT_EQ(visited(index, text), expected(live, text))
                 << "round " << round << ", text \"" << text << "\"";
         }
+        // Every form that is live, each once: many entries share one.
+        std::set<std::string> forms;
         for (const Added& added : live) {
-            ASSERT_EQ(visited(index, added.form), expected(live, added.form))
-                << "round " << round << ", form \"" << added.form << "\"";
+            forms.insert(added.form);
+        }
+        for (const std::string& form : forms) {
+            ASSERT_EQ(visited(index, form), expected(live, form))
+                << "round " << round << ", form \"" << form << "\"";
         }
     }
     index.Clear();
