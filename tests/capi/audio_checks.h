@@ -106,8 +106,10 @@ inline double bestCorrelation(const std::vector<std::int16_t>& a,
                               const std::vector<std::int16_t>& b, int maxShift = 400) {
     // Every shift's sum of products at once, through the Fourier transform: the sums one by
     // one cost as many passes over the recording as there are shifts, which a sanitizer build
-    // on a busy machine stretches to minutes.
-    const std::vector<double> products = crossProducts(a, b);
+    // on a busy machine stretches to minutes. A few shifts are summed one by one, which then
+    // costs less than the transforms.
+    const bool fewShifts = maxShift <= 8;
+    const std::vector<double> products = fewShifts ? std::vector<double>() : crossProducts(a, b);
     const std::size_t n = products.size();
     // The sums of squares of any run of samples, from running totals.
     const auto runningSquares = [](const std::vector<std::int16_t>& samples) {
@@ -126,11 +128,19 @@ inline double bestCorrelation(const std::vector<std::int16_t>& a,
         // The samples of a that meet one of b at this shift: first (inclusive) to last.
         const long first = std::max(0L, -shift);
         const long last = std::min(sizeA, sizeB - shift);
-        if (last <= first || n == 0) {
+        if (last <= first) {
             continue;
         }
-        const double ab = products[static_cast<std::size_t>((shift + static_cast<long>(n)) %
-                                                            static_cast<long>(n))];
+        double ab = 0;
+        if (fewShifts) {
+            for (long i = first; i < last; ++i) {
+                ab +=
+                    double(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i + shift)];
+            }
+        } else {
+            ab = products[static_cast<std::size_t>((shift + static_cast<long>(n)) %
+                                                   static_cast<long>(n))];
+        }
         const double aa = squaresA[last] - squaresA[first];
         const double bb = squaresB[last + shift] - squaresB[first + shift];
         if (aa > 0 && bb > 0) {
