@@ -1,10 +1,12 @@
 #include "app/lists/journal_cells.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "controls/qt_text.h"
+#include "foundation/date_time.h"
 #include "foundation/string_tools.h"
 
 namespace korvane {
@@ -89,6 +91,29 @@ QString JournalCellText(const TJISDNCallLogData& call, int column,
     } catch (const std::exception&) {
         return QStringLiteral("Err!");
     }
+}
+
+std::vector<QString> JournalTypicalTexts(int column, const TJournalCellContext& context) {
+    std::vector<QString> texts;
+    // Monday 23 to Sunday 29 December: every short day name, two-digit days, months and hours.
+    for (int day = 23; day <= 29; ++day) {
+        TJISDNCallLogData call;
+        call.Time = EncodeDateTime(2024, 12, day, 23, 58);
+        call.Party1.Digits = "5551";
+        call.Party2.Digits = "03320377810";
+        call.Text1 =
+            "B\xE4"
+            "ckerei M\xFC"
+            "ller";  // stored in Windows-1252
+        call.Direction = 1;
+        call.Duration = 35999;  // 9:59:59
+        call.SetCharge(123.45);
+        const QString text = JournalCellText(call, column, context);
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+            texts.push_back(text);
+        }
+    }
+    return texts;
 }
 
 int JournalStateImage(const TJISDNCallLogData& call) {

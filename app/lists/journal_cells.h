@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/records/call_log_records.h"
 
@@ -42,6 +43,9 @@ struct TJournalCellContext {
 // A cell's text; "Err!" when it cannot be made.
 QString JournalCellText(const TJISDNCallLogData& call, int column,
                         const TJournalCellContext& context);
+// Texts a column typically holds, made as its cells are (a week of late evenings, a caller
+// with a name, a long call with a charge): the column's first width makes room for them.
+std::vector<QString> JournalTypicalTexts(int column, const TJournalCellContext& context);
 // "ddd. " + the short date + ", " + the short time; "-" for no time.
 QString JournalDateText(TDateTime time, const QLocale& locale);
 

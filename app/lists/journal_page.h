@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMenu>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,8 +82,14 @@ class TJournalPage : public TListsPage {
     void tabChanged();
     void filterByTab(std::vector<TJRecord*>& calls) const;
     void callEnded(TJDBListener& sender);
+    // Each column as wide as its caption and its typical texts need in the current language
+    // and locale, and no narrower than its design width; a column the user has sized keeps
+    // its width.
+    void fitColumns();
 
     std::unique_ptr<TImageList> images_;
+    // The widths the columns were last given by fitColumns.
+    std::array<int, kJournalColumnCount> fittedWidths_{};
     std::unique_ptr<TJDBListener> listener_;
     std::int32_t lastSeenId_ = 0;
 };

@@ -1,7 +1,9 @@
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/help_wiring.h"
 #include "app/lists/frm_lists.h"
@@ -24,6 +26,14 @@ constexpr std::uint32_t MSG_MESSAGE_OUTSIDE = 46172;
 constexpr std::uint32_t MSG_MESSAGE_NOT_PLAYED = 46173;
 constexpr std::uint32_t MSG_MESSAGE_MISSING = 46174;
 constexpr std::uint32_t MSG_NO_PLAYER = 46175;
+// The columns' German captions and design widths; the captions and typical texts may ask
+// for more (fitColumns).
+constexpr struct {
+    const char* Caption;
+    int Width;
+} kColumns[kJournalColumnCount] = {{"Status", 50}, {"Datum", 120}, {"Teilnehmer", 150},
+                                   {"MSN", 110},   {"Dauer", 50},  {"Gebühren", 60},
+                                   {"Meldung", 80}};
 // The message images stand beside the kind of call in the first column.
 constexpr int kMessageImages = 3;  // none, heard, new
 
@@ -96,13 +106,13 @@ void TJournalPage::buildControls() {
     JLVLog->SetExtendedStyles(JLVLog->ExtendedStyles() | lvxFullRowSelect | lvxInfoTip);
     JLVLog->SetSmallImages(images_.get());
     JLVLog->setIconSize(QSize(32, 16));
-    // Wide enough for a date with its day ("Mo. 11.03.2024, 09:14") and a caller's name.
-    const std::pair<const char*, int> columns[] = {
-        {"Status", 70}, {"Datum", 150},   {"Teilnehmer", 210}, {"MSN", 70},
-        {"Dauer", 64},  {"Gebühren", 60}, {"Meldung", 100}};
-    for (const auto& [caption, width] : columns) {
-        JLVLog->AddColumn(QString::fromUtf8(caption), width);
+    for (int column = 0; column < kJournalColumnCount; ++column) {
+        JLVLog->AddColumn(QString::fromUtf8(kColumns[column].Caption), kColumns[column].Width);
+        fittedWidths_[static_cast<std::size_t>(column)] = kColumns[column].Width;
     }
+    // The reasons and deflections take the rest of the width; a long one shows whole in its
+    // tip.
+    JLVLog->header()->setStretchLastSection(true);
     Search = new TListSearchPanel(sheet, "Journal", *JLVLog, *BtnJournalFilter);
     layout->addWidget(Search);
     TCJLVJournalContainer = new TListTabControl(sheet, "TCJLVJournalContainer", JLVLog);
@@ -195,7 +205,24 @@ void TJournalPage::ApplyCaptions() {
         action->setText(form_.Text(id));
     }
     BuildJournalTabs();
+    fitColumns();
     JLVLog->viewport()->update();
+}
+
+void TJournalPage::fitColumns() {
+    const TJournalCellContext context = CellContext();
+    for (int column = 0; column < kJournalMessage; ++column) {
+        const auto slot = static_cast<std::size_t>(column);
+        int wanted = std::max(kColumns[column].Width, JLVLog->header()->sectionSizeHint(column));
+        for (const QString& text : JournalTypicalTexts(column, context)) {
+            wanted = std::max(wanted, JLVLog->CellWidthFor(text, column == kJournalStatus));
+        }
+        // A width the user chose (or the settings brought) stays.
+        if (JLVLog->ColumnWidth(column) == fittedWidths_[slot]) {
+            JLVLog->SetColumnWidth(column, wanted);
+            fittedWidths_[slot] = wanted;
+        }
+    }
 }
 
 void TJournalPage::BuildJournalTabs() {

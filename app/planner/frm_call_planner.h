@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "app/lists/lists_pages.h"
+#include "app/planner/planner_due_text.h"
 #include "controls/image_list.h"
 #include "controls/listviews/ext_list_view.h"
 #include "controls/listviews/jdb_dfs_list_view.h"
@@ -166,6 +167,10 @@ class TfrmCallPlanner : public QMainWindow {
     std::string nameAndNumber(const TJCallPlannerData& call) const;
     // The due state's image and indent.
     int dueImage(const TJCallPlannerData& call) const;
+    TDueTextWords dueWords() const;
+    // The schedule column as wide as its caption and its texts need at their indents, unless
+    // the user has sized it.
+    void fitScheduleColumn();
     bool acceptsDrop(QEvent* event);
     // --- frm_call_planner_ccbs.cpp ---
     void ccbsChanged(int index);
@@ -190,6 +195,7 @@ class TfrmCallPlanner : public QMainWindow {
     std::function<void(ListsPage)> showListsPage_;
     bool applyingView_ = false;
     std::unique_ptr<TImageList> callImages_;
+    int fittedScheduleWidth_ = 0;
     std::unique_ptr<TJDBListener> listener_;
     TThemeManager* themeManager_ = nullptr;
     // The archive's page and row, in the current language.

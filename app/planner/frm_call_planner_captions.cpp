@@ -38,6 +38,7 @@ QString TfrmCallPlanner::text2(std::uint32_t id, const QString& insert1,
 
 void TfrmCallPlanner::languageChanged() {
     applyCaptions();
+    fitScheduleColumn();
     setWindowTitle(text(48000) + " - " + toQString(daemon_.Product().Product));
     JLVCallPlanner->viewport()->update();
     UpdateCallbackCount();

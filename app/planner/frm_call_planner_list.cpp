@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "app/help_wiring.h"
@@ -26,6 +27,11 @@ namespace korvane {
 namespace {
 
 constexpr int kColumnSchedule = 0;
+constexpr int kScheduleWidth = 90;
+// Captions stand right of the edge by the call's due state, in small images.
+constexpr int kIndentDone = 2;
+constexpr int kIndentNow = 0;
+constexpr int kIndentLater = 1;
 constexpr int kColumnNameAndNumber = 2;
 constexpr double kMinutesPerDay = 1440.0;
 
@@ -46,7 +52,8 @@ void TfrmCallPlanner::bindPlannedCalls() {
     list.SetExtendedStyles(list.ExtendedStyles() | lvxFullRowSelect | lvxInfoTip);
     list.SetSmallImages(callImages_.get());
     // Wide enough for the texts at the window's first size; the last column takes the rest.
-    list.AddColumn(QString(), 90);
+    list.AddColumn(QString(), kScheduleWidth);
+    fittedScheduleWidth_ = kScheduleWidth;
     list.AddColumn(QString(), 180);
     list.AddColumn(QString(), 260);
     list.header()->setStretchLastSection(true);
@@ -77,7 +84,7 @@ void TfrmCallPlanner::bindPlannedCalls() {
     };
     list.OnVMJDbGetItemIndent = [this](TJDbDFSListView&, int, int, TJRecord& record, int& indent) {
         const std::int32_t state = static_cast<const TJCallPlannerData&>(record).DueState(Now());
-        indent = state == kDueDone ? 2 : state == kDueNow ? 0 : 1;
+        indent = state == kDueDone ? kIndentDone : state == kDueNow ? kIndentNow : kIndentLater;
     };
     // Only the three columns the table sorts by.
     list.OnDBColumnClick = [](QWidget&, TJSortOrder&, std::string& columns, bool& doSort) {
@@ -118,9 +125,28 @@ void TfrmCallPlanner::bindPlannedCalls() {
     list.viewport()->installEventFilter(this);
 }
 
+TDueTextWords TfrmCallPlanner::dueWords() const {
+    return {text(48031), text(48032), text(48033), text(48034), text(48035)};
+}
+
 QString TfrmCallPlanner::DueText(const TJCallPlannerData& call) const {
-    const TDueTextWords words{text(48031), text(48032), text(48033), text(48034), text(48035)};
-    return PlannerDueText(call, Now(), words);
+    return PlannerDueText(call, Now(), dueWords());
+}
+
+void TfrmCallPlanner::fitScheduleColumn() {
+    TJDbDFSListView& list = *JLVCallPlanner;
+    const TDueTextWords words = dueWords();
+    // The longest of each state's texts: 59min, 23h, and a call more than a year ahead.
+    const int wanted = std::max({kScheduleWidth, list.header()->sectionSizeHint(kColumnSchedule),
+                                 list.CellWidthFor(words.Done, true, kIndentDone),
+                                 list.CellWidthFor(words.Now, true, kIndentNow),
+                                 list.CellWidthFor("59" + words.Minutes, true, kIndentLater),
+                                 list.CellWidthFor("23" + words.Hours, true, kIndentLater),
+                                 list.CellWidthFor("999" + words.Days, true, kIndentLater)});
+    if (list.ColumnWidth(kColumnSchedule) == fittedScheduleWidth_) {
+        list.SetColumnWidth(kColumnSchedule, wanted);
+        fittedScheduleWidth_ = wanted;
+    }
 }
 
 std::string TfrmCallPlanner::nameAndNumber(const TJCallPlannerData& call) const {

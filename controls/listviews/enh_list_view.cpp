@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "controls/image_list.h"
@@ -57,6 +59,14 @@ class TEnhItemDelegate : public QStyledItemDelegate {
         }
         view_.PaintSubItem(*painter, cell, index, [&] {
             QStyleOptionViewItem rest(cell);
+            // An indented caption moves right by whole small images as the list shows them,
+            // state image and all.
+            const int indent = index.column() == 0 && view_.SmallImages() != nullptr
+                                   ? index.data(TListViewModel::kIndentRole).toInt()
+                                   : 0;
+            if (indent > 0) {
+                rest.rect.setLeft(rest.rect.left() + indent * cell.decorationSize.width());
+            }
             // A state image stands first in the caption's cell.
             const QVariant state = index.data(TListViewModel::kStateImageRole);
             if (state.isValid() && view_.StateImages() != nullptr) {
@@ -82,6 +92,11 @@ class TEnhItemDelegate : public QStyledItemDelegate {
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 0 && view_.SmallImages() != nullptr) {
+            // An indented caption needs its indent too.
+            const int indent = index.data(TListViewModel::kIndentRole).toInt();
+            size.rwidth() += std::max(0, indent) * option.decorationSize.width();
+        }
         if (view_.Style() == lvOwnerDrawFixed) {
             size.setHeight(view_.ItemHeight());
         }
@@ -158,6 +173,23 @@ void TCustomEnhListView::SetColumnWidth(int column, int width) {
 void TCustomEnhListView::SetColumnCaption(int column, const QString& caption) {
     model_->Column(column).Caption = caption;
     model_->ColumnChanged(column);
+}
+
+int TCustomEnhListView::CellWidthFor(const QString& text, bool image, int indent) const {
+    QStyleOptionViewItem cell;
+    cell.initFrom(this);
+    cell.text = text;
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    cell.decorationSize = iconSize().isValid() ? iconSize() : QSize(side, side);
+    cell.decorationPosition = QStyleOptionViewItem::Left;
+    if (image) {
+        cell.features |= QStyleOptionViewItem::HasDecoration;
+    }
+    const int width =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).width();
+    return width + (image ? indent * cell.decorationSize.width() : 0);
 }
 
 QString TCustomEnhListView::GetSubItemText(int item, int subItem) {

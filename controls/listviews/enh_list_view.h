@@ -62,6 +62,9 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
     void SetColumnWidth(int column, int width) override;
     QString ColumnCaption(int column) const { return model_->Column(column).Caption; }
     void SetColumnCaption(int column, const QString& caption);
+    // The width a cell needs to show `text` whole, as the list draws it: the style's margins,
+    // and with `image` a small image standing `indent` images right of the edge.
+    int CellWidthFor(const QString& text, bool image = false, int indent = 0) const;
     // The column index at a display position; the extended view maps it through the order.
     virtual int ActualColumnIndex(int index) const { return index; }
     // The caption (SubItem -1) or a sub-item's text of an item.

@@ -180,6 +180,8 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
             mask = lvifImage;
         } else if (wantsCheck || wantsStateImage) {
             mask = lvifState;
+        } else if (role == kIndentRole && column == 0) {
+            mask = lvifIndent;
         }
         if (mask == 0) {
             return {};
@@ -194,6 +196,9 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
                 return cell.State - 1;
             }
             return cell.State == kStateChecked ? Qt::Checked : Qt::Unchecked;
+        }
+        if (mask == lvifIndent) {
+            return cell.Indent;
         }
         if (role == Qt::ToolTipRole) {
             return infoTips_ ? QVariant(source_.CellTip(row, column, cell.Text)) : QVariant();
@@ -223,6 +228,8 @@ QVariant TListViewModel::data(const QModelIndex& index, int role) const {
                               : QVariant();
         case kStateImageRole:
             return wantsStateImage ? QVariant(Item(row).StateIndex) : QVariant();
+        case kIndentRole:
+            return column == 0 ? QVariant(Item(row).Indent) : QVariant();
         default:
             return {};
     }

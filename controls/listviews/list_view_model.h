@@ -26,6 +26,8 @@ struct TListItem {
     bool Checked = false;
     // The item's image of the state images (0-based); -1 for none.
     int StateIndex = -1;
+    // How many small-image widths the caption's image and text stand right of the edge.
+    int Indent = 0;
     // The states a program gives an item besides selection and focus (lvisCut,
     // lvisDropHilited).
     std::uint32_t StateBits = 0;
@@ -83,6 +85,8 @@ class TListViewModel : public QAbstractTableModel {
   public:
     // The index of an item's state image (0-based, -1 for none).
     static constexpr int kStateImageRole = Qt::UserRole + 1;
+    // The caption's indent in small-image widths (0 for none).
+    static constexpr int kIndentRole = Qt::UserRole + 2;
 
     explicit TListViewModel(TListCellSource& source, QObject* parent = nullptr);
 

@@ -5,6 +5,7 @@
 // deleting and clearing, each saved at once.
 #include "app/lists/journal_page.h"
 
+#include <QHeaderView>
 #include <QTimer>
 #include <fstream>
 
@@ -125,6 +126,53 @@ TEST_F(JournalPageTest, EachKindOfCallShowsItsColumnsAndImage) {
         }
         EXPECT_EQ(cell(list(), row, kJournalMsn), "5551");
     }
+}
+
+TEST_F(JournalPageTest, AtTheWindowsFirstSizeEveryColumnShowsItsCaptionAndItsTexts) {
+    startLists();
+    addEntry("Anna Berg", "0301234567");
+    const Call calls[] = {
+        {"03320377810", "Bäckerei Müller", 1, 3725, 0x3490, 12.36},  // out, charged
+        {"0301234567", "", 0, 754},                                  // in, name looked up
+        {"02219876543", "", 0, 0},                                   // missed, described
+        {"0711999", "", 0, 0, 0, 0, "", false, "0171 2345678"},      // deflected
+    };
+    for (const Call& call : calls) {
+        add(call);
+    }
+    const QLocale before;
+    for (const char* language : {"Default", "English"}) {
+        const bool english = std::string(language) == "English";
+        SCOPED_TRACE(language);
+        // The user's locale goes with the language (the English date is the longer).
+        QLocale::setDefault(QLocale(english ? QLocale::English : QLocale::German,
+                                    english ? QLocale::UnitedStates : QLocale::Germany));
+        localize.SetLanguage(language);
+        showLists(ListsPage::Journal);
+        EXPECT_EQ(lists->size(), QSize(761, 503));
+        QHeaderView* header = list()->header();
+        int total = 0;
+        std::string widths;
+        for (int column = 0; column < kJournalColumnCount; ++column) {
+            const int width = header->sectionSize(column);
+            total += width;
+            widths += " " + std::to_string(width);
+            SCOPED_TRACE(fromQString(list()->ColumnCaption(column)));
+            EXPECT_GE(width, header->sectionSizeHint(column)) << "the caption";
+            if (column == kJournalMessage) {
+                // The last column takes the rest: its long texts end in "..." and show whole
+                // in their tips.
+                EXPECT_GE(width, 80);
+                continue;
+            }
+            // What Qt's delegate asks for the column's shown cells (image, text, margins).
+            const QAbstractItemView& cells = *list();
+            EXPECT_GE(width, cells.sizeHintForColumn(column)) << "the texts";
+        }
+        EXPECT_LE(total, list()->viewport()->width()) << "every column in sight:" << widths;
+    }
+    localize.SetLanguage("Default");
+    QLocale::setDefault(before);
 }
 
 TEST_F(JournalPageTest, CallingBackDialsThePartysNumber) {

@@ -80,11 +80,12 @@ TEST_F(ListsScreenshotsTest, WritesEveryPageAndTheEditorInBothLanguages) {
     startLists();
     fill();
     for (const char* language : {"Default", "English"}) {
-        localize.SetLanguage(language);
-        // The user's locale goes with the language in the pictures.
+        // The user's locale goes with the language in the pictures (and is there before the
+        // language, as at a start).
         QLocale::setDefault(QLocale(
             std::string(language) == "English" ? QLocale::English : QLocale::German,
             std::string(language) == "English" ? QLocale::UnitedKingdom : QLocale::Germany));
+        localize.SetLanguage(language);
         const std::string suffix = std::string(language) == "English" ? "-en" : "-de";
         for (ListsPage page : kListsPages) {
             showLists(page);

@@ -84,6 +84,68 @@ TEST_F(PlannedCallsTest, ShowsEachCallWithItsDueTextImageAndPerson) {
               planner->palette().color(QPalette::WindowText));
 }
 
+// Where `icon` is painted in a row of the list's picture: the left edge of the first place
+// whose pixels are the icon's opaque pixels; -1 where it is not painted.
+int iconLeftIn(const QImage& picture, const QRect& row, const QImage& icon) {
+    for (int x = row.left(); x + icon.width() <= row.right() + 1; ++x) {
+        for (int y = row.top(); y + icon.height() <= row.bottom() + 1; ++y) {
+            bool same = true;
+            for (int iy = 0; same && iy < icon.height(); ++iy) {
+                for (int ix = 0; same && ix < icon.width(); ++ix) {
+                    const QColor want = icon.pixelColor(ix, iy);
+                    same = want.alpha() < 255 || picture.pixelColor(x + ix, y + iy) == want;
+                }
+            }
+            if (same) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST_F(PlannedCallsTest, EachRowIsIndentedByItsDueStateBeforeItsImage) {
+    startPlanner();
+    fill();
+    showPlanner();
+    list()->clearSelection();  // the icons as they are, not tinted by a selection
+    pump([] { return false; }, 50);
+    const QImage picture = list()->viewport()->grab().toImage();
+    // The images as the list shows them: at its icon size.
+    const int side = list()->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list());
+    const QSize shown = list()->iconSize().isValid() ? list()->iconSize() : QSize(side, side);
+    const std::unique_ptr<TImageList> images = MakeCallPlanImages();
+    auto shownImage = [&](int image) {
+        return images->Icon(image).pixmap(shown).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // Rows as sorted: due now, later, later, completed.
+    const struct {
+        int image;
+        int indent;  // in image widths
+    } rows[] = {{kCallPlanImageDue, 0},
+                {kCallPlanImageLater, 1},
+                {kCallPlanImageLater, 1},
+                {kCallPlanImageDone, 2}};
+    int dueLeft = -1;
+    for (int row = 0; row < 4; ++row) {
+        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
+        const int left = iconLeftIn(picture, rect, shownImage(rows[row].image));
+        ASSERT_GE(left, 0) << "row " << row << " shows its image";
+        if (row == 0) {
+            dueLeft = left;
+            EXPECT_LT(left - rect.left(), shown.width()) << "a due call is not indented";
+        }
+        EXPECT_EQ(left - dueLeft, rows[row].indent * shown.width()) << "row " << row;
+    }
+    // The indented texts show whole, in both languages.
+    for (const char* language : {"Default", "English"}) {
+        localize.SetLanguage(language);
+        const QAbstractItemView& cells = *list();
+        EXPECT_GE(list()->header()->sectionSize(0), cells.sizeHintForColumn(0)) << language;
+    }
+    localize.SetLanguage("Default");
+}
+
 TEST_F(PlannedCallsTest, AHeaderClickSortsByTheColumnAndTheSortIsKept) {
     startPlanner();
     fill();

@@ -1,5 +1,6 @@
 // Pictures of the call planner with 1,000 planned calls and an active callback, and of its
 // entry editor, in German and English (build/screenshots/app/planner-*.png), for looking at.
+#include <QHeaderView>
 #include <QTimer>
 #include <filesystem>
 
@@ -73,6 +74,15 @@ TEST_F(PlannerScreenshotsTest, WritesThePlannerWith1000CallsAndTheEditorInBothLa
         clickRow(list(), 0);
         pump([] { return false; }, 100);  // the layout follows the new captions
         save(*planner, "window" + suffix);
+        // Sorted by the project, completed, due and later calls mix: each indented by its
+        // state.
+        QHeaderView* header = list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+        pump([] { return false; }, 50);
+        save(*planner, "window-by-project" + suffix);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
         // The editor of the selected call.
         whenModalOpens<TfrmCallPlannerMaske>([&](TfrmCallPlannerMaske& editor) {
             save(editor, "editor" + suffix);

@@ -199,6 +199,44 @@ TEST_F(ShownView, AVirtualListsStateImageIsTheStateTheFormAnswers) {
     EXPECT_FALSE(holdsColour(image, view.visualRect(view.Model().index(1, 0)), Qt::green));
 }
 
+// The left edge of the first pixel of `colour` in a row, -1 where there is none.
+int firstColumnOf(const QImage& image, const QRect& row, QColor colour) {
+    for (int x = row.left(); x <= row.right(); ++x) {
+        if (image.pixelColor(x, row.center().y()) == colour) {
+            return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(ShownView, AnIndentedCaptionStandsWholeSmallImagesFurtherRight) {
+    TImageList small;
+    small.Add(square(Qt::magenta));
+    view.SetSmallImages(&small);
+    view.setIconSize(QSize(10, 10));  // the images shown at their own size
+    view.AddColumn("Name", 120);
+    view.AddColumn("Nummer", 100);
+    view.SetVirtualMode(true);
+    view.OnVMGetItemInfo = [](TCustomExtListView&, int item, int, TLVCellInfo& info) {
+        if (info.Mask & lvifImage) {
+            info.Image = 0;
+        }
+        if (info.Mask & lvifIndent) {
+            info.Indent = item;  // rows 0, 1 and 2 by as many images
+        }
+    };
+    view.SetItemCountEx(3);
+    show();
+    const QImage image = view.viewport()->grab().toImage();
+    int edge[3];
+    for (int row = 0; row < 3; ++row) {
+        edge[row] = firstColumnOf(image, view.visualRect(view.Model().index(row, 0)), Qt::magenta);
+        ASSERT_GE(edge[row], 0) << "row " << row << " shows its image";
+    }
+    EXPECT_EQ(edge[1] - edge[0], 10);
+    EXPECT_EQ(edge[2] - edge[0], 20);
+}
+
 TEST_F(ShownView, ItemsAreFoundByTheirStates) {
     items();
     click(1);
