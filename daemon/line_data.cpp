@@ -190,6 +190,14 @@ void TDaemonLineData::ClearTimedText() {
     announce(kLineDataTimedRemoved);
 }
 
+void TDaemonLineData::ReplaceTimedText(const std::string& from, const std::string& to) {
+    if (TimedTextActive == 0 || TimedText != from || from == to) {
+        return;
+    }
+    TimedText = to;
+    announce(kLineDataTimedShown);
+}
+
 bool TDaemonLineData::ResolveCallerName(bool quick) {
     const TLineSnapshot s = host_.LineSnapshot(line_);
     if (!Resolved) {

@@ -87,6 +87,9 @@ class TDaemonLineData {
     void ShowTimedText(const std::string& text, int seconds);
     void UpdateTimedText(bool force);
     void ClearTimedText();
+    // A shown text that is `from` becomes `to` for the rest of its time (a prompt of the
+    // window after a language switch).
+    void ReplaceTimedText(const std::string& from, const std::string& to);
     bool ResolveCallerName(bool quick);
 
     std::uint32_t Line() const { return line_; }

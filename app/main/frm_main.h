@@ -419,6 +419,10 @@ class TfrmMain : public QMainWindow {
     void dial();
     void dialDigit(std::uint32_t line, const std::string& digit);
     void switchLanguage(const std::string& name);
+    // The enquiry's "please dial" prompt on a line, and after a language switch in the new
+    // language on every line that still shows it.
+    void showPleaseDial(std::uint32_t line);
+    void translatePleaseDial();
     // Runs `ask` with the engine's query mode on; the mode is cleared whatever happens.
     bool possible(const std::function<bool()>& ask) const;
     // Background painting on the client area.
@@ -429,6 +433,8 @@ class TfrmMain : public QMainWindow {
     platform::MessageLoop& loop_;
     TISDNDaemon& daemon_;
     TLocalize& localize_;
+    // The prompt as last put up, in the stored encoding.
+    std::string pleaseDialText_;
     TMainWindowLayout layout_;
     TCustomBkgndInfoDisplay displayScheme_;
     TCustomBkgndInfoPanel panelScheme_;

@@ -34,6 +34,25 @@ bool TfrmMain::possible(const std::function<bool()>& ask) const {
     return result;
 }
 
+void TfrmMain::showPleaseDial(std::uint32_t line) {
+    if (TDaemonLineData* data = daemon_.LineData(line)) {
+        pleaseDialText_ = fromQString(Text(MSG_PLEASE_DIAL));
+        data->ShowTimedText(pleaseDialText_, kPleaseDialSeconds);
+    }
+}
+
+void TfrmMain::translatePleaseDial() {
+    const std::string prompt = fromQString(Text(MSG_PLEASE_DIAL));
+    if (!pleaseDialText_.empty()) {
+        for (const std::uint32_t line : SlotLines) {
+            if (TDaemonLineData* data = daemon_.LineData(line)) {
+                data->ReplaceTimedText(pleaseDialText_, prompt);
+            }
+        }
+    }
+    pleaseDialText_ = prompt;
+}
+
 void TfrmMain::dialDigit(std::uint32_t line, const std::string& digit) {
     TDaemonEngine& engine = daemon_.Engine();
     switch (engine.GetLineState(line)) {
@@ -104,9 +123,7 @@ void TfrmMain::ExecuteCommand(int command) {
             } else if (possible([&] { return engine.Hold(line); })) {
                 engine.Hold(line);
                 SelectLineSlot(GetOtherSlot(), false);
-                if (TDaemonLineData* data = daemon_.LineData(GetActiveLineEntry())) {
-                    data->ShowTimedText(fromQString(Text(MSG_PLEASE_DIAL)), kPleaseDialSeconds);
-                }
+                showPleaseDial(GetActiveLineEntry());
             }
             break;
         }

@@ -97,6 +97,7 @@ void TfrmMain::LanguageChanged() {
     }
     BtnMWI->setToolTip(mailboxMessages_ + newRecordings_ > 0 ? Text(44175) : QString());
     ShowSupplementaryServices();  // their hints in the new language
+    translatePleaseDial();
     UpdateDisplay(GetActiveLineEntry());
     UpdateAnsweringMachineMenu();
     ApplyTerminalRestrictions();

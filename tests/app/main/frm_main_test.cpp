@@ -184,6 +184,26 @@ TEST_F(MainWindowTest, EnquiryHoldsTheCallAndTransferJoinsTheTwoCalls) {
         << int(stateOf(1)) << " " << int(stateOf(2));
 }
 
+TEST_F(MainWindowTest, TheEnquirysPromptFollowsALanguageSwitch) {
+    start();
+    window->SetConnectionView(1);  // the prompt shows in the single view
+    dialAndWait("100");
+    click("BtnKeyR");
+    ASSERT_TRUE(pump([&] { return stateOf(1) == kLineHeld; })) << int(stateOf(1));
+    EXPECT_EQ(window->LabMessage->text(), "Bitte Nr. wählen");
+    localize.SetLanguage("English");
+    EXPECT_EQ(window->LabMessage->text(), "Please dial a number");
+    EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
+    localize.SetLanguage("Default");
+    EXPECT_EQ(window->LabMessage->text(), "Bitte Nr. wählen");
+    // Another message of the line is the network's or the daemon's: it stays as it is.
+    TDaemonLineData& line = *daemon->LineData(window->SlotLines[1]);
+    line.ShowTimedText("Fehler in 'Hold'", 20);
+    localize.SetLanguage("English");
+    EXPECT_EQ(window->LabMessage->text(), "Fehler in 'Hold'");
+    localize.SetLanguage("Default");
+}
+
 TEST_F(MainWindowTest, AConferenceOfTheTwoLinesIsBegunAndEnded) {
     start();
     dialAndWait("100");
