@@ -1,8 +1,11 @@
 #include "app/field_width.h"
 
 #include <QRegularExpression>
+#include <QWidget>
+#include <string>
 
 #include "controls/qt_text.h"
+#include "foundation/component.h"
 
 namespace korvane {
 
@@ -17,6 +20,22 @@ std::optional<std::size_t> FirstTooLongField(std::span<const TFieldText> fields)
         }
     }
     return std::nullopt;
+}
+
+bool TextsFitTheirFields(std::span<const TFieldText> fields, const TComponentEx& language,
+                         std::uint32_t messageId, const std::function<void(const QString&)>& tell) {
+    const std::optional<std::size_t> tooLong = FirstTooLongField(fields);
+    if (!tooLong) {
+        return true;
+    }
+    const TFieldText& field = fields[*tooLong];
+    tell(toQString(TComponentEx::ModuleResText(
+        language.GetResModule(), messageId, fromQString(field.Caption),
+        std::to_string(StoredLength(field.Text)), std::to_string(field.Width))));
+    if (field.Control != nullptr) {
+        field.Control->setFocus();
+    }
+    return false;
 }
 
 QString FieldCaption(const QString& label) {

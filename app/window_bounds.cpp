@@ -1,8 +1,10 @@
 #include "app/window_bounds.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
@@ -47,6 +49,27 @@ void SaveWindowBounds(const QWidget& window, TEZRegistry& store, const std::stri
     out.i32(r.left()).i32(r.top()).i32(r.left() + r.width()).i32(r.top() + r.height());
     const std::vector<std::uint8_t> bytes = out.take();
     store.WriteBinary(section + "\\" + name, bytes);
+}
+
+void BringWindowToFront(QWidget& window) {
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void HideWhenMinimised(QWidget& window, const QEvent& event) {
+    if (event.type() != QEvent::WindowStateChange || !window.isMinimized()) {
+        return;
+    }
+    QTimer::singleShot(0, &window, [&window] {
+        if (window.isMinimized()) {
+            window.hide();
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        }
+    });
 }
 
 }  // namespace korvane

@@ -2,7 +2,6 @@
 
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -11,6 +10,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "app/dialog_buttons.h"
 #include "app/field_width.h"
 #include "app/help_wiring.h"
 #include "controls/qt_text.h"
@@ -134,19 +134,10 @@ void TfrmAdrMaske::buildControls() {
     options->setColumnStretch(1, 1);
     layout->addWidget(GroupBoxOptions);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnHelp = new QPushButton(this);
-    BtnHelp->setObjectName("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(*this, *layout);
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     setMinimumWidth(400);
 
     connect(CBShowKurzwahl, &QCheckBox::toggled, this, [this] { CBShowKurzwahlClick(); });
@@ -156,7 +147,6 @@ void TfrmAdrMaske::buildControls() {
             accept();
         }
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpPhoneBook); });
 }
 
@@ -257,12 +247,7 @@ bool TfrmAdrMaske::BtnOKClick() {
          TJTelefonbuchData::kMaxText, CBAdressCategory},
         {FieldCaption(CBSelectMSN->text()), JCBOwnMSN->currentText(), TJTelefonbuchData::kMaxText,
          JCBOwnMSN}};
-    if (const auto tooLong = FirstTooLongField(fields)) {
-        const TFieldText& field = fields[*tooLong];
-        ShowTooLong(toQString(TComponentEx::ModuleResText(
-            localize_.GetResModule(), MSG_TEXT_TOO_LONG, fromQString(field.Caption),
-            std::to_string(StoredLength(field.Text)), std::to_string(field.Width))));
-        field.Control->setFocus();
+    if (!TextsFitTheirFields(fields, localize_, MSG_TEXT_TOO_LONG, ShowTooLong)) {
         return false;
     }
     auto* entry = dynamic_cast<TJTelefonbuchData*>(Record());

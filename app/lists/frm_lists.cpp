@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/help_wiring.h"
@@ -159,12 +158,7 @@ void TfrmLists::ShowPage(ListsPage page) {
 }
 
 void TfrmLists::ForceForeground() {
-    if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
-    show();
-    raise();
-    activateWindow();
+    BringWindowToFront(*this);
 }
 
 TJDbDFSListView* TfrmLists::PhoneBookList() const {
@@ -250,16 +244,7 @@ void TfrmLists::closeEvent(QCloseEvent* event) {
 
 void TfrmLists::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        // Minimising hides the window; it comes back as it was.
-        // (A minimising may announce itself more than once.)
-        QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) {
-                hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-            }
-        });
-    }
+    HideWhenMinimised(*this, *event);  // it lives behind the tray icon
 }
 
 }  // namespace korvane

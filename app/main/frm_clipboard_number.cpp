@@ -2,13 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dialog_buttons.h"
 #include "app/help_wiring.h"
 #include "app/main/glyph_resources.h"
 #include "controls/qt_text.h"
@@ -43,24 +43,14 @@ TfrmClipboardNumber::TfrmClipboardNumber(platform::MessageLoop& loop, TLocalize&
     MemoClipboard->installEventFilter(this);
     group->addWidget(MemoClipboard);
     layout->addWidget(GroupBoxMain);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnHelp = new QPushButton(this);
-    BtnHelp->setObjectName("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(*this, *layout);
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     connect(BtnOK, &QPushButton::clicked, this, [this] {
         NumberText = MemoClipboard->toPlainText();
         accept();
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     SetHelpContext(this, kHelpClipboardNumber);
     connect(BtnHelp, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContextOf(this)); });
     resize(420, 200);

@@ -1,9 +1,9 @@
 #include "app/options/frm_msn_maske.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/dialog_buttons.h"
 #include "app/help_wiring.h"
 #include "app/options/caption_table.h"
 #include "controls/qt_text.h"
@@ -47,21 +47,11 @@ TfrmMSNMaske::TfrmMSNMaske(platform::MessageLoop& loop, TLocalize& localize, QWi
     grid->addWidget(EditBez, 1, 1);
     grid->setColumnStretch(1, 1);
     layout->addWidget(GroupBoxMsn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnHelp = new QPushButton(this);
-    BtnHelp->setObjectName("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(*this, *layout);
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     SetHelpContext(this, kHelpOwnNumbers);
     connect(BtnHelp, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContextOf(this)); });
     resize(360, 150);

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/help_wiring.h"
@@ -300,12 +299,7 @@ void TfrmCallPlanner::ApplyViewSettings(const TViewSettings& settings) {
 }
 
 void TfrmCallPlanner::ForceForeground() {
-    if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
-    show();
-    raise();
-    activateWindow();
+    BringWindowToFront(*this);
 }
 
 void TfrmCallPlanner::SetListsPageOpener(std::function<void(ListsPage)> open) {
@@ -405,15 +399,7 @@ void TfrmCallPlanner::closeEvent(QCloseEvent* event) {
 
 void TfrmCallPlanner::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        // Minimising hides the window (it lives behind the tray icon); it comes back as it was.
-        QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) {
-                hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-            }
-        });
-    }
+    HideWhenMinimised(*this, *event);  // it lives behind the tray icon
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "app/dialog_buttons.h"
 #include "app/field_width.h"
 #include "app/help_wiring.h"
 #include "controls/qt_text.h"
@@ -144,19 +145,10 @@ void TfrmCallPlannerMaske::buildControls() {
     linked->addWidget(EditLinkedFile);
     layout->addWidget(GBLinkedFile);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnHelp = new QPushButton(this);
-    BtnHelp->setObjectName("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(*this, *layout);
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     setMinimumWidth(440);
     resize(480, 440);
 
@@ -165,7 +157,6 @@ void TfrmCallPlannerMaske::buildControls() {
             accept();
         }
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpCallPlanner); });
 }
 
@@ -253,16 +244,12 @@ bool TfrmCallPlannerMaske::BtnOKClick() {
         {FieldCaption(GBComment->title()), comment, TJCallPlannerData::kMaxText, MemoComment},
         {FieldCaption(GBLinkedFile->title()), EditLinkedFile->text(), TJCallPlannerData::kMaxText,
          EditLinkedFile}};
-    if (const auto tooLong = FirstTooLongField(fields)) {
-        const TFieldText& field = fields[*tooLong];
-        QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        toQString(TComponentEx::ModuleResText(
-                            localize_.GetResModule(), MSG_TEXT_TOO_LONG, fromQString(field.Caption),
-                            std::to_string(StoredLength(field.Text)), std::to_string(field.Width))),
-                        QMessageBox::Ok, this);
+    const auto tell = [this](const QString& message) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
         box.setObjectName("MsgTextTooLong");
         box.exec();
-        field.Control->setFocus();
+    };
+    if (!TextsFitTheirFields(fields, localize_, MSG_TEXT_TOO_LONG, tell)) {
         return false;
     }
     auto* call = dynamic_cast<TJCallPlannerData*>(Record());
