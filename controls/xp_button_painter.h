@@ -46,6 +46,11 @@ struct XPButtonLook {
 
 void DrawXPButton(QPainter& painter, const XPButtonLook& look);
 
+// A disabled modern look (its palette and font colour set) gets a caption that can be read
+// on its face: the palette's Dark becomes the caption's colour and, where it needs one, Light
+// the colour of a copy beneath it (embossDisabledCaption). Other looks stay as they are.
+void UseReadableDisabledCaption(XPButtonLook& look);
+
 // A vertical gradient from `a` at y1 to `b` towards y2 over x1..x2, in 32 bands.
 void GradientFill(QPainter& painter, const QColor& a, const QColor& b, int x1, int y1, int x2,
                   int y2);

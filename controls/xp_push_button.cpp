@@ -2,57 +2,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <optional>
 
 #include "controls/color_qt.h"
 #include "controls/fit_text.h"
-#include "controls/readable_color.h"
 
 namespace korvane {
-namespace {
-
-struct DisabledCaption {
-    QColor caption;
-    std::optional<QColor> emboss;  // a light copy below and right of the caption
-};
-
-// A disabled modern caption is drawn in the button-shadow colour, which is faint on most
-// faces. Where the caption sits (a third of the way from the face into the light part of the
-// gradient) it is moved towards the enabled caption's colour until it reads well (4:1), as
-// long as it stays plainly apart from an enabled caption (2.5:1): a dark grey on a light
-// face. On a mid-grey face under a dark enabled caption no grey does both: the caption is
-// the darkest grey still plainly apart, over a white copy that lifts it off the face, as the
-// standard style draws disabled captions. Otherwise (light captions on dark faces) it is
-// moved until it can be recognised (3:1), away from the enabled caption's colour when that
-// can reach it, else towards it.
-DisabledCaption disabledModernCaption(const XPButtonLook& look) {
-    constexpr double kReadsWell = 4.0;
-    constexpr double kApartFromEnabled = 2.5;
-    const QColor shadow = look.palette.color(QPalette::Dark);
-    const QColor under = QColor::fromRgbF((2 * look.color.redF() + look.lightColor.redF()) / 3,
-                                          (2 * look.color.greenF() + look.lightColor.greenF()) / 3,
-                                          (2 * look.color.blueF() + look.lightColor.blueF()) / 3);
-    const QColor enabled = look.fontColor;
-    const QColor near = ReadableTowards(shadow, enabled, under, kReadsWell);
-    if (ContrastRatio(near, under) >= kReadsWell &&
-        ContrastRatio(near, enabled) >= kApartFromEnabled) {
-        return {near, std::nullopt};
-    }
-    const QColor black(0, 0, 0), white(255, 255, 255);
-    const bool enabledIsDark = RelativeLuminance(enabled) < 0.5;
-    if (enabledIsDark && RelativeLuminance(under) < RelativeLuminance(white)) {
-        // From the enabled caption's colour towards the shadow: the first grey apart from it.
-        return {ReadableTowards(enabled, shadow, enabled, kApartFromEnabled), white};
-    }
-    const QColor away = enabledIsDark ? white : black;
-    if (ContrastRatio(away, under) >= kRecognisableContrast) {
-        return {ReadableTowards(shadow, away, under, kRecognisableContrast), std::nullopt};
-    }
-    return {ReadableTowards(shadow, enabledIsDark ? black : white, under, kRecognisableContrast),
-            std::nullopt};
-}
-
-}  // namespace
 
 TXPPushButton::TXPPushButton(QWidget* parent) : QPushButton(parent) {
     // The flat style shows its edge only under the mouse.
@@ -103,14 +57,7 @@ XPButtonLook TXPPushButton::Look() const {
                         Qt::AlignCenter | Qt::TextSingleLine);
     }
     look.palette = palette();
-    if (!look.enabled && look.style == bsModern) {
-        const DisabledCaption disabled = disabledModernCaption(look);
-        look.palette.setColor(QPalette::Dark, disabled.caption);
-        if (disabled.emboss) {
-            look.palette.setColor(QPalette::Light, *disabled.emboss);
-            look.embossDisabledCaption = true;
-        }
-    }
+    UseReadableDisabledCaption(look);
     return look;
 }
 

@@ -237,6 +237,7 @@ XPButtonLook TXPSpeedButton::Look(bool enabled, bool down) const {
     look.glyph = glyph_;
     look.numGlyphs = numGlyphs_;
     look.palette = palette();
+    UseReadableDisabledCaption(look);
     return look;
 }
 

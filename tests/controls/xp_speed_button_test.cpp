@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "controls/color_qt.h"
+#include "controls/readable_color.h"
 
 namespace korvane {
 namespace {
@@ -352,6 +353,50 @@ TEST_F(SpeedButtonTest, ModernGradientRunsFromLightToFaceAndBack) {
     EXPECT_EQ(b.ModernImage(1).pixelColor(1, 32), shadow);
     EXPECT_EQ(b.ModernImage(0).pixelColor(1, 32), face);
     EXPECT_FALSE(b.ModernImage(2).isNull());
+}
+
+// The caption of a disabled modern button can still be recognised on every colour preset
+// (3:1 against the face where its letters stand), and stays plainly apart from an enabled
+// caption. Qt's own grey for disabled texts all but vanishes on the lighter faces.
+TEST_F(SpeedButtonTest, ADisabledModernCaptionCanBeRecognisedOnEveryPreset) {
+    const std::pair<TXPColorStyle, const char*> presets[] = {{xpcsChrome, "chrome"},
+                                                             {xpcsBlue, "blue"},
+                                                             {xpcsAqua, "aqua"},
+                                                             {xpcsYellow, "yellow"},
+                                                             {xpcsRed, "red"}};
+    for (const auto& [preset, name] : presets) {
+        SCOPED_TRACE(name);
+        TXPSpeedButton captioned(&form), blank(&form);
+        for (TXPSpeedButton* b : {&captioned, &blank}) {
+            b->resize(104, 26);
+            b->SetColorStyle(preset);
+            b->SetAlignment(taCenter);
+            b->setEnabled(false);
+        }
+        captioned.SetCaption(QString::fromUtf8("Wählen"));
+        const QImage letters = captioned.ModernImage(2);
+        const QImage face = blank.ModernImage(2);
+        ASSERT_EQ(letters.size(), face.size());
+        // The letters' pixels: where the caption changed the picture.
+        double best = 1.0;
+        QColor darkest;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                if (letters.pixel(x, y) != face.pixel(x, y)) {
+                    const double contrast =
+                        ContrastRatio(letters.pixelColor(x, y), face.pixelColor(x, y));
+                    if (contrast > best) {
+                        best = contrast;
+                        darkest = letters.pixelColor(x, y);
+                    }
+                }
+            }
+        }
+        EXPECT_GE(best, kRecognisableContrast) << darkest.name().toStdString();
+        const QColor enabled = captioned.palette().color(QPalette::Active, QPalette::WindowText);
+        EXPECT_GE(ContrastRatio(darkest, enabled), 2.0)
+            << darkest.name().toStdString() << " apart from " << enabled.name().toStdString();
+    }
 }
 
 TEST(GradientFill, BandsFollowTheStepsOfThirtyOne) {
