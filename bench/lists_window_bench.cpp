@@ -1,8 +1,8 @@
 // The lists window over a phone book of 100,000 entries and a journal of 100,000 calls, as a
 // user meets it: opening it (made, its lists read as at the daemon's start, shown and its
-// first page painted), and one typed letter that locates a phone-book entry (the window
-// previews the key, the list finds and shows the entry). Qt runs on its offscreen platform;
-// the settings and data folders are a temporary folder.
+// first page painted), and one typed letter that locates a phone-book entry as a fresh search
+// (the window previews the key, the list finds and shows the entry). Qt runs on its offscreen
+// platform; the settings and data folders are a temporary folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -104,11 +104,25 @@ void ListsTypeAhead(benchmark::State& state) {
         state.SkipWithError("the list did not get the focus");
         return;
     }
-    const char letters[] = "mszabkw";
+    // Each step is the first letter of another name, as a user who looks up one person after
+    // another types: a fresh search of its own (the window locates by the letter typed, it
+    // never extends an earlier search), always a letter some entry begins with.
+    std::string letters;
+    for (const TJRecord* record : list->ResultSet()) {
+        const std::string_view name = static_cast<const TJTelefonbuchData*>(record)->Name();
+        const char first = name.empty() ? '\0' : cp1252ToLower(name.front());
+        if (first >= 'a' && first <= 'z' && letters.find(first) == std::string::npos) {
+            letters += first;
+        }
+    }
+    if (letters.size() < 2) {
+        state.SkipWithError("the phone book holds too few first letters");
+        return;
+    }
     std::size_t step = 0;
     int found = 0;
     for (auto _ : state) {
-        const QString letter(QChar(letters[step++ % (sizeof letters - 1)]));
+        const QString letter(QChar(letters[step++ % letters.size()]));
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
         QApplication::sendEvent(list, &press);
         QApplication::processEvents();  // the list shows the entry found
@@ -118,7 +132,7 @@ void ListsTypeAhead(benchmark::State& state) {
                      ? 1
                      : 0;
     }
-    // The share of the steps that located an entry of their letter.
+    // The share of the steps that located an entry of their letter (1 when every step did).
     state.counters["located"] =
         static_cast<double>(found) / static_cast<double>(state.iterations());
 }
