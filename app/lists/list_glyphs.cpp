@@ -296,6 +296,7 @@ const std::pair<std::string_view, Drawing> kGlyphs[] = {
     {"BTN_WORK", [](QPainter& p) { gear(p); }},
     {"BTN_YES1", [](QPainter& p) { tick(p, kGreen); }},
     {"BTN_NO1", [](QPainter& p) { cross(p, QRectF(3.5, 3.5, 9, 9), kRed); }},
+    {"PFEIL_RIGHT", [](QPainter& p) { arrow(p, QPointF(2, 8), QPointF(14, 8), kBlue); }},
 };
 
 QPixmap page(int index) {
