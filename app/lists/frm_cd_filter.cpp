@@ -203,6 +203,9 @@ QCheckBox* TfrmCDFilter::dayBox(int weekday) const {
 
 void TfrmCDFilter::showEvent(QShowEvent* event) {
     FormShow();
+    // As large as its captions need, also on a screen too small for the system's first size
+    // (which is at most two thirds of the screen).
+    resize(sizeHint().expandedTo(size()));
     QDialog::showEvent(event);
 }
 

@@ -237,6 +237,9 @@ void TfrmVoiceBoxProfile::applyCaptions() {
 
 void TfrmVoiceBoxProfile::showEvent(QShowEvent* event) {
     FormShow();
+    // As large as its captions need, also on a screen too small for the system's first size
+    // (which is at most two thirds of the screen).
+    resize(sizeHint().expandedTo(size()));
     TJDbFrmEditRecord::showEvent(event);
 }
 

@@ -1,6 +1,7 @@
 // The editors of the services' lists, driven as a user does: the call filter (time window,
 // weekdays, callers), the forwarding request and deflection rule editor, and the
 // answering-machine profile editor; each writes its record on OK only.
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -23,6 +24,26 @@ namespace {
 
 class ServiceEditorsTest : public ListsWindowTest {
   protected:
+    // Every caption of the dialog's buttons and labels has the room its text needs, whatever
+    // the screen's size (a push button's text within its frame; a push button's own size
+    // asks for more than its text).
+    static void expectEveryTextWhole(QWidget& dialog, const std::string& name) {
+        for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            if (!control->isVisible()) {
+                continue;
+            }
+            const std::string what = name + ": " + control->objectName().toStdString();
+            if (const auto* button = qobject_cast<QPushButton*>(control)) {
+                const int text =
+                    button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+                EXPECT_LE(text + 8, button->width()) << what;
+            } else if (const auto* label = qobject_cast<QLabel*>(control);
+                       qobject_cast<QAbstractButton*>(control) != nullptr ||
+                       (label != nullptr && !label->wordWrap())) {
+                EXPECT_GE(control->width(), control->sizeHint().width()) << what;
+            }
+        }
+    }
     static void type(QWidget* box, const QString& text) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);  // whatever was there goes
@@ -294,6 +315,7 @@ TEST_F(ServiceEditorsTest, WritesEachEditorInBothLanguages) {
     const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
     std::filesystem::create_directories(folder);
     auto save = [&](QWidget& widget, const std::string& name) {
+        expectEveryTextWhole(widget, name);
         const QString file =
             QString::fromStdString((folder / ("editor-" + name + ".png")).string());
         EXPECT_TRUE(widget.grab().save(file, "PNG")) << name;
