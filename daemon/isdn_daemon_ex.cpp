@@ -17,6 +17,14 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
+const TTableFile kAwsTableFile{kAwsFileName, "AWS", "Fehler beim Speichern der AWS-Datei."};
+const TTableFile kCallDeflectionTableFile{kCallDeflectionFileName, "CallDeflection",
+                                          "Fehler beim Speichern der CD-Datei."};
+const TTableFile kCallPlannerTableFile{kCallPlannerFileName, "CallPlanner",
+                                       "Fehler beim Speichern der Anruf-Planer-Datei."};
+const TTableFile kVoiceBoxTableFile{kVoiceBoxFileName, "VoiceBox",
+                                    "Fehler beim Speichern der VoiceBox-Datei."};
+
 template <typename T>
 std::unique_ptr<T> namedTable(TComponent* owner, const char* name) {
     auto table = std::make_unique<T>(owner);
@@ -93,25 +101,40 @@ void TISDNDaemonEx::CloseDatabase() {
     if (!wasOpen || !std::filesystem::is_directory(DatabaseDir, ignored)) {
         return;
     }
-    SaveTableFile(*aws_, joinPath(DatabaseDir, kAwsFileName), "AWS",
-                  "Fehler beim Speichern der AWS-Datei.");
+    saveTable(*aws_, kAwsTableFile);
     aws_->Clear();
-    SaveTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName),
-                  "CallDeflection", "Fehler beim Speichern der CD-Datei.");
+    saveTable(*callDeflection_, kCallDeflectionTableFile);
     callDeflection_->Clear();
-    SaveTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner",
-                  "Fehler beim Speichern der Anruf-Planer-Datei.");
+    saveTable(*callPlanner_, kCallPlannerTableFile);
     callPlanner_->Clear();
-    SaveTableFile(*voiceBox_, joinPath(DatabaseDir, kVoiceBoxFileName), "VoiceBox",
-                  "Fehler beim Speichern der VoiceBox-Datei.");
+    saveTable(*voiceBox_, kVoiceBoxTableFile);
     voiceBox_->Clear();
 }
 
-void TISDNDaemonEx::SaveCallPlanner() {
+void TISDNDaemonEx::saveNow(const TJTable& table, const TTableFile& file) {
     if (DatabaseOpen() && EnsureWritableFolder(DatabaseDir)) {
-        SaveTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner",
-                      "Fehler beim Speichern der Anruf-Planer-Datei.");
+        saveTable(table, file);
     }
+}
+
+bool TISDNDaemonEx::saveTable(const TJTable& table, const TTableFile& file) {
+    return SaveTableFile(table, joinPath(DatabaseDir, file.name), file.service, file.failure);
+}
+
+void TISDNDaemonEx::SaveCallPlanner() {
+    saveNow(*callPlanner_, kCallPlannerTableFile);
+}
+
+void TISDNDaemonEx::SaveForwardings() {
+    saveNow(*aws_, kAwsTableFile);
+}
+
+void TISDNDaemonEx::SaveCallDeflections() {
+    saveNow(*callDeflection_, kCallDeflectionTableFile);
+}
+
+void TISDNDaemonEx::SaveVoiceBoxProfiles() {
+    saveNow(*voiceBox_, kVoiceBoxTableFile);
 }
 
 void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {

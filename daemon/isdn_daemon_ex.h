@@ -23,6 +23,14 @@ inline constexpr const char* kCallDeflectionFileName = "standard.cd";
 inline constexpr const char* kVoiceBoxFileName = "voicebox.dat";
 inline constexpr const char* kCallPlannerFileName = "callplan.dat";
 
+// A table's data file: its name in the database folder, the service named in a report and
+// the text of a failed save.
+struct TTableFile {
+    const char* name;
+    const char* service;
+    const char* failure;
+};
+
 class TISDNDaemonEx : public TISDNDaemon {
   public:
     TISDNDaemonEx(TComponent* owner, const Environment& environment);
@@ -47,9 +55,13 @@ class TISDNDaemonEx : public TISDNDaemon {
     TJCallDeflectionTable& CallDeflectionTable() const { return *callDeflection_; }
     TJVoiceBoxTable& VoiceBoxTable() const { return *voiceBox_; }
     TJCallPlannerTable& CallPlannerTable() const { return *callPlanner_; }
-    // Saves the planned calls at once (a user's change in a window); a failure is reported
-    // as the save at the stop reports it.
+    // Each saves one table at once (a user's change in a window, the network's answer to a
+    // forwarding request); a failure is reported as the save at the stop reports it. Nothing
+    // is written after the tables were closed.
     void SaveCallPlanner();
+    void SaveForwardings();
+    void SaveCallDeflections();
+    void SaveVoiceBoxProfiles();
 
     // The recording switch and the answering machine at start (StartupTapeOn,
     // StartupVoiceboxOn).
@@ -61,6 +73,9 @@ class TISDNDaemonEx : public TISDNDaemon {
     void SetVoiceBoxEnabled(bool on);
 
   private:
+    void saveNow(const TJTable& table, const TTableFile& file);
+    bool saveTable(const TJTable& table, const TTableFile& file);
+
     std::unique_ptr<TJAwsTable> awsQuery_;
     std::unique_ptr<TJAwsTable> aws_;
     std::unique_ptr<TJCallDeflectionTable> callDeflection_;

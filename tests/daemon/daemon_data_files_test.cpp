@@ -7,8 +7,11 @@
 #include <random>
 
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
+#include "foundation/records/jdb_listener.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 
@@ -129,6 +132,47 @@ TEST_F(DaemonDataFilesTest, AClosedDatabaseIsNeverSavedAgain) {
     daemon.SaveData();
     daemon.CloseDatabase();
     EXPECT_EQ(testing::TempFolder::read(file("adrbook.dat").string()), saved);
+}
+
+// The services' tables are each saved at once, while the database is open; a window that
+// saves at every change of a table keeps its file whole across a close and an open.
+TEST_F(DaemonDataFilesTest, TheServicesTablesAreSavedAtOnceAndKeptAcrossAReopen) {
+    daemon.LoadData();
+    daemon.OpenDatabase();
+    auto& forwarding = static_cast<TJAwsData&>(*daemon.AwsTable().Append());
+    forwarding.ServedNumber.Digits = "5551";
+    daemon.AwsTable().PostCurrent();
+    auto& rule = static_cast<TJCallDeflectionData&>(*daemon.CallDeflectionTable().Append());
+    rule.Msn = "5552";
+    daemon.CallDeflectionTable().PostCurrent();
+    auto& profile = static_cast<TJVoiceBoxData&>(*daemon.VoiceBoxTable().Append());
+    profile.Name = "Urlaub";
+    daemon.VoiceBoxTable().PostCurrent();
+    daemon.SaveForwardings();
+    daemon.SaveCallDeflections();
+    daemon.SaveVoiceBoxProfiles();
+    TJAwsTable forwardings;
+    forwardings.LoadFromFile(file(kAwsFileName).string());
+    ASSERT_EQ(forwardings.RecordCount(), 1u);
+    EXPECT_EQ(static_cast<const TJAwsData&>(forwardings.GetRecord(0)).ServedNumber.Digits, "5551");
+    TJCallDeflectionTable rules;
+    rules.LoadFromFile(file(kCallDeflectionFileName).string());
+    ASSERT_EQ(rules.RecordCount(), 1u);
+    TJVoiceBoxTable profiles;
+    profiles.LoadFromFile(file(kVoiceBoxFileName).string());
+    EXPECT_EQ(profiles.RecordCount(), 2u);  // the first start's profile and the new one
+
+    // A window saves the rules at each change of their table, also when the daemon empties
+    // and reads it again.
+    TJDBListener listener;
+    listener.OnDbChange = [&](TJDBListener&) { daemon.SaveCallDeflections(); };
+    listener.SetJTableName("KVCallDeflection");
+    daemon.CloseDatabase();
+    daemon.OpenDatabase();
+    ASSERT_EQ(daemon.CallDeflectionTable().RecordCount(), 1u);
+    rules.Clear();
+    rules.LoadFromFile(file(kCallDeflectionFileName).string());
+    EXPECT_EQ(rules.RecordCount(), 1u);
 }
 
 TEST_F(DaemonDataFilesTest, TheWorkgroupPhoneBookIsReadButNeverWrittenBack) {
