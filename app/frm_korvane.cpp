@@ -304,6 +304,7 @@ void TfrmKorvane::createListsForm() {
 // pages; a page the terminal restrictions take away is not offered in the tray.
 void TfrmKorvane::connectListsForm() {
     main_->SetListsOpener([this](ListsPage page) { lists_->ShowPage(page); });
+    lists_->ResetMwiSignal = [this] { main_->UpdateMwi(true); };
     const std::pair<const char*, ListsPage> items[] = {{"miTBTelefonbuch", ListsPage::Adr},
                                                        {"miTBJournal", ListsPage::Journal},
                                                        {"miAnrufbeantworter", ListsPage::VoiceBox},

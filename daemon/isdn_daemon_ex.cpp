@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/ez_registry.h"
 #include "foundation/format.h"
 #include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_forwarding_records.h"
@@ -68,6 +69,14 @@ bool TISDNDaemonEx::VoiceBoxEnabled() const {
 
 void TISDNDaemonEx::SetVoiceBoxEnabled(bool on) {
     Engine().SetScriptEnabled(on);
+}
+
+void TISDNDaemonEx::SwitchVoiceBox(bool on) {
+    SetVoiceBoxEnabled(on);
+    if (Options().KeepVoiceBoxState) {
+        VoiceBoxAtStartup = on;
+        SettingsStore().WriteValue("StartupVoiceboxOn", Variant(on));
+    }
 }
 
 void TISDNDaemonEx::OpenDatabase() {

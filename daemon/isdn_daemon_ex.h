@@ -71,6 +71,10 @@ class TISDNDaemonEx : public TISDNDaemon {
     // script of the matching voice-box profile for every incoming call.
     bool VoiceBoxEnabled() const;
     void SetVoiceBoxEnabled(bool on);
+    // The user's switch of the answering machine (telephone window, lists window): where the
+    // machine keeps its state across a stop, the state is stored at once, so that no end of
+    // the program loses it.
+    void SwitchVoiceBox(bool on);
 
   private:
     void saveNow(const TJTable& table, const TTableFile& file);

@@ -140,6 +140,9 @@ class TfrmLists : public QMainWindow {
 
     // What the telephone window gives: the line of its selected panel.
     std::function<std::uint32_t()> ActiveLineEntry;
+    // Stops the telephone window's message LED blinking ("Signalisierung im Hauptfenster
+    // zurücksetzen" on the answering machine's page).
+    std::function<void()> ResetMwiSignal;
     std::function<void(bool running)> OnModalLoop;
     void SetThemeManager(TThemeManager* manager);
 

@@ -380,4 +380,14 @@ std::unique_ptr<TImageList> MakeLogVoicemailImages() {
     return images;
 }
 
+std::unique_ptr<TImageList> MakeMwiImages() {
+    auto images = std::make_unique<TImageList>();
+    images->Add(draw([](QPainter& p) { envelope(p); }));
+    images->Add(draw([](QPainter& p) {
+        envelope(p);
+        dot(p, QPointF(13, 3.5), kRed);
+    }));
+    return images;
+}
+
 }  // namespace korvane

@@ -25,6 +25,8 @@ std::unique_ptr<TImageList> MakeAdrImages();
 std::unique_ptr<TImageList> MakeLogImages();
 // "ILLOGVOICEMAIL": 0 a message heard, 1 a new message.
 std::unique_ptr<TImageList> MakeLogVoicemailImages();
+// "ILMWI": 0 a mailbox without new messages, 1 one with new messages.
+std::unique_ptr<TImageList> MakeMwiImages();
 // "ILCALLPLAN": the planned calls by their due state.
 inline constexpr int kCallPlanImageDone = 0;
 inline constexpr int kCallPlanImageLater = 1;

@@ -6,7 +6,6 @@
 
 #include "app/main/frm_main.h"
 #include "daemon/isdn_daemon_ex.h"
-#include "foundation/ez_registry.h"
 
 namespace korvane {
 namespace {
@@ -25,16 +24,11 @@ void TfrmMain::buildAnsweringMachineItem(QMenu* view) {
 }
 
 void TfrmMain::miABOnOffClick() {
-    TDaemonEngine& engine = daemon_.Engine();
-    const bool on = !engine.GetScriptEnabled();
-    engine.SetScriptEnabled(on);
-    // Where the machine keeps its state across a stop, the state is kept at once, so that
-    // no end of the program loses it.
-    if (daemon_.Options().KeepVoiceBoxState) {
-        if (auto* daemon = dynamic_cast<TISDNDaemonEx*>(&daemon_)) {
-            daemon->VoiceBoxAtStartup = on;
-        }
-        daemon_.SettingsStore().WriteValue("StartupVoiceboxOn", Variant(on));
+    const bool on = !daemon_.Engine().GetScriptEnabled();
+    if (auto* daemon = dynamic_cast<TISDNDaemonEx*>(&daemon_)) {
+        daemon->SwitchVoiceBox(on);
+    } else {
+        daemon_.Engine().SetScriptEnabled(on);
     }
     UpdateAnsweringMachineMenu();
 }

@@ -1,7 +1,10 @@
 // A telephone with its lists window on Qt's offscreen platform for the test that kills it
-// (phone_book_durability_test.cpp): it adds a phone-book entry through the entry editor as a
-// user does, says "added" on its standard output, and then runs on until it is killed.
-// Usage: lists_edit_helper NAME NUMBER   (with the test's HOME, XDG folders and simulator)
+// (phone_book_durability_test.cpp): it adds a phone-book entry through the entry editor, or
+// an answering-machine profile through the profile editor, as a user does, says "added" and
+// the count of entries (profiles) on its standard output, and then runs on until it is
+// killed.
+// Usage: lists_edit_helper NAME NUMBER  |  lists_edit_helper --profile NAME
+// (with the test's HOME, XDG folders and simulator)
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -10,15 +13,17 @@
 
 #include "app/frm_korvane.h"
 #include "app/lists/frm_adr_maske.h"
+#include "app/lists/frm_voice_box_profile.h"
 #include "controls/message_bridge.h"
 #include "daemon/kv20_daemon.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/localize.h"
+#include "foundation/records/voice_box_records.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;
     if (argc != 3) {
-        std::cerr << "usage: lists_edit_helper NAME NUMBER\n";
+        std::cerr << "usage: lists_edit_helper NAME NUMBER | lists_edit_helper --profile NAME\n";
         return 2;
     }
     QApplication application(argc, argv);
@@ -33,6 +38,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     TfrmLists& lists = *hidden.ListsForm();
+    if (std::string(argv[1]) == "--profile") {
+        lists.ShowPage(ListsPage::VoiceBox);
+        const QString name = QString::fromUtf8(argv[2]);
+        QTimer::singleShot(0, &lists, [&] {
+            auto* editor = dynamic_cast<TfrmVoiceBoxProfile*>(QApplication::activeModalWidget());
+            if (editor == nullptr) {
+                return;
+            }
+            editor->EditDescription->selectAll();
+            QTest::keyClicks(editor->EditDescription, name);
+            QTest::mouseClick(editor->BtnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(lists.findChild<QPushButton*>("BtnVoiceBoxNew"), Qt::LeftButton);
+        std::cout << "added " << daemon.VoiceBoxTable().RecordCount() << std::endl;
+        return QApplication::exec();  // until it is killed
+    }
     lists.ShowPage(ListsPage::Adr);
     const QString name = QString::fromUtf8(argv[1]);
     const QString number = QString::fromUtf8(argv[2]);
