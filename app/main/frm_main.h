@@ -256,8 +256,8 @@ class TfrmMain : public QMainWindow {
     // The four mute buttons: each sets the mixer's mute switches; the mixer's change notice
     // then swaps the buttons.
     void BtnMixerClick(QPushButton* sender);
-    // The speech processor's button opens the options on its page (set by whoever owns the
-    // options dialog; without it the button stays disabled).
+    // The speech processor's button opens the options on its page (the window's own options
+    // dialog unless a test sets another; without it the button stays disabled).
     std::function<void()> OnSpeechProcessorOptions;
 
     // --- recording calls (frm_main_recording.cpp) ---

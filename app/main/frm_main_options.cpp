@@ -60,6 +60,8 @@ void TfrmMain::buildOptionsItems(QMenu* language, QMenu* help) {
     language->addSeparator();
     QAction* options = addAction(language, "miEinstellungen", 0);
     connect(options, &QAction::triggered, this, [this] { ShowOptions(0); });
+    // The speech processor's button: the options on the speech processor's page.
+    OnSpeechProcessorOptions = [this] { ShowOptions(TfrmOptionen::dmSoundProcessor); };
     QAction* update = addAction(help, "miCheckForUpdate", 0);
     connect(update, &QAction::triggered, this, [this] { CheckForUpdate(); });
 }

@@ -3,12 +3,14 @@
 // bars move the mixer's volumes; another speech processor shows its own button instead.
 #include <QAction>
 
+#include "app/options/frm_optionen.h"
 #include "audio/device/advanced_mixer.h"
 #include "capi/external_audio_device.h"
 #include "controls/mixer_track_bar.h"
 #include "daemon/professional_options.h"
 #include "daemon/sound_handler.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/options/options_fixture.h"
 #include "tests/support/scoped_environment.h"
 
 namespace korvane::test {
@@ -126,6 +128,34 @@ TEST_F(AudioControlsTest, AnotherSpeechProcessorShowsItsOwnButton) {
             EXPECT_FALSE(shown(window->BtnTapeEnabled));
         }
     }
+}
+
+// The speech processor's button opens the options on the speech processor's page, with the
+// page's own commit and close buttons.
+TEST_F(AudioControlsTest, TheSpeechProcessorButtonOpensItsOptionsPage) {
+    start();
+    daemon->Engine().DeviceKind = kDeviceEicon;
+    daemon->Options().SpeechProcessor = 4;
+    daemon->NotifyAudioDevices();
+    QPushButton* own = window->BtnProfessionalSpeechProcessorOptions;
+    ASSERT_TRUE(pump([&] { return shown(own); }));
+    ASSERT_TRUE(own->isEnabled());
+    int mode = -1;
+    bool commitShown = false;
+    // No DIVA card is installed here: the dialog says so first.
+    ModalAnswer missing(QMessageBox::Ok);
+    ModalAnswer answer(
+        [&](QWidget* modal) {
+            auto& dialog = dynamic_cast<TfrmOptionen&>(*modal);
+            mode = dialog.DialogMode;
+            commitShown = dialog.BtnSoundCommit->isVisible();
+            QTest::mouseClick(dialog.BtnSoundClose, Qt::LeftButton);
+        },
+        [](QWidget* modal) { return dynamic_cast<TfrmOptionen*>(modal) != nullptr; });
+    QTest::mouseClick(own, Qt::LeftButton);
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_EQ(mode, TfrmOptionen::dmSoundProcessor);
+    EXPECT_TRUE(commitShown);
 }
 
 }  // namespace
