@@ -432,18 +432,24 @@ inline void putHeader(uint8_t* out, size_t length, const TCapiMessageRecord& r) 
     }
 }
 
-template <uint8_t P, size_t At>
-void putField(const TCapiMessageRecord& r, uint8_t* out) {
+// Writes number parameter P of the record at out.
+template <uint8_t P>
+void putNumber(const TCapiMessageRecord& r, uint8_t* out) {
     constexpr ParameterRow row = kParameters[P];
     if constexpr (row.kind == Kind::Byte) {
-        out[At] = load<uint8_t>(r, row.offset);
+        *out = load<uint8_t>(r, row.offset);
     } else if constexpr (row.kind == Kind::Word) {
-        toWire<2>(out + At, load<uint16_t>(r, row.offset));
+        toWire<2>(out, load<uint16_t>(r, row.offset));
     } else if constexpr (row.kind == Kind::DWord) {
-        toWire<4>(out + At, load<uint32_t>(r, row.offset));
+        toWire<4>(out, load<uint32_t>(r, row.offset));
     } else if constexpr (row.kind == Kind::Data) {
-        toWire<4>(out + At, data32Of(r));
+        toWire<4>(out, data32Of(r));
     }
+}
+
+template <uint8_t P, size_t At>
+void putField(const TCapiMessageRecord& r, uint8_t* out) {
+    putNumber<P>(r, out + At);
 }
 
 template <uint8_t P, size_t At>
@@ -498,8 +504,7 @@ struct FixedLayout {
 };
 
 struct FixedCoder {
-    void (*encode)(const TCapiMessageRecord&, uint8_t*) = nullptr;  // null: not fixed
-    void (*decode)(TCapiMessageRecord&, const uint8_t*) = nullptr;
+    void (*decode)(TCapiMessageRecord&, const uint8_t*) = nullptr;  // null: not fixed
     size_t length = 0;
 };
 
@@ -507,7 +512,7 @@ template <size_t Index>
 constexpr FixedCoder fixedCoderOf() {
     if constexpr (isFixedLayout(kMessages[Index].parameters)) {
         using Layout = FixedLayout<Index>;
-        return {&Layout::Encode, &Layout::Decode, Layout::kLength};
+        return {&Layout::Decode, Layout::kLength};
     } else {
         return {};
     }
@@ -540,6 +545,163 @@ inline CapiCodingStatus encodeFixed(TCapiMessageRecord& record, std::span<uint8_
     record.Message = buffer.first(Layout::kLength);
     return CapiCodingStatus::Ok;
 }
+
+// Coders of the messages that carry structs (the call control: CONNECT_REQ, FACILITY_REQ,
+// ALERT_REQ, INFO_REQ, DISCONNECT_REQ, CONNECT_RESP, ...), generated from the message table
+// as the straight-line ones are: each parameter's kind and place in the record is known when
+// the program is built, and only the structs' lengths are read at run time. A compound is
+// written in the same pass as its members, its length byte filled in behind them. They write
+// the common message, one that fits the buffer with every compound under 255 bytes; for
+// anything else (a struct shorter than its prefix says, a buffer too small, a long compound
+// or message) they step aside for the table walk, which writes the long prefix or says what
+// went wrong, so that the two never differ.
+
+// The position of the end mark that closes the list starting at position pos.
+constexpr size_t listEndOf(std::span<const uint8_t> list, size_t pos) {
+    while (list[pos] != kCapiEnd) {
+        if (kParameters[list[pos]].kind == Kind::Compound) {
+            pos = listEndOf(list, pos + 1);
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+// The bytes of a parameter list with every struct empty and every compound composed: the
+// most a message of the list takes before its structs' contents.
+constexpr size_t baseSizeOf(std::span<const uint8_t> list) {
+    size_t size = 0;
+    for (uint8_t p : list) {
+        const Kind kind = kParameters[p].kind;
+        size += kind == Kind::Struct || kind == Kind::Compound ? 1 : wireWidth(kind);
+    }
+    return size;
+}
+
+constexpr bool hasStructs(const MessageRow& message) {
+    return !message.parameters.empty() && !isFixedLayout(message.parameters);
+}
+
+// The state of one message being written: where the next parameter goes, and how many bytes
+// of the buffer beyond the message's base size are left for the structs' contents.
+struct LayoutWriter {
+    const TCapiMessageRecord& r;
+    uint8_t* out;
+    size_t pos;
+    size_t spare;
+};
+
+// A nil struct goes out as the empty struct; false when the struct is shorter than its
+// prefix says or its contents do not fit.
+[[gnu::always_inline]] inline bool putLayoutStruct(LayoutWriter& w, CapiStructRef s) {
+    if (s.empty()) {
+        w.out[w.pos++] = 0;
+        return true;
+    }
+    const size_t size = capiStructWireSize(s);
+    if (size == 0 || size - 1 > w.spare) {
+        return false;
+    }
+    w.spare -= size - 1;
+    std::memcpy(w.out + w.pos, s.data(), size);
+    w.pos += size;
+    return true;
+}
+
+template <size_t Index, size_t Pos>
+[[gnu::always_inline]] inline bool putLayoutList(LayoutWriter& w);
+
+template <size_t Index, size_t Pos>
+[[gnu::always_inline]] inline bool putLayoutCompound(LayoutWriter& w) {
+    constexpr ParameterRow row = kParameters[kMessages[Index].parameters[Pos]];
+    const size_t mark = w.pos++;
+    if (load<uint8_t>(w.r, row.offset) == kCapiDefault) {
+        w.out[mark] = 0;
+        return true;
+    }
+    if (!putLayoutList<Index, Pos + 1>(w)) {
+        return false;
+    }
+    const size_t length = w.pos - mark - 1;
+    w.out[mark] = static_cast<uint8_t>(length);
+    return length < 255;
+}
+
+// Writes the parameters of message Index from list position Pos to the end mark that closes
+// their list.
+template <size_t Index, size_t Pos>
+[[gnu::always_inline]] inline bool putLayoutList(LayoutWriter& w) {
+    constexpr std::span<const uint8_t> list = kMessages[Index].parameters;
+    constexpr uint8_t parameter = list[Pos];
+    if constexpr (parameter == kCapiEnd) {
+        return true;
+    } else {
+        constexpr ParameterRow row = kParameters[parameter];
+        if constexpr (row.kind == Kind::Compound) {
+            if (!putLayoutCompound<Index, Pos>(w)) {
+                return false;
+            }
+            return putLayoutList<Index, listEndOf(list, Pos + 1) + 1>(w);
+        } else {
+            if constexpr (row.kind == Kind::Struct) {
+                if (!putLayoutStruct(w, load<CapiStructRef>(w.r, row.offset))) {
+                    return false;
+                }
+            } else {
+                putNumber<parameter>(w.r, w.out + w.pos);
+                w.pos += wireWidth(row.kind);
+            }
+            return putLayoutList<Index, Pos + 1>(w);
+        }
+    }
+}
+
+// The whole message, or false (and a buffer to be written again) for the table walk.
+template <size_t Index>
+bool encodeLayout(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
+    static_assert(!kMessages[Index].hasData, "Data64 is written by the straight-line coders");
+    constexpr size_t kBase = 8 + baseSizeOf(kMessages[Index].parameters);
+    if (buffer.size() < kBase) {
+        return false;
+    }
+    LayoutWriter w{record, buffer.data(), 8, buffer.size() - kBase};
+    if (!putLayoutList<Index, 0>(w) || w.pos > 0xFFFF) {
+        return false;
+    }
+    putHeader(buffer.data(), w.pos, record);
+    record.Length = static_cast<uint32_t>(w.pos);
+    record.Message = buffer.first(w.pos);
+    return true;
+}
+
+template <size_t Index>
+bool encodeFixedLayout(TCapiMessageRecord& record, std::span<uint8_t> buffer) {
+    return encodeFixed<static_cast<int>(Index)>(record, buffer) == CapiCodingStatus::Ok;
+}
+
+// The generated coder of each message, reached in one step from its index: it writes the
+// whole message, or returns false and leaves it to the table walk.
+using MessageEncoder = bool (*)(TCapiMessageRecord&, std::span<uint8_t>);
+
+template <size_t Index>
+constexpr MessageEncoder encoderOf() {
+    if constexpr (hasStructs(kMessages[Index])) {
+        return &encodeLayout<Index>;
+    } else if constexpr (isFixedLayout(kMessages[Index].parameters)) {
+        return &encodeFixedLayout<Index>;
+    } else {
+        return nullptr;
+    }
+}
+
+template <size_t... Index>
+constexpr std::array<MessageEncoder, kCapiMessageTableSize> makeEncoders(
+    std::index_sequence<Index...>) {
+    return {{encoderOf<Index>()...}};
+}
+
+constexpr std::array<MessageEncoder, kCapiMessageTableSize> kEncoders =
+    makeEncoders(std::make_index_sequence<kCapiMessageTableSize>());
 
 // Writes the parameters of a list. A write that does not fit the buffer writes nothing and
 // marks the result; the caller then discards the whole message.
@@ -1045,11 +1207,8 @@ CapiCodingStatus CapiRecordToMessage(TCapiMessageRecord& record, std::span<uint8
         default:
             break;
     }
-    const FixedCoder& fixed = kFixedCoders[static_cast<size_t>(index)];
-    if (fixed.encode && buffer.size() >= fixed.length) {
-        fixed.encode(record, buffer.data());
-        record.Length = static_cast<uint32_t>(fixed.length);
-        record.Message = buffer.first(fixed.length);
+    const MessageEncoder encode = kEncoders[static_cast<size_t>(index)];
+    if (encode && encode(record, buffer)) {
         return CapiCodingStatus::Ok;
     }
     return encodeByTable(record, buffer, kMessages[static_cast<size_t>(index)]);

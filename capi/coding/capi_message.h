@@ -248,9 +248,10 @@ CapiCodingStatus CapiMessageToRecord(TCapiMessageRecord& record, std::span<const
 std::span<const uint8_t> CapiDataB3IndData(std::span<const uint8_t> message);
 
 // The same conversions by a walk over the parameter table for every message. The two above
-// take straight-line coders for the messages whose parameters are all numbers (DATA_B3 and
-// most confirmations and responses) and must give exactly what these give; the tests and the
-// fuzz target hold them against each other.
+// take coders generated for each message's layout (every message when encoding; when
+// decoding, those whose parameters are all numbers: DATA_B3 and most confirmations and
+// responses) and must give exactly what these give; the tests and the fuzz target hold them
+// against each other.
 CapiCodingStatus CapiRecordToMessageByTable(TCapiMessageRecord& record, std::span<uint8_t> buffer);
 CapiCodingStatus CapiMessageToRecordByTable(TCapiMessageRecord& record,
                                             std::span<const uint8_t> message);

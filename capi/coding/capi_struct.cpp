@@ -5,22 +5,6 @@
 
 namespace korvane {
 
-size_t capiStructWireSize(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) {
-        return 0;
-    }
-    size_t size = 0;
-    if (bytes[0] != 0xFF) {
-        size = size_t{1} + bytes[0];
-    } else {
-        if (bytes.size() < 3) {
-            return 0;
-        }
-        size = 3 + (bytes[1] | (size_t{bytes[2]} << 8));
-    }
-    return size <= bytes.size() ? size : 0;
-}
-
 bool TCapiReadStruct::Parse(std::span<const uint8_t> bytes) {
     length_ = 0;
     prefix_ = 0;

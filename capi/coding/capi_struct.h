@@ -22,8 +22,23 @@ using CapiHeldStruct = std::vector<uint8_t>;
 inline constexpr size_t kCapiStructMaxData = 0xFFFF;
 
 // The whole size (prefix + data) of the struct at the start of bytes, or 0 when the bytes
-// are too few for its prefix or for the data length the prefix announces.
-size_t capiStructWireSize(std::span<const uint8_t> bytes);
+// are too few for its prefix or for the data length the prefix announces. Inline: the
+// message coders read one for every struct they send.
+inline size_t capiStructWireSize(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        return 0;
+    }
+    size_t size = 0;
+    if (bytes[0] != 0xFF) {
+        size = size_t{1} + bytes[0];
+    } else {
+        if (bytes.size() < 3) {
+            return 0;
+        }
+        size = 3 + (bytes[1] | (size_t{bytes[2]} << 8));
+    }
+    return size <= bytes.size() ? size : 0;
+}
 
 // "<" + the bytes as "%.2x" separated by " " + ">".
 std::string CapiHexDump(std::span<const uint8_t> bytes);

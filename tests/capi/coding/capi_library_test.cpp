@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "capi/coding/capi_message.h"
+#include "capi/coding/facility.h"
 #include "tests/capi/coding/library_coder.h"
 
 namespace korvane {
@@ -362,6 +366,181 @@ TEST(CapiLibraryCoder, RandomFieldValuesRoundTrip) {
             const Bytes again = encodeOurs(back);
             ASSERT_EQ(hex(again), hex(encoded)) << CapiMessageName(index);
         }
+    }
+}
+
+// A struct in wire form around the given data (the long prefix from 255 bytes on).
+Bytes wrap(const Bytes& data) {
+    Bytes s;
+    if (data.size() < 255) {
+        s.push_back(static_cast<uint8_t>(data.size()));
+    } else {
+        s = {0xFF, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
+    }
+    s.insert(s.end(), data.begin(), data.end());
+    return s;
+}
+
+Bytes text(std::string_view chars) {
+    return Bytes(chars.begin(), chars.end());
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// A message as the telephone sends it, with structs inside structs: its numbers (a compound's
+// value is its mode) and its structs by parameter index.
+struct NestedCase {
+    const char* what;
+    uint8_t command;
+    uint8_t subcommand;
+    std::vector<std::pair<uint8_t, uint32_t>> numbers;
+    std::vector<std::pair<uint8_t, Bytes>> structs;
+};
+
+std::vector<NestedCase> nestedCases() {
+    // Fax G3 B3 configuration: resolution, format, and the station id and headline structs.
+    const Bytes faxConfiguration =
+        wrap(concat({{1, 0, 0, 0}, wrap(text("+49 30 1234")), wrap(text("Korvane fax"))}));
+    const Bytes bProtocol = wrap(concat({{0, 0, 1, 0, 0, 0}, {0}, {0}, {0}, {0}}));
+    const Bytes calledNumber = concat({{11, 0x81}, text("0301234567")});
+    const Bytes callingNumber = concat({{12, 0x21, 0x83}, text("0891111111")});
+    return {
+        {"FACILITY_REQ call deflection with number and subaddress",
+         kCommandFacility,
+         kCapiReq,
+         {{kCapiFacilitySelector, 3}},
+         {{kCapiFacilityRequestParameter,
+           BuildSupplCallDeflection(true, TCapiPartyNumber{2, 1, 0, 0, "0301234567"},
+                                    TCapiSubaddress{0, 0, "12"})}}},
+        {"FACILITY_REQ call forwarding activation with three numbers",
+         kCommandFacility,
+         kCapiReq,
+         {{kCapiFacilitySelector, 3}},
+         {{kCapiFacilityRequestParameter,
+           BuildSupplCFActivate(0x11223344, 1, 0, TCapiPartyNumber{2, 1, 0, 0, "301111"},
+                                TCapiPartyNumber{2, 1, 0, 0, "0301234567"},
+                                TCapiSubaddress{0, 0, "7"})}}},
+        {"FACILITY_REQ CCBS call carrying a B protocol",
+         kCommandFacility,
+         kCapiReq,
+         {{kCapiFacilitySelector, 3}},
+         {{kCapiFacilityRequestParameter, BuildSupplCcbsCall(5, 16, bProtocol)}}},
+        {"FACILITY_REQ DTMF digits",
+         kCommandFacility,
+         kCapiReq,
+         {{kCapiFacilitySelector, 1}},
+         {{kCapiFacilityRequestParameter, BuildDtmfRequest(3, 40, 40, "0123456789*#")}}},
+        {"FACILITY_REQ parameter with the long prefix",
+         kCommandFacility,
+         kCapiReq,
+         {{kCapiFacilitySelector, 0x80}},
+         {{kCapiFacilityRequestParameter, wrap(Bytes(300, 0x5A))}}},
+        {"CONNECT_REQ with B protocol and additional info composed",
+         kCommandConnect,
+         kCapiReq,
+         {{kCapiCIPValue, 4},
+          {kCapiBProtocol, kCapiCompose},
+          {kCapiB1protocol, 4},
+          {kCapiB2protocol, 4},
+          {kCapiB3protocol, 4},
+          {kCapiAdditionalInfo, kCapiCompose}},
+         {{kCapiCalledPartyNumber, calledNumber},
+          {kCapiCallingPartyNumber, callingNumber},
+          {kCapiCalledPartySubaddress, wrap({0x80, '1', '2'})},
+          {kCapiB1configuration, wrap({0x80, 0x25, 0, 0, 0, 0, 0, 0})},
+          {kCapiB3configuration, faxConfiguration},
+          {kCapiGlobalconfiguration, wrap({0, 0})},
+          {kCapiBC, wrap({0x80, 0x90, 0xA3})},
+          {kCapiLLC, wrap({0x88, 0x90})},
+          {kCapiHLC, wrap({0x91, 0x84})},
+          {kCapiBChannelinformation, wrap({0, 0})},
+          {kCapiKeypadfacility, wrap(text("*21#"))},
+          {kCapiUseruserdata, wrap(concat({{4}, text("hello")}))},
+          {kCapiFacilitydataarray, wrap(concat({{0x91, 0xA1}, wrap({2, 1, 1, 2, 1, 0x22})}))},
+          {kCapiSendingComplete, wrap({1, 0})}}},
+        {"CONNECT_REQ with the default B protocol and empty additional info members",
+         kCommandConnect,
+         kCapiReq,
+         {{kCapiCIPValue, 1}, {kCapiBProtocol, kCapiDefault}, {kCapiAdditionalInfo, kCapiCompose}},
+         {{kCapiCalledPartyNumber, calledNumber}, {kCapiBC, wrap({0x80, 0x90, 0xA3})}}},
+        {"CONNECT_RESP answering with B protocol and connected number",
+         kCommandConnect,
+         kCapiResp,
+         {{kCapiReject, 0},
+          {kCapiBProtocol, kCapiCompose},
+          {kCapiB1protocol, 1},
+          {kCapiB2protocol, 1},
+          {kCapiB3protocol, 0},
+          {kCapiAdditionalInfo, kCapiDefault}},
+         {{kCapiConnectedNumber, concat({{6, 0x01, 0x80}, text("1234")})},
+          {kCapiB2configuration, wrap({1, 3, 7, 7})}}},
+        {"INFO_REQ overlap digits with keypad",
+         kCommandInfo,
+         kCapiReq,
+         {{kCapiAdditionalInfo, kCapiCompose}},
+         {{kCapiCalledPartyNumber, concat({{3, 0x81}, text("12")})},
+          {kCapiKeypadfacility, wrap(text("#31#"))}}},
+        {"ALERT_REQ with user-user data",
+         kCommandAlert,
+         kCapiReq,
+         {{kCapiAdditionalInfo, kCapiCompose}},
+         {{kCapiUseruserdata, wrap(concat({{4}, text("ringing")}))}}},
+        {"DISCONNECT_REQ with a facility data array",
+         kCommandDisconnect,
+         kCapiReq,
+         {{kCapiAdditionalInfo, kCapiCompose}},
+         {{kCapiFacilitydataarray, wrap({0x91, 0xA1, 3, 2, 1, 5})}}},
+        {"SELECT_B_PROTOCOL_REQ to fax",
+         kCommandSelectBProtocol,
+         kCapiReq,
+         {{kCapiBProtocol, kCapiCompose},
+          {kCapiB1protocol, 4},
+          {kCapiB2protocol, 4},
+          {kCapiB3protocol, 4}},
+         {{kCapiB3configuration, faxConfiguration}}},
+    };
+}
+
+// Structs that nest, in each call-control message that carries them: ours and the library
+// write the same bytes, and both read them back alike.
+TEST(CapiLibraryCoder, NestedStructsAsTheTelephoneSendsThem) {
+    for (const NestedCase& c : nestedCases()) {
+        TCapiMessageRecord ours;
+        CapiFillHeader(ours, 1, c.command, c.subcommand, 0x4711, 0x10101);
+        _cmsg lib;
+        std::memset(&lib, 0, sizeof lib);
+        capi_cmsg_header(&lib, 1, c.command, c.subcommand, 0x4711, 0x10101);
+        for (const auto& [parameter, value] : c.numbers) {
+            CapiSetParameterNumber(ours, parameter, value);
+            const LibField f = libField(parameter);
+            if (f.wordField) {
+                lib.*f.wordField = static_cast<_cword>(value);
+            } else if (f.compoundField) {
+                lib.*f.compoundField = value == kCapiDefault ? CAPI_DEFAULT : CAPI_COMPOSE;
+            }
+        }
+        for (const auto& [parameter, bytes] : c.structs) {
+            CapiSetParameterStruct(ours, parameter, bytes);
+            lib.*libField(parameter).structField = const_cast<uint8_t*>(bytes.data());
+        }
+        const int index = CapiCommandIndex(c.command, c.subcommand);
+        const Bytes mine = encodeOurs(ours);
+        const Bytes theirs = encodeLibrary(lib);
+        ASSERT_EQ(hex(mine), hex(theirs)) << c.what;
+
+        TCapiMessageRecord decoded;
+        ASSERT_EQ(CapiMessageToRecord(decoded, theirs), CapiCodingStatus::Ok) << c.what;
+        _cmsg libDecoded;
+        std::memset(&libDecoded, 0, sizeof libDecoded);
+        capi_message2cmsg(&libDecoded, const_cast<uint8_t*>(theirs.data()));
+        expectSameFields(decoded, libDecoded, index);
+        EXPECT_EQ(hex(encodeOurs(decoded)), hex(mine)) << c.what;
     }
 }
 
