@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,11 @@ struct MixEntry {
 const MixEntry kSent[] = {{kCommandDataB3, kCapiReq, 48},  {kCommandDataB3, kCapiResp, 48},
                           {kCommandConnect, kCapiReq, 1},  {kCommandFacility, kCapiReq, 1},
                           {kCommandConnect, kCapiResp, 1}, {kCommandDisconnect, kCapiReq, 1}};
-// The call-control messages of the mix alone, without B3 data: the coder's work on the
+// The call-control messages of a call alone, without B3 data: the coder's work on the
 // messages that carry structures.
-const MixEntry kSentControl[] = {{kCommandConnect, kCapiReq, 1},
-                                 {kCommandFacility, kCapiReq, 1},
-                                 {kCommandConnect, kCapiResp, 1},
-                                 {kCommandDisconnect, kCapiReq, 1}};
+const MixEntry kSentControl[] = {{kCommandConnect, kCapiReq, 1},  {kCommandFacility, kCapiReq, 1},
+                                 {kCommandConnect, kCapiResp, 1}, {kCommandDisconnect, kCapiReq, 1},
+                                 {kCommandAlert, kCapiReq, 1},    {kCommandInfo, kCapiReq, 1}};
 const MixEntry kReceived[] = {{kCommandDataB3, kCapiInd, 48},  {kCommandDataB3, kCapiConf, 48},
                               {kCommandConnect, kCapiInd, 1},  {kCommandInfo, kCapiInd, 1},
                               {kCommandFacility, kCapiInd, 1}, {kCommandDisconnect, kCapiInd, 1}};
@@ -228,7 +228,15 @@ void Register() {
     benchmark::RegisterBenchmark("Decode/call_mix", Interleaved<DecodeWork>, expand(kReceived))
         ->Repetitions(5)
         ->Unit(benchmark::kMicrosecond);
-    for (const MixEntry& e : kSent) {
+    std::vector<MixEntry> sentAlone(std::begin(kSent), std::end(kSent));
+    for (const MixEntry& e : kSentControl) {
+        if (std::none_of(sentAlone.begin(), sentAlone.end(), [&e](const MixEntry& known) {
+                return known.command == e.command && known.subcommand == e.subcommand;
+            })) {
+            sentAlone.push_back(e);
+        }
+    }
+    for (const MixEntry& e : sentAlone) {
         benchmark::RegisterBenchmark(("Encode/" + messageName(e)).c_str(), Interleaved<EncodeWork>,
                                      std::vector<MixEntry>{{e}})
             ->Unit(benchmark::kMicrosecond);
