@@ -134,8 +134,11 @@ TEST_F(AnsweringPagesTest, TheSwitchShowsTheMachinesStateWhoeverSwitchedIt) {
     // The state outlives the program at once: the next start finds the machine on.
     EXPECT_TRUE(ReadSettingBool(daemon->SettingsStore(), "StartupVoiceboxOn", false));
 
-    // The telephone window's item switches it off again; the page follows.
-    window->miABOnOff->trigger();
+    // The telephone window's item switches it off again (Ctrl+F10, a shortcut of the active
+    // window); the page follows.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F10, Qt::ControlModifier);
     ASSERT_TRUE(pump([&] { return shown("BtnABIsOff"); }));
     EXPECT_FALSE(shown("BtnABIsOn"));
     EXPECT_FALSE(ReadSettingBool(daemon->SettingsStore(), "StartupVoiceboxOn", false));
