@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <memory>
 
@@ -19,21 +18,9 @@ namespace {
 
 constexpr const char* kBook = "BenchPhoneBook";
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_list_view";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A registered phone book of plausible entries and a view over it, as the lists window has.
 struct PhoneBookList {
     explicit PhoneBookList(std::int64_t entries) {
-        application();
         book.SetTableName(kBook);
         SampleRandom random(1);
         for (std::int64_t i = 0; i < entries; ++i) {

@@ -24,21 +24,9 @@
 namespace korvane {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_lists_window";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The daemon with a filled phone book and journal, in folders of its own.
 struct FilledTelephone {
     explicit FilledTelephone(std::int64_t entries) {
-        application();
         folder = std::filesystem::temp_directory_path() /
                  ("korvane-bench-lists-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "run");

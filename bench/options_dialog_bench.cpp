@@ -25,17 +25,6 @@ msn = 5551 5552
 options = internal dtmf supplementary-services
 )";
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_options_dialog";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The simulator (which gives the process its HOME and CAPI), folders of its own, and the
 // telephone started as korvane2 starts it.
 struct Telephone {
@@ -67,7 +56,6 @@ struct Telephone {
 };
 
 void BM_OptionsDialogOpen(benchmark::State& state) {
-    application();
     Telephone telephone;
     if (!telephone.started) {
         state.SkipWithError("the telephone did not start against the simulator");

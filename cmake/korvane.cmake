@@ -91,14 +91,22 @@ function(korvane_test_in_private_home target)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KORVANE_PRIVATE_HOME})
 endfunction()
 
-# korvane_bench(NAME SOURCES src... [DEPS lib...]): a Google Benchmark binary.
+# korvane_bench(NAME [QT_APPLICATION] SOURCES src... [DEPS lib...]): a Google Benchmark binary;
+# QT_APPLICATION runs its benchmarks inside a QApplication (Qt's offscreen platform by default).
 function(korvane_bench name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_APPLICATION" "" "SOURCES;DEPS" ${ARGN})
     find_package(benchmark REQUIRED)
-    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_QT_APPLICATION)
+        # The benchmarks run inside a QApplication that main() owns and ends before exit.
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/qt_benchmark_main.cpp)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    else()
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+    endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main
-                                          Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()
 
 # korvane_fuzz(NAME SOURCES src... [DEPS lib...]): a libFuzzer target; its seed corpus is
