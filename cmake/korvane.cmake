@@ -91,6 +91,18 @@ function(korvane_test_in_private_home target)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KORVANE_PRIVATE_HOME})
 endfunction()
 
+# korvane_unity_build(TARGET): the target's sources are compiled eight to a translation
+# unit. A test file spends most of its compile time generating the same inline code of
+# GoogleTest and the standard library as its neighbours; eight together generate it once
+# (the daemon's tests: 60 CPU-seconds for six files apart, 27 together). Its files keep their
+# helpers apart by name, as one unit sees them all.
+option(KORVANE_UNITY_BUILD "Compile the large test binaries eight source files to a unit" ON)
+function(korvane_unity_build target)
+    if(KORVANE_UNITY_BUILD AND TARGET ${target})
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
 # korvane_bench(NAME [QT_APPLICATION] SOURCES src... [DEPS lib...]): a Google Benchmark binary;
 # QT_APPLICATION runs its benchmarks inside a QApplication (Qt's offscreen platform by default).
 function(korvane_bench name)

@@ -21,7 +21,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kAnsweringMachineIsdnsimNetwork = R"(
 [network]
 no-answer = 20000
 
@@ -44,7 +44,7 @@ to = 5551
 script = play speech.wav; hangup
 )";
 
-class Phone : public TCapiAB {
+class AnsweringPhone : public TCapiAB {
   public:
     using TCapiAB::TCapiAB;
 
@@ -75,10 +75,10 @@ class Phone : public TCapiAB {
     }
 };
 
-class AnsweringMachineTest : public SpeechSimFixture<Phone> {
+class AnsweringMachineTest : public SpeechSimFixture<AnsweringPhone> {
   protected:
     void SetUp() override {
-        startWith(kNetwork);
+        startWith(kAnsweringMachineIsdnsimNetwork);
         line1 = phone.GetCallLine(1);
     }
     void call(const std::string& number) {

@@ -18,7 +18,7 @@ namespace korvane::test {
 namespace {
 
 // Callers that say nothing until the test tells them to (do ID ...).
-const char* const kNetwork = R"(
+const char* const kAnsweringMachineScriptIsdnsimNetwork = R"(
 [network]
 no-answer = 60000
 
@@ -71,7 +71,7 @@ class Machine : public TCapiScript {
 class MachineTest : public SpeechSimFixture<Machine> {
   protected:
     void SetUp() override {
-        startWith(kNetwork);
+        startWith(kAnsweringMachineScriptIsdnsimNetwork);
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }

@@ -13,7 +13,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kBasicIsdnsimNetwork = R"(
 [network]
 no-answer = 20000
 
@@ -46,7 +46,7 @@ script = play pattern.al; wait 100000
 )";
 
 // A telephone that notes what its hooks see.
-class Phone : public TCapiBasic {
+class BasicPhone : public TCapiBasic {
   public:
     using TCapiBasic::TCapiBasic;
 
@@ -107,7 +107,7 @@ class BasicCallTest : public ::testing::Test {
   protected:
     void SetUp() override {
         sim_ = std::make_unique<isdnsim::test::SimProcess>(
-            kNetwork, true,
+            kBasicIsdnsimNetwork, true,
             std::vector<std::pair<std::string, std::string>>{{"pattern.al", audio_}});
         ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
         line1 = phone.GetCallLine(1);
@@ -157,7 +157,7 @@ class BasicCallTest : public ::testing::Test {
     platform::MessageLoop loop;
     std::string audio_ = bytePattern(4000, 7);
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Phone> phone;
+    TCapiInstance<BasicPhone> phone;
     std::uint32_t line1 = 0;
     std::uint32_t line2 = 0;
 };

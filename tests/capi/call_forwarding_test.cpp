@@ -37,7 +37,7 @@ Bytes facility(const Bytes& component) {
     return cat({{static_cast<std::uint8_t>(contents.size())}, contents});
 }
 
-TCapiPartyNumber number(std::string digits) {
+TCapiPartyNumber nationalNumber(std::string digits) {
     TCapiPartyNumber n;
     n.TypeOfNumber = 2;
     n.NumberingPlan = 1;
@@ -80,8 +80,8 @@ class CallForwardingTest : public ::testing::Test {
     }
     std::uint32_t activate() {
         std::uint32_t handle = 0;
-        EXPECT_TRUE(
-            capi.CFActivate(controllerLine, handle, 7, number("301"), number("0897"), {}, 1, 0));
+        EXPECT_TRUE(capi.CFActivate(controllerLine, handle, 7, nationalNumber("301"),
+                                    nationalNumber("0897"), {}, 1, 0));
         return handle;
     }
     std::uint32_t interrogate() {
@@ -301,23 +301,23 @@ TEST_F(CallForwardingTest, RequestsCheckTheirLine) {
     call.Controller = 1;
     call.State = kLineConnected;
     call.PLCI = 0x101;
-    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, nationalNumber("555"), 1));
     EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
     call.State = kLineSetup;
     call.Outgoing = 1;  // a call of our own being set up is no call to deflect
-    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, nationalNumber("555"), 1));
     EXPECT_EQ(capi.ErrorCode(), kCapiStatusInvalidState);
     call.Outgoing = 0;
     call.PLCI = 0;
-    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    EXPECT_FALSE(capi.CallDeflection(callLine, handle, 0, {}, nationalNumber("555"), 1));
     call.PLCI = 0x101;
-    EXPECT_TRUE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    EXPECT_TRUE(capi.CallDeflection(callLine, handle, 0, {}, nationalNumber("555"), 1));
     EXPECT_TRUE(capi.Deflection(callLine).Pending);
     EXPECT_EQ(capi.Deflection(callLine).Number.Digits, "555");
     EXPECT_EQ(capi.Tasks.Count(), 1u);
 
     capi.QueryMode = true;
-    EXPECT_TRUE(capi.CFActivate(controllerLine, handle, 0, {}, number("0897"), {}, 0, 0));
+    EXPECT_TRUE(capi.CFActivate(controllerLine, handle, 0, {}, nationalNumber("0897"), {}, 0, 0));
     EXPECT_EQ(capi.Tasks.Count(), 1u) << "a query sends and queues nothing";
 }
 
@@ -330,7 +330,7 @@ TEST_F(CallForwardingTest, DeflectionIsSentWhileAnInterrogationIsOutstanding) {
     interrogate();
     capi.SyncTimerTick();
     std::uint32_t handle = 0;
-    ASSERT_TRUE(capi.CallDeflection(callLine, handle, 0, {}, number("555"), 1));
+    ASSERT_TRUE(capi.CallDeflection(callLine, handle, 0, {}, nationalNumber("555"), 1));
     capi.SyncTimerTick();
     ASSERT_EQ(sentElements(before).size(), 2u);
     element(facility(tlv(0xA2, invokeId(handle))));

@@ -15,7 +15,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kCcbsCcnrIsdnsimNetwork = R"(
 [network]
 no-answer = 60000
 completion-recall-time = 60000
@@ -39,7 +39,7 @@ to = 5551
 script = wait 100000
 )";
 
-class Phone : public TCapiCCBSCCNR {
+class CcbsPhone : public TCapiCCBSCCNR {
   public:
     using TCapiCCBSCCNR::TCapiCCBSCCNR;
 
@@ -82,7 +82,7 @@ class MachinePhone : public TCapiScript {
 class CCBSCCNRIsdnsimTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim_ = std::make_unique<isdnsim::test::SimProcess>(kNetwork, true);
+        sim_ = std::make_unique<isdnsim::test::SimProcess>(kCcbsCcnrIsdnsimNetwork, true);
         ASSERT_TRUE(phone.Register(2, 7, 2048)) << phone.ErrorCode();
         line1 = phone.GetCallLine(1);
         ASSERT_NE(line1, 0u);
@@ -145,7 +145,7 @@ class CCBSCCNRIsdnsimTest : public ::testing::Test {
 
     platform::MessageLoop loop;
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Phone> phone;
+    TCapiInstance<CcbsPhone> phone;
     std::uint32_t line1 = 0;
     std::uint32_t controllerLine = 0;
 };
@@ -283,7 +283,7 @@ class CCBSCCNRRecallTest : public ::testing::Test {
     }
     TCCBSCCNRRecord* record() { return phone.Journal().FindById(id); }
 
-    isdnsim::test::SimProcess sim{kNetwork, true};
+    isdnsim::test::SimProcess sim{kCcbsCcnrIsdnsimNetwork, true};
     platform::MessageLoop loop;
     TCapiInstance<MachinePhone> phone;
     std::uint16_t id = 0;

@@ -26,7 +26,7 @@ std::string network(const std::string& device) {
            "[caller door]\nfrom = 5550100\nto = 5551\nscript = wait 100000\n";
 }
 
-class Phone : public TCapiPhone {
+class ChainPhone : public TCapiPhone {
   public:
     using TCapiPhone::TCapiPhone;
 
@@ -159,7 +159,7 @@ class ChainTest : public ::testing::Test {
 
     platform::MessageLoop loop;
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Phone> phone;
+    TCapiInstance<ChainPhone> phone;
     std::uint32_t line1 = 0;
 };
 

@@ -18,7 +18,7 @@ namespace korvane::test {
 namespace {
 
 // Controller 2 has no supplementary services in its profile.
-const char* const kNetwork = R"(
+const char* const kEnhancedIsdnsimNetwork = R"(
 [network]
 no-answer = 20000
 
@@ -48,7 +48,7 @@ to = 5551
 script = wait 100000
 )";
 
-class Phone : public TCapiEnhanced {
+class EnhancedPhone : public TCapiEnhanced {
   public:
     using TCapiEnhanced::TCapiEnhanced;
 
@@ -98,7 +98,9 @@ class Phone : public TCapiEnhanced {
 
 class EnhancedTest : public ::testing::Test {
   protected:
-    void SetUp() override { sim_ = std::make_unique<isdnsim::test::SimProcess>(kNetwork, true); }
+    void SetUp() override {
+        sim_ = std::make_unique<isdnsim::test::SimProcess>(kEnhancedIsdnsimNetwork, true);
+    }
     void start() {
         ASSERT_TRUE(phone.Register(3, 7, 2048)) << phone.ErrorCode();
         line1 = phone.GetCallLine(1);
@@ -190,7 +192,7 @@ class EnhancedTest : public ::testing::Test {
 
     platform::MessageLoop loop;
     std::unique_ptr<isdnsim::test::SimProcess> sim_;
-    TCapiInstance<Phone> phone;
+    TCapiInstance<EnhancedPhone> phone;
     std::uint32_t line1 = 0;
     std::uint32_t line2 = 0;
     std::uint32_t line3 = 0;
@@ -418,7 +420,9 @@ TEST_F(EnhancedTest, QueuedAudioReachesTheNetworkCompleteAndInOrder) {
 // must keep the line fed from the queue for the ten seconds.
 class EnhancedRealTimeTest : public EnhancedTest {
   protected:
-    void SetUp() override { sim_ = std::make_unique<isdnsim::test::SimProcess>(kNetwork, false); }
+    void SetUp() override {
+        sim_ = std::make_unique<isdnsim::test::SimProcess>(kEnhancedIsdnsimNetwork, false);
+    }
 };
 
 TEST_F(EnhancedRealTimeTest, QueuedAudioLeavesAtTheLinesPaceCompleteAndInOrder) {

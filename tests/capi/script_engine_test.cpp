@@ -20,7 +20,7 @@ namespace korvane::test {
 namespace {
 
 // Logs every call ("AnswerCall;SendFile a.wav;...") and refuses what it is told to.
-class FakeCapi : public TScriptCapi {
+class FakeScriptCapi : public TScriptCapi {
   public:
     std::string calls;
     std::map<std::string, std::string> refuse;  // operation -> error text
@@ -95,7 +95,7 @@ struct Rig {
         return all;
     }
 
-    FakeCapi capi;
+    FakeScriptCapi capi;
     ManualClock clock;
     Millis base = clock.nowMs();
     TScriptEngine engine;

@@ -14,7 +14,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kCallRecordNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
@@ -50,7 +50,7 @@ int seconds(const std::string& text) {
 class CallRecordTest : public DaemonCallTest {
   public:
     void SetUp() override {
-        start(kNetwork);
+        start(kCallRecordNetwork);
         daemon->Options().JournalToDisk = true;
     }
     void hangUp() {

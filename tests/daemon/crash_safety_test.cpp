@@ -17,7 +17,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kCrashSafetyNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551
@@ -59,7 +59,7 @@ class CrashSafetyTest : public ::testing::Test {
 };
 
 TEST_F(CrashSafetyTest, AKillDuringASaveLeavesEveryFileWhole) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kCrashSafetyNetwork);
     // Tables large enough that their save takes a while.
     std::filesystem::create_directories(home.dataFolder());
     TJISDNCallLogTable journal;

@@ -27,7 +27,7 @@ namespace {
 
 using testing::pumpUntil;
 
-const std::string kNetwork = isdnsim::test::doorNetwork();
+const std::string kDaemonStartNetwork = isdnsim::test::doorNetwork();
 
 class DaemonStartTest : public ::testing::Test {
   protected:
@@ -47,7 +47,7 @@ class DaemonStartTest : public ::testing::Test {
 };
 
 TEST_F(DaemonStartTest, StartsInTracedStagesAndStopsEverything) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
     StartDebug();
     auto daemon = makeDaemon();
     RecordingWindow window(loop);
@@ -121,7 +121,7 @@ TEST_F(DaemonStartTest, StartsInTracedStagesAndStopsEverything) {
 }
 
 TEST_F(DaemonStartTest, AnIncomingCallReachesTheWindowsAsLineMessages) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
     auto daemon = makeDaemon();
     RecordingWindow window(loop);
     daemon->RegisterClientWindow(window.handle());
@@ -219,7 +219,7 @@ TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {
 }
 
 TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverWithResult2) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
     auto daemon = makeDaemon();
     RecordingWindow window(loop);
     daemon->RegisterClientWindow(window.handle());
@@ -253,7 +253,7 @@ std::map<std::string, std::string> dataFiles(const std::filesystem::path& folder
 }
 
 TEST_F(DaemonStartTest, AStopSavesWhatTheNextStartReloadsUnchanged) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
     std::map<std::string, std::string> saved;
     std::vector<std::string> exported;
     {

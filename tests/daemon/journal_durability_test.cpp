@@ -17,7 +17,7 @@ namespace korvane::test {
 namespace {
 
 // The caller "short" hangs up soon after the answer; "long" stays on the line.
-const char* const kNetwork = R"(
+const char* const kJournalDurabilityNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
@@ -88,7 +88,7 @@ class JournalDurabilityTest : public ::testing::Test {
     }
 
     DaemonHome home;
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kJournalDurabilityNetwork};
 
   private:
     std::unique_ptr<TJISDNCallLogTable> entries_;

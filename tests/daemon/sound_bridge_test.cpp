@@ -41,11 +41,6 @@ class ListeningToneOutput : public platform::tone::ToneOutput {
     std::vector<unsigned> tones_;
 };
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Measure {
     double hz = 0;
     double rms = 0;
@@ -68,14 +63,6 @@ Measure measure(const std::vector<std::int16_t>& samples) {
     m.hz = crossings / 2.0 / (double(samples.size()) / 8000.0);
     m.rms = std::sqrt(sum / double(samples.size()));
     return m;
-}
-
-std::vector<std::int16_t> pcmTail(const std::string& bytes, std::size_t samples) {
-    const std::size_t have = bytes.size() / 2;
-    const std::size_t take = std::min(have, samples);
-    std::vector<std::int16_t> out(take);
-    std::memcpy(out.data(), bytes.data() + (have - take) * 2, take * 2);
-    return out;
 }
 
 // The virtual microphone sounds a 1 kHz tone.

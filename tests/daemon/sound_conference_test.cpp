@@ -34,11 +34,6 @@ script = answer; tone 440
 script = answer; tone 1250
 )";
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The RMS level (full scale 1) of 8 kHz samples within `lowHz`..`highHz`, as sox's sinc
 // band-pass filter leaves them.
 double bandLevel(const std::vector<std::int16_t>& samples, int lowHz, int highHz,
@@ -51,13 +46,6 @@ double bandLevel(const std::vector<std::int16_t>& samples, int lowHz, int highHz
                    std::to_string(lowHz) + "-" + std::to_string(highHz) + " stat 2>&1");
     const std::size_t at = stat.find("RMS     amplitude:");
     return at == std::string::npos ? -1 : std::stod(stat.substr(at + 18));
-}
-
-std::vector<std::int16_t> pcmTail(const std::string& bytes, std::size_t samples) {
-    const std::size_t take = std::min(bytes.size() / 2, samples);
-    std::vector<std::int16_t> out(take);
-    std::memcpy(out.data(), bytes.data() + bytes.size() / 2 * 2 - take * 2, take * 2);
-    return out;
 }
 
 // What a party heard (line bytes), the last `samples` of it as PCM.

@@ -8,6 +8,7 @@
 
 #include "capi/coding/capi_number.h"
 #include "capi/suppl_texts.h"
+#include "tests/capi/coding/ber_bytes.h"
 
 namespace korvane {
 namespace {
@@ -295,15 +296,10 @@ TEST(FacilityRequest, CallForwardingParametersReadBackAsTheyWereGiven) {
               (Bytes{15, 0x0D, 0, 12, 1, 0, 5, 1, 0, 0x80, '5', '5', 3, 0x80, '1', '2', 0}));
 }
 
-Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/capi/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(AdviceOfCharge, SumsRecordedUnitsOrNamesFreeOfCharge) {
     // The elements refer into their bytes, which must outlive them.
-    const Bytes unitsBytes = fixture("aoce_units.ber");
-    const Bytes freeBytes = fixture("aoce_free.ber");
+    const Bytes unitsBytes = test::berFixture("aoce_units.ber");
+    const Bytes freeBytes = test::berFixture("aoce_free.ber");
     TX209DataElement units;
     ASSERT_TRUE(units.Parse(unitsBytes));
     TCapiAOCERecord r;
@@ -328,7 +324,7 @@ TEST(AdviceOfCharge, SumsRecordedUnitsOrNamesFreeOfCharge) {
 }
 
 TEST(AdviceOfCharge, ACurrencyWithItsAmountMultiplierAndBillingId) {
-    const Bytes bytes = fixture("aoce_currency.ber");
+    const Bytes bytes = test::berFixture("aoce_currency.ber");
     TX209DataElement invoke;
     ASSERT_TRUE(invoke.Parse(bytes));
     ASSERT_EQ(invoke.ChildCount(), 3u);

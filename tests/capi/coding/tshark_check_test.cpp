@@ -20,6 +20,7 @@
 #include "capi/coding/q931.h"
 #include "capi/enhanced.h"
 #include "foundation/format.h"
+#include "tests/capi/coding/ber_bytes.h"
 #include "tests/support/tshark_capture.h"
 
 namespace korvane {
@@ -37,11 +38,6 @@ long number(const std::string& text) {
         return -1;
     }
     return std::strtol(text.c_str(), nullptr, 0);
-}
-
-Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/capi/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(TsharkCheck, Q931ElementsDecodeAsWiresharkReadsThem) {
@@ -183,12 +179,12 @@ TEST(TsharkCheck, EtsiComponentsDecodeAsWiresharkReadsThem) {
         GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
                         "scripts/install-deps)";
     }
-    const Bytes units = fixture("aoce_units.ber");
-    const Bytes free = fixture("aoce_free.ber");
-    const Bytes reject = fixture("rose_reject.ber");
-    const Bytes error = fixture("rose_error.ber");
+    const Bytes units = test::berFixture("aoce_units.ber");
+    const Bytes free = test::berFixture("aoce_free.ber");
+    const Bytes reject = test::berFixture("rose_reject.ber");
+    const Bytes error = test::berFixture("rose_error.ber");
     // callDeflection (operation 13) whose argument holds the public Address fixture.
-    const Bytes address = fixture("address_public.ber");
+    const Bytes address = test::berFixture("address_public.ber");
     Bytes invoke = {0x02, 0x01, 0x03, 0x02, 0x01, 0x0D};
     const Bytes argument = withLength(0x30, address);
     invoke.insert(invoke.end(), argument.begin(), argument.end());
@@ -256,7 +252,7 @@ TEST(TsharkCheck, AoceCurrencyDecodesAsWiresharkReadsIt) {
         GTEST_SKIP() << "tshark is not installed (scripts/deps/checkers.txt; run "
                         "scripts/install-deps)";
     }
-    const Bytes currency = fixture("aoce_currency.ber");
+    const Bytes currency = test::berFixture("aoce_currency.ber");
     const auto frames = dissect({facilityElement(currency)},
                                 {"q932.ros.local", "isdn-sup.rCurrency", "isdn-sup.currencyAmount",
                                  "isdn-sup.multiplier", "isdn-sup.aOCEBillingId"});
