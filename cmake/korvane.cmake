@@ -47,6 +47,18 @@ function(korvane_test_precompiled_headers target deps)
     target_precompile_headers(${target} REUSE_FROM korvane_test_pch)
 endfunction()
 
+# korvane_unity_build(TARGET): the target's sources are compiled eight to a translation
+# unit. A test file spends most of its compile time generating the same inline code of
+# GoogleTest and the standard library as its neighbours; eight together generate it once
+# (the daemon's tests: 60 CPU-seconds for six files apart, 27 together). Every test binary
+# is built so; its files keep their helpers apart by name, as one unit sees them all.
+option(KORVANE_UNITY_BUILD "Compile the test binaries eight source files to a unit" ON)
+function(korvane_unity_build target)
+    if(KORVANE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
 # korvane_test(NAME SOURCES src... [DEPS lib...]): a GoogleTest binary registered with CTest.
 # Test binaries run from their own folder so that data fixtures resolve the same way
 # under ctest and by hand; KORVANE_TEST_DATA points at tests/.
@@ -67,6 +79,7 @@ function(korvane_test name)
         KORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
         KORVANE_BIN_DIR="${KORVANE_TEST_BIN_DIR}")
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
+    korvane_unity_build(${name})
     korvane_test_in_private_home(${name})
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
@@ -89,18 +102,6 @@ set(KORVANE_PRIVATE_HOME ${PROJECT_SOURCE_DIR}/tests/support/private_home.sh)
 function(korvane_test_in_private_home target)
     # CTest and the listing of a program's tests put this in front of the program.
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KORVANE_PRIVATE_HOME})
-endfunction()
-
-# korvane_unity_build(TARGET): the target's sources are compiled eight to a translation
-# unit. A test file spends most of its compile time generating the same inline code of
-# GoogleTest and the standard library as its neighbours; eight together generate it once
-# (the daemon's tests: 60 CPU-seconds for six files apart, 27 together). Its files keep their
-# helpers apart by name, as one unit sees them all.
-option(KORVANE_UNITY_BUILD "Compile the large test binaries eight source files to a unit" ON)
-function(korvane_unity_build target)
-    if(KORVANE_UNITY_BUILD AND TARGET ${target})
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
 endfunction()
 
 # korvane_bench(NAME [QT_APPLICATION] SOURCES src... [DEPS lib...]): a Google Benchmark binary;

@@ -11,7 +11,7 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kSettings = "Software\\Dravenholt Software\\Korvane 2\\Settings";
+constexpr const char* kColumnsSettings = "Software\\Dravenholt Software\\Korvane 2\\Settings";
 
 // A list view as the helpers see it: its column widths.
 class FakeListView : public ListViewColumns {
@@ -27,7 +27,7 @@ class FakeListView : public ListViewColumns {
 
 class ListViewColumnsTest : public ::testing::Test {
   protected:
-    ListViewColumnsTest() { reg.SetKey(kSettings); }
+    ListViewColumnsTest() { reg.SetKey(kColumnsSettings); }
 
     testing::TempFolder folder;
     TEZRegistry reg{nullptr, std::make_shared<platform::Registry>(

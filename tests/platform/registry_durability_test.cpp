@@ -17,11 +17,6 @@
 namespace korvane::platform {
 namespace {
 
-std::string fileContent(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::uint8_t> dword(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
@@ -135,13 +130,13 @@ class CrashDuringSave : public ::testing::TestWithParam<SaveStep> {
         RegKey key;
         ASSERT_EQ(store.createKey(RegRoot::CurrentUser, "Settings", key), kRegSuccess);
         ASSERT_EQ(key.setValue("old", kRegDword, dword(1)), kRegSuccess);
-        before = fileContent(file());
+        before = testing::TempFolder::read(file().string());
     }
     std::filesystem::path file() const { return folder / "HKEY_CURRENT_USER.kvreg"; }
 
     // The file still holds exactly the old store, and a fresh reader sees "old" only.
     void expectOldStoreIntact() {
-        EXPECT_EQ(fileContent(file()), before);
+        EXPECT_EQ(testing::TempFolder::read(file().string()), before);
         Registry reader{RegistryFiles::inFolder(folder.path())};
         RegKeyNode node;
         ASSERT_EQ(reader.snapshot(RegRoot::CurrentUser, "Settings", node), kRegSuccess);

@@ -19,11 +19,6 @@ std::vector<std::uint8_t> bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-std::string fileContent(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class RegistryTest : public ::testing::Test {
   protected:
     testing::TempFolder folder;
@@ -153,13 +148,13 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverOverwritten) {
         std::ofstream out(userFile, std::ios::binary);
         out << "KVRG not really a store";
     }
-    const std::string before = fileContent(userFile);
+    const std::string before = testing::TempFolder::read(userFile.string());
     RegKey key;
     EXPECT_EQ(store.openKey(RegRoot::CurrentUser, "", RegAccess::Read, key), kRegCorrupt);
     EXPECT_EQ(store.createKey(RegRoot::CurrentUser, "New", key), kRegCorrupt);
     EXPECT_NE(store.errorDetail(RegRoot::CurrentUser).find("is damaged"), std::string::npos);
     EXPECT_NE(store.errorDetail(RegRoot::CurrentUser).find(userFile.string()), std::string::npos);
-    EXPECT_EQ(fileContent(userFile), before);
+    EXPECT_EQ(testing::TempFolder::read(userFile.string()), before);
 }
 
 TEST(RegistryResultText, NamesTheCodesTheStoreReturns) {

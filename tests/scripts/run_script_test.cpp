@@ -16,9 +16,9 @@ namespace {
 using korvane::testing::runCommand;
 using korvane::testing::TempFolder;
 
-const std::string kSourceRoot = KORVANE_TEST_DATA "/..";
+const std::string kRunSourceRoot = KORVANE_TEST_DATA "/..";
 
-std::set<std::string> lines(const std::string& text) {
+std::set<std::string> lineSet(const std::string& text) {
     std::set<std::string> result;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -30,15 +30,15 @@ std::set<std::string> lines(const std::string& text) {
 TEST(RunScript, BuildsOnlyTheProgramsItStartsOptimised) {
     TempFolder folder;
     const std::string build = folder.file("build-run");
-    const auto configured = runCommand("cd '" + kSourceRoot + "' && KORVANE_BUILD_DIR='" + build +
-                                       "' scripts/run --configure </dev/null 2>&1");
+    const auto configured = runCommand("cd '" + kRunSourceRoot + "' && KORVANE_BUILD_DIR='" +
+                                       build + "' scripts/run --configure </dev/null 2>&1");
     ASSERT_EQ(configured.status, 0) << configured.text;
 
     // Every program and library that the build's default target makes.
     const auto outputs =
         runCommand("ninja -C '" + build + "' -t targets all | cut -d: -f1 | grep -E '^(bin|lib)/'");
     ASSERT_EQ(outputs.status, 0) << outputs.text;
-    const std::set<std::string> made = lines(outputs.text);
+    const std::set<std::string> made = lineSet(outputs.text);
     for (const char* program :
          {"bin/korvane2", "bin/kvdaemon", "bin/isdnsim", "bin/kvcall", "bin/kvreg",
           "bin/kvcapiprobe", "bin/tapihost", "lib/libkorvint.so", "lib/libkorvi20.so"}) {
@@ -54,7 +54,7 @@ TEST(RunScript, BuildsOnlyTheProgramsItStartsOptimised) {
     const auto commands = runCommand("ninja -C '" + build + "' -t commands all");
     ASSERT_EQ(commands.status, 0);
     int compiles = 0;
-    for (const std::string& command : lines(commands.text)) {
+    for (const std::string& command : lineSet(commands.text)) {
         if (command.find(" -c ") == std::string::npos) {
             continue;
         }

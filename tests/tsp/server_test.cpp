@@ -19,7 +19,7 @@ namespace {
 using namespace tapi;
 using testing::TapiRecorder;
 
-constexpr const char* kSlot = "KorvaneTest\\ServerSlot";
+constexpr const char* kServerSlot = "KorvaneTest\\ServerSlot";
 
 std::vector<std::string>& traceLines() {
     static std::vector<std::string> lines;
@@ -28,7 +28,7 @@ std::vector<std::string>& traceLines() {
 
 class OneWayServer : public ::testing::Test {
   protected:
-    OneWayServer() : server_(TspVariant::OneWay(), LinkNames{kSlot, "S", "C", {}}) {
+    OneWayServer() : server_(TspVariant::OneWay(), LinkNames{kServerSlot, "S", "C", {}}) {
         line_.htLine = testing::tapiLine();
         line_.lpfnEventProc = TapiRecorder::event;
         line_.lpfnCompletionProc = TapiRecorder::completion;
@@ -67,7 +67,7 @@ class OneWayServer : public ::testing::Test {
     TapiRecorder recorder_;
     TSPLineData line_;
     TspServer server_;
-    platform::MailslotServer program_{kSlot};
+    platform::MailslotServer program_{kServerSlot};
 };
 
 TEST_F(OneWayServer, CommandsAreCheckedAndAnsweredByCode) {

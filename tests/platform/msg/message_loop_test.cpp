@@ -13,7 +13,7 @@
 namespace korvane::platform {
 namespace {
 
-constexpr std::uint32_t kPing = kWmUser + 1;
+constexpr std::uint32_t kLoopPing = kWmUser + 1;
 
 // A thread with a loop of its own, running until destroyed.
 class LoopThread {
@@ -64,7 +64,7 @@ TEST(MessageLoop, PostsArriveInOrderFromEveryThread) {
     for (int t = 0; t < kThreads; ++t) {
         posters.emplace_back([=] {
             for (int i = 0; i < kEach; ++i) {
-                ASSERT_TRUE(postMessage(target, kPing, static_cast<WParam>(t), i));
+                ASSERT_TRUE(postMessage(target, kLoopPing, static_cast<WParam>(t), i));
             }
         });
     }
@@ -81,7 +81,7 @@ TEST(MessageLoop, PostsArriveInOrderFromEveryThread) {
 TEST(MessageLoop, SendOnTheSameThreadIsADirectCall) {
     MessageLoop loop;
     MessageTarget target(loop, [](const Message& m) { return static_cast<LResult>(m.wParam * 2); });
-    const SendResult r = sendMessage(target.handle(), kPing, 21);
+    const SendResult r = sendMessage(target.handle(), kLoopPing, 21);
     EXPECT_EQ(r.status, SendStatus::Delivered);
     EXPECT_EQ(r.result, 42);
     EXPECT_EQ(MessageLoop::current(), &loop);
@@ -92,17 +92,17 @@ TEST(MessageLoop, SendWaitsWhileTheReceiverIsBusy) {
     std::latch busy(1);
     std::latch release(1);
     LoopThread receiver([&](const Message& m) -> LResult {
-        if (m.Msg == kPing + 1) {
+        if (m.Msg == kLoopPing + 1) {
             busy.count_down();
             release.wait();
         }
         return static_cast<LResult>(m.wParam + 1);
     });
-    ASSERT_TRUE(postMessage(receiver.target(), kPing + 1));
+    ASSERT_TRUE(postMessage(receiver.target(), kLoopPing + 1));
     busy.wait();  // the receiver is inside its handler now
     std::atomic<bool> returned{false};
     std::thread sender([&] {
-        const SendResult r = sendMessage(receiver.target(), kPing, 9);
+        const SendResult r = sendMessage(receiver.target(), kLoopPing, 9);
         returned = true;
         EXPECT_EQ(r.status, SendStatus::Delivered);
         EXPECT_EQ(r.result, 10);
@@ -120,7 +120,7 @@ TEST(MessageLoop, DeadTargetsFailAtOnce) {
 
     // A send queued from another thread fails when the target goes before it is handled.
     std::promise<SendResult> queued;
-    std::thread sender([&] { queued.set_value(sendMessage(target, kPing)); });
+    std::thread sender([&] { queued.set_value(sendMessage(target, kLoopPing)); });
     while (!readable(loop.wakeFd())) {
         std::this_thread::yield();
     }
@@ -129,9 +129,9 @@ TEST(MessageLoop, DeadTargetsFailAtOnce) {
     sender.join();
 
     EXPECT_FALSE(isTarget(target));
-    EXPECT_EQ(sendMessage(target, kPing).status, SendStatus::NoTarget);
-    EXPECT_FALSE(postMessage(target, kPing));
-    EXPECT_EQ(sendMessage(0, kPing).status, SendStatus::NoTarget);
+    EXPECT_EQ(sendMessage(target, kLoopPing).status, SendStatus::NoTarget);
+    EXPECT_FALSE(postMessage(target, kLoopPing));
+    EXPECT_EQ(sendMessage(0, kLoopPing).status, SendStatus::NoTarget);
     EXPECT_FALSE(loop.setTimer(target, 1, 10));
     destroyTarget(target);  // twice: nothing happens
 }
@@ -143,7 +143,7 @@ TEST(MessageLoop, PostsToATargetDestroyedBeforeTheyAreHandledAreDropped) {
         ++handled;
         return 0;
     });
-    ASSERT_TRUE(postMessage(target, kPing));
+    ASSERT_TRUE(postMessage(target, kLoopPing));
     destroyTarget(target);
     EXPECT_EQ(loop.processMessages(), 0);
     EXPECT_EQ(handled, 0);
@@ -187,20 +187,20 @@ TEST(MessageLoop, InvokeRunsOnTheLoopThread) {
 }
 
 TEST(MessageLoop, TwoThreadsSendingToEachOtherDoNotDeadlock) {
-    // A posted kStart makes each thread send kPing to the other; the kPing handler sends
-    // kPing + 1 back while the other thread still waits in its own send, so each waiting
+    // A posted kStart makes each thread send kLoopPing to the other; the kLoopPing handler sends
+    // kLoopPing + 1 back while the other thread still waits in its own send, so each waiting
     // thread must serve the send that comes in.
-    constexpr std::uint32_t kStart = kPing + 2;
+    constexpr std::uint32_t kStart = kLoopPing + 2;
     std::atomic<TargetHandle> aTarget{0}, bTarget{0};
     auto handler = [](std::atomic<TargetHandle>& peer) {
         return [&peer](const Message& m) -> LResult {
             switch (m.Msg) {
                 case kStart:
                     reinterpret_cast<std::promise<LResult>*>(m.lParam)->set_value(
-                        sendMessage(peer.load(), kPing, m.wParam).result);
+                        sendMessage(peer.load(), kLoopPing, m.wParam).result);
                     return 0;
-                case kPing:
-                    return sendMessage(peer.load(), kPing + 1, m.wParam).result + 1;
+                case kLoopPing:
+                    return sendMessage(peer.load(), kLoopPing + 1, m.wParam).result + 1;
                 default:
                     return static_cast<LResult>(m.wParam * 10);
             }
@@ -221,7 +221,7 @@ TEST(MessageLoop, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 
 TEST(MessageLoop, ExceptionsReachTheSender) {
     LoopThread receiver([](const Message&) -> LResult { throw std::runtime_error("boom"); });
-    EXPECT_THROW(sendMessage(receiver.target(), kPing), std::runtime_error);
+    EXPECT_THROW(sendMessage(receiver.target(), kLoopPing), std::runtime_error);
 }
 
 TEST(MessageLoop, ANotifyingSendReturnsAtOnceAndIsHandledWithTheSends) {
@@ -233,18 +233,18 @@ TEST(MessageLoop, ANotifyingSendReturnsAtOnceAndIsHandledWithTheSends) {
     });
     // The loop does not run while the other thread posts and notifies: it must not wait.
     std::thread([&] {
-        EXPECT_TRUE(postMessage(target.handle(), kPing));
-        EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 1));
-        EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 2));
+        EXPECT_TRUE(postMessage(target.handle(), kLoopPing));
+        EXPECT_TRUE(sendNotifyMessage(target.handle(), kLoopPing + 1));
+        EXPECT_TRUE(sendNotifyMessage(target.handle(), kLoopPing + 2));
     }).join();
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(loop.processMessages(), 3);
-    EXPECT_EQ(order, (std::vector<std::uint32_t>{kPing + 1, kPing + 2, kPing}));
-    EXPECT_TRUE(sendNotifyMessage(target.handle(), kPing + 3));  // own thread: at once
-    EXPECT_EQ(order.back(), kPing + 3);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{kLoopPing + 1, kLoopPing + 2, kLoopPing}));
+    EXPECT_TRUE(sendNotifyMessage(target.handle(), kLoopPing + 3));  // own thread: at once
+    EXPECT_EQ(order.back(), kLoopPing + 3);
     const TargetHandle gone = target.handle();
     destroyTarget(gone);
-    EXPECT_FALSE(sendNotifyMessage(gone, kPing));
+    EXPECT_FALSE(sendNotifyMessage(gone, kLoopPing));
 }
 
 TEST(MessageLoop, ANotifyingSendIsServedWhileTheLoopWaitsForItsOwnSend) {
@@ -258,19 +258,19 @@ TEST(MessageLoop, ANotifyingSendIsServedWhileTheLoopWaitsForItsOwnSend) {
     });
     const TargetHandle ownHandle = own.handle();
     LoopThread receiver([ownHandle, &notified](const Message&) -> LResult {
-        sendNotifyMessage(ownHandle, kPing);
+        sendNotifyMessage(ownHandle, kLoopPing);
         while (!notified) {
             std::this_thread::yield();
         }
         return 5;
     });
-    EXPECT_EQ(sendMessage(receiver.target(), kPing).result, 5);
+    EXPECT_EQ(sendMessage(receiver.target(), kLoopPing).result, 5);
 }
 
 TEST(MessageLoop, WhatANotifiedTargetThrowsReachesTheLoop) {
     MessageLoop loop;
     MessageTarget target(loop, [](const Message&) -> LResult { throw std::runtime_error("boom"); });
-    std::thread([&] { sendNotifyMessage(target.handle(), kPing); }).join();
+    std::thread([&] { sendNotifyMessage(target.handle(), kLoopPing); }).join();
     EXPECT_THROW(loop.processMessages(), std::runtime_error);
     EXPECT_EQ(loop.processMessages(), 0);
 }
@@ -326,7 +326,7 @@ TEST(MessageLoop, WakeDescriptorSignalsWaitingWork) {
     MessageLoop loop;
     MessageTarget target(loop, [](const Message&) -> LResult { return 0; });
     EXPECT_FALSE(readable(loop.wakeFd()));
-    std::thread([&] { postMessage(target.handle(), kPing); }).join();
+    std::thread([&] { postMessage(target.handle(), kLoopPing); }).join();
     EXPECT_TRUE(readable(loop.wakeFd()));
     EXPECT_EQ(loop.processMessages(), 1);
     EXPECT_FALSE(readable(loop.wakeFd()));

@@ -67,4 +67,12 @@ class CapiApp {
 Bytes capiStruct(const std::string& contents);
 std::string toString(const Bytes& bytes);
 
+// Numbers as the CAPI messages carry them: little-endian, 16 and 32 bits.
+inline std::string le16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+inline std::string le32(std::uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
 }  // namespace isdnsim::test

@@ -20,7 +20,7 @@ constexpr std::uint32_t kInfoMaskChannelId = 0x100;
 constexpr std::uint16_t kInfoChannelId = 0x0018;
 
 // A basic-rate controller (two B channels) and a primary-rate one (thirty).
-const char* const kNetwork = R"(
+const char* const kChannelNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
@@ -120,7 +120,7 @@ class ChannelIdentification : public ::testing::Test {
         EXPECT_EQ(app_.expect(CAPI_FACILITY, CAPI_CONF).decoded().Info, 0);
     }
 
-    SimProcess sim_{kNetwork};
+    SimProcess sim_{kChannelNetwork};
     CapiApp app_{4, 7, 2048};
 };
 

@@ -13,7 +13,7 @@
 namespace isdnsim::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kCompletionNetwork = R"(
 [network]
 no-answer = 300
 
@@ -35,13 +35,6 @@ script = busy
 script = alert; wait 100000
 )";
 
-std::string le16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string le32(std::uint32_t v) {
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
-
 // The supplementary-service parameter: the function and its struct.
 std::string supplementary(unsigned function, const std::string& contents) {
     return le16(function) + static_cast<char>(contents.size()) + contents;
@@ -50,7 +43,7 @@ std::string supplementary(unsigned function, const std::string& contents) {
 class Completion : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim_ = std::make_unique<SimProcess>(kNetwork, true);
+        sim_ = std::make_unique<SimProcess>(kCompletionNetwork, true);
         app_ = std::make_unique<CapiApp>(2, 7, 2048);
         ASSERT_EQ(app_->registerInfo(), 0u);
         for (unsigned controller : {1u, 2u}) {

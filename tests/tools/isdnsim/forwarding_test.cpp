@@ -16,12 +16,6 @@
 namespace isdnsim::test {
 namespace {
 
-std::string le16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string le32(std::uint32_t v) {
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
 std::string lengthPrefixed(const std::string& contents) {
     return static_cast<char>(contents.size()) + contents;
 }

@@ -32,11 +32,11 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-const std::string kNetwork = isdnsim::test::doorNetwork();
+const std::string kFilesNetwork = isdnsim::test::doorNetwork();
 
 // Reads the telephone's lines until one holds `text`; that line, or nothing by the deadline.
-std::optional<std::string> lineWith(ChildProcess& daemon, const std::string& text,
-                                    std::string* passed = nullptr) {
+std::optional<std::string> lineOrPassedWith(ChildProcess& daemon, const std::string& text,
+                                            std::string* passed = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         const auto line = daemon.readLine(1000);
@@ -70,13 +70,13 @@ class KvDaemonFilesTest : public ::testing::Test {
     std::pair<std::string, int> startAndStop(const std::string& switches = "",
                                              std::string* passed = nullptr) {
         auto daemon = start(switches);
-        EXPECT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", passed));
+        EXPECT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", passed));
         daemon->signal(SIGTERM);
-        const auto stopped = lineWith(*daemon, "kvdaemon: stopped", passed);
+        const auto stopped = lineOrPassedWith(*daemon, "kvdaemon: stopped", passed);
         return {stopped.value_or("(no stop line)"), daemon->wait()};
     }
 
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kFilesNetwork};
     korvane::testing::UserFolders folder{sim.folder()};
 };
 
@@ -167,13 +167,15 @@ TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames)
             std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
             own.environment());
         std::string passed;
-        const auto refusal = lineWith(*daemon, "\"" + path.string() + "\" is " + c.kind, &passed);
+        const auto refusal =
+            lineOrPassedWith(*daemon, "\"" + path.string() + "\" is " + c.kind, &passed);
         ASSERT_TRUE(refusal) << passed;
         EXPECT_NE(refusal->find("WM_DAEMON_ERROR"), std::string::npos) << *refusal;
         EXPECT_NE(refusal->find(path.string() + ".bad"), std::string::npos) << *refusal;
-        ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+        ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
         daemon->signal(SIGTERM);
-        EXPECT_TRUE(lineWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
+        EXPECT_TRUE(
+            lineOrPassedWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
             << passed;
         EXPECT_EQ(daemon->wait(), 0);
         // What stood there is kept as it was, and a real file took its place.
@@ -192,24 +194,25 @@ TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) 
     writeFile(store, "KVRG, and then nothing that fits");
     auto daemon = start();
     std::string passed;
-    const auto report = lineWith(*daemon, "is damaged", &passed);
+    const auto report = lineOrPassedWith(*daemon, "is damaged", &passed);
     ASSERT_TRUE(report) << passed;
     EXPECT_NE(report->find("WM_DAEMON_ERROR"), std::string::npos) << *report;
     EXPECT_NE(report->find(store.string() + ".bad"), std::string::npos) << *report;
     EXPECT_EQ(passed.find("kvdaemon: started"), std::string::npos) << "reported after the start";
-    ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+    ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
     daemon->signal(SIGTERM);
-    EXPECT_TRUE(lineWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed)) << passed;
+    EXPECT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
+        << passed;
     EXPECT_EQ(daemon->wait(), 0);
     EXPECT_EQ(korvane::testing::TempFolder::read(store.string() + ".bad"),
               "KVRG, and then nothing that fits");
     // The store holds the settings now: a second start says nothing about it.
     auto again = start();
     std::string second;
-    ASSERT_TRUE(lineWith(*again, "kvdaemon: started (0)", &second)) << second;
+    ASSERT_TRUE(lineOrPassedWith(*again, "kvdaemon: started (0)", &second)) << second;
     EXPECT_EQ(second.find("Settings"), std::string::npos) << second;
     again->signal(SIGTERM);
-    EXPECT_TRUE(lineWith(*again, "kvdaemon: stopped; data and settings saved"));
+    EXPECT_TRUE(lineOrPassedWith(*again, "kvdaemon: stopped; data and settings saved"));
 }
 
 // "saved" only after a save that worked: with the settings and data folders gone and files
@@ -217,13 +220,13 @@ TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) 
 TEST_F(KvDaemonFilesTest, AStopThatCannotSaveDoesNotSayItSaved) {
     auto daemon = start();
     std::string passed;
-    ASSERT_TRUE(lineWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+    ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
     for (const fs::path& gone : {configFolder(), dataFolder()}) {
         fs::remove_all(gone);
         writeFile(gone, "a file where the folder was");
     }
     daemon->signal(SIGTERM);
-    const auto stopped = lineWith(*daemon, "kvdaemon: stopped", &passed);
+    const auto stopped = lineOrPassedWith(*daemon, "kvdaemon: stopped", &passed);
     ASSERT_TRUE(stopped) << passed;
     EXPECT_EQ(stopped->find("saved;"), std::string::npos) << *stopped;
     EXPECT_NE(stopped->find("NOT everything was saved"), std::string::npos) << *stopped;

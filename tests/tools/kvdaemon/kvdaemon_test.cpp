@@ -169,8 +169,6 @@ TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {
     EXPECT_NE(wrong.text.find("--tarce"), std::string::npos) << wrong.text;
 }
 
-}  // namespace
-
 // With -D the CAPI engine's lines of a call are printed and stand in the trace file, once each.
 TEST_F(KvDaemonTest, WithTheTraceTheEnginesLinesArePrintedAndWrittenOnce) {
     auto daemon = start({"-D"});
@@ -246,3 +244,5 @@ TEST_F(KvDaemonTest, InEnglishTheEnginesStateAndCauseTextsAreEnglish) {
         EXPECT_EQ(all.find(german), std::string::npos) << german << "\n" << all;
     }
 }
+
+}  // namespace

@@ -26,7 +26,7 @@ using korvane::testing::ChildProcess;
 
 const std::string kBin = KORVANE_BIN_DIR;
 
-const char* const kNetwork = R"(
+const char* const kTapiHostNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
@@ -155,7 +155,7 @@ class TapiHostWithDaemon : public ::testing::Test {
         return found;
     }
 
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kTapiHostNetwork};
     korvane::testing::UserFolders folder{sim.folder()};
 };
 
