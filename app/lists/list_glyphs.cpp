@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <functional>
 
 #include "app/main/glyph_resources.h"
@@ -388,6 +389,61 @@ std::unique_ptr<TImageList> MakeMwiImages() {
         dot(p, QPointF(13, 3.5), kRed);
     }));
     return images;
+}
+
+std::unique_ptr<TImageList> MakeAwsImages() {
+    const QColor grey(0xA0, 0xA8, 0xB0);
+    // A forwarding's arrow: blue where the network forwards, grey where it does not; a
+    // yellow dot while a request awaits the network, a red cross where one failed.
+    auto forwarding = [](QColor color) {
+        return [color](QPainter& p) { arrow(p, QPointF(2, 8), QPointF(14, 8), color); };
+    };
+    const Drawing kStates[] = {
+        [&](QPainter& p) {  // 0 active in the network
+            forwarding(kBlue)(p);
+            tick(p, kGreen);
+        },
+        [&](QPainter& p) {  // 1 activation failed
+            forwarding(kBlue)(p);
+            cross(p, QRectF(8.5, 8.5, 6, 6), kRed);
+        },
+        [&](QPainter& p) {  // 2 activation to be sent or awaited
+            forwarding(kBlue)(p);
+            dot(p, QPointF(12, 12), kYellow);
+        },
+        [&](QPainter& p) { forwarding(grey)(p); },  // 3 deactivated in the network
+        [&](QPainter& p) {                          // 4 deactivation failed
+            forwarding(grey)(p);
+            cross(p, QRectF(8.5, 8.5, 6, 6), kRed);
+        },
+        [&](QPainter& p) {  // 5 deactivation to be sent or awaited
+            forwarding(grey)(p);
+            dot(p, QPointF(12, 12), kYellow);
+        },
+        [&](QPainter& p) { paper(p, QRectF(3.5, 2.5, 9, 11)); },  // 6 off
+        [&](QPainter& p) {                                        // 7 off, deactivated
+            paper(p, QRectF(3.5, 2.5, 9, 11));
+            forwarding(grey)(p);
+        },
+    };
+    auto images = std::make_unique<TImageList>();
+    for (const Drawing& state : kStates) {
+        images->Add(draw(state));
+    }
+    return images;
+}
+
+QPixmap AwsAnimationFrame(int frame) {
+    // A magnifier that circles over a telephone line, one eighth of a turn per frame.
+    const double angle = (frame % kAwsAnimationStopFrame) * 2 * M_PI / kAwsAnimationStopFrame;
+    return draw([angle](QPainter& p) {
+        p.setPen(pen(kInk, 1.0));
+        p.drawLine(QPointF(1, 12.5), QPointF(15, 12.5));
+        p.translate(3 * std::cos(angle), 3 * std::sin(angle) - 2);
+        p.scale(0.7, 0.7);
+        p.translate(3, 3);
+        magnifier(p);
+    });
 }
 
 }  // namespace korvane

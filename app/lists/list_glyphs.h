@@ -1,10 +1,12 @@
 // The pictures of the lists window and the call planner, drawn in code by their resource
 // names: the button glyphs ("BTN_FILTER", "BTN_DIAL1", "BTN_SAVEHTML", "FOLDER", ...), the
 // images of the pages' tabs and the row images of the lists ("ILADR", "ILLOG",
-// "ILLOGVOICEMAIL", "ILCALLPLAN"). The image lists are made for their window, which owns them.
+// "ILLOGVOICEMAIL", "ILCALLPLAN", "ILAWSACTIVATION"). The image lists are made for their
+// window, which owns them.
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <memory>
 #include <string_view>
 
@@ -32,5 +34,14 @@ inline constexpr int kCallPlanImageDone = 0;
 inline constexpr int kCallPlanImageLater = 1;
 inline constexpr int kCallPlanImageDue = 2;
 std::unique_ptr<TImageList> MakeCallPlanImages();
+
+// "ILAWSACTIVATION", by a forwarding's request state: 0 active, 1 activation failed, 2
+// activation to be sent or awaited, 3 deactivated, 4 deactivation failed, 5 deactivation to
+// be sent or awaited, 6 and 7 off.
+std::unique_ptr<TImageList> MakeAwsImages();
+// The frames of the forwarding query's animation: 1 .. the stop frame while it runs, the stop
+// frame when it stands.
+inline constexpr int kAwsAnimationStopFrame = 8;
+QPixmap AwsAnimationFrame(int frame);
 
 }  // namespace korvane

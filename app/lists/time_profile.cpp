@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
+#include "app/lists/frm_lists.h"
 #include "controls/qt_text.h"
 
 namespace korvane {
@@ -79,6 +80,14 @@ QString CallerFilterText(std::uint8_t filter, const std::string& number,
         default:
             return texts.any;
     }
+}
+
+QString RuleTimeText(const TfrmLists& form, const TJTimeWindow& window) {
+    return TimeProfileText(window, form.Text(46159), form.Text(46160), form.English());
+}
+
+QString RuleCallerText(const TfrmLists& form, std::uint8_t filter, const std::string& number) {
+    return CallerFilterText(filter, number, {form.Text(46161), form.Text(46163), form.Text(46162)});
 }
 
 }  // namespace korvane

@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+class TfrmLists;
+
 // The short name of a weekday, by its place in a rule's weekdays (0 Sunday .. 6 Saturday),
 // in the program's language ("Mo", "Mon").
 QString ShortDayName(int weekday, bool english);
@@ -34,5 +36,9 @@ struct TCallerTexts {
     QString clir;
 };
 QString CallerFilterText(std::uint8_t filter, const std::string& number, const TCallerTexts& texts);
+
+// The "Zeit/Datum" and "Anr: Nummer" texts of a rule in the lists window's language.
+QString RuleTimeText(const TfrmLists& form, const TJTimeWindow& window);
+QString RuleCallerText(const TfrmLists& form, std::uint8_t filter, const std::string& number);
 
 }  // namespace korvane

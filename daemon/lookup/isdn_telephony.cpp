@@ -4,6 +4,7 @@
 
 #include "daemon/lookup/vcard_contact_source.h"
 #include "daemon/settings_values.h"
+#include "foundation/comma_items.h"
 #include "foundation/ez_registry.h"
 #include "foundation/localize.h"
 #include "foundation/text.h"
@@ -36,29 +37,6 @@ std::int32_t findFirst(const TJTable& table, Visit visit) {
 
 std::int32_t sameText(std::string_view a, std::string_view b) {
     return cp1252CompareText(a, b);
-}
-
-std::vector<std::string> commaItems(std::string_view text) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view item = text.substr(start, end - start);
-        while (!item.empty() && item.front() == ' ') {
-            item.remove_prefix(1);
-        }
-        while (!item.empty() && item.back() == ' ') {
-            item.remove_suffix(1);
-        }
-        if (!item.empty()) {
-            items.emplace_back(item);
-        }
-        start = end + 1;
-    }
-    return items;
 }
 
 // Milliseconds since midnight of a date-time; only the time of day counts.
@@ -421,7 +399,7 @@ std::int32_t TISDNTelephony::FindVoiceBoxProfile(const TJVoiceBoxTable& table,
     for (const TJVoiceBoxData* profile : profiles) {
         RuleConditions conditions;
         conditions.Active = profile->Active;
-        conditions.Msns = commaItems(profile->Msns);
+        conditions.Msns = commaSeparatedItems(profile->Msns);
         conditions.AnyMsnWhenEmpty = true;
         conditions.CallerFilter = profile->CallerFilter;
         conditions.CallerNumber = profile->CallerNumber;

@@ -55,18 +55,18 @@ class ListsWindowTest : public MainWindowTest {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     // The text of a list's cell as the list shows it.
-    static QString cell(TJDbDFSListView* list, int row, int column) {
+    static QString cell(QAbstractItemView* list, int row, int column) {
         return list->model()->index(row, column).data(Qt::DisplayRole).toString();
     }
     // Selects a row by a click on it, as a user does.
-    static void clickRow(TJDbDFSListView* list, int row,
+    static void clickRow(QAbstractItemView* list, int row,
                          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         list->scrollTo(list->model()->index(row, 0));
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
     // Double-clicks a row as a user does: press and release, then the second press.
-    static void doubleClickRow(TJDbDFSListView* list, int row) {
+    static void doubleClickRow(QAbstractItemView* list, int row) {
         list->scrollTo(list->model()->index(row, 0));
         const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -74,7 +74,7 @@ class ListsWindowTest : public MainWindowTest {
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
     }
     // Opens a list's pop-up menu over a row (right click) and clicks one of its items.
-    void popupItem(TJDbDFSListView* list, int row, const char* item) {
+    void popupItem(QAbstractItemView* list, int row, const char* item) {
         list->scrollTo(list->model()->index(row, 0));
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rect.center());
