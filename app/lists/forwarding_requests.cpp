@@ -98,7 +98,7 @@ void ApplyForwardingAnswer(TJAwsTable& table, const TCapiSupplServiceRecord& ans
     const std::uint8_t awaiting = activation ? jasActivatePending : jasDeactivatePending;
     std::vector<TJAwsData*> answered;
     for (TJAwsData* entry : liveEntries(table)) {
-        if (awaiting != 255 && entry->RequestHandle() == answer.Handle) {
+        if (entry->AwsState == awaiting && entry->RequestHandle() == answer.Handle) {
             answered.push_back(entry);
         }
     }
@@ -138,8 +138,10 @@ void TForwardingQuery::Start(const std::string& msnList, bool detailed) {
         for (const std::uint16_t service : services) {
             for (const std::uint16_t procedure :
                  {kForwardUnconditional, kForwardOnBusy, kForwardOnNoReply}) {
-                if (send_(msn, service, procedure)) {
-                    setPending(pending_ + 1);
+                // Counted before it goes out: its answer may come before the send returns.
+                setPending(pending_ + 1);
+                if (!send_(msn, service, procedure)) {
+                    setPending(pending_ - 1);
                 }
             }
         }

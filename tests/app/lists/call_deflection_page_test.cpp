@@ -17,8 +17,26 @@
 namespace korvane::test {
 namespace {
 
+// A line whose network carries call deflection; anna calls 5551 from 030123 (a national
+// number, as the network sends it: without its long-distance prefix).
+const char* const kDeflectingNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold ect 3pty cf cd
+
+[caller anna]
+from = 30123
+type = national
+to = 5551
+cip = 16
+script = wait 100000
+)";
+
 class CallDeflectionPageTest : public ListsWindowTest {
   protected:
+    CallDeflectionPageTest() : ListsWindowTest(kDeflectingNetwork) {}
     TCallDeflectionPage& page() const {
         return static_cast<TCallDeflectionPage&>(lists->Page(ListsPage::CD));
     }
@@ -76,14 +94,13 @@ TEST_F(CallDeflectionPageTest, ARuleEditedWithItsCallerFilterDeflectsTheNextMatc
     EXPECT_EQ(cell(cd.JLVCallDeflection, 0, 4), ">030123");
 
     // Another caller rings as before; the caller of the rule is deflected.
-    simOk("call from=040555 to=5551 cip=16 script=wait 100000");
+    simOk("call anna from=40555");  // another caller
     ASSERT_TRUE(pump([&] { return button("BtnAccept")->isVisible(); }));
     EXPECT_FALSE(simSays("call 1", "diverted="));
     simOk("hangup 1");
     ASSERT_TRUE(pump([&] { return !button("BtnAccept")->isVisible(); }));
     simOk("call anna");
-    ASSERT_TRUE(pump([&] { return simSays("call 2", "diverted=0301234567"); }))
-        << sim.command("status").size();
+    ASSERT_TRUE(pump([&] { return simSays("call 2", "diverted=0301234567"); }));
 }
 
 TEST_F(CallDeflectionPageTest, ThePopupSwitchesTheSelectedRule) {
