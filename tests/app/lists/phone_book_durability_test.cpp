@@ -17,7 +17,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kDurabilityNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551
@@ -42,7 +42,7 @@ std::string addAndKill(const DaemonHome& home, std::vector<std::string> argument
 }
 
 TEST(PhoneBookDurability, AnEntryAddedInTheListsWindowSurvivesAKill) {
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kDurabilityNetwork};
     DaemonHome home;
     EXPECT_EQ(addAndKill(home, {"Anna Becker", "0301234"}), "added 1");
     TJTelefonbuchTable book;
@@ -54,7 +54,7 @@ TEST(PhoneBookDurability, AnEntryAddedInTheListsWindowSurvivesAKill) {
 
 // An answering-machine profile made on its page is on the disk when its editor closes.
 TEST(PhoneBookDurability, AProfileAddedOnTheAnsweringMachinesPageSurvivesAKill) {
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kDurabilityNetwork};
     DaemonHome home;
     // Beside the profile of the first start.
     EXPECT_EQ(addAndKill(home, {"--profile", "Urlaub"}), "added 2");
@@ -70,7 +70,7 @@ TEST(PhoneBookDurability, AProfileAddedOnTheAnsweringMachinesPageSurvivesAKill) 
 
 // A call-deflection rule made on its page in its editor.
 TEST(PhoneBookDurability, ADeflectionRuleAddedInTheListsWindowSurvivesAKill) {
-    isdnsim::test::SimProcess sim{kNetwork};
+    isdnsim::test::SimProcess sim{kDurabilityNetwork};
     DaemonHome home;
     EXPECT_EQ(addAndKill(home, {"--deflection", "5551", "0301234567"}), "added 1");
     TJCallDeflectionTable rules;

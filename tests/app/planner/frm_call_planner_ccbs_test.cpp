@@ -12,7 +12,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kCallbackNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551 5552
@@ -26,7 +26,7 @@ script = busy
 
 class CallbackTest : public CallPlannerTest {
   protected:
-    CallbackTest() : CallPlannerTest(kNetwork) {}
+    CallbackTest() : CallPlannerTest(kCallbackNetwork) {}
 
     // Answers the question for a callback with `which` whenever it comes; counts the questions.
     void answerOffers(QMessageBox::StandardButton which) {

@@ -11,7 +11,7 @@
 namespace korvane::test {
 namespace {
 
-const char* const kNetwork = R"(
+const char* const kPlannerKillNetwork = R"(
 [controller 1]
 channels = 2
 msn = 5551
@@ -19,7 +19,7 @@ options = internal
 )";
 
 TEST(PlannerKill, ARePlannedAndACompletedCallSurviveAKill) {
-    isdnsim::test::SimProcess sim(kNetwork);
+    isdnsim::test::SimProcess sim(kPlannerKillNetwork);
     DaemonHome home;
     const TDateTime now = EncodeDateTime(2024, 3, 11, 9, 0);
     const std::filesystem::path file = home.dataFolder() / kCallPlannerFileName;
