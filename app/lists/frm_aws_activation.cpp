@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dialog_buttons.h"
 #include "app/help_wiring.h"
 #include "app/lists/frm_cd_filter.h"
 #include "app/lists/list_glyphs.h"
@@ -142,19 +143,15 @@ void TfrmAWSActivation::buildControls() {
     middle->addWidget(RGDienst, 1);
     layout->addLayout(middle);
 
-    auto* buttons = new QHBoxLayout();
     BtnCDOptions = button("BtnCDOptions");
-    buttons->addWidget(BtnCDOptions);
-    buttons->addStretch(1);
     BtnActivate = button("BtnActivate");
     BtnDeactivate = button("BtnDeactivate");
-    BtnCDOk = button("BtnCDOk");
-    BtnCancel = button("BtnCancel");
-    BtnHelp = button("BtnHelp");
-    for (QPushButton* b : {BtnActivate, BtnDeactivate, BtnCDOk, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(
+        *this, *layout,
+        {.OKName = "BtnCDOk", .Left = {BtnCDOptions}, .BeforeOK = {BtnActivate, BtnDeactivate}});
+    BtnCDOk = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     setMinimumWidth(560);
 
     for (TJDBComboBox* box : {JCBAwsFrom, JCBAwsTo}) {
@@ -173,7 +170,6 @@ void TfrmAWSActivation::buildControls() {
         accept();
     });
     connect(BtnCDOptions, &QPushButton::clicked, this, [this] { BtnCDOptionsClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [this] { ShowHelpContext(helpContext()); });
 }
 
@@ -278,7 +274,8 @@ void TfrmAWSActivation::FormShow() {
     BtnCDOk->setVisible(deflection);
     BtnCDOptions->setVisible(deflection);
     GBCDState->setVisible(deflection);
-    (deflection ? BtnCDOk : BtnActivate)->setDefault(true);
+    BtnCDOk->setDefault(deflection);
+    BtnActivate->setDefault(!deflection);
     if (deflection) {
         const TJRecord* source = NewRecord && TemplateRecord != nullptr ? TemplateRecord : Record();
         const auto* rule = dynamic_cast<const TJCallDeflectionData*>(source);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/dialog_buttons.h"
 #include "app/help_wiring.h"
 #include "app/lists/time_profile.h"
 #include "controls/qt_text.h"
@@ -133,19 +134,10 @@ void TfrmCDFilter::buildControls() {
     callers->addLayout(byNumber);
     layout->addWidget(GBCDCallerIdFilter);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    BtnOK = new QPushButton(this);
-    BtnOK->setObjectName("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(this);
-    BtnCancel->setObjectName("BtnCancel");
-    BtnHelp = new QPushButton(this);
-    BtnHelp->setObjectName("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(*this, *layout);
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     setMinimumWidth(489);
 
     for (QRadioButton* b :
@@ -157,7 +149,6 @@ void TfrmCDFilter::buildControls() {
         BtnOKClick();
         accept();
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpFilter); });
 }
 

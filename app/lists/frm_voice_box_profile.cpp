@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/dialog_buttons.h"
 #include "app/help_wiring.h"
 #include "app/lists/frm_cd_filter.h"
 #include "controls/qt_text.h"
@@ -177,19 +178,13 @@ void TfrmVoiceBoxProfile::buildControls() {
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout();
     BtnExtended = button("BtnExtended");
-    buttons->addWidget(BtnExtended);
-    buttons->addStretch(1);
-    BtnOK = button("BtnOK");
-    BtnOK->setDefault(true);
-    BtnCancel = button("BtnCancel");
-    BtnHelp = button("BtnHelp");
-    for (QPushButton* b : {BtnOK, BtnCancel, BtnHelp}) {
-        buttons->addWidget(b);
-    }
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddDialogButtons(
+        *this, *layout, {.OKName = "BtnOK", .Left = {BtnExtended}, .BeforeOK = {}});
+    BtnOK = buttons.OK;
+    BtnCancel = buttons.Cancel;
+    BtnHelp = buttons.Help;
     setMinimumWidth(482);
 
     connect(BtnExtended, &QPushButton::clicked, this, [this] { BtnExtendedClick(); });
@@ -197,7 +192,6 @@ void TfrmVoiceBoxProfile::buildControls() {
         BtnOKClick();
         accept();
     });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContents); });
 }
 
