@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "app/lists/column_fit.h"
 #include "app/lists/forwarding_requests.h"
 #include "app/lists/lists_page.h"
 #include "controls/image_list.h"
@@ -96,6 +97,8 @@ class TAwsPage : public TListsPage {
     QTimer animation_;
     int animationFrame_ = 0;
     std::unique_ptr<TJDBListener> listener_;
+    std::unique_ptr<TColumnFit> activationColumns_;
+    std::unique_ptr<TColumnFit> queryColumns_;
 };
 
 }  // namespace korvane

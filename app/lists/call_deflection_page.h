@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/lists/column_fit.h"
 #include "app/lists/lists_page.h"
 #include "controls/listviews/jdb_list_view.h"
 #include "foundation/records/jdb_listener.h"
@@ -51,6 +52,7 @@ class TCallDeflectionPage : public TListsPage {
     void updateActiveItems();
 
     std::unique_ptr<TJDBListener> listener_;
+    std::unique_ptr<TColumnFit> columns_;
 };
 
 }  // namespace korvane

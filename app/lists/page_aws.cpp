@@ -97,6 +97,8 @@ TAwsPage::TAwsPage(TfrmLists& form)
         }
     };
     listener_->SetJTableName("KVAws");
+    activationColumns_ = std::make_unique<TColumnFit>(*JLVAwsActivation);
+    queryColumns_ = std::make_unique<TColumnFit>(*JLVAwsQuery);
 }
 
 TAwsPage::~TAwsPage() = default;

@@ -52,8 +52,8 @@ TCallDeflectionPage::TCallDeflectionPage(TfrmLists& form) : TListsPage(form, "Ta
     JLVCallDeflection->setSelectionMode(QAbstractItemView::ExtendedSelection);
     JLVCallDeflection->SetJTableName("KVCallDeflection");
     const std::pair<const char*, int> columns[] = {
-        {"Status", 70},      {"Angerufene MSN", 100}, {"Weiterleiten auf", 110},
-        {"Anr: Dienst", 90}, {"Anr: Nummer", 90},     {"Zeit/Datum", 260}};
+        {"Status", 50},      {"Angerufene MSN", 100}, {"Weiterleiten auf", 100},
+        {"Anr: Dienst", 80}, {"Anr: Nummer", 80},     {"Zeit/Datum", 150}};
     for (const auto& [caption, width] : columns) {
         JLVCallDeflection->AddColumn(QString::fromUtf8(caption), width);
     }
@@ -109,6 +109,7 @@ TCallDeflectionPage::TCallDeflectionPage(TfrmLists& form) : TListsPage(form, "Ta
         }
     };
     listener_->SetJTableName("KVCallDeflection");
+    columns_ = std::make_unique<TColumnFit>(*JLVCallDeflection);
 }
 
 TCallDeflectionPage::~TCallDeflectionPage() = default;

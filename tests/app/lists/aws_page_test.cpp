@@ -128,7 +128,11 @@ TEST_F(AwsPageTest, WritesThePageAndItsQueryInBothLanguages) {
         forwarding.BasicService = service;
         forwarding.AwsState = state;
         if (state == jasActivateError) {
-            forwarding.SetInfo(0x3606);
+            // As the network refuses a number that is none of the line's.
+            TCapiSupplServiceRecord refusal;
+            refusal.Info = 0x3606;
+            refusal.Extended = {true, 1, 6, 0};
+            StoreAnswer(forwarding, refusal);
         }
         table.PostCurrent();
     }
@@ -158,6 +162,7 @@ TEST_F(AwsPageTest, WritesThePageAndItsQueryInBothLanguages) {
             const QString file =
                 QString::fromStdString((folder / ("lists-" + name + suffix + ".png")).string());
             EXPECT_TRUE(lists->grab().save(file, "PNG")) << name;
+            expectTextsWhole(tab == 0 ? aws.JLVAwsActivation : aws.JLVAwsQuery, true);
         }
     }
 }

@@ -195,6 +195,7 @@ TEST_F(CallDeflectionPageTest, WritesThePageInBothLanguages) {
         const QString file =
             QString::fromStdString((folder / ("lists-deflection" + suffix + ".png")).string());
         EXPECT_TRUE(lists->grab().save(file, "PNG"));
+        expectTextsWhole(page().JLVCallDeflection, false);
     }
 }
 

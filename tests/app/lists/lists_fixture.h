@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -57,6 +58,20 @@ class ListsWindowTest : public MainWindowTest {
     // The text of a list's cell as the list shows it.
     static QString cell(QAbstractItemView* list, int row, int column) {
         return list->model()->index(row, column).data(Qt::DisplayRole).toString();
+    }
+    // Every caption and every text of a list shows whole in its column (`images`: the first
+    // column's texts stand beside an image).
+    static void expectTextsWhole(TCustomEnhListView* list, bool images) {
+        for (int column = 0; column < list->ColumnCount(); ++column) {
+            const int width = list->ColumnWidth(column);
+            EXPECT_LE(list->header()->sectionSizeHint(column), width)
+                << list->ColumnCaption(column).toStdString();
+            for (int row = 0; row < list->ItemCount(); ++row) {
+                const QString text = cell(list, row, column);
+                EXPECT_LE(list->CellWidthFor(text, images && column == 0), width)
+                    << text.toStdString();
+            }
+        }
     }
     // Selects a row by a click on it, as a user does.
     static void clickRow(QAbstractItemView* list, int row,
