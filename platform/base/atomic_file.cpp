@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +18,28 @@
 
 namespace korvane::platform {
 namespace {
+
+// The watcher of every save (watchEverySave): set by a program's test switch, empty otherwise.
+struct EverySaveWatcher {
+    std::mutex mutex;
+    SaveStepWatcher watcher;
+};
+
+EverySaveWatcher& everySaveWatcher() {
+    static EverySaveWatcher instance;
+    return instance;
+}
+
+void tellEverySaveWatcher(SaveStep step, const std::filesystem::path& target) {
+    auto& shared = everySaveWatcher();
+    SaveStepWatcher watcher;
+    {
+        std::lock_guard lock(shared.mutex);
+        watcher = shared.watcher;
+    }
+    if (watcher)
+        watcher(step, target);
+}
 
 constexpr std::string_view kTempInfix = ".tmp.";
 
@@ -289,6 +312,7 @@ IoResult writeAtomically(const std::filesystem::path& path, const ContentToFile&
     auto step = [&](SaveStep s) {
         if (hook)
             hook(s);
+        tellEverySaveWatcher(s, path);
     };
     step(SaveStep::TempCreated);
     if (::fchmod(fd.get(), mode) != 0)
@@ -313,6 +337,26 @@ IoResult writeAtomically(const std::filesystem::path& path, const ContentToFile&
 }
 
 }  // namespace
+
+void watchEverySave(SaveStepWatcher watcher) {
+    auto& shared = everySaveWatcher();
+    std::lock_guard lock(shared.mutex);
+    shared.watcher = std::move(watcher);
+}
+
+const char* saveStepName(SaveStep step) {
+    switch (step) {
+        case SaveStep::TempCreated:
+            return "temp file created";
+        case SaveStep::HalfWritten:
+            return "half written";
+        case SaveStep::Written:
+            return "written";
+        case SaveStep::Renamed:
+            return "renamed";
+    }
+    return "unknown step";
+}
 
 IoResult writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                              mode_t mode, const SaveFaultHook& hook) {

@@ -34,6 +34,14 @@ enum class SaveStep {
 };
 using SaveFaultHook = std::function<void(SaveStep)>;
 
+// Sees every step of every atomic save of this process, after the save's own hook, with the
+// file being saved. A program's test switch uses it to halt the program at a chosen step of
+// its saves, so that a test can kill it there; an empty watcher ends the watching.
+using SaveStepWatcher = std::function<void(SaveStep, const std::filesystem::path& target)>;
+void watchEverySave(SaveStepWatcher watcher);
+// The step's name as a trace shows it ("half written").
+const char* saveStepName(SaveStep step);
+
 // Reads the whole file into `out`, sized from the file. ENOENT when it does not exist; EFBIG
 // when it holds more than maxBytes (then `out` is left empty). With `identity`, the status of
 // the file that was read, taken from its descriptor after the read: the path may name a

@@ -1,11 +1,12 @@
 // kvdaemon killed with SIGKILL while it stops and saves: every data file and the settings
-// must be loadable afterwards, each with the old or the new content, never cut. Up to fifty
-// kills at spread moments after the stop request, each checked.
+// must be loadable afterwards, each with the old or the new content, never cut. The daemon
+// halts itself at a chosen step of its saves (a switch only tests set) and is killed there:
+// one kill at every step of the stop's saves, each checked, whatever the machine's load.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <random>
-#include <thread>
+#include <algorithm>
+#include <optional>
 
 #include "foundation/ez_registry.h"
 #include "foundation/records/call_log_records.h"
@@ -45,12 +46,17 @@ std::vector<std::string> settingsExport() {
 
 class CrashSafetyTest : public ::testing::Test {
   protected:
-    // Starts kvdaemon and waits until it runs; false when it did not start.
-    std::unique_ptr<testing::ChildProcess> start() {
+    // Starts kvdaemon and waits until it runs; false when it did not start. With `haltAt`,
+    // the daemon prints each step of the saves of its stop and halts at step `haltAt` (0:
+    // at none).
+    std::unique_ptr<testing::ChildProcess> start(std::optional<int> haltAt = std::nullopt) {
+        auto environment = home.environment();
+        if (haltAt) {
+            environment.push_back("KORVANE_HALT_AT_SAVE_STEP=" + std::to_string(*haltAt));
+        }
         auto child = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
-            home.environment());
-        if (!child->started() || !child->waitForLine("kvdaemon: started", 30000)) {
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"}, environment);
+        if (!child->started() || !child->waitForLine("kvdaemon: started", 60000)) {
             return nullptr;
         }
         return child;
@@ -89,30 +95,46 @@ TEST_F(CrashSafetyTest, AKillDuringASaveLeavesEveryFileWhole) {
     const auto settings = settingsExport();
     ASSERT_GT(files.at("journal.dat").size(), 100000u);
 
-    std::mt19937 spread(24);  // fixed: the same moments on every run
-    std::uniform_int_distribution<int> delayMs(0, 250);
-    // Each round starts a daemon; on a busy machine a start takes seconds. The rounds stop
-    // after two minutes (at least ten are made): the verdict does not depend on the load,
-    // only how many moments are tried, and a slow machine's saves are longer targets.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (int kill = 1; kill <= 50 && (kill <= 10 || std::chrono::steady_clock::now() < deadline);
-         ++kill) {
-        auto child = start();
-        ASSERT_TRUE(child) << "start " << kill;
+    // A stop that lists the steps of its saves: every data file goes through a save that
+    // cannot cut it (written beside, then renamed over the old file). The settings did not
+    // change, so they are not written again.
+    std::vector<std::string> steps;
+    {
+        auto child = start(0);
+        ASSERT_TRUE(child);
         ::kill(child->pid(), SIGTERM);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(spread)));
+        while (auto line = child->waitForLine("kvdaemon: save step", 60000)) {
+            steps.push_back(*line);
+        }
+        ASSERT_EQ(child->wait(), 0);
+    }
+    for (const std::string name : kDataFiles) {
+        const std::string renamed = "renamed \"";
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(),
+                                [&](const std::string& line) {
+                                    return line.find(renamed) != std::string::npos &&
+                                           line.ends_with("/" + name + "\"");
+                                }))
+            << name << " is not saved by a rename; the steps:\n"
+            << ::testing::PrintToString(steps);
+    }
+    ASSERT_EQ(snapshot(home.dataFolder()), files);
+
+    for (int halt = 1; halt <= static_cast<int>(steps.size()); ++halt) {
+        auto child = start(halt);
+        ASSERT_TRUE(child) << "start " << halt;
+        ::kill(child->pid(), SIGTERM);
+        ASSERT_TRUE(child->waitForLine("kvdaemon: halted at save step", 60000))
+            << "the daemon did not halt at " << steps[halt - 1];
         ::kill(child->pid(), SIGKILL);
         child->wait();
-        EXPECT_EQ(snapshot(home.dataFolder()), files) << "after kill " << kill;
-        for (const char* name : kDataFiles) {
-            TJISDNCallLogTable anyTable;
-            if (std::string(name) == "journal.dat") {
-                anyTable.LoadFromFile((home.dataFolder() / name).string());
-                EXPECT_EQ(anyTable.RecordCount(), 20000u) << "after kill " << kill;
-                EXPECT_FALSE(anyTable.LastLoadIssue()) << "after kill " << kill;
-            }
-        }
-        EXPECT_EQ(settingsExport(), settings) << "after kill " << kill;
+        const std::string moment = "killed at " + steps[halt - 1];
+        EXPECT_EQ(snapshot(home.dataFolder()), files) << moment;
+        TJISDNCallLogTable journalRead;
+        journalRead.LoadFromFile((home.dataFolder() / "journal.dat").string());
+        EXPECT_EQ(journalRead.RecordCount(), 20000u) << moment;
+        EXPECT_FALSE(journalRead.LastLoadIssue()) << moment;
+        EXPECT_EQ(settingsExport(), settings) << moment;
     }
 }
 

@@ -7,8 +7,11 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/atomic_file.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvdaemon/console_window.h"
@@ -88,6 +92,32 @@ void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& lo
     }
 }
 
+// For the crash tests: with KORVANE_HALT_AT_SAVE_STEP set, every step of the saves of the stop
+// is printed ("kvdaemon: save step N: written \"...\""), and at step N (1 the first; 0 none) the
+// program halts itself after printing "kvdaemon: halted at save step N", so that a test can
+// kill it at exactly that moment instead of guessing when the save runs.
+void haltAtSaveStepWhenAsked() {
+    const char* setting = std::getenv("KORVANE_HALT_AT_SAVE_STEP");
+    if (setting == nullptr || setting[0] == 0) {
+        return;
+    }
+    const long haltAt = std::strtol(setting, nullptr, 10);
+    // Each save calls a copy of the watcher: the count is shared.
+    auto counted = std::make_shared<std::atomic<long>>(0);
+    platform::watchEverySave(
+        [haltAt, counted](platform::SaveStep step, const std::filesystem::path& target) {
+            const long count = ++*counted;
+            std::printf("kvdaemon: save step %ld: %s \"%s\"\n", count, platform::saveStepName(step),
+                        target.c_str());
+            if (count == haltAt) {
+                std::printf("kvdaemon: halted at save step %ld\n", count);
+                std::fflush(stdout);
+                ::raise(SIGSTOP);
+            }
+            std::fflush(stdout);
+        });
+}
+
 int run(const Arguments& arguments, int signalFd) {
     TISDNDaemonCommandLine commandLine;
     commandLine.ParseArguments(arguments.switches);
@@ -130,6 +160,7 @@ int run(const Arguments& arguments, int signalFd) {
         std::jthread signals(waitForSignal, signalFd, std::ref(loop));
         loop.run();
     }
+    haltAtSaveStepWhenAsked();
     daemon.Stop();
     loop.processMessages();
     if (!daemon.SavedEverything()) {
