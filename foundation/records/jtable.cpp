@@ -21,8 +21,10 @@ constexpr std::size_t kSmallRecordBytes = 16;
 
 // The arena memory a load expects for each byte of its stream: a record object and its texts
 // take two to three times their stream bytes. Memory the records do not reach is never
-// touched and costs nothing.
+// touched and costs nothing. The first two bytes of memory per stream byte are taken for
+// certain (a phone book's and a journal's records take 2.05), and huge pages back them.
 constexpr std::size_t kArenaBytesPerStreamByte = 3;
+constexpr std::size_t kCertainArenaBytesPerStreamByte = 2;
 
 // A load reads on from a file when fewer bytes than a quarter of the file's pieces are at hand
 // (at least 4 KB, more than a record of any type takes; one that takes more is read again
@@ -209,7 +211,8 @@ void TJTable::ReserveForLoad(std::size_t streamBytes) {
     // copy the list again and again (with old and new copy alive at once); the room no record
     // takes is never written and costs no memory.
     const std::size_t records = records_.size() + streamBytes / kSmallRecordBytes;
-    arena_.Expect(streamBytes * kArenaBytesPerStreamByte);
+    arena_.Expect(streamBytes * kArenaBytesPerStreamByte,
+                  streamBytes * kCertainArenaBytesPerStreamByte);
     try {
         records_.reserve(records);
         if (!idsInLine_) {

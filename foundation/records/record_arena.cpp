@@ -23,22 +23,39 @@ std::size_t alignedOffset(const std::byte* base, std::size_t used, std::size_t a
 void* TRecordArena::Allocate(std::size_t bytes, std::size_t alignment) {
     if (!pieces_.empty()) {
         Piece& last = pieces_.back();
-        const std::size_t start = alignedOffset(last.memory.get(), last.used, alignment);
+        const std::size_t start = alignedOffset(last.memory, last.used, alignment);
         if (start <= last.size && last.size - start >= bytes) {
             last.used = start + bytes;
-            return last.memory.get() + start;
+            return last.memory + start;
         }
     }
     const std::size_t grown = std::clamp(held_, kSmallestPiece, kLargestPiece);
     const std::size_t size = std::max({grown, expected_, bytes + alignment});
+    Piece piece = takePiece(size, certain_);
     expected_ = 0;
-    Piece piece{std::make_unique_for_overwrite<std::byte[]>(size), size, 0};
-    const std::size_t start = alignedOffset(piece.memory.get(), 0, alignment);
+    certain_ = 0;
+    const std::size_t start = alignedOffset(piece.memory, 0, alignment);
     piece.used = start + bytes;
-    void* place = piece.memory.get() + start;
+    void* place = piece.memory + start;
     pieces_.push_back(std::move(piece));
     held_ += size;
     return place;
+}
+
+TRecordArena::Piece TRecordArena::takePiece(std::size_t size, std::size_t certainBytes) {
+    Piece piece;
+    piece.size = size;
+    if (std::min(size, certainBytes) >= platform::MappedMemory::kHugePageBytes) {
+        // Only the huge pages the load fills for certain: one that it reaches only in part
+        // would take its whole 2 MB all the same.
+        piece.mapped = platform::MappedMemory(size);
+        piece.mapped.AdviseHugePages(certainBytes);
+        piece.memory = piece.mapped.data();
+    } else {
+        piece.heap = std::make_unique_for_overwrite<std::byte[]>(size);
+        piece.memory = piece.heap.get();
+    }
+    return piece;
 }
 
 TRecordArena::Mark TRecordArena::Position() const {

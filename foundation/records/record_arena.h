@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/mapped_memory.h"
+
 namespace korvane {
 
 class TRecordArena {
@@ -23,8 +25,12 @@ class TRecordArena {
     void* Allocate(std::size_t bytes, std::size_t alignment);
 
     // About how many bytes the next allocations will take (a load's estimate from the
-    // stream's size), so that the next piece is taken that big at once.
-    void Expect(std::size_t bytes) { expected_ = bytes; }
+    // stream's size), so that the next piece is taken that big at once; and how many of them
+    // they take for certain, which the piece backs with huge pages.
+    void Expect(std::size_t bytes, std::size_t certainBytes = 0) {
+        expected_ = bytes;
+        certain_ = certainBytes;
+    }
 
     // Where the arena stands; RewindTo gives back everything allocated since (a load that
     // failed, whose records are gone again).
@@ -42,14 +48,21 @@ class TRecordArena {
     std::size_t HeldBytes() const { return held_; }
 
   private:
+    // A piece's memory comes from the heap, or straight from the kernel when huge pages
+    // back it.
     struct Piece {
-        std::unique_ptr<std::byte[]> memory;
+        std::unique_ptr<std::byte[]> heap;
+        platform::MappedMemory mapped;
+        std::byte* memory = nullptr;
         std::size_t size = 0;
         std::size_t used = 0;
     };
+    static Piece takePiece(std::size_t size, std::size_t certainBytes);
+
     std::vector<Piece> pieces_;
     std::size_t held_ = 0;
     std::size_t expected_ = 0;
+    std::size_t certain_ = 0;
 };
 
 }  // namespace korvane

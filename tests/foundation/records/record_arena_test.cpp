@@ -30,37 +30,45 @@ TEST(RecordArena, AllocationsAreAlignedAndARewindKeepsWhatCameBefore) {
     const std::vector<Allocation> cases = {
         {1, 1}, {7, 1}, {40, 8}, {3, 2}, {100000, 8}, {5, 4}, {16, 16}, {3000000, 1}, {9, 8},
     };
-    TRecordArena arena;
-    std::vector<std::pair<unsigned char*, std::size_t>> kept;
-    const auto allocateAll = [&](unsigned char fill) {
-        for (const Allocation& a : cases) {
-            auto* place = static_cast<unsigned char*>(arena.Allocate(a.bytes, a.alignment));
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(place) % a.alignment, 0u)
-                << a.bytes << " bytes aligned to " << a.alignment;
-            std::memset(place, fill, a.bytes);
-            kept.emplace_back(place, a.bytes);
+    for (const bool hugeFirst : {false, true}) {
+        SCOPED_TRACE(hugeFirst ? "first piece of huge pages" : "pieces from the heap");
+        TRecordArena arena;
+        if (hugeFirst) {
+            // The first piece backed by huge pages, as a large load's is.
+            arena.Expect(4 * platform::MappedMemory::kHugePageBytes,
+                         2 * platform::MappedMemory::kHugePageBytes);
         }
-    };
-    allocateAll(0x11);
-    const std::size_t before = kept.size();
-    const TRecordArena::Mark mark = arena.Position();
-    const std::size_t held = arena.HeldBytes();
-    allocateAll(0x22);
-    arena.RewindTo(mark);
-    EXPECT_EQ(arena.HeldBytes(), held);
-    kept.resize(before);
-    allocateAll(0x33);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const unsigned char expected = i < before ? 0x11 : 0x33;
-        const auto [place, bytes] = kept[i];
-        for (std::size_t b = 0; b < bytes; b += 997) {
-            ASSERT_EQ(place[b], expected) << "allocation " << i << " byte " << b;
+        std::vector<std::pair<unsigned char*, std::size_t>> kept;
+        const auto allocateAll = [&](unsigned char fill) {
+            for (const Allocation& a : cases) {
+                auto* place = static_cast<unsigned char*>(arena.Allocate(a.bytes, a.alignment));
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(place) % a.alignment, 0u)
+                    << a.bytes << " bytes aligned to " << a.alignment;
+                std::memset(place, fill, a.bytes);
+                kept.emplace_back(place, a.bytes);
+            }
+        };
+        allocateAll(0x11);
+        const std::size_t before = kept.size();
+        const TRecordArena::Mark mark = arena.Position();
+        const std::size_t held = arena.HeldBytes();
+        allocateAll(0x22);
+        arena.RewindTo(mark);
+        EXPECT_EQ(arena.HeldBytes(), held);
+        kept.resize(before);
+        allocateAll(0x33);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const unsigned char expected = i < before ? 0x11 : 0x33;
+            const auto [place, bytes] = kept[i];
+            for (std::size_t b = 0; b < bytes; b += 997) {
+                ASSERT_EQ(place[b], expected) << "allocation " << i << " byte " << b;
+            }
         }
+        arena.Release();
+        EXPECT_EQ(arena.HeldBytes(), 0u);
+        arena.RewindTo(mark);  // a mark from before the release changes nothing
+        EXPECT_EQ(arena.HeldBytes(), 0u);
     }
-    arena.Release();
-    EXPECT_EQ(arena.HeldBytes(), 0u);
-    arena.RewindTo(mark);  // a mark from before the release changes nothing
-    EXPECT_EQ(arena.HeldBytes(), 0u);
 }
 
 // The same edits on a table made record by record and on one loaded from its stream.
