@@ -1,10 +1,24 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# korvane_unity_build(TARGET): the target's sources are compiled eight to a translation
+# unit. A source file spends most of its compile time parsing the same headers and
+# generating the same inline code of the standard library (and GoogleTest) as its
+# neighbours; eight together do it once (the daemon's tests: 60 CPU-seconds for six files
+# apart, 27 together). Every library and test binary is built so; the files of one target
+# keep their file-local helpers apart by name, as one unit sees them all.
+option(KORVANE_UNITY_BUILD "Compile the libraries and test binaries eight source files to a unit" ON)
+function(korvane_unity_build target)
+    if(KORVANE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
 # korvane_library(NAME SOURCES src... [DEPS lib...])
 # A static library whose headers are included from the source root ("foundation/trace.h").
 function(korvane_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    korvane_unity_build(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
@@ -45,18 +59,6 @@ function(korvane_test_precompiled_headers target deps)
             <sstream> <string> <thread> <utility> <vector>)
     endif()
     target_precompile_headers(${target} REUSE_FROM korvane_test_pch)
-endfunction()
-
-# korvane_unity_build(TARGET): the target's sources are compiled eight to a translation
-# unit. A test file spends most of its compile time generating the same inline code of
-# GoogleTest and the standard library as its neighbours; eight together generate it once
-# (the daemon's tests: 60 CPU-seconds for six files apart, 27 together). Every test binary
-# is built so; its files keep their helpers apart by name, as one unit sees them all.
-option(KORVANE_UNITY_BUILD "Compile the test binaries eight source files to a unit" ON)
-function(korvane_unity_build target)
-    if(KORVANE_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
 endfunction()
 
 # korvane_test(NAME SOURCES src... [DEPS lib...]): a GoogleTest binary registered with CTest.

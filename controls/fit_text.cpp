@@ -5,7 +5,7 @@
 namespace korvane {
 namespace {
 
-constexpr double kPointStep = 0.5;
+constexpr double kFitPointStep = 0.5;
 
 }  // namespace
 
@@ -21,9 +21,9 @@ QFont FittingFont(QFont font, const QString& text, const QRect& room, int flags)
     if (font.pointSizeF() <= 0) {
         return font;
     }
-    while (font.pointSizeF() - kPointStep >= kSmallestFittedPointSize &&
+    while (font.pointSizeF() - kFitPointStep >= kSmallestFittedPointSize &&
            !TextFits(font, text, room, flags)) {
-        font.setPointSizeF(font.pointSizeF() - kPointStep);
+        font.setPointSizeF(font.pointSizeF() - kFitPointStep);
     }
     return font;
 }

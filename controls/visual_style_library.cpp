@@ -12,7 +12,7 @@ namespace korvane {
 
 namespace {
 
-constexpr std::array<const char*, 24> kClassNames = {
+constexpr std::array<const char*, 24> kStyleClassNames = {
     "button",   "clock",      "combobox", "edit",       "explorerbar", "header",
     "listview", "menu",       "page",     "progress",   "rebar",       "scrollbar",
     "spin",     "startpanel", "status",   "tab",        "taskband",    "taskbar",
@@ -32,8 +32,8 @@ class QtVisualStyleLibrary : public TVisualStyleLibrary {
     std::uint32_t CommonControlsVersion() const override { return 0x60000; }
 
     HTHEME OpenThemeData(QWidget*, const QString& className) override {
-        for (std::size_t i = 0; i < kClassNames.size(); ++i) {
-            if (className.compare(QLatin1String(kClassNames[i]), Qt::CaseInsensitive) == 0) {
+        for (std::size_t i = 0; i < kStyleClassNames.size(); ++i) {
+            if (className.compare(QLatin1String(kStyleClassNames[i]), Qt::CaseInsensitive) == 0) {
                 return i + 1;
             }
         }

@@ -15,7 +15,7 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kPartyDigits = 25;
+constexpr std::size_t kEnginePartyDigits = 25;
 constexpr std::int32_t kRecentCallCount = 8;
 // Typed-in numbers are dialled with the outside-line prefix, the dial prefix and letters as
 // keypad digits.
@@ -24,8 +24,8 @@ constexpr std::uint32_t kDialFlags =
 constexpr std::uint8_t kPlanIsdn = 1;
 
 std::string partyDigits(std::string text) {
-    if (text.size() > kPartyDigits) {
-        text.resize(kPartyDigits);
+    if (text.size() > kEnginePartyDigits) {
+        text.resize(kEnginePartyDigits);
     }
     return text;
 }

@@ -18,8 +18,8 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kPartyDigits = 25;
-constexpr std::uint8_t kEventCallEnded = 1;
+constexpr std::size_t kEventPartyDigits = 25;
+constexpr std::uint8_t kEngineEventCallEnded = 1;
 // Handset keys.
 constexpr std::int32_t kKeyHookOff = 16;
 constexpr std::int32_t kKeyHookOn = 17;
@@ -50,12 +50,12 @@ void TDaemonCapi::NormaliseRemoteNumber(TCapiLine& line) {
         lookup.RemoveOutsidePrefix()) {
         digits = lookup.StripLongDistPrefix(digits);
     }
-    caller.Digits = digits.substr(0, kPartyDigits);
+    caller.Digits = digits.substr(0, kEventPartyDigits);
 }
 
 void TDaemonCapi::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
     NormaliseRemoteNumber(line);
-    if (state == kEventCallEnded && daemon_ != nullptr) {
+    if (state == kEngineEventCallEnded && daemon_ != nullptr) {
         TISDNDaemonProfessionalOptions& options = daemon_->Options();
         if (options.RecordingSwitch && options.RecordOneConnection) {
             options.RecordingSwitch = false;
@@ -63,7 +63,7 @@ void TDaemonCapi::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {
         }
     }
     TCapiTop::DoSyncStateChange(line, state);
-    if (state == kEventCallEnded && line.LineNumber < deflectedTo_.size()) {
+    if (state == kEngineEventCallEnded && line.LineNumber < deflectedTo_.size()) {
         // The journal has taken the call's deflection.
         deflectedTo_[line.LineNumber].reset();
     }
@@ -314,7 +314,7 @@ void TDaemonCapi::DoDTMFSent(std::uint32_t line, const std::string& digits, std:
 void TDaemonCapi::ApplyOwnMsn() {
     TCapiPartyNumber own;
     if (daemon_ != nullptr) {
-        own.Digits = daemon_->Telephony().OwnMsn().substr(0, kPartyDigits);
+        own.Digits = daemon_->Telephony().OwnMsn().substr(0, kEventPartyDigits);
     }
     for (std::uint32_t controller = 1; controller <= kMaxControllers; ++controller) {
         CapiHeldStruct& listenNumber = GetControllerRecord(controller).ListenNumber;

@@ -14,7 +14,7 @@ namespace korvane {
 
 namespace {
 
-std::string joinPath(const std::string& folder, const std::string& name) {
+std::string joinFolderPath(const std::string& folder, const std::string& name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
@@ -88,14 +88,14 @@ void TISDNDaemonEx::OpenDatabase() {
     TISDNDaemon::OpenDatabase();
     awsQuery_->Clear();
     aws_->Clear();
-    LoadTableFile(*aws_, joinPath(DatabaseDir, kAwsFileName), "AWS");
+    LoadTableFile(*aws_, joinFolderPath(DatabaseDir, kAwsFileName), "AWS");
     callDeflection_->Clear();
-    LoadTableFile(*callDeflection_, joinPath(DatabaseDir, kCallDeflectionFileName),
+    LoadTableFile(*callDeflection_, joinFolderPath(DatabaseDir, kCallDeflectionFileName),
                   "CallDeflection");
     callPlanner_->Clear();
-    LoadTableFile(*callPlanner_, joinPath(DatabaseDir, kCallPlannerFileName), "CallPlanner");
+    LoadTableFile(*callPlanner_, joinFolderPath(DatabaseDir, kCallPlannerFileName), "CallPlanner");
     voiceBox_->Clear();
-    LoadTableFile(*voiceBox_, joinPath(DatabaseDir, kVoiceBoxFileName), "VoiceBox");
+    LoadTableFile(*voiceBox_, joinFolderPath(DatabaseDir, kVoiceBoxFileName), "VoiceBox");
     if (voiceBox_->RecordCount() == 0) {
         auto& profile = static_cast<TJVoiceBoxData&>(*voiceBox_->Append());
         SetVoiceBoxDefaults(profile);
@@ -127,7 +127,7 @@ void TISDNDaemonEx::saveNow(const TJTable& table, const TTableFile& file) {
 }
 
 bool TISDNDaemonEx::saveTable(const TJTable& table, const TTableFile& file) {
-    return SaveTableFile(table, joinPath(DatabaseDir, file.name), file.service, file.failure);
+    return SaveTableFile(table, joinFolderPath(DatabaseDir, file.name), file.service, file.failure);
 }
 
 void TISDNDaemonEx::SaveCallPlanner() {
@@ -151,9 +151,9 @@ void TISDNDaemonEx::SetVoiceBoxDefaults(TJVoiceBoxData& profile) const {
     profile.Name = "Standard";
     profile.DelayUntilAccept = 4;
     profile.HardReject = 0;
-    profile.AnnouncementFile = joinPath(ProgramDir, "ansage.wav");
-    profile.BeepFile = joinPath(ProgramDir, "signal.wav");
-    profile.BeforeHangUpAnnouncementFile = joinPath(ProgramDir, "signal.wav");
+    profile.AnnouncementFile = joinFolderPath(ProgramDir, "ansage.wav");
+    profile.BeepFile = joinFolderPath(ProgramDir, "signal.wav");
+    profile.BeforeHangUpAnnouncementFile = joinFolderPath(ProgramDir, "signal.wav");
     profile.MaxRecordTime = 120;
     profile.AnnouncementOnly = 0;
     profile.StartRecordingWithAnnouncement = 0;

@@ -49,7 +49,7 @@ constexpr std::array<std::uint8_t, 13> kEiconDivaVolumeDefault = {0, 0, 0, 5, 3,
                                                                   4, 6, 8, 8, 8, 8};
 constexpr std::size_t kTerminalPasswordLength = 30;
 
-std::string joinPath(const std::string& folder, const std::string& name) {
+std::string joinSettingsPath(const std::string& folder, const std::string& name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
@@ -148,9 +148,9 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
     DatabaseDir = AbsoluteFolderSetting(store, "DatabaseDir");
     WorkgroupAddressFile = ReadSettingText(store, "WorkgroupAdressFile", "");
     DebugWrite("LASS:R2");
-    PhoneBookFile = joinPath(DatabaseDir, "adrbook.dat");
-    JournalFile = joinPath(DatabaseDir, "journal.dat");
-    OutlookBookFile = joinPath(DatabaseDir, "outlook.dat");
+    PhoneBookFile = joinSettingsPath(DatabaseDir, "adrbook.dat");
+    JournalFile = joinSettingsPath(DatabaseDir, "journal.dat");
+    OutlookBookFile = joinSettingsPath(DatabaseDir, "outlook.dat");
     SoundDir = ProgramDir;
     DebugWrite("LASS:R3");
     // Location, extension rules, the telephony values and its five lists.

@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint32_t kReadFieldFlags = 13;  // select columns given, any case, from start
 constexpr std::uint32_t kCopyFlags = 12;       // any case, from the start: with "" every row
 
-std::string errorMessage(std::int32_t code) {
+std::string csvErrorMessage(std::int32_t code) {
     char text[256];
     std::snprintf(text, sizeof text, "Error in dbfile.dll: #%d=%s)", static_cast<int>(code),
                   CSVErrorText(code).c_str());
@@ -24,7 +24,7 @@ std::string errorMessage(std::int32_t code) {
 }  // namespace
 
 ECSVError::ECSVError(std::int32_t code)
-    : std::runtime_error(errorMessage(code)), errorCode_(code) {}
+    : std::runtime_error(csvErrorMessage(code)), errorCode_(code) {}
 
 std::string CSVErrorText(std::int32_t code) {
     return dbfileErrorText(code);

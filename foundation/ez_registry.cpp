@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kVariantRecordSize = 16;
 
-std::string errorMessage(std::int32_t code) {
+std::string registryErrorMessage(std::int32_t code) {
     return "Registry-Fehler: " + std::to_string(code) + " (" + platform::registryResultText(code) +
            ")";
 }
@@ -66,7 +66,7 @@ Variant variantFromRecord(const std::vector<std::uint8_t>& data) {
 }  // namespace
 
 EEzRegistryError::EEzRegistryError(std::int32_t code, std::string detail)
-    : std::runtime_error(errorMessage(code)), code_(code), detail_(std::move(detail)) {}
+    : std::runtime_error(registryErrorMessage(code)), code_(code), detail_(std::move(detail)) {}
 
 TEZRegistry::TEZRegistry(TComponent* owner, std::shared_ptr<platform::Registry> store)
     : TComponentEx(owner),

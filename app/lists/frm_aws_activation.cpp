@@ -25,13 +25,13 @@ namespace {
 constexpr int kHelpForwarding = 50;
 constexpr int kHelpDeflection = 100;
 constexpr int kServiceColumns = 3;
-constexpr std::size_t kNumberDigits = 25;  // what a number record holds
+constexpr std::size_t kActivationNumberDigits = 25;  // what a number record holds
 constexpr std::int32_t kRecentTargets = 8;
 
 // A number record of the text: no type, plan or presentation, at most 25 characters.
 TCapiPartyNumber numberRecord(const std::string& text) {
     TCapiPartyNumber number;
-    number.Digits = text.substr(0, kNumberDigits);
+    number.Digits = text.substr(0, kActivationNumberDigits);
     return number;
 }
 
@@ -346,7 +346,8 @@ void TfrmAWSActivation::BtnActivateClick(bool activate) {
     entry->ServedNumber = numberRecord(from);
     entry->ForwardedToNumber = numberRecord(to);
     if (!to.empty()) {
-        daemon_.Telephony().RecentAws().AddRecent(to.substr(0, kNumberDigits), kRecentTargets);
+        daemon_.Telephony().RecentAws().AddRecent(to.substr(0, kActivationNumberDigits),
+                                                  kRecentTargets);
     }
     entry->BasicService = SelectedService();
     entry->ForwardingType = RBProcCFU->isChecked()    ? kForwardUnconditional

@@ -23,7 +23,7 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kSettings = "Windows\\MWI";
+constexpr const char* kMwiSettings = "Windows\\MWI";
 constexpr std::uint32_t MSG_CAPI_FUNCTION_MISSING = 43015;
 
 class TMwiPage : public TListsPage {
@@ -50,10 +50,10 @@ class TMwiPage : public TListsPage {
     }
 
     void LoadSettings(TEZRegistry& store) override {
-        LoadListViewColumns(store, kSettings, *LVMwi);
+        LoadListViewColumns(store, kMwiSettings, *LVMwi);
     }
     void SaveSettings(TEZRegistry& store) override {
-        SaveListViewColumns(store, kSettings, *LVMwi);
+        SaveListViewColumns(store, kMwiSettings, *LVMwi);
     }
 
     void Reload() override {

@@ -10,8 +10,8 @@
 namespace korvane {
 namespace {
 
-constexpr TPhoneBookPanel::Names kNames{"Adr", "KVTelDbPhonebook", "JLVAdr", "TCJLVAdrContainer",
-                                        "Windows\\Telefon"};
+constexpr TPhoneBookPanel::Names kPhoneBookNames{"Adr", "KVTelDbPhonebook", "JLVAdr",
+                                                 "TCJLVAdrContainer", "Windows\\Telefon"};
 constexpr std::uint32_t kSpeedDialKeys = 47013;
 
 }  // namespace
@@ -21,7 +21,7 @@ std::unique_ptr<TListsPage> MakePhoneBookPage(TfrmLists& form) {
 }
 
 TPhoneBookPage::TPhoneBookPage(TfrmLists& form)
-    : TListsPage(form, "TabSheetAdr"), panel_(form, Sheet(), kNames) {
+    : TListsPage(form, "TabSheetAdr"), panel_(form, Sheet(), kPhoneBookNames) {
     // Wide enough for a described number ("0221-9876543 (Köln)") and a key combination.
     panel_.AddColumns({{"Name", 180}, {"Rufnummer", 180}, {"Kategorie", 120}, {"Kurzwahl", 150}});
     BtnAdrNew = GlyphButton(Sheet(), "BtnAdrNew", "BTN_NEW");

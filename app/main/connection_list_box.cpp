@@ -21,8 +21,8 @@ constexpr int kGap = 4;  // kept free before the duration column
 constexpr int kUnselectedShade = 50;
 
 const QColor kGreen{0x00, 0x80, 0x00};
-const QColor kRed{0xFF, 0x00, 0x00};
-const QColor kGrey{0x80, 0x80, 0x80};
+const QColor kConnectionRed{0xFF, 0x00, 0x00};
+const QColor kConnectionGrey{0x80, 0x80, 0x80};
 const QColor kBlack{0x00, 0x00, 0x00};
 
 // The row's places and fonts at the window's zoom: a zoomed window reads as the unzoomed
@@ -124,7 +124,7 @@ void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const 
     drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
     if (r.timedActive) {
         p.setFont(at.font("Arial", 8, true));
-        p.setPen(kRed);
+        p.setPen(kConnectionRed);
         const QRect box(QPoint(row.left() + text, row.top() + height + 2),
                         QPoint(row.right() - 1, row.bottom() - 1));
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.timedText);
@@ -151,9 +151,9 @@ int ConnectionRowHeight(int row, int clientHeight) {
 
 QColor ConnectionStateColour(const TConnectionRow& row, bool selected) {
     if (!row.idle) {
-        return row.connected ? kGreen : kRed;
+        return row.connected ? kGreen : kConnectionRed;
     }
-    return selected ? kBlack : kGrey;
+    return selected ? kBlack : kConnectionGrey;
 }
 
 void DrawConnectionRow(QPainter& painter, const QRect& place, const TConnectionRow& row,

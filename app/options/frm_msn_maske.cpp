@@ -12,7 +12,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kMsnMaskeCaptions[] = {
     {"TfrmMSNMaske", 47100}, {"BtnOK", 47101},  {"BtnCancel", 47102},
     {"LabMSN", 47103},       {"LabBez", 47104}, {"BtnHelp", 47105},
 };
@@ -78,7 +78,7 @@ void TfrmMSNMaske::BtnOKClick() {
 
 platform::LResult TfrmMSNMaske::handle(const platform::Message& message) {
     if (message.Msg == WM_LANGUAGECHANGED) {
-        ApplyCaptions(*this, kCaptions,
+        ApplyCaptions(*this, kMsnMaskeCaptions,
                       [this](std::uint32_t id) { return LocalizedText(localize_, id); });
     }
     return 0;

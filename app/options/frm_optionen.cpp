@@ -28,7 +28,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kOptionenCaptions[] = {
     {"TfrmOptionen", 45000},   {"BtnHelp", 45001},   {"BtnSoundClose", 45002},
     {"BtnSoundCommit", 45003}, {"BtnCancel", 45004}, {"BtnOK", 45005},
 };
@@ -184,7 +184,7 @@ platform::LResult TfrmOptionen::handle(const platform::Message& message) {
 
 void TfrmOptionen::LanguageChanged() {
     const TTextOf text = [this](std::uint32_t id) { return context_.Text(id); };
-    ApplyCaptions(*this, kCaptions, text);
+    ApplyCaptions(*this, kOptionenCaptions, text);
     for (TOptionsPage* page : pages()) {
         page->Captions(text);
     }

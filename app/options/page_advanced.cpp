@@ -14,7 +14,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kAdvancedCaptions[] = {
     {"TSErweitert", 45221},
     {"GroupBoxSettingsExport", 45222},
     {"LabSettingsExportInfo", 45223},
@@ -69,7 +69,7 @@ TSErweitert::TSErweitert(TOptionsContext& context, QWidget* parent)
 }
 
 std::span<const TCaption> TSErweitert::CaptionTable() const {
-    return kCaptions;
+    return kAdvancedCaptions;
 }
 
 void TSErweitert::Captions(const TTextOf& textOf) {

@@ -12,7 +12,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kAudioCaptions[] = {
     {"TSAudio", 45018},
     {"LabAudioDeviceSelect", 45019},
     {"TSSoundcardSettings", 45020},
@@ -339,7 +339,7 @@ QWidget* TSAudio::buildBillion() {
 }
 
 std::span<const TCaption> TSAudio::CaptionTable() const {
-    return kCaptions;
+    return kAudioCaptions;
 }
 
 void TSAudio::Captions(const TTextOf& textOf) {

@@ -12,7 +12,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kCapiCaptions[] = {
     {"TSCapi", 45191},
     {"GroupBoxCapiInfo", 45192},
     {"LabCapiCompany", 45193},
@@ -143,7 +143,7 @@ TSCapi::TSCapi(TOptionsContext& context, QWidget* parent)
 }
 
 std::span<const TCaption> TSCapi::CaptionTable() const {
-    return kCaptions;
+    return kCapiCaptions;
 }
 
 void TSCapi::Load() {

@@ -6,7 +6,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kCommunicationCaptions[] = {
     {"TSCommunication", 45210},
     {"GroupBoxCommAnnouncements", 45211},
     {"CBCommEarlyB3Connect", 45212},
@@ -61,7 +61,7 @@ TSCommunication::TSCommunication(TOptionsContext& context, QWidget* parent)
 }
 
 std::span<const TCaption> TSCommunication::CaptionTable() const {
-    return kCaptions;
+    return kCommunicationCaptions;
 }
 
 void TSCommunication::Load() {

@@ -11,7 +11,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kConnectionsCaptions[] = {
     {"TSConnections", 45165},
     {"TSExtConTAPI", 45166},
     {"GroupBoxTAPI", 45167},
@@ -173,7 +173,7 @@ QWidget* TSConnections::buildNatja() {
 }
 
 std::span<const TCaption> TSConnections::CaptionTable() const {
-    return kCaptions;
+    return kConnectionsCaptions;
 }
 
 void TSConnections::Captions(const TTextOf& textOf) {

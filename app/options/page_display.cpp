@@ -17,7 +17,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kDisplayCaptions[] = {
     {"TSAllgemein", 45111},
     {"GroupBoxStart", 45112},
     {"CBStartMinimized", 45113},
@@ -320,7 +320,7 @@ QWidget* TSAllgemein::buildZoomSheet() {
 }
 
 std::span<const TCaption> TSAllgemein::CaptionTable() const {
-    return kCaptions;
+    return kDisplayCaptions;
 }
 
 void TSAllgemein::Captions(const TTextOf& textOf) {

@@ -15,7 +15,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kFilesCaptions[] = {
     {"TSAb", 45147},
     {"GroupBoxTape", 45148},
     {"LabMessageDir", 45149},
@@ -116,7 +116,7 @@ TSAb::TSAb(TOptionsContext& context, QWidget* parent) : TOptionsPage("TSAb", con
 }
 
 std::span<const TCaption> TSAb::CaptionTable() const {
-    return kCaptions;
+    return kFilesCaptions;
 }
 
 void TSAb::Captions(const TTextOf& textOf) {

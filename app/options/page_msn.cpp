@@ -11,7 +11,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kMsnCaptions[] = {
     {"TSISDN", 45075},          {"GroupBoxOwnMsn", 45076},   {"BtnOwnMSNNew", 45077},
     {"BtnOwnMSNDelete", 45078}, {"LabOwnMSN", 45079},        {"CBCLIR", 45080},
     {"GroupBoxRedial", 45083},  {"BtnClearReDialDb", 45084}, {"CBTranslateVanityChars", 45085},
@@ -89,7 +89,7 @@ TSISDN::TSISDN(TOptionsContext& context, QWidget* parent)
 }
 
 std::span<const TCaption> TSISDN::CaptionTable() const {
-    return kCaptions;
+    return kMsnCaptions;
 }
 
 void TSISDN::Captions(const TTextOf& textOf) {

@@ -13,7 +13,7 @@
 namespace korvane {
 namespace {
 
-constexpr TCaption kCaptions[] = {
+constexpr TCaption kRingInCaptions[] = {
     {"TSRingIn", 45097},
     {"LabRingInIntro", 45098},
     {"GroupBoxRingInWav", 45099},
@@ -100,7 +100,7 @@ TSRingIn::TSRingIn(TOptionsContext& context, QWidget* parent)
 }
 
 std::span<const TCaption> TSRingIn::CaptionTable() const {
-    return kCaptions;
+    return kRingInCaptions;
 }
 
 void TSRingIn::Captions(const TTextOf& textOf) {

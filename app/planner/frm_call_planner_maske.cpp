@@ -19,7 +19,7 @@
 namespace korvane {
 namespace {
 
-constexpr int kHelpCallPlanner = 45;
+constexpr int kMaskeHelpCallPlanner = 45;
 constexpr std::uint32_t MSG_TEXT_TOO_LONG = 47613;
 
 // The lines of a stored comment end with CR LF; the memo's with LF alone.
@@ -53,7 +53,7 @@ TfrmCallPlannerMaske::TfrmCallPlannerMaske(QWidget* owner, platform::MessageLoop
           loop, [this](const platform::Message& m) { return handle(m); }, "TfrmCallPlannerMaske") {
     setObjectName("TfrmCallPlannerMaske");
     buildControls();
-    SetHelpContext(this, kHelpCallPlanner);
+    SetHelpContext(this, kMaskeHelpCallPlanner);
     // A file dropped on the box is linked; of several only the first.
     DropFileTargetCallPlan = std::make_unique<TDropFileTarget>();
     DropFileTargetCallPlan->setObjectName("DropFileTargetCallPlan");
@@ -157,7 +157,7 @@ void TfrmCallPlannerMaske::buildControls() {
             accept();
         }
     });
-    connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpCallPlanner); });
+    connect(BtnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kMaskeHelpCallPlanner); });
 }
 
 platform::LResult TfrmCallPlannerMaske::handle(const platform::Message& message) {

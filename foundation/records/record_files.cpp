@@ -9,8 +9,8 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kSmallestPiece = 16 * 1024;
-constexpr std::size_t kLargestPiece = 64 * 1024;
+constexpr std::size_t kSmallestReadPiece = 16 * 1024;
+constexpr std::size_t kLargestReadPiece = 64 * 1024;
 
 void throwUnlessRead(const platform::IoResult& read) {
     if (!read.ok()) {
@@ -29,7 +29,7 @@ RecordBytes ReadTableFile(const std::string& fileName) {
 }
 
 std::size_t TableFilePieceBytes(std::size_t fileBytes) {
-    return std::clamp(fileBytes / 16, kSmallestPiece, kLargestPiece);
+    return std::clamp(fileBytes / 16, kSmallestReadPiece, kLargestReadPiece);
 }
 
 TableFilePieces::TableFilePieces(const std::string& fileName) {

@@ -46,10 +46,6 @@ constexpr std::string_view kTempInfix = ".tmp.";
 // A streamed save asks the disk to start writing after this many bytes.
 constexpr off_t kWritebackStep = 1024 * 1024;
 
-IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
-    return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
-}
-
 // The texts are put together by appending (GCC 12 warns falsely about a literal + string).
 std::string quoted(const std::filesystem::path& path) {
     std::string text = "\"";
@@ -122,19 +118,19 @@ IoResult createLockedTempFile(const std::filesystem::path& path, Fd& fd, Fd& inU
         name.push_back('\0');
         Fd created(::mkostemp(name.data(), O_CLOEXEC));
         if (created.get() < 0)
-            return failure(errno, "cannot create a temp file for", path);
+            return ioFailure(errno, "cannot create a temp file for", path);
         temp = std::filesystem::path(name.data());
         Fd lock(::open(name.data(), O_RDONLY | O_CLOEXEC));
         if (lock.get() < 0) {
             if (errno == ENOENT)
                 continue;
-            const IoResult failed = failure(errno, "cannot open", temp);
+            const IoResult failed = ioFailure(errno, "cannot open", temp);
             ::unlink(name.data());
             return failed;
         }
         while (::flock(lock.get(), LOCK_EX) != 0) {
             if (errno != EINTR) {
-                const IoResult failed = failure(errno, "cannot lock", temp);
+                const IoResult failed = ioFailure(errno, "cannot lock", temp);
                 ::unlink(name.data());
                 return failed;
             }
@@ -197,7 +193,7 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failure(errno, "cannot read", path);
+            return ioFailure(errno, "cannot read", path);
         }
         if (n == 0)
             break;
@@ -207,7 +203,7 @@ IoResult readWholeFileInto(const std::filesystem::path& path, std::size_t maxByt
         return grewTooLarge(path, maxBytes);
     }
     if (identity != nullptr && ::fstat(fd.get(), identity) != 0)
-        return failure(errno, "cannot examine", path);
+        return ioFailure(errno, "cannot examine", path);
     data.resize(filled);
     out = std::move(data);
     return {};
@@ -245,7 +241,7 @@ IoResult FileInPieces::readMore(std::vector<std::uint8_t>& out, std::size_t byte
             if (errno == EINTR)
                 continue;
             out.resize(start);
-            return failure(errno, "cannot read", path_);
+            return ioFailure(errno, "cannot read", path_);
         }
         atEnd_ = n == 0;
         filled += static_cast<std::size_t>(n);
@@ -256,6 +252,10 @@ IoResult FileInPieces::readMore(std::vector<std::uint8_t>& out, std::size_t byte
         return grewTooLarge(path_, maxBytes_);
     }
     return {};
+}
+
+IoResult ioFailure(int error, const std::string& what, const std::filesystem::path& path) {
+    return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
 }
 
 IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
@@ -275,7 +275,7 @@ IoResult createFolders(const std::filesystem::path& folder) {
     for (const auto& part : folder) {
         partial /= part;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return failure(errno, "cannot create the folder", partial);
+            return ioFailure(errno, "cannot create the folder", partial);
         }
     }
     return {};
@@ -316,19 +316,19 @@ IoResult writeAtomically(const std::filesystem::path& path, const ContentToFile&
     };
     step(SaveStep::TempCreated);
     if (::fchmod(fd.get(), mode) != 0)
-        return failure(errno, "cannot set the permissions of", temp);
+        return ioFailure(errno, "cannot set the permissions of", temp);
     if (!writeContent(fd.get(), step))
-        return failure(errno, "cannot write", temp);
+        return ioFailure(errno, "cannot write", temp);
     if (::fsync(fd.get()) != 0)
-        return failure(errno, "cannot flush", temp);
+        return ioFailure(errno, "cannot flush", temp);
     if (fd.close() != 0)
-        return failure(errno, "cannot close", temp);
+        return ioFailure(errno, "cannot close", temp);
     step(SaveStep::Written);
     // The file being replaced is held across the rename, so that its storage goes back when
     // it is closed off this thread rather than inside the rename.
     Fd replaced(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (::rename(temp.c_str(), path.c_str()) != 0)
-        return failure(errno, "cannot replace", path);
+        return ioFailure(errno, "cannot replace", path);
     guard.armed = false;
     syncFolder(folder);
     closeOffThread(std::move(replaced));

@@ -24,6 +24,9 @@ struct IoResult {
     bool ok() const { return error == 0; }
 };
 
+// A failed step's result: errno, and `what` "path": the system's text of errno.
+IoResult ioFailure(int error, const std::string& what, const std::filesystem::path& path);
+
 // The steps of an atomic save, in order. A fault-injection hook is called at each one; tests
 // use it to simulate a crash (by throwing or by ending the process) in the middle of a save.
 enum class SaveStep {

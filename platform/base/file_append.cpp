@@ -13,13 +13,6 @@
 namespace korvane::platform {
 namespace {
 
-IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
-    std::string text = what;
-    text += " \"" + path.string() + "\": ";
-    text += std::strerror(error);
-    return {error, std::move(text)};
-}
-
 bool sameFile(const struct stat& status, const FileMark& mark) {
     return status.st_dev == mark.device && status.st_ino == mark.inode &&
            static_cast<std::uint64_t>(status.st_size) == mark.size;
@@ -45,7 +38,7 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
 IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return failure(errno, "cannot look at", path);
+        return ioFailure(errno, "cannot look at", path);
     }
     mark = FileMark{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)};
     return {};
@@ -55,11 +48,11 @@ IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::st
     // Never waits: a FIFO put in the file's place (it fails the mark below) holds nothing up.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
-        return failure(errno, "cannot open", path);
+        return ioFailure(errno, "cannot open", path);
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
-        return failure(errno, "cannot look at", path);
+        return ioFailure(errno, "cannot look at", path);
     }
     if (!sameFile(status, mark)) {
         std::string text = "\"" + path.string() + "\" is not as it was last written";
@@ -74,7 +67,7 @@ IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::st
         if (::ftruncate(fd.get(), end) == 0) {
             ::fdatasync(fd.get());
         }
-        return failure(error, "cannot append to", path);
+        return ioFailure(error, "cannot append to", path);
     }
     mark.size += content.size();
     return {};

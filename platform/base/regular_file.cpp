@@ -12,12 +12,6 @@ namespace {
 // controlling terminal, not inherited by programs started later.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-IoResult failure(int error, const char* what, const std::filesystem::path& path) {
-    std::string text = what;
-    text += " \"" + path.string() + "\": " + std::strerror(error);
-    return {error, std::move(text)};
-}
-
 // An open that failed: a path that names no regular file is refused as such (a socket and a
 // FIFO without a reader fail with ENXIO before any check could run).
 IoResult openFailure(int error, const char* what, const std::filesystem::path& path) {
@@ -25,14 +19,14 @@ IoResult openFailure(int error, const char* what, const std::filesystem::path& p
     if (error != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         return notRegularFile(path, st.st_mode);
     }
-    return failure(error, what, path);
+    return ioFailure(error, what, path);
 }
 
 // Checks the opened file and makes its descriptor blocking again.
 IoResult acceptRegular(const std::filesystem::path& path, UniqueFd& fd, struct stat* info) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-        return failure(errno, "cannot examine", path);
+        return ioFailure(errno, "cannot examine", path);
     }
     if (!S_ISREG(st.st_mode)) {
         fd.reset();
@@ -40,7 +34,7 @@ IoResult acceptRegular(const std::filesystem::path& path, UniqueFd& fd, struct s
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const IoResult failed = failure(errno, "cannot prepare", path);
+        const IoResult failed = ioFailure(errno, "cannot prepare", path);
         fd.reset();
         return failed;
     }
@@ -107,7 +101,7 @@ IoResult openRegularFileForWriting(const std::filesystem::path& path, WriteMode 
     }
     // Emptied only once it is known to be a regular file.
     if (mode == WriteMode::Truncate && ::ftruncate(fd.get(), 0) != 0) {
-        return failure(errno, "cannot empty", path);
+        return ioFailure(errno, "cannot empty", path);
     }
     out = std::move(fd);
     return {};
@@ -139,10 +133,10 @@ IoResult appendToRegularFile(const std::filesystem::path& path, std::string_view
         return opened;
     }
     if (!writeAllTo(fd.get(), bytes)) {
-        return failure(errno, "cannot write", path);
+        return ioFailure(errno, "cannot write", path);
     }
     if (::close(fd.release()) != 0) {
-        return failure(errno, "cannot write", path);
+        return ioFailure(errno, "cannot write", path);
     }
     return {};
 }

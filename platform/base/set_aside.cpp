@@ -16,10 +16,6 @@ namespace {
 // More set-aside copies than this of one file end the search with an error.
 constexpr unsigned kMostAsideNames = 1000;
 
-IoResult failure(int error, const std::string& what, const std::filesystem::path& path) {
-    return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
-}
-
 IoResult noFreeName(const std::filesystem::path& path) {
     return {EEXIST, "\"" + path.string() + "\" has " + std::to_string(kMostAsideNames) +
                         " set-aside copies already (remove old \"" + path.filename().string() +
@@ -91,7 +87,7 @@ IoResult moveAside(const std::filesystem::path& path, std::filesystem::path& asi
             return {};
         }
         if (error != EEXIST && error != ENOTEMPTY) {
-            return failure(error, "cannot set aside", path);
+            return ioFailure(error, "cannot set aside", path);
         }
     }
     return noFreeName(path);
@@ -110,11 +106,11 @@ IoResult copyAside(const std::filesystem::path& path, std::filesystem::path& asi
             if (errno == EEXIST) {
                 continue;
             }
-            return failure(errno, "cannot create", candidate);
+            return ioFailure(errno, "cannot create", candidate);
         }
         if (!copyAll(source.get(), copy.get()) || ::fsync(copy.get()) != 0 ||
             ::close(copy.release()) != 0) {
-            const IoResult failed = failure(errno, "cannot write", candidate);
+            const IoResult failed = ioFailure(errno, "cannot write", candidate);
             ::unlink(candidate.c_str());
             return failed;
         }

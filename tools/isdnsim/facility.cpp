@@ -35,7 +35,7 @@ std::optional<std::string> structAt(const std::string& s, std::size_t& pos) {
     return contents;
 }
 
-std::string asStruct(const std::string& contents) {
+std::string asFacilityStruct(const std::string& contents) {
     if (contents.size() < 255) {
         return static_cast<char>(contents.size()) + contents;
     }
@@ -92,11 +92,11 @@ std::optional<SupplementaryRequest> parseSupplementaryRequest(const std::string&
 }
 
 std::string supplementaryParameter(std::uint16_t function, const std::string& contents) {
-    return word(function) + asStruct(contents);
+    return word(function) + asFacilityStruct(contents);
 }
 
 std::string supplementaryIndication(std::uint16_t function, std::uint16_t info) {
-    return word(function) + asStruct(word(info));
+    return word(function) + asFacilityStruct(word(info));
 }
 
 std::string leadingStruct(const std::string& parameter) {
@@ -106,7 +106,7 @@ std::string leadingStruct(const std::string& parameter) {
 
 std::string supplementaryConfirmation(std::uint16_t function, std::uint16_t info,
                                       const std::string& rest) {
-    return word(function) + asStruct(word(info) + rest);
+    return word(function) + asFacilityStruct(word(info) + rest);
 }
 
 }  // namespace isdnsim

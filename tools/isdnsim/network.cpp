@@ -49,7 +49,7 @@ std::string hex(std::uint32_t value, int digits) {
     return text;
 }
 
-std::string dword(std::uint32_t v) {
+std::string networkDword(std::uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
             static_cast<char>(v >> 24)};
 }
@@ -178,7 +178,7 @@ void Network::installBasicSupplementary() {
             }
             const ControllerConfig* c = controller(m.adr.adrController & 0x7F);
             return supplementaryConfirmation(kSsGetSupportedServices, kSsInfoOk,
-                                             dword(c ? c->supplementaryServices : 0));
+                                             networkDword(c ? c->supplementaryServices : 0));
         });
     installSupplementary(kSsListen, [this](Application& app, const _cmsg&, const std::string& p) {
         if (const std::uint16_t refused = takeFailure(kSsListen, true)) {
