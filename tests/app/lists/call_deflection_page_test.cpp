@@ -4,6 +4,7 @@
 #include "app/lists/call_deflection_page.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
@@ -42,6 +43,16 @@ class CallDeflectionPageTest : public ListsWindowTest {
     }
     TJCallDeflectionData& rule(std::size_t index) const {
         return static_cast<TJCallDeflectionData&>(daemon->CallDeflectionTable().GetRecord(index));
+    }
+    // An active rule for every caller, always.
+    void addRule(const char* msn, const char* target) {
+        TJCallDeflectionTable& rules = daemon->CallDeflectionTable();
+        auto& added = static_cast<TJCallDeflectionData&>(*rules.Append());
+        added.Active = 255;
+        added.Msn = msn;
+        added.Target.Digits = target;
+        added.WeekDays.fill(255);
+        rules.PostCurrent();
     }
     static void type(QComboBox* box, const QString& text) {
         box->lineEdit()->selectAll();
@@ -105,13 +116,7 @@ TEST_F(CallDeflectionPageTest, ARuleEditedWithItsCallerFilterDeflectsTheNextMatc
 
 TEST_F(CallDeflectionPageTest, ThePopupSwitchesTheSelectedRule) {
     startLists();
-    TJCallDeflectionTable& rules = daemon->CallDeflectionTable();
-    auto& added = static_cast<TJCallDeflectionData&>(*rules.Append());
-    added.Active = 255;
-    added.Msn = "5551";
-    added.Target.Digits = "0301234567";
-    added.WeekDays.fill(255);
-    rules.PostCurrent();
+    addRule("5551", "0301234567");
     showLists(ListsPage::CD);
     TCallDeflectionPage& cd = page();
     ASSERT_EQ(cd.JLVCallDeflection->ItemCount(), 1);
@@ -121,6 +126,27 @@ TEST_F(CallDeflectionPageTest, ThePopupSwitchesTheSelectedRule) {
     EXPECT_EQ(cell(cd.JLVCallDeflection, 0, 0), lists->Text(46165));
     popupItem(cd.JLVCallDeflection, 0, "miCDActive");
     EXPECT_EQ(rule(0).Active, 255);
+}
+
+TEST_F(CallDeflectionPageTest, AColumnTheUserSizedKeepsItsWidthWhileTheOthersFitTheirTexts) {
+    startLists();
+    showLists(ListsPage::CD);
+    TJDBListView* list = page().JLVCallDeflection;
+    // The user narrows "Angerufene MSN" by dragging its right border on the header.
+    QHeaderView* header = list->header();
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 2;
+    const QPoint from(border, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(header->viewport(), from - QPoint(30, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from - QPoint(30, 0));
+    const int chosen = list->ColumnWidth(1);
+    ASSERT_LT(chosen, 100);
+    const int target = list->ColumnWidth(2);
+
+    addRule("55510123456789", "004930123456789012345");
+    ASSERT_TRUE(pump([&] { return list->ColumnWidth(2) > target; }));
+    EXPECT_GE(list->ColumnWidth(2), list->CellWidthFor("004930123456789012345"));
+    EXPECT_EQ(list->ColumnWidth(1), chosen);
 }
 
 TEST_F(CallDeflectionPageTest, WritesThePageInBothLanguages) {
