@@ -1,6 +1,5 @@
 #include "app/field_width.h"
 
-#include <QRegularExpression>
 #include <QWidget>
 #include <string>
 
@@ -39,10 +38,7 @@ bool TextsFitTheirFields(std::span<const TFieldText> fields, const TComponentEx&
 }
 
 QString FieldCaption(const QString& label) {
-    QString caption = label;
-    caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    caption = caption.trimmed();
+    QString caption = ShownCaption(label).trimmed();
     if (caption.endsWith(':')) {
         caption.chop(1);
     }

@@ -12,4 +12,7 @@ QString toQString(std::string_view cp1252);
 // Characters that Windows-1252 cannot hold become '?'.
 std::string fromQString(const QString& text);
 
+// The text a caption shows: each access-key "&" dropped, a doubled "&&" shown as one "&".
+QString ShownCaption(const QString& caption);
+
 }  // namespace korvane

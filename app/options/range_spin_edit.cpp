@@ -3,9 +3,10 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
+
+#include "controls/qt_text.h"
 
 namespace korvane {
 namespace {
@@ -64,8 +65,7 @@ QString TRangeSpinEdit::CaptionText() const {
     } else if (const auto* group = qobject_cast<const QGroupBox*>(CaptionWidget.data())) {
         text = group->title();
     }
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    return text.trimmed();
+    return ShownCaption(text).trimmed();
 }
 
 void TRangeSpinEdit::stepBy(int steps) {
