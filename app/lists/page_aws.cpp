@@ -250,6 +250,8 @@ void TAwsPage::buildQuerySheet() {
 
     JLVAwsQuery = forwardingList(sheet, "JLVAwsQuery", images_.get());
     JLVAwsQuery->SortByColumns("0", kSortAscending);
+    // The network's answers are only shown: they are taken over, never changed here.
+    JLVAwsQuery->SetLocked(true);
     JLVAwsQuery->OnShowEntry = [this](TJDBListView&, TListItem& item, TJRecord& record) {
         showEntry(item, static_cast<const TJAwsData&>(record), false);
     };

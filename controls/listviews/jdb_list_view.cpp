@@ -24,6 +24,9 @@ void TJDBListView::HookPopupMenu(QMenu* menu) {
 }
 
 bool TJDBListView::ActionEnabled(int index) const {
+    if (locked_) {
+        return false;
+    }
     return index == 0 || ViewMayChangeSelection(*this, SelectedCount());
 }
 
@@ -182,12 +185,18 @@ void TJDBListView::RecordChanged(TJTable& table, TJRecord& record) {
 }
 
 void TJDBListView::AddRecordFrom(TJRecord* templateRecord) {
+    if (locked_) {
+        return;
+    }
     if (TJTable* table = Table()) {
         AddRecordThroughEditor(*table, EditFormClass, this, templateRecord, true);
     }
 }
 
 void TJDBListView::EditSelected() {
+    if (locked_) {
+        return;
+    }
     for (const std::int32_t id : SelectedRecordIds()) {
         TJTable* table = Table();
         if (table == nullptr) {
@@ -201,7 +210,7 @@ void TJDBListView::DeleteSelected() {
     TJTable* table = Table();
     // Every selected record, taken by id before the list shrinks under the loop.
     const std::vector<std::int32_t> ids = SelectedRecordIds();
-    if (table == nullptr || ids.empty()) {
+    if (locked_ || table == nullptr || ids.empty()) {
         return;
     }
     BeginUpdate();

@@ -2,7 +2,8 @@
 // item per visible record (the form fills it in OnShowEntry), kept current by the store's
 // change notices, sorted by a header click that the form turns into table columns, with add,
 // edit and delete through a popup menu, the Delete key and public operations. Items carry
-// their record's id and find the record by it; no record pointer is held across calls.
+// their record's id and find the record by it; no record pointer is held across calls. A
+// locked view only shows its records: nothing is added, edited or deleted through it.
 #pragma once
 
 #include <set>
@@ -29,6 +30,8 @@ class TJDBListView : public TCustomEnhListView {
     TJDbPopupEntries& Popup() { return popup_; }
     void HookPopupMenu(QMenu* menu);
     bool ActionEnabled(int index) const;
+    bool Locked() const { return locked_; }
+    void SetLocked(bool locked) { locked_ = locked; }
 
     bool FindTable() const { return binding_.FindTable() != nullptr; }
     TJTable* Table() const { return binding_.FindTable(); }
@@ -64,6 +67,7 @@ class TJDBListView : public TCustomEnhListView {
     TJSortOrder sortDirection_ = kSortUnset;
     THeaderSortState headerSort_;
     TJDbPopupEntries popup_;
+    bool locked_ = false;
 };
 
 }  // namespace korvane
