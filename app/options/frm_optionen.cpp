@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -23,6 +24,7 @@
 #include "controls/theme_manager.h"
 #include "daemon/sound_handler.h"
 #include "foundation/ez_registry.h"
+#include "foundation/format.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -257,8 +259,47 @@ void TfrmOptionen::FormShow() {
     BtnOK->setDefault(DialogMode == dmOptions);
     BtnSoundCommit->setDefault(DialogMode == dmSoundProcessor);
     RebuildPageList();
+    ReportStoredValuesOutOfRange();
     shown_ = true;
     PageAudio->Shown = true;
+}
+
+// Whether the user can change a control of `page` now: it is enabled and writable, and no
+// sheet between it and the page is hidden (a sheet whose tab is hidden cannot be reached).
+bool TfrmOptionen::UserCanEdit(const TRangeSpinEdit& spin, const QWidget& page) {
+    if (!spin.isEnabled() || spin.isReadOnly()) {
+        return false;
+    }
+    for (const QWidget* widget = &spin; widget != nullptr && widget != &page;
+         widget = widget->parentWidget()) {
+        const QWidget* parent = widget->parentWidget();
+        const auto* stack = qobject_cast<const QStackedWidget*>(parent);
+        const auto* tabs =
+            stack != nullptr ? qobject_cast<const QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs != nullptr) {
+            // A sheet that is not the current one is hidden, yet its tab reaches it.
+            if (!tabs->isTabVisible(tabs->indexOf(const_cast<QWidget*>(widget)))) {
+                return false;
+            }
+        } else if (widget->isHidden()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmOptionen::ReportStoredValuesOutOfRange() {
+    for (TOptionsPage* page : pages()) {
+        for (TRangeSpinEdit* spin : page->SpinEdits()) {
+            if (!spin->ValueInRange()) {
+                // Kept as stored: the user cannot change it here, and nothing the dialog
+                // did not show is changed behind their back. Said once, in the trace.
+                DebugWrite(formatText("Opt:Range %s=%d out of %d..%d, kept as stored",
+                                      fromQString(spin->objectName()).c_str(), spin->Value(),
+                                      spin->MinValue(), spin->MaxValue()));
+            }
+        }
+    }
 }
 
 bool TfrmOptionen::ValuesInRange() {
@@ -267,7 +308,9 @@ bool TfrmOptionen::ValuesInRange() {
             continue;
         }
         for (TRangeSpinEdit* spin : page->SpinEdits()) {
-            if (spin->ValueInRange()) {
+            // Only what the user can edit is checked: a value out of range on a control
+            // that is disabled or out of reach was stored so and is kept as it is.
+            if (spin->ValueInRange() || !UserCanEdit(*spin, *page)) {
                 continue;
             }
             ShowPage(page);
@@ -278,6 +321,17 @@ bool TfrmOptionen::ValuesInRange() {
                 fromQString(spin->CaptionText()), std::to_string(spin->MinValue()),
                 std::to_string(spin->MaxValue()));
             QMessageBox::warning(this, windowTitle(), toQString(text), QMessageBox::Ok);
+            return false;
+        }
+    }
+    if (PageControl->isTabVisible(PageControl->indexOf(PageFiles))) {
+        QLineEdit* wrong = nullptr;
+        const QString problem = PageFiles->FolderProblem(wrong);
+        if (!problem.isEmpty()) {
+            ShowPage(PageFiles);
+            wrong->setFocus();
+            wrong->selectAll();
+            QMessageBox::warning(this, windowTitle(), problem, QMessageBox::Ok);
             return false;
         }
     }

@@ -1,8 +1,10 @@
 // TfrmOptionen: the program's options dialog ("Eigenschaften von Korvane"). It edits the
 // daemon's settings in place: every page loads its values when the dialog is shown, and "OK"
 // or "Übernehmen" applies them, page by page in a fixed order, and stores every setting at
-// once. A value typed outside its range is refused with a message that names the range, and
-// then nothing is applied. "Abbrechen" and "Schließen" store nothing.
+// once. A value typed outside its range, or a folder that is no absolute path or cannot be
+// made, is refused with a message that says so, and then nothing is applied. Only what the
+// user can edit is checked: a stored value out of range on a control that is disabled or
+// out of reach is kept as stored. "Abbrechen" and "Schließen" store nothing.
 //
 // Mode 0 shows every page with "OK" and "Abbrechen"; mode 1 only the speech processor's page
 // with "Übernehmen" and "Schließen".
@@ -84,8 +86,12 @@ class TfrmOptionen : public QDialog {
     void LanguageChanged();
     // The list on the left shows the sheets whose tabs are visible.
     void RebuildPageList();
-    // The first spin edit of a shown page whose value is out of range, told to the user.
+    // The first value the user can edit that is out of range (or a folder that cannot be
+    // taken), told to the user; false then.
     bool ValuesInRange();
+    static bool UserCanEdit(const TRangeSpinEdit& spin, const QWidget& page);
+    // Stored values out of their range, told once in the trace when the dialog loads.
+    void ReportStoredValuesOutOfRange();
     void BtnHelpClick();
     std::vector<TOptionsPage*> pages() const;
 

@@ -56,7 +56,8 @@ TSCommunication::TSCommunication(TOptionsContext& context, QWidget* parent)
     page->addStretch();
 
     connect(SECapiMaxLines, &QSpinBox::valueChanged, this, [this] { SECapiMaxLinesChange(); });
-    connect(CBCommEarlyB3Connect, &QCheckBox::clicked, this,
+    // On every change, the user's click as well as the speech processor's choice.
+    connect(CBCommEarlyB3Connect, &QCheckBox::toggled, this,
             [this] { CBCommEarlyB3ConnectClick(); });
 }
 

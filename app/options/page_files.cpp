@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +13,7 @@
 #include "controls/listviews/combo_helpers.h"
 #include "controls/open_directory_dialog.h"
 #include "controls/qt_text.h"
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 namespace {
@@ -41,13 +44,17 @@ struct Convention {
 constexpr Convention kConventions[] = {{45245, 1}, {45247, 3}, {45244, 0}, {45246, 2}};
 
 constexpr std::uint32_t MSG_WORKGROUPNAME = 45251;
+constexpr std::uint32_t MSG_FOLDER_NOT_ABSOLUTE = 45253;
+constexpr std::uint32_t MSG_FOLDER_NOT_MADE = 45254;
 constexpr const char* kPhoneBookName = "adrbook.dat";
 
-// Creates the folder with its parents; true when it exists afterwards.
-bool ensureFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+// Paths are kept in the file system's own encoding, as the daemon uses them (a folder
+// with an umlaut is the folder the user sees in every other program).
+QString pathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string pathOf(const QString& text) {
+    return QFile::encodeName(text.trimmed()).toStdString();
 }
 
 }  // namespace
@@ -136,8 +143,8 @@ void TSAb::FillConventions(const TTextOf& textOf) {
 
 void TSAb::Load() {
     const TISDNDaemonProfessionalOptions& options = ctx_.Daemon.Options();
-    EditMessageDir->setText(toQString(ctx_.Daemon.MessageDir));
-    EditDatabaseDir->setText(toQString(ctx_.Daemon.DatabaseDir));
+    EditMessageDir->setText(pathText(ctx_.Daemon.MessageDir));
+    EditDatabaseDir->setText(pathText(ctx_.Daemon.DatabaseDir));
     CBSaveJournalToDisk->setChecked(options.JournalToDisk);
     CBSaveErrorsToDisk->setChecked(options.ErrorsToDisk);
     if (CBMessageNamingConvention->count() == 0) {
@@ -145,19 +152,51 @@ void TSAb::Load() {
     }
     SelectItemByObject(*CBMessageNamingConvention, options.NamingConvention);
     CbNamingConventionPrefix->setChecked(options.NamePrefix);
-    EditWorkgroupPhonebook->setText(toQString(ctx_.Daemon.WorkgroupAddressFile));
+    EditWorkgroupPhonebook->setText(pathText(ctx_.Daemon.WorkgroupAddressFile));
     CBTapeEnabled->setChecked(options.RecordingSwitch);
     CBTapeMP3->setChecked(ctx_.Daemon.TapeLameMp3Encoding);
     CBTapeOnlyOneConnection->setChecked(options.RecordOneConnection);
     CBTapeEnabledClick();
 }
 
+QString TSAb::message(std::uint32_t id, const QString& insert1, const QString& insert2) const {
+    return toQString(TComponentEx::ModuleResText(ctx_.Localize.GetResModule(), id,
+                                                 fromQString(insert1), fromQString(insert2)));
+}
+
+QString TSAb::FolderProblem(QLineEdit*& wrong) {
+    for (QLineEdit* edit : {EditMessageDir, EditDatabaseDir}) {
+        const std::string typed = pathOf(edit->text());
+        if (typed.empty()) {
+            continue;
+        }
+        wrong = edit;
+        // A relative folder would lie wherever the program happened to be started, and the
+        // next start refuses it.
+        if (typed.front() != '/') {
+            return message(MSG_FOLDER_NOT_ABSOLUTE, edit->text().trimmed());
+        }
+        // Made now, private to the user, as every folder of the data; then taken by the
+        // apply.
+        const platform::IoResult made = platform::createFolders(typed);
+        std::error_code error;
+        if (!made.ok() || !std::filesystem::is_directory(typed, error)) {
+            const std::string why = made.ok() ? std::strerror(ENOTDIR) : made.detail;
+            return message(MSG_FOLDER_NOT_MADE, edit->text().trimmed(),
+                           QString::fromLocal8Bit(why));
+        }
+    }
+    wrong = nullptr;
+    return {};
+}
+
 void TSAb::ApplyFolders() {
     TISDNDaemonProfessionalOptions& options = ctx_.Daemon.Options();
     for (const auto& [edit, folder] : {std::pair{EditMessageDir, &ctx_.Daemon.MessageDir},
                                        std::pair{EditDatabaseDir, &ctx_.Daemon.DatabaseDir}}) {
-        const std::string typed = fromQString(edit->text().trimmed());
-        if (!typed.empty() && ensureFolder(typed)) {
+        const std::string typed = pathOf(edit->text());
+        std::error_code error;
+        if (!typed.empty() && typed.front() == '/' && std::filesystem::is_directory(typed, error)) {
             *folder = typed;
         }
     }
@@ -172,7 +211,7 @@ void TSAb::ApplyFolders() {
 
 void TSAb::ApplyRecording() {
     TISDNDaemonProfessionalOptions& options = ctx_.Daemon.Options();
-    ctx_.Daemon.WorkgroupAddressFile = fromQString(EditWorkgroupPhonebook->text().trimmed());
+    ctx_.Daemon.WorkgroupAddressFile = pathOf(EditWorkgroupPhonebook->text());
     options.RecordingSwitch = CBTapeEnabled->isChecked();
     ctx_.Daemon.TapeLameMp3Encoding = CBTapeMP3->isChecked();
     ctx_.Daemon.Engine().UseMp3 = CBTapeMP3->isChecked();

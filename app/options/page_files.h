@@ -1,7 +1,8 @@
 // The "Dateien/Verzeichnisse" page (TSAb): where recordings go and how their files are named,
 // recording on or off (and as MP3, and for one call only), the data folder and the
 // workgroup's phone book, and the immediate text logs of calls and errors. Folders and
-// files are kept as typed: a Linux path is not the same in other letters.
+// files are kept as typed, in the file system's encoding: a Linux path is not the same in
+// other letters.
 #pragma once
 
 #include "app/options/options_page.h"
@@ -13,6 +14,10 @@ class TSAb : public TOptionsPage {
     TSAb(TOptionsContext& context, QWidget* parent);
 
     void Load();
+    // Why a folder typed cannot be taken (it is no absolute path, or it cannot be made,
+    // with the reason), with `wrong` its edit; empty when both can. A folder that is
+    // missing is made here, with mode 0700, so that the apply takes it.
+    QString FolderProblem(QLineEdit*& wrong);
     // The two folders (each only when its edit is not empty: created with its parents and
     // taken only when it then exists), log switches, the naming convention and prefix.
     void ApplyFolders();
@@ -48,6 +53,7 @@ class TSAb : public TOptionsPage {
 
   private:
     void FillConventions(const TTextOf& textOf);
+    QString message(std::uint32_t id, const QString& insert1, const QString& insert2 = {}) const;
 };
 
 }  // namespace korvane
