@@ -227,7 +227,9 @@ QWidget* TSAllgemein::buildSchemeSheet() {
         bool ok = false;
         QFont start(toQString(current_->FontName()), 12);
         start.setBold(current_->FontBold());
-        const QFont chosen = QFontDialog::getFont(&ok, start, this);
+        // Only fonts that scale: the window's zoom draws the texts at any size.
+        const QFont chosen =
+            QFontDialog::getFont(&ok, start, this, QString(), QFontDialog::ScalableFonts);
         if (ok) {
             SetEntryFont(chosen.family(), chosen.bold() || chosen.italic() || chosen.underline() ||
                                               chosen.strikeOut());

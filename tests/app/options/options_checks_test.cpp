@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QListView>
+
 #include "app/options/page_audio.h"
 #include "app/options/page_communication.h"
 #include "app/options/page_files.h"
@@ -186,6 +190,36 @@ TEST_F(OptionsTest, TheLogSwitchesNameTheFilesTheProgramWrites) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(daemon->Options().LogFolder) /
                                         named.toStdString()))
         << named.toStdString() << " is not in " << daemon->Options().LogFolder;
+}
+
+TEST_F(OptionsTest, TheFontDialogOffersScalableFontsOnly) {
+    start();
+    open();
+    showPage("TSAllgemein");
+    bool offered = false;
+    ModalAnswer look(
+        [&](QWidget* modal) {
+            auto* fonts = qobject_cast<QFontDialog*>(modal);
+            ASSERT_NE(fonts, nullptr);
+            offered = true;
+            EXPECT_TRUE(fonts->testOption(QFontDialog::ScalableFonts));
+            EXPECT_FALSE(fonts->testOption(QFontDialog::NonScalableFonts));
+            // Every family in its list scales.
+            for (QListView* view : fonts->findChildren<QListView*>()) {
+                for (int row = 0; row < view->model()->rowCount(); ++row) {
+                    const QString family = view->model()->index(row, 0).data().toString();
+                    if (QFontDatabase::families().contains(family)) {
+                        EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family))
+                            << family.toStdString();
+                    }
+                }
+            }
+            fonts->reject();
+        },
+        [](QWidget* modal) { return qobject_cast<QFontDialog*>(modal) != nullptr; });
+    QTest::mouseClick(control<QPushButton>("BtnTextFont"), Qt::LeftButton);
+    EXPECT_TRUE(offered);
+    clickCancel();
 }
 
 const char* const kBerkomNetwork = R"(
