@@ -33,6 +33,9 @@ constexpr int kIndentDone = 2;
 constexpr int kIndentNow = 0;
 constexpr int kIndentLater = 1;
 constexpr int kColumnNameAndNumber = 2;
+// The phone book's pop-up item that hands entries to the planner ("Zu Anrufliste
+// hinzufügen ...").
+constexpr std::uint32_t kAddToCallPlannerItem = 46125;
 constexpr double kMinutesPerDay = 1440.0;
 
 // Stored comments end their lines with CR LF; the memo wants LF alone.
@@ -225,7 +228,9 @@ void TfrmCallPlanner::recordButtonClicked(QPushButton* button) {
 
 // New calls are planned from the phone book: the message says how, and OK opens it.
 void TfrmCallPlanner::showNewCallInfo() {
-    QMessageBox box(QMessageBox::Information, windowTitle(), text(48039),
+    // The message names the phone book's menu item as the menu shows it.
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    text1(48039, ShownCaption(text(kAddToCallPlannerItem))),
                     QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Help, this);
     box.setObjectName("MsgNewCall");
     const int answer = runModal([&] { return box.exec(); });

@@ -220,14 +220,25 @@ TEST_F(EditorTest, TheDeleteButtonAndTheDeleteKeyDeleteAndSave) {
 TEST_F(EditorTest, TheNewButtonLeadsToThePhoneBook) {
     startPlanner();
     showPlanner();
-    QString said;
-    whenModalOpens<QMessageBox>([&](QMessageBox& box) {
-        said = box.text();
-        answer(box, QMessageBox::Cancel);
-    });
-    clickPlanner(planner->BtnCallPlannerRecordNew);
-    settleModal();
-    EXPECT_TRUE(said.contains("Telefonbuch")) << said.toStdString();
+    // The message says how new calls are planned: it names the phone book's menu item as the
+    // menu shows it, in either language, and shows no doubled ampersand.
+    QAction* item = lists->findChild<QAction*>("miAdrAddToCallPlanner");
+    ASSERT_NE(item, nullptr);
+    for (const char* language : {"English", "Default"}) {
+        localize.SetLanguage(language);
+        QString said;
+        whenModalOpens<QMessageBox>([&](QMessageBox& box) {
+            said = box.text();
+            answer(box, QMessageBox::Cancel);
+        });
+        clickPlanner(planner->BtnCallPlannerRecordNew);
+        settleModal();
+        const bool english = std::string(language) == "English";
+        EXPECT_TRUE(said.contains(english ? "phone book" : "Telefonbuch")) << said.toStdString();
+        EXPECT_TRUE(said.contains("\"" + item->text().remove('&') + "\"")) << said.toStdString();
+        EXPECT_FALSE(said.contains("&&")) << said.toStdString();
+        EXPECT_TRUE(said.contains(english ? "drag" : "Drag&Drop")) << said.toStdString();
+    }
     EXPECT_FALSE(lists->isVisible());
     whenModalOpens<QMessageBox>([&](QMessageBox& box) { answer(box, QMessageBox::Ok); });
     clickPlanner(planner->BtnCallPlannerRecordNew);

@@ -91,6 +91,14 @@ TEST_F(PlannerScreenshotsTest, WritesThePlannerWith1000CallsAndTheEditorInBothLa
         clickPlanner(planner->BtnCallPlannerRecordEdit);
         settleModal();
         EXPECT_TRUE(modalSeen);
+        // The message of "Neu".
+        whenModalOpens<QMessageBox>([&](QMessageBox& box) {
+            save(box, "new-message" + suffix);
+            answer(box, QMessageBox::Cancel);
+        });
+        clickPlanner(planner->BtnCallPlannerRecordNew);
+        settleModal();
+        EXPECT_TRUE(modalSeen);
     }
     QLocale::setDefault(QLocale::system());
 }
