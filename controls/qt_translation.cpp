@@ -7,6 +7,11 @@
 
 namespace korvane {
 
+QLocale LanguageLocale(const std::string& language) {
+    return language == "English" ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 : QLocale(QLocale::German, QLocale::Germany);
+}
+
 QtTranslation::QtTranslation(QString folder) : folder_(std::move(folder)) {}
 
 QtTranslation::~QtTranslation() {

@@ -10,12 +10,18 @@
 // Window thread only; it needs the application object to exist while it lives.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
 #include <memory>
 #include <string>
 
 namespace korvane {
+
+// The locale of the program's language (`language` as the language object names it:
+// "English", else German): dates, day names and times follow the language the user chose,
+// not the system's locale.
+QLocale LanguageLocale(const std::string& language);
 
 class QtTranslation {
   public:

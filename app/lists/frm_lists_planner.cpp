@@ -8,6 +8,7 @@
 #include "app/lists/frm_lists.h"
 #include "controls/listviews/jdb_dfs_list_view.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/jdatabase.h"
 
@@ -40,7 +41,7 @@ void TfrmLists::AddToCallPlanner(TJDbDFSListView& list) {
         return;
     }
     plan->Entry().Assign(*first);
-    const QLocale locale;
+    const QLocale locale = LanguageLocale(localize_.GetLanguage());
     const QDateTime now = QDateTime::currentDateTime();
     const QString today = locale.toString(now.date(), QLocale::ShortFormat);
     QString project = Text(MSG_CALLPLAN_NAME);

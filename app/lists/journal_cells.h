@@ -36,7 +36,8 @@ struct TJournalCellContext {
     std::function<std::string(std::uint16_t)> ReasonText;
     // "Anruf weitergeleitet --> <number>." in the user's language.
     std::function<QString(const QString& number)> DeflectedText;
-    // The user's locale (the system's unless the program set another).
+    // The locale of the program's language: dates and day names follow the language the
+    // user chose.
     QLocale Locale;
 };
 

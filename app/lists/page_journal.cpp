@@ -13,6 +13,7 @@
 #include "app/lists/page_controls.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "daemon/daemon_engine.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/phone_book_records.h"
@@ -277,6 +278,7 @@ TJournalCellContext TJournalPage::CellContext() const {
     context.DeflectedText = [this](const QString& number) {
         return form_.Text1(MSG_LOG_CDCOMMENT, number);
     };
+    context.Locale = LanguageLocale(form_.Localize().GetLanguage());
     return context;
 }
 

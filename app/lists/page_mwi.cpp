@@ -15,6 +15,7 @@
 #include "app/lists/lists_pages.h"
 #include "controls/listviews/enh_list_view.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "daemon/daemon_engine.h"
 #include "daemon/daemon_messages.h"
 #include "daemon/lookup/db_file_telephony.h"
@@ -125,7 +126,10 @@ class TMwiPage : public TListsPage {
 
     TListItem mwiItem(const TMWIJournalRecord& entry) const {
         TListItem item;
-        item.Caption = entry.Time != 0 ? JournalDateText(entry.Time, QLocale()) : "--/--";
+        item.Caption =
+            entry.Time != 0
+                ? JournalDateText(entry.Time, LanguageLocale(form_.Localize().GetLanguage()))
+                : "--/--";
         const QString count = entry.State == 0   ? QString("0")
                               : entry.State == 1 ? QString(">0")
                                                  : QString::number(entry.MessageCount);

@@ -5,13 +5,13 @@
 
 #include "app/lists/frm_lists.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 
 namespace korvane {
 namespace {
 
 QLocale programLocale(bool english) {
-    return english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
-                   : QLocale(QLocale::German, QLocale::Germany);
+    return LanguageLocale(english ? "English" : "");
 }
 
 // Fills the "%s" of a format in order.

@@ -8,6 +8,7 @@
 #include "app/planner/frm_call_planner.h"
 #include "capi/ccbs_journal.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "daemon/lookup/db_file_telephony.h"
 
 namespace korvane {
@@ -79,8 +80,10 @@ void TfrmCallPlanner::rebuildCallbackList() {
         }
         TListItem item;
         item.Caption = callbackCaption(record.Reference, toQString(name));
-        item.SubItems.append(record.Requested == 0 ? QStringLiteral("--/--")
-                                                   : JournalDateText(record.Requested, QLocale()));
+        item.SubItems.append(
+            record.Requested == 0
+                ? QStringLiteral("--/--")
+                : JournalDateText(record.Requested, LanguageLocale(localize_.GetLanguage())));
         item.RowInfo = TDBRowInfoClass{static_cast<std::int32_t>(record.Reference)};
         items.push_back(std::move(item));
     }

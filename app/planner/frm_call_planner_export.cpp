@@ -11,21 +11,22 @@
 #include "app/planner/frm_call_planner.h"
 #include "app/planner/planner_html_export.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_planner_records.h"
 
 namespace korvane {
 namespace {
 
-// The day of a date-time in the user's short date format.
-std::string shortDate(TDateTime time) {
+// The day of a date-time in the short date format of the program's language.
+std::string shortDate(TDateTime time, const QLocale& locale) {
     // The days of the years 1 to 9999; anything else is no date a planned call holds.
     if (!std::isfinite(time) || time < -693593.0 || time >= 2958466.0) {
         return {};
     }
     const DateTimeParts parts = DecodeDateTime(time);
     return fromQString(
-        QLocale().toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat));
+        locale.toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat));
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ void TfrmCallPlanner::ExportCompletedCalls() {
             continue;
         }
         // For a completed call the due time is the time it was completed.
-        rows.push_back(
-            {shortDate(call.DueTime()), call.Project(), nameAndNumber(call), call.Comment()});
+        rows.push_back({shortDate(call.DueTime(), LanguageLocale(localize_.GetLanguage())),
+                        call.Project(), nameAndNumber(call), call.Comment()});
         exported.push_back(call.Id());
     }
     const TExportPageTexts texts{fromQString(windowTitle()), fromQString(text(48040)),

@@ -14,6 +14,7 @@
 #include "app/field_width.h"
 #include "app/help_wiring.h"
 #include "controls/qt_text.h"
+#include "controls/qt_translation.h"
 #include "foundation/records/call_planner_records.h"
 
 namespace korvane {
@@ -119,12 +120,10 @@ void TfrmCallPlannerMaske::buildControls() {
     DTDate = new QDateEdit(GBSchedule);
     DTDate->setObjectName("DTDate");
     DTDate->setCalendarPopup(true);
-    DTDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     LabScheduleDate->setBuddy(DTDate);
     LabScheduleTime = label(GBSchedule, "LabScheduleTime");
     DTTime = new QTimeEdit(GBSchedule);
     DTTime->setObjectName("DTTime");
-    DTTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
     LabScheduleTime->setBuddy(DTTime);
     CBCallCompleted = new QCheckBox(GBSchedule);
     CBCallCompleted->setObjectName("CBCallCompleted");
@@ -169,6 +168,14 @@ platform::LResult TfrmCallPlannerMaske::handle(const platform::Message& message)
 
 // 47600-47612 in the order of the controls.
 void TfrmCallPlannerMaske::applyCaptions() {
+    // The pickers' formats, day and month names in the program's language.
+    const QLocale locale = LanguageLocale(localize_.GetLanguage());
+    for (QDateTimeEdit* picker :
+         {static_cast<QDateTimeEdit*>(DTDate), static_cast<QDateTimeEdit*>(DTTime)}) {
+        picker->setLocale(locale);
+    }
+    DTDate->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+    DTTime->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
     caption_ = text(47600);
     setWindowTitle(caption_);
     LabCallPlanInfo->setText(text(47601));

@@ -3,6 +3,7 @@
 // for is listed with the party's name from the phone book and brings the window forward with
 // its pane open; cancelling it ends it in the network and empties the list.
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "capi/ccbs_journal.h"
 #include "controls/qt_text.h"
@@ -94,7 +95,10 @@ TEST_F(CallbackTest, ARequestedCallbackIsListedAndCanBeCancelled) {
                            .arg(record.Reference, 4, 16, QChar('0'))
                            .toUpper()
                            .replace("BERND BESETZT", "Bernd Besetzt"));
-    EXPECT_NE(planner->LVCCBSCCNR->Model().Item(0).SubItems.value(0), "--/--");
+    // The request's time in the German form, whatever the system's locale.
+    EXPECT_TRUE(planner->LVCCBSCCNR->Model().Item(0).SubItems.value(0).contains(
+        QRegularExpression(R"(^(Mo|Di|Mi|Do|Fr|Sa|So)\. \d\d\.\d\d\.\d\d, \d\d:\d\d$)")))
+        << planner->LVCCBSCCNR->Model().Item(0).SubItems.value(0).toStdString();
     EXPECT_TRUE(completionSays("request", "active"));
 
     // Cancelled: the network ends the request, and the list empties.
