@@ -61,6 +61,9 @@ TfrmLists::TfrmLists(platform::MessageLoop& loop, TISDNDaemon& daemon, TLocalize
 }
 
 TfrmLists::~TfrmLists() {
+    // Hidden while the pages still live: hiding lays the lists out, and they ask the pages
+    // for their cells; the widgets themselves go only after the pages.
+    hide();
     qApp->removeEventFilter(this);
     // The pages go before the page control: its last signals reach none of them.
     PageControlLists->disconnect(this);

@@ -79,6 +79,9 @@ TfrmCallPlanner::TfrmCallPlanner(platform::MessageLoop& loop, TISDNDaemonEx& dae
 }
 
 TfrmCallPlanner::~TfrmCallPlanner() {
+    // Hidden while its members still live: hiding lays the list out, which asks for cells
+    // and images; the widgets themselves go only after the members.
+    hide();
     if (themeManager_ != nullptr) {
         themeManager_->UpdateControl(this, false);
     }
