@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/count_texts.h"
 #include "app/help_wiring.h"
 #include "app/lists/frm_lists.h"
 #include "app/lists/journal_export.h"
@@ -19,10 +20,8 @@ namespace korvane {
 namespace {
 
 constexpr int kHelpPhoneBook = 30;
-constexpr std::uint32_t MSG_IMPORTED = 46169;
 constexpr std::uint32_t MSG_NOT_READ = 46170;
 constexpr std::uint32_t MSG_NOT_WRITTEN = 46171;
-constexpr std::uint32_t MSG_SHORTENED = 46176;
 
 QString fileFilter(bool english) {
     return english ? QStringLiteral("Text files (*.txt);;All files (*)")
@@ -76,9 +75,11 @@ void TfrmLists::ImportPhoneBook() {
     if (result.Imported > 0) {
         PhoneBookChanged();
     }
-    QString text = Text1(MSG_IMPORTED, QString::number(result.Imported));
+    QString text =
+        Text1(kImportedEntriesText.For(result.Imported), QString::number(result.Imported));
     if (result.Shortened > 0) {
-        text += "\n\n" + Text2(MSG_SHORTENED, QString::number(result.Shortened),
+        text += "\n\n" + Text2(kShortenedEntriesText.For(result.Shortened),
+                               QString::number(result.Shortened),
                                QString::number(TJTelefonbuchData::kMaxText));
     }
     if (!result.Opened) {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/count_texts.h"
 #include "app/help_wiring.h"
 #include "app/lists/aws_page.h"
 #include "app/lists/frm_aws_activation.h"
@@ -33,7 +34,6 @@ constexpr std::uint32_t MSG_ACTIVATED = 46154;
 constexpr std::uint32_t MSG_ACTIVATE_ERROR = 46155;
 constexpr std::uint32_t MSG_DEACTIVATED = 46156;
 constexpr std::uint32_t MSG_DEACTIVATE_ERROR = 46157;
-constexpr std::uint32_t MSG_AWAITED_ANSWERS = 46158;
 constexpr int kAnimationInterval = 120;  // ms per frame
 
 // The list image of each request state.
@@ -437,7 +437,8 @@ void TAwsPage::showEntry(TListItem& item, const TJAwsData& entry, bool withMessa
 
 void TAwsPage::setPendingQueryCount(int count) {
     if (count > 0) {
-        form_.StatusPanel(0)->setText(form_.Text1(MSG_AWAITED_ANSWERS, QString::number(count)));
+        form_.StatusPanel(0)->setText(
+            form_.Text1(kAwaitedAnswersText.For(count), QString::number(count)));
         if (!animation_.isActive()) {
             animationFrame_ = 0;
             animation_.start();

@@ -4,6 +4,7 @@
 // they were asked for, and one can be cancelled.
 #include <QMessageBox>
 
+#include "app/count_texts.h"
 #include "app/lists/journal_cells.h"
 #include "app/planner/frm_call_planner.h"
 #include "capi/ccbs_journal.h"
@@ -29,7 +30,8 @@ void TfrmCallPlanner::UpdateCallbackCount() {
             ++active;
         }
     }
-    LabCCBSCCNRCallbacks->setText(text1(48036, QString::number(active)));
+    LabCCBSCCNRCallbacks->setText(
+        text1(kPendingCallbacksText.For(active), QString::number(active)));
     if (active > 0) {
         ForceForeground();
         TViewSettings view = view_;

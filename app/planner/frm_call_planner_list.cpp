@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/count_texts.h"
 #include "app/help_wiring.h"
 #include "app/lists/list_glyphs.h"
 #include "app/lists/phone_book_panel.h"
@@ -129,7 +130,8 @@ void TfrmCallPlanner::bindPlannedCalls() {
 }
 
 TDueTextWords TfrmCallPlanner::dueWords() const {
-    return {text(48031), text(48032), text(48033), text(48034), text(48035)};
+    return {text(48031),           text(48032), text(48033), text(48034), text(kDueDaysWord.Other),
+            text(kDueDaysWord.One)};
 }
 
 QString TfrmCallPlanner::DueText(const TJCallPlannerData& call) const {
@@ -183,7 +185,8 @@ void TfrmCallPlanner::UpdateCallPlanDetails() {
     }
     const int urgent = counts[kDueNow];
     const int total = urgent + counts[kDueWithinHour] + counts[kDueWithinDay] + counts[kDueLater];
-    LabCallPlannerInfo->setText(text2(48037, QString::number(total), QString::number(urgent)));
+    LabCallPlannerInfo->setText(
+        text2(kPlannedCallsText.For(total), QString::number(total), QString::number(urgent)));
     QFont font = LabCallPlannerInfo->font();
     font.setBold(urgent >= 1);
     LabCallPlannerInfo->setFont(font);

@@ -28,8 +28,10 @@ QString PlannerDueText(const TJCallPlannerData& call, TDateTime now, const TDueT
             return QString::number(roundHalfEven(milliseconds / 60000.0)) + words.Minutes;
         case kDueWithinDay:
             return QString::number(roundHalfEven(milliseconds / 3600000.0)) + words.Hours;
-        default:
-            return QString::number(static_cast<long long>(std::trunc(days))) + words.Days;
+        default: {
+            const auto whole = static_cast<long long>(std::trunc(days));
+            return QString::number(whole) + (whole == 1 ? words.Day : words.Days);
+        }
     }
 }
 

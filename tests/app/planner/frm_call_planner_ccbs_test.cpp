@@ -88,7 +88,7 @@ TEST_F(CallbackTest, ARequestedCallbackIsListedAndCanBeCancelled) {
     ASSERT_TRUE(pump([&] { return planner->LVCCBSCCNR->ItemCount() == 1; }));
     EXPECT_TRUE(planner->isVisible());
     EXPECT_TRUE(planner->PanelCCBSCCNR->isVisible());
-    EXPECT_EQ(planner->LabCCBSCCNRCallbacks->text(), "Es stehen 1 Rückrufe aus:");
+    EXPECT_EQ(planner->LabCCBSCCNRCallbacks->text(), "Es steht 1 Rückruf aus:");
     const TCCBSCCNRRecord& record = *journal().GetRecord(0);
     const QString caption = planner->LVCCBSCCNR->Model().Item(0).Caption;
     EXPECT_EQ(caption, QString("[# %1] Bernd Besetzt")

@@ -9,7 +9,7 @@ namespace korvane {
 namespace {
 
 TEST(PlannerDueText, ByTheDueStateInMinutesHoursOrWholeDays) {
-    const TDueTextWords german{"Erledigt", "Sofort", "min", "h", "Tage"};
+    const TDueTextWords german{"Erledigt", "Sofort", "min", "h", "Tage", "Tag"};
     // A moment whose fraction of a day is far from exact in binary.
     const TDateTime now = EncodeDateTime(2024, 3, 11, 9, 17, 23, 411);
     constexpr double kSecond = 1.0 / 86400;
@@ -30,7 +30,8 @@ TEST(PlannerDueText, ByTheDueStateInMinutesHoursOrWholeDays) {
         {5 * 3600, false, "5h"},              // five hours
         {90 * 60, false, "2h"},               // 1.5 hours: half to even
         {23 * 3600 + 45 * 60, false, "24h"},  // within the day, rounded
-        {86400, false, "1Tage"},              // one day
+        {86400, false, "1Tag"},               // one day: the word for one
+        {1.99 * 86400, false, "1Tag"},        //
         {2.5 * 86400, false, "2Tage"},        // the fraction is cut, not rounded
         {2.99 * 86400, false, "2Tage"},       //
         {-86400, true, "Erledigt"},           // completed, whatever its time
@@ -43,10 +44,12 @@ TEST(PlannerDueText, ByTheDueStateInMinutesHoursOrWholeDays) {
         EXPECT_EQ(PlannerDueText(call, now, german).toStdString(), c.want)
             << c.dueInSeconds << " s";
     }
-    const TDueTextWords english{"Completed", "Now", "min", "h", "days"};
+    const TDueTextWords english{"Completed", "Now", "min", "h", "days", "day"};
     TJCallPlannerData call;
     call.SetDueTime(now + 3);
     EXPECT_EQ(PlannerDueText(call, now, english).toStdString(), "3days");
+    call.SetDueTime(now + 1.5);
+    EXPECT_EQ(PlannerDueText(call, now, english).toStdString(), "1day");
     call.SetDueTime(now);
     EXPECT_EQ(PlannerDueText(call, now, english).toStdString(), "Now");
 }

@@ -1,6 +1,7 @@
-// The journal's and the planner's dates and day names in the language the user chose,
+// The journal's and the planner's dates, day names and counts in the language the user chose,
 // whatever the system's locale is: German dates in the German interface on an English system
-// and English ones in the English interface on a German system.
+// and English ones in the English interface on a German system; a count of one said in the
+// singular in both languages.
 #include <QDateEdit>
 #include <QRegularExpression>
 #include <fstream>
@@ -95,6 +96,42 @@ TEST_F(PlannerLanguageTest, DatesAndDayNamesFollowTheChosenLanguageNotTheSystems
         const std::string page((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
         EXPECT_NE(page.find(c.archiveDate), std::string::npos) << page;
+    }
+}
+
+TEST_F(PlannerLanguageTest, ACountOfOneIsSaidInTheSingular) {
+    startPlanner();
+    showPlanner();
+    struct Case {
+        bool english;
+        const char* oneCall;
+        const char* twoCalls;
+        const char* oneDay;
+        const char* oneImported;
+    };
+    const Case cases[] = {
+        {false, "Es ist insgesamt 1 Anruf geplant, davon 0 sofort.",
+         "Es sind insgesamt 2 Anrufe geplant, davon 1 sofort.", "1Tag", "1 Eintrag importiert."},
+        {true, "1 call is planned in all; due now: 0.",
+         "2 calls are planned in all, 1 of them now.", "1day", "1 entry imported."},
+    };
+    const std::filesystem::path book = home.folder.path() / "ein-eintrag.txt";
+    std::ofstream(book) << "Anna Berg;0301;;Privat\r\n";
+    for (const Case& c : cases) {
+        useLanguage(c.english);
+        table().Clear();
+        plan("Später", "Anna Berg", "030 1234567", 1.5);
+        EXPECT_EQ(planner->LabCallPlannerInfo->text().toStdString(), c.oneCall);
+        EXPECT_EQ(cell(list(), 0, 0).toStdString(), c.oneDay);
+        plan("Jetzt", "Bernd", "030 7654321", -0.1);
+        EXPECT_EQ(planner->LabCallPlannerInfo->text().toStdString(), c.twoCalls);
+
+        // A phone book of one entry imported.
+        QString said;
+        lists->AskImportFile = [&] { return QString::fromStdString(book.string()); };
+        lists->ShowMessage = [&](QMessageBox::Icon, const QString& text, bool) { said = text; };
+        lists->miImportTel->trigger();
+        EXPECT_EQ(said.toStdString(), c.oneImported);
     }
 }
 
