@@ -20,14 +20,16 @@ struct TCountText {
 inline constexpr TCountText kAwaitedAnswersText{46190, 46158};
 inline constexpr TCountText kImportedEntriesText{46191, 46169};
 inline constexpr TCountText kShortenedEntriesText{46192, 46176};
+// The contacts' page: the entries read from the contacts folder.
+inline constexpr TCountText kImportedContactsText{46196, 46195};
 // The call planner: the callbacks pending, the calls planned, and the days until a call is
 // due ("3Tage", "1Tag").
 inline constexpr TCountText kPendingCallbacksText{48048, 48036};
 inline constexpr TCountText kPlannedCallsText{48049, 48037};
 inline constexpr TCountText kDueDaysWord{48050, 48035};
 
-inline constexpr TCountText kCountTexts[] = {kAwaitedAnswersText,   kImportedEntriesText,
-                                             kShortenedEntriesText, kPendingCallbacksText,
-                                             kPlannedCallsText,     kDueDaysWord};
+inline constexpr TCountText kCountTexts[] = {
+    kAwaitedAnswersText,   kImportedEntriesText, kShortenedEntriesText, kImportedContactsText,
+    kPendingCallbacksText, kPlannedCallsText,    kDueDaysWord};
 
 }  // namespace korvane

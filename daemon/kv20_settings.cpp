@@ -366,6 +366,7 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     write("Numbers\\Outlook\\Use", Variant(telephony.OutlookUse()));
     write("Numbers\\Outlook\\SyncOnStartup", Variant(telephony.OutlookSyncOnStartup()));
     write("Numbers\\Outlook\\SyncToDisk", Variant(telephony.OutlookSyncToDisk()));
+    write("Numbers\\Outlook\\Folder", Variant(telephony.OutlookFolder()));
     telephony.MsnTable().SaveToRegistry(store, "Numbers\\DbOwnMsn");
     telephony.RejectList().SaveToRegistry(store, "Numbers\\DbReject");
     telephony.AcceptMsnList().SaveToRegistry(store, "Numbers\\DbAccept");

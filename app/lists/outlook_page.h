@@ -1,12 +1,17 @@
 // The contacts' page of the lists window (TabSheetOutlook): the list JLVOutlook of the table
 // KVOutlookDbPhonebook, which the number lookup fills from the contact source (a folder of
 // vCard files), with the phone book's categories, search and type-ahead. Its own controls:
-// "Outlook-&Kontakte importieren", the two switches of the contacts' reading, and the view
-// menu's "Outlook-Kontakte anzeigen", which shows or hides the page. The contacts are only
-// shown: an entry is taken into the phone book to be changed.
+// "Outlook-&Kontakte importieren", the two switches of the contacts' reading, the folder of
+// vCard files that stands in for the contacts program (shown, and chosen with "&Ordner ..."
+// beside the switches), and the view menu's "Outlook-Kontakte anzeigen", which shows or hides
+// the page. The contacts are only shown: an entry is taken into the phone book to be changed.
+// An import says in the program's language how many entries it read from which folder, or
+// what kept it from reading them.
 #pragma once
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "app/lists/lists_page.h"
@@ -26,8 +31,11 @@ class TOutlookPage : public TListsPage {
     bool TypeAhead(const QString& text) override { return panel_.TypeAhead(text); }
     void ApplyRestrictions() override { UpdateOutlookPage(); }
 
-    // Reads the contacts anew; says whether it worked.
+    // Reads the contacts anew; says how many it read, or why it read none.
     void Import();
+    // "&Ordner ...": the folder browser; the chosen folder is the contacts' folder from now on
+    // (and is stored at once).
+    void ChooseFolder();
     // "Outlook-Kontakte anzeigen": the contacts are shown or not.
     void ToggleUse();
     // The switches into the controls, and the page shown while the contacts are used.
@@ -44,6 +52,9 @@ class TOutlookPage : public TListsPage {
     QCheckBox* CBOutlookSyncOnStartup;
     QCheckBox* CBOutlookSyncToDisk;
     QPushButton* BtnOutlookHelp;
+    QLabel* LabOutlookFolder;
+    QLineEdit* EditOutlookFolder;
+    QPushButton* BtnOutlookFolder;
     QMenu* PopupMenuOutlook;
     QAction* miOutlookSelectAll;
     QAction* miOutlookToAdr;
@@ -53,6 +64,7 @@ class TOutlookPage : public TListsPage {
   private:
     void buildPopup();
     void storeSwitches(bool use);
+    void showFolder();
 
     TPhoneBookPanel panel_;
 };

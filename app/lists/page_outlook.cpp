@@ -1,15 +1,22 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "app/count_texts.h"
 #include "app/help_wiring.h"
 #include "app/lists/frm_lists.h"
 #include "app/lists/outlook_page.h"
 #include "app/lists/page_controls.h"
 #include "controls/busy_cursor.h"
+#include "controls/open_directory_dialog.h"
 #include "controls/qt_text.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/text.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -17,15 +24,30 @@ namespace {
 
 constexpr TPhoneBookPanel::Names kNames{"Outlook", "KVOutlookDbPhonebook", "JLVOutlook",
                                         "TCJLVOutlookContainer", "Windows\\Outlook"};
-// The import's result in both languages at once, as the contacts' reader always said it.
-const char* const kImported =
-    "Microsoft Outlook-Kontakte erfolgreich importiert.\n\r"
-    "Microsoft Outlook contacts imported successfully.";
-const char* const kNotImported =
-    "Fehler beim Zugriff auf Microsoft Outlook - Keine Daten importiert.\n\r"
-    "Error accessing Microsoft Outlook - No data imported.";
-constexpr std::uint32_t MSG_CONTACT_FOLDER = 46177;
 constexpr std::uint32_t MSG_NO_CONTACT_FOLDER = 46178;
+constexpr std::uint32_t kCaptionFolderButton = 46193;
+constexpr std::uint32_t kCaptionFolderLabel = 46194;
+constexpr std::uint32_t MSG_FOLDER_NOT_SET = 46197;
+constexpr std::uint32_t MSG_FOLDER_MISSING = 46198;
+constexpr std::uint32_t MSG_FOLDER_UNREADABLE = 46199;
+constexpr std::uint32_t MSG_COPY_NOT_WRITTEN = 46200;
+
+// Why the contacts folder could not be read, in the program's language: no folder set, no
+// such folder, or one that cannot be read (with the system's reason).
+QString folderProblem(const TfrmLists& form, const std::string& folder) {
+    if (folder.empty()) {
+        return form.Text(MSG_FOLDER_NOT_SET);
+    }
+    const QString shown = toQString(folder);
+    const std::filesystem::path path(cp1252ToUtf8(folder));
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+        return form.Text1(MSG_FOLDER_MISSING, shown);
+    }
+    std::filesystem::directory_iterator open(path, error);
+    return form.Text2(MSG_FOLDER_UNREADABLE, shown,
+                      QString::fromLocal8Bit(error ? error.message() : std::strerror(EIO)));
+}
 
 }  // namespace
 
@@ -42,18 +64,32 @@ TOutlookPage::TOutlookPage(TfrmLists& form)
     CBOutlookSyncToDisk = new QCheckBox(Sheet());
     CBOutlookSyncToDisk->setObjectName("CBOutlookSyncToDisk");
     BtnOutlookHelp = GlyphButton(Sheet(), "BtnOutlookHelp", nullptr);
+    LabOutlookFolder = new QLabel(Sheet());
+    LabOutlookFolder->setObjectName("LabOutlookFolder");
+    EditOutlookFolder = new QLineEdit(Sheet());
+    EditOutlookFolder->setObjectName("EditOutlookFolder");
+    EditOutlookFolder->setReadOnly(true);
+    LabOutlookFolder->setBuddy(EditOutlookFolder);
+    BtnOutlookFolder = GlyphButton(Sheet(), "BtnOutlookFolder", "FOLDER");
     QHBoxLayout* bar = panel_.Toolbar;
     bar->addSpacing(12);
     bar->addWidget(BtnOutlookSync);
     bar->addStretch(1);
     bar->addWidget(BtnOutlookHelp);
-    // The two switches of the reading in a row of their own, below the buttons.
+    // The two switches of the reading in a row of their own below the buttons, and the
+    // folder it reads right below them.
     auto* switches = new QHBoxLayout();
     switches->addWidget(CBOutlookSyncOnStartup);
     switches->addSpacing(12);
     switches->addWidget(CBOutlookSyncToDisk);
     switches->addStretch(1);
-    static_cast<QVBoxLayout*>(Sheet()->layout())->insertLayout(1, switches);
+    auto* folderRow = new QHBoxLayout();
+    folderRow->addWidget(LabOutlookFolder);
+    folderRow->addWidget(EditOutlookFolder, 1);
+    folderRow->addWidget(BtnOutlookFolder);
+    auto* sheetLayout = static_cast<QVBoxLayout*>(Sheet()->layout());
+    sheetLayout->insertLayout(1, switches);
+    sheetLayout->insertLayout(2, folderRow);
     // The contacts come from outside: they are read, never changed here.
     panel_.List->SetLocked(true);
     QObject::connect(BtnOutlookSync, &QPushButton::clicked, Sheet(), [this] { Import(); });
@@ -62,6 +98,7 @@ TOutlookPage::TOutlookPage(TfrmLists& form)
     QObject::connect(CBOutlookSyncToDisk, &QCheckBox::clicked, Sheet(),
                      [this] { storeSwitches(form_.Daemon().Telephony().OutlookUse()); });
     QObject::connect(BtnOutlookHelp, &QPushButton::clicked, Sheet(), [] { ShowHelpContext(30); });
+    QObject::connect(BtnOutlookFolder, &QPushButton::clicked, Sheet(), [this] { ChooseFolder(); });
     ShowImportResult = [this](bool ok, const QString& text) {
         form_.RunModal([&] {
             if (ok) {
@@ -113,6 +150,9 @@ void TOutlookPage::ApplyCaptions() {
     CBOutlookSyncOnStartup->setText(form_.Text(46022));
     CBOutlookSyncToDisk->setText(form_.Text(46023));
     BtnOutlookHelp->setText(form_.Text(46024));
+    LabOutlookFolder->setText(form_.Text(kCaptionFolderLabel));
+    BtnOutlookFolder->setText(form_.Text(kCaptionFolderButton));
+    EditOutlookFolder->setPlaceholderText(form_.Text(MSG_NO_CONTACT_FOLDER));
     panel_.Search->SetCaptions(form_.Text(46025), form_.Text(46026), form_.Text(46027),
                                form_.Text(46028));
     const std::pair<QAction*, std::uint32_t> items[] = {{miOutlookSelectAll, 46143},
@@ -134,6 +174,7 @@ void TOutlookPage::Reload() {
 void TOutlookPage::Import() {
     TDbFileTelephony& telephony = form_.Daemon().Telephony();
     bool ok = false;
+    QString notSaved;
     {
         const TBusyCursor busy;
         try {
@@ -141,21 +182,46 @@ void TOutlookPage::Import() {
         } catch (const std::exception& error) {
             // Read, but the copy on disk could not be written.
             DebugWrite(std::string("Outlook: ") + error.what());
-            ok = false;
+            ok = true;
+            notSaved = form_.Text2(MSG_COPY_NOT_WRITTEN, toQString(form_.Daemon().OutlookBookFile),
+                                   QString::fromLocal8Bit(error.what()));
         }
     }
     // A book read into an empty table announces no change: the list is read afresh.
     panel_.List->Reload();
     panel_.BuildCategoryTabs();
     QApplication::processEvents();
-    QString text = QString::fromUtf8(ok ? kImported : kNotImported);
-    if (!ok) {
-        const std::string folder = telephony.OutlookFolder();
-        text += "\n\n" + form_.Text1(MSG_CONTACT_FOLDER, folder.empty()
-                                                             ? form_.Text(MSG_NO_CONTACT_FOLDER)
-                                                             : toQString(folder));
+    const std::string folder = telephony.OutlookFolder();
+    QString text;
+    if (ok) {
+        const auto count = static_cast<long long>(telephony.OutlookPhoneBook().RecordCount());
+        text = form_.Text2(kImportedContactsText.For(count), QString::number(count),
+                           toQString(folder));
+        if (!notSaved.isEmpty()) {
+            text += "\n\n" + notSaved;
+        }
+    } else {
+        text = folderProblem(form_, folder);
     }
-    ShowImportResult(ok, text);
+    ShowImportResult(ok && notSaved.isEmpty(), text);
+}
+
+void TOutlookPage::ChooseFolder() {
+    TDbFileTelephony& telephony = form_.Daemon().Telephony();
+    TOpenDirectoryDialog dialog(Sheet());
+    dialog.DirectoryName = cp1252ToUtf8(telephony.OutlookFolder());
+    const bool chosen = form_.RunModal([&] { return dialog.Execute(); });
+    if (!chosen) {
+        return;
+    }
+    telephony.SetOutlookFolder(utf8ToCp1252(dialog.DirectoryName));
+    form_.Daemon().StoreSettings();
+    showFolder();
+}
+
+void TOutlookPage::showFolder() {
+    EditOutlookFolder->setText(toQString(form_.Daemon().Telephony().OutlookFolder()));
+    EditOutlookFolder->setCursorPosition(0);
 }
 
 void TOutlookPage::storeSwitches(bool use) {
@@ -178,6 +244,7 @@ void TOutlookPage::UpdateOutlookPage() {
     const bool use = telephony.OutlookUse();
     CBOutlookSyncOnStartup->setChecked(telephony.OutlookSyncOnStartup());
     CBOutlookSyncToDisk->setChecked(telephony.OutlookSyncToDisk());
+    showFolder();
     form_.miOutlookShow->setChecked(use);
     form_.miShowPage.at(static_cast<std::size_t>(ListsPage::Outlook))->setEnabled(use);
     const int index = form_.PageControlLists->indexOf(Sheet());

@@ -1,10 +1,13 @@
-// The contacts' page: a folder of vCard files read by its import button, a failed import
-// that says where the contacts are looked for and changes nothing, its two switches kept at
-// once, the view item that shows or hides the page, and a contact taken into the phone book.
+// The contacts' page: a folder of vCard files read by its import button, an import that says
+// in the chosen language what it read or why it failed (and then changes nothing), the
+// folder chosen beside the switches, its two switches kept at once, the view item that shows
+// or hides the page, and a contact taken into the phone book.
 #include "app/lists/outlook_page.h"
 
+#include <QFileDialog>
 #include <QTimer>
 #include <fstream>
+#include <optional>
 
 #include "app/lists/frm_adr_maske.h"
 #include "controls/qt_text.h"
@@ -65,29 +68,101 @@ TEST_F(OutlookPageTest, AVCardFoldersContactsAppearOnThePage) {
     EXPECT_EQ(list()->SelectedItems(), std::vector<int>{2});
 }
 
-TEST_F(OutlookPageTest, AFailedImportSaysWhereContactsAreReadAndChangesNothing) {
+TEST_F(OutlookPageTest, AnImportSaysInTheChosenLanguageWhatItReadOrWhatFailed) {
     startLists();
-    daemon->Telephony().SetOutlookFolder(contactFolder());
+    const std::string folder = contactFolder();
+    const std::string single = (home.folder.path() / "einer").string();
+    std::filesystem::create_directories(single);
+    std::filesystem::copy_file(std::filesystem::path(folder) / "kraus.vcf",
+                               std::filesystem::path(single) / "kraus.vcf");
+    const std::string missing = (home.folder.path() / "fehlt").string();
     showLists(ListsPage::Outlook);
+    struct Case {
+        std::string folder;
+        bool ok;
+        int entries;  // the list's entries afterwards
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {folder, true, 3, "3 Kontakt-Einträge wurden aus dem Ordner",
+         "3 contact entries were imported from the folder"},
+        {single, true, 1, "1 Kontakt-Eintrag wurde aus dem Ordner",
+         "1 contact entry was imported from the folder"},
+        // A failed import changes nothing.
+        {"", false, 1, "Es ist kein Kontakte-Ordner eingestellt", "No contacts folder is set"},
+        {missing, false, 1, "existiert nicht oder ist kein Ordner",
+         "does not exist or is no folder"},
+    };
+    for (const char* language : {"Default", "English"}) {
+        localize.SetLanguage(language);
+        const bool english = std::string(language) == "English";
+        for (const Case& c : cases) {
+            daemon->Telephony().SetOutlookFolder(c.folder);
+            QString said;
+            std::optional<bool> result;
+            page().ShowImportResult = [&](bool ok, const QString& text) {
+                result = ok;
+                said = text;
+            };
+            clickButton("BtnOutlookSync");
+            ASSERT_TRUE(result.has_value()) << c.folder;
+            EXPECT_EQ(*result, c.ok) << c.folder;
+            EXPECT_TRUE(said.contains(english ? c.english : c.german))
+                << language << ": " << fromQString(said);
+            if (!c.folder.empty()) {
+                EXPECT_TRUE(said.contains("\"" + QString::fromStdString(c.folder) + "\""))
+                    << fromQString(said);
+            }
+            // One language only, and no other program's name.
+            QString words = said;
+            words.remove(QString::fromStdString(c.folder));
+            EXPECT_FALSE(words.contains("Outlook")) << fromQString(said);
+            EXPECT_FALSE(words.contains(english ? "Ordner" : "folder", Qt::CaseInsensitive))
+                << fromQString(said);
+            EXPECT_EQ(list()->ItemCount(), c.entries) << c.folder;
+        }
+    }
+    localize.SetLanguage("Default");
+}
+
+TEST_F(OutlookPageTest, TheFolderIsChosenBesideTheSwitchesAndKept) {
+    startLists();
+    const std::string folder = contactFolder();
+    showLists(ListsPage::Outlook);
+    EXPECT_TRUE(page().EditOutlookFolder->text().isEmpty());
+    EXPECT_EQ(page().EditOutlookFolder->placeholderText(), "(kein Ordner eingestellt)");
+    // The folder stands right below the switches, whole.
+    const QRect switches = page().CBOutlookSyncToDisk->geometry();
+    const QRect button = page().BtnOutlookFolder->geometry();
+    EXPECT_EQ(page().BtnOutlookFolder->parentWidget(), page().CBOutlookSyncToDisk->parentWidget());
+    EXPECT_GT(button.top(), switches.top());
+    EXPECT_LT(button.top() - switches.bottom(), 2 * switches.height());
+    for (const QWidget* shown : std::initializer_list<const QWidget*>{
+             page().LabOutlookFolder, page().BtnOutlookFolder, page().CBOutlookSyncOnStartup,
+             page().CBOutlookSyncToDisk}) {
+        EXPECT_GE(shown->width(), shown->sizeHint().width()) << fromQString(shown->objectName());
+    }
+    bool asked = false;
+    auto* poll = new QTimer(lists);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            asked = true;
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            dialog->setDirectory(QString::fromStdString(home.folder.path().string()));
+            dialog->selectFile(QString::fromStdString(folder));
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        }
+    });
+    poll->start(10);
+    clickButton("BtnOutlookFolder");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(daemon->Telephony().OutlookFolder(), folder);
+    EXPECT_EQ(page().EditOutlookFolder->text(), QString::fromStdString(folder));
+    EXPECT_EQ(ReadSettingText(daemon->SettingsStore(), "Numbers\\Outlook\\Folder", ""), folder);
     page().ShowImportResult = [](bool, const QString&) {};
     clickButton("BtnOutlookSync");
-    ASSERT_EQ(list()->ItemCount(), 3);
-    daemon->Telephony().SetOutlookFolder("");
-    QString said;
-    std::optional<bool> result;
-    page().ShowImportResult = [&](bool ok, const QString& text) {
-        result = ok;
-        said = text;
-    };
-    clickButton("BtnOutlookSync");
-    ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(*result);
-    EXPECT_TRUE(
-        said.startsWith("Fehler beim Zugriff auf Microsoft Outlook - Keine Daten "
-                        "importiert."))
-        << fromQString(said);
-    EXPECT_TRUE(said.contains("Numbers\\Outlook\\Folder")) << fromQString(said);
-    EXPECT_TRUE(said.contains("(kein Ordner eingestellt)")) << fromQString(said);
     EXPECT_EQ(list()->ItemCount(), 3);
 }
 
