@@ -136,6 +136,18 @@ void tick(QPainter& p, QColor color) {
     }
 }
 
+// A glyph twice, smaller, the second below and right of the first: the answering machine's
+// switch, on or off.
+void twice(QPainter& p, const std::function<void(QPainter&)>& glyph) {
+    for (const QPointF at : {QPointF(0, 0), QPointF(5, 5)}) {
+        p.save();
+        p.translate(at);
+        p.scale(0.68, 0.68);
+        glyph(p);
+        p.restore();
+    }
+}
+
 void pencil(QPainter& p) {
     p.save();
     p.translate(9, 7);
@@ -297,6 +309,9 @@ const std::pair<std::string_view, Drawing> kGlyphs[] = {
     {"BTN_WORK", [](QPainter& p) { gear(p); }},
     {"BTN_YES1", [](QPainter& p) { tick(p, kGreen); }},
     {"BTN_NO1", [](QPainter& p) { cross(p, QRectF(3.5, 3.5, 9, 9), kRed); }},
+    {"BTN_YES2_DOUBLE", [](QPainter& p) { twice(p, [](QPainter& q) { tick(q, kGreen); }); }},
+    {"BTN_NO2_DOUBLE",
+     [](QPainter& p) { twice(p, [](QPainter& q) { cross(q, QRectF(3.5, 3.5, 9, 9), kRed); }); }},
     {"PFEIL_RIGHT", [](QPainter& p) { arrow(p, QPointF(2, 8), QPointF(14, 8), kBlue); }},
 };
 

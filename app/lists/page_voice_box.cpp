@@ -18,6 +18,7 @@
 #include "controls/qt_text.h"
 #include "daemon/daemon_messages.h"
 #include "daemon/isdn_daemon_ex.h"
+#include "foundation/list_view_columns.h"
 #include "foundation/records/voice_box_records.h"
 
 namespace korvane {
@@ -25,6 +26,7 @@ namespace {
 
 // Active profiles first, then by name: the order in which the daemon tries them.
 constexpr const char* kProfileOrder = "0,1";
+constexpr const char* kProfileSettings = "Windows\\VoiceBoxProfiles";
 
 constexpr std::uint32_t kTextAny = 46161;
 constexpr std::uint32_t kTextClir = 46162;
@@ -61,6 +63,14 @@ class TVoiceBoxPage : public TListsPage {
         JLVVoiceBoxProfiles->viewport()->update();
     }
 
+    // The profile list keeps the widths the user gave its columns.
+    void LoadSettings(TEZRegistry& store) override {
+        LoadListViewColumns(store, kProfileSettings, *JLVVoiceBoxProfiles);
+    }
+    void SaveSettings(TEZRegistry& store) override {
+        SaveListViewColumns(store, kProfileSettings, *JLVVoiceBoxProfiles);
+    }
+
     void Reload() override {
         JLVVoiceBoxProfiles->Reload();
         UpdateAnsweringMachineButtons();
@@ -87,8 +97,8 @@ class TVoiceBoxPage : public TListsPage {
         layout->setContentsMargins(6, 6, 6, 6);
         layout->setSpacing(4);
         auto* top = new QHBoxLayout();
-        BtnABIsOn = GlyphButton(sheet, "BtnABIsOn", "BTN_YES1");
-        BtnABIsOff = GlyphButton(sheet, "BtnABIsOff", "BTN_NO1");
+        BtnABIsOn = GlyphButton(sheet, "BtnABIsOn", "BTN_YES2_DOUBLE");
+        BtnABIsOff = GlyphButton(sheet, "BtnABIsOff", "BTN_NO2_DOUBLE");
         BtnResetMwiSignal = GlyphButton(sheet, "BtnResetMwiSignal", nullptr);
         top->addWidget(BtnABIsOn);
         top->addWidget(BtnABIsOff);

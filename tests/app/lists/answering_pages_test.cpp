@@ -273,27 +273,42 @@ TEST_F(AnsweringPagesTest, AMailboxTheNetworkTellsOfLightsTheLedAndIsListed) {
 }
 
 // The column widths of the mailbox list are read from where they are written.
-TEST_F(AnsweringPagesTest, TheMailboxListKeepsItsColumnWidths) {
-    startLists();
-    showLists(ListsPage::MWI);
-    QHeaderView* header = mwiList()->header();
-    const int before = header->sectionSize(2);
-    // The user drags the border between the third and fourth column 60 pixels to the right.
-    const int border = header->sectionViewportPosition(2) + before - 1;
-    const int y = header->height() / 2;
-    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
-    QTest::mouseMove(header->viewport(), QPoint(border + 30, y));
-    QTest::mouseMove(header->viewport(), QPoint(border + 60, y));
-    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 60, y));
-    const int dragged = header->sectionSize(2);
-    ASSERT_GT(dragged, before + 30);
+TEST_F(AnsweringPagesTest, TheProfileAndMailboxListsKeepTheirColumnWidths) {
+    struct Case {
+        ListsPage page;
+        const char* list;
+        const char* section;  // where the widths are kept
+    };
+    const Case cases[] = {{ListsPage::VoiceBox, "JLVVoiceBoxProfiles", "Windows\\VoiceBoxProfiles"},
+                          {ListsPage::MWI, "LVMwi", "Windows\\MWI"}};
+    for (const Case& c : cases) {
+        startLists();
+        showLists(c.page);
+        QHeaderView* header = control<TCustomEnhListView>(c.list)->header();
+        const int before = header->sectionSize(2);
+        // The user drags the border between the third and fourth column 60 pixels to the
+        // right.
+        const int border = header->sectionViewportPosition(2) + before - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+        QTest::mouseMove(header->viewport(), QPoint(border + 30, y));
+        QTest::mouseMove(header->viewport(), QPoint(border + 60, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 60, y));
+        const int dragged = header->sectionSize(2);
+        ASSERT_GT(dragged, before + 30) << c.list;
 
-    hidden.reset();  // the window writes its settings as it goes
-    daemon.reset();
-    start();
-    lists = hidden->ListsForm();
-    showLists(ListsPage::MWI);
-    EXPECT_EQ(mwiList()->header()->sectionSize(2), dragged);
+        hidden.reset();  // the window writes its settings as it goes
+        daemon.reset();
+        start();
+        lists = hidden->ListsForm();
+        EXPECT_EQ(ReadSettingInt(daemon->SettingsStore(), std::string(c.section) + "\\Col2", -1),
+                  dragged)
+            << c.list;
+        showLists(c.page);
+        EXPECT_EQ(control<TCustomEnhListView>(c.list)->header()->sectionSize(2), dragged) << c.list;
+        hidden.reset();
+        daemon.reset();
+    }
 }
 
 // Pictures of both pages with realistic entries, German and English
