@@ -21,8 +21,8 @@ namespace korvane {
 // Help contexts that the windows use.
 inline constexpr int kHelpContents = 1;  // the contents: the program and its telephone window
 inline constexpr int kHelpSoundSystem = 82;
-// The options dialog's pages have the contexts 20 to 28; the own-number editor shares its
-// page's.
+// The options dialog's pages have the contexts 20 to 28 (each opens its part of the
+// options' page), the dialog as a whole 29; the own-number editor shares its page's.
 inline constexpr int kHelpOwnNumbers = 23;
 inline constexpr int kHelpClipboardNumber = 202;
 

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include "controls/viewer_launch.h"
 #include "foundation/folders.h"
@@ -71,6 +73,24 @@ std::string trimmed(const std::string& text) {
 }
 
 // A page name from the map: a plain file name in the help folder, nothing that climbs out.
+// "file:///path": a page with the part to show needs a URL; each byte outside the letters,
+// digits, "/" and "-._~" is written as "%XX".
+std::string fileUrl(const std::string& path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::string_view("/-._~").find(c) != std::string::npos) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0x0F];
+        }
+    }
+    return url;
+}
+
 bool isPlainPageName(const std::string& page) {
     return !page.empty() && page.find('/') == std::string::npos && page != "." && page != "..";
 }
@@ -286,11 +306,19 @@ int ShowContext(const std::string& path, int contextId, int hostType) {
         if (page.empty()) {
             page = HelpPageForContext(target, contextId);
         }
+        // "options.html#capi": the page, opened at its part.
+        std::string part;
+        if (const std::size_t hash = page.find('#'); hash != std::string::npos) {
+            part = page.substr(hash);
+            page.erase(hash);
+        }
         std::string file = target + "/" + page;
         if (!std::filesystem::exists(file, error)) {
             file = target + "/" + kIndexPage;
+            part.clear();
         }
-        ShellExec(viewer, {std::filesystem::absolute(file, error).string()});
+        const std::string absolute = std::filesystem::absolute(file, error).string();
+        ShellExec(viewer, {part.empty() ? absolute : fileUrl(absolute) + part});
     } else {
         // The stand-alone help programs of other systems do not exist here.
         result = hostType == kHostKeyHH ? kHelpKeyHHMissing : kHelpHHMissing;

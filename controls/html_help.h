@@ -62,8 +62,8 @@ std::string ShellExecErrorText(int error);
 std::string MakeHelpPath(const std::string& file, const std::string& topic,
                          const std::string& window, int prefixKind);
 
-// The page of a context id in a help folder (from its "contexts.txt"); "index.html" for
-// an id the map does not name.
+// The page of a context id in a help folder (from its "contexts.txt"), with the part of it
+// to show after a "#" ("options.html#capi"); "index.html" for an id the map does not name.
 std::string HelpPageForContext(const std::string& helpFolder, int contextId);
 
 // The help folder of a language ("de", "en"): <programDir>/help/<lang>, or the German one

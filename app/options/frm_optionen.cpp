@@ -49,7 +49,8 @@ constexpr SheetHelp kSheetHelp[] = {
     {"TSCallAccept", 24},  {"TSAllgemein", 25}, {"TSAb", 26},
     {"TSConnections", 27}, {"TSCapi", 28},      {"TSCommunication", 22},
 };
-constexpr int kOptionsHelp = 20;
+// The dialog as a whole (the pages without a context of their own).
+constexpr int kOptionsHelp = 29;
 
 }  // namespace
 
@@ -83,6 +84,12 @@ TfrmOptionen::TfrmOptionen(TOptionsContext context, TThemeManager* themeManager,
     PageAdvanced = new TSErweitert(context_, PageControl);
     for (TOptionsPage* page : pages()) {
         PageControl->addTab(page, QString());
+    }
+    // F1 on a page asks for the page's help, as its "Hilfe" does; a page without a context
+    // of its own has the dialog's.
+    SetHelpContext(this, kOptionsHelp);
+    for (const SheetHelp& help : kSheetHelp) {
+        SetHelpContext(Page(help.Sheet), help.Context);
     }
     body->addWidget(PageControl, 1);
     layout->addLayout(body, 1);
@@ -384,13 +391,7 @@ bool TfrmOptionen::Apply() {
 }
 
 void TfrmOptionen::BtnHelpClick() {
-    int context = kOptionsHelp;
-    for (const SheetHelp& help : kSheetHelp) {
-        if (ActivePage() != nullptr && ActivePage()->objectName() == help.Sheet) {
-            context = help.Context;
-        }
-    }
-    ShowHelpContext(context);
+    ShowHelpContext(HelpContextOf(ActivePage() != nullptr ? ActivePage() : this));
 }
 
 }  // namespace korvane

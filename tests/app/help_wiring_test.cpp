@@ -14,6 +14,7 @@
 
 #include "app/frm_splash.h"
 #include "app/main/frm_clipboard_number.h"
+#include "app/options/frm_optionen.h"
 #include "controls/help_log.h"
 #include "controls/html_help.h"
 #include "daemon/sound_handler.h"
@@ -195,6 +196,67 @@ TEST_F(HelpWiringTest, EveryContextTheWindowsUseHasItsPageInBothLanguages) {
             EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.page));
         }
     }
+}
+
+// The options dialog: F1 on any page, and its "Hilfe" button, open the options' help page at
+// the page's own part (the pages without a context of their own at its top), in the
+// program's language; every part named exists in its page.
+TEST_F(HelpWiringTest, EachOptionsPageOpensItsPartOfTheOptionsHelp) {
+    start();
+    TOptionsContext context{*daemon, localize, window, {}};
+    TfrmOptionen dialog(context, hidden->ThemeManager(), window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        const char* sheet;
+        const char* german;   // the part of the German page, "" for its top
+        const char* english;  // and of the English one
+    };
+    const Case cases[] = {
+        {"TSTelefon", "telefon", "telephone"},
+        {"TSAudio", "sprachprozessor", "speech"},
+        {"TSISDN", "msn", "msn"},
+        {"TSCallAccept", "rufannahme", "acceptance"},
+        {"TSRingIn", "", ""},
+        {"TSAllgemein", "anzeige", "display"},
+        {"TSAb", "dateien", "files"},
+        {"TSConnections", "verbindungen", "connections"},
+        {"TSCapi", "capi", "capi"},
+        {"TSCommunication", "kommunikation", "communication"},
+        {"TSErweitert", "", ""},
+    };
+    for (const char* language : {"Default", "English"}) {
+        localize.SetLanguage(language);
+        const bool english = std::string(language) == "English";
+        const std::string folder = daemon->ProgramDir + "/help/" + (english ? "en" : "de");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.sheet);
+            const std::string part = english ? c.english : c.german;
+            const std::string want = part.empty() ? "1 " + folder + "/options.html"
+                                                  : "1 file://" + folder + "/options.html#" + part;
+            QWidget* page = dialog.Page(c.sheet);
+            ASSERT_NE(page, nullptr);
+            dialog.ShowPage(page);
+            // F1 on the first control of the page that takes the focus.
+            QWidget* control = page;
+            for (QWidget* child : page->findChildren<QWidget*>()) {
+                if (child->focusPolicy() != Qt::NoFocus && child->isVisibleTo(page)) {
+                    control = child;
+                    break;
+                }
+            }
+            EXPECT_EQ(opened([&] { QTest::keyClick(control, Qt::Key_F1); }), want);
+            EXPECT_EQ(opened([&] { QTest::mouseClick(dialog.BtnHelp, Qt::LeftButton); }), want);
+            if (!part.empty()) {
+                std::ifstream in(folder + "/options.html");
+                const std::string html((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+                EXPECT_NE(html.find("id=\"" + part + "\""), std::string::npos);
+            }
+        }
+    }
+    localize.SetLanguage("Default");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
 TEST_F(HelpWiringTest, ShutdownTakesTheHelpDown) {
