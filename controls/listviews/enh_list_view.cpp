@@ -53,6 +53,7 @@ class TEnhItemDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem cell(option);
+        view_.StyleCell(cell, index);
         // Without row selection only the caption shows the selection.
         if (!view_.RowSelect() && index.column() > 0) {
             cell.state &= ~QStyle::State_Selected;

@@ -203,6 +203,9 @@ class TCustomEnhListView : public QTreeView, public ListViewColumns, public TLis
                             const std::function<void()>& defaultDraw);
     void PaintSubItem(QPainter& painter, const QStyleOptionViewItem& option,
                       const QModelIndex& index, const std::function<void()>& defaultDraw);
+    // The look of one cell before it is drawn (the extended view underlines hot or cold
+    // items); nothing here.
+    virtual void StyleCell(QStyleOptionViewItem& /*cell*/, const QModelIndex& /*index*/) const {}
     // A column image that stands right of the caption (the style draws the others left).
     void PaintHeaderImageRightOfText(QPainter& painter, int column, const QRect& rect);
     // The height of an owner-drawn item: "Wy" in the view's font plus 1, or the images'.

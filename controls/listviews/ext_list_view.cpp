@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "controls/qt_text.h"
@@ -39,7 +42,12 @@ std::vector<int> ParseColumnOrder(const QString& stored, int columnCount) {
 }
 
 TCustomExtListView::TCustomExtListView(QWidget* parent) : TCustomEnhListView(parent) {
-    connect(this, &QAbstractItemView::activated, this, [this] { ItemActivate(); });
+    // Enter, and a double click unless one or two clicks activate (the clicks then do).
+    connect(this, &QAbstractItemView::activated, this, [this] {
+        if (!quietActivation_) {
+            ItemActivate();
+        }
+    });
     connect(this, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { HoverEntered(index); });
     connect(this, &QAbstractItemView::viewportEntered, this, [this] { hoverItem_ = -1; });
@@ -72,7 +80,26 @@ void TCustomExtListView::SetExtendedStyles(TLVExtendedStyles styles) {
 void TCustomExtListView::ApplyExtendedStyles() {
     Model().SetCheckBoxes(HasExtendedStyle(lvxCheckboxes));
     Model().SetInfoTips(HasExtendedStyle(lvxInfoTip));
-    setMouseTracking(HasExtendedStyle(lvxTrackSelect) || HasExtendedStyle(lvxUnderlineHot));
+    // The pointer is followed for hot tracking, the underlines and the hand over an item
+    // that one click activates.
+    setMouseTracking(HasExtendedStyle(lvxTrackSelect) || HasExtendedStyle(lvxUnderlineHot) ||
+                     HasExtendedStyle(lvxUnderlineCold) || HasExtendedStyle(lvxOneClickActivate) ||
+                     HasExtendedStyle(lvxTwoClickActivate));
+    if (!hasMouseTracking()) {
+        SetHotItem(-1);
+    }
+    // Flat scroll bars: plain bars without the raised look of the buttons.
+    const QString flat = HasExtendedStyle(lvxFlatScrollBar)
+                             ? QStringLiteral(
+                                   "QScrollBar { border: none; background: palette(base); }"
+                                   "QScrollBar::handle { background: palette(mid); "
+                                   "border: none; min-width: 16px; min-height: 16px; }"
+                                   "QScrollBar::add-line, QScrollBar::sub-line { "
+                                   "border: none; background: palette(button); }")
+                             : QString();
+    verticalScrollBar()->setStyleSheet(flat);
+    horizontalScrollBar()->setStyleSheet(flat);
+    viewport()->update();
     header()->setSectionsMovable(HasExtendedStyle(lvxHeaderDragDrop));
     Model().SetSubItemImages(HasExtendedStyle(lvxSubItemImages));
     SetRowSelect(HasExtendedStyle(lvxFullRowSelect));
@@ -200,6 +227,7 @@ void TCustomExtListView::mousePressEvent(QMouseEvent* event) {
     const bool multi = selectionMode() == QAbstractItemView::ExtendedSelection ||
                        selectionMode() == QAbstractItemView::MultiSelection;
     marqueeRefused_ = false;
+    pressedItem_ = -1;
     if (event->button() == Qt::LeftButton && !index.isValid() && multi && !MarqueeBegin()) {
         // The click still clears the selection; the drag after it selects nothing.
         marqueeRefused_ = true;
@@ -225,12 +253,17 @@ void TCustomExtListView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    pressedItem_ = event->button() == Qt::LeftButton && index.isValid() ? index.row() : -1;
+    pressedWasSelected_ =
+        pressedItem_ >= 0 && IsItemSelected(pressedItem_) && SelectedItems().size() == 1;
     extendingSelection_ = shift;
     TCustomEnhListView::mousePressEvent(event);
     extendingSelection_ = false;
 }
 
 void TCustomExtListView::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex under = indexAt(event->position().toPoint());
+    SetHotItem(under.isValid() ? under.row() : -1);
     if (marqueeRefused_ && (event->buttons() & Qt::LeftButton)) {
         event->accept();
         return;
@@ -245,7 +278,114 @@ void TCustomExtListView::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    const int pressed = pressedItem_;
+    const bool wasSelected = pressedWasSelected_;
+    pressedItem_ = -1;
+    // A style that activates on a single click is followed unless the view's own clicks
+    // activate.
+    quietActivation_ =
+        HasExtendedStyle(lvxOneClickActivate) || HasExtendedStyle(lvxTwoClickActivate);
     TCustomEnhListView::mouseReleaseEvent(event);
+    quietActivation_ = false;
+    // A click (press and release on the same item) activates with one-click activation,
+    // and with two-click activation when the item was selected before the press.
+    const QModelIndex released = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || pressed < 0 || !released.isValid() ||
+        released.row() != pressed || event->modifiers() != Qt::NoModifier) {
+        return;
+    }
+    if (HasExtendedStyle(lvxOneClickActivate) ||
+        (HasExtendedStyle(lvxTwoClickActivate) && wasSelected)) {
+        ItemActivate();
+    }
+}
+
+void TCustomExtListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // With activation by clicks a double click is two clicks: the second press is a press,
+    // and the view's own activation of a double click stays quiet.
+    const bool byClicks =
+        HasExtendedStyle(lvxOneClickActivate) || HasExtendedStyle(lvxTwoClickActivate);
+    if (byClicks) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        pressedItem_ = index.isValid() && event->button() == Qt::LeftButton ? index.row() : -1;
+        pressedWasSelected_ = pressedItem_ >= 0 && IsItemSelected(pressedItem_);
+    }
+    quietActivation_ = byClicks;
+    TCustomEnhListView::mouseDoubleClickEvent(event);
+    quietActivation_ = false;
+}
+
+void TCustomExtListView::leaveEvent(QEvent* event) {
+    SetHotItem(-1);
+    TCustomEnhListView::leaveEvent(event);
+}
+
+void TCustomExtListView::SetHotItem(int item) {
+    if (item == hotItem_) {
+        return;
+    }
+    hotItem_ = item;
+    const bool hand =
+        item >= 0 && (HasExtendedStyle(lvxOneClickActivate) ||
+                      (HasExtendedStyle(lvxTwoClickActivate) && IsItemSelected(item)));
+    if (hand) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+    if (HasExtendedStyle(lvxUnderlineHot) || HasExtendedStyle(lvxUnderlineCold)) {
+        viewport()->update();
+    }
+}
+
+void TCustomExtListView::StyleCell(QStyleOptionViewItem& cell, const QModelIndex& index) const {
+    const bool hot = index.row() == hotItem_;
+    if ((hot && HasExtendedStyle(lvxUnderlineHot)) ||
+        (!hot && HasExtendedStyle(lvxUnderlineCold))) {
+        cell.font.setUnderline(true);
+    }
+}
+
+bool TCustomExtListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return TCustomEnhListView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = index.isValid() ? TipOf(index) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    }
+    return true;
+}
+
+QString TCustomExtListView::TipOf(const QModelIndex& index) {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool image = index.column() == 0 && SmallImages() != nullptr;
+    const int indent = image ? index.data(TListViewModel::kIndentRole).toInt() : 0;
+    // The cell is cut when its text needs more than the cell has: the tip unfolds it.
+    const bool cut =
+        !text.isEmpty() && CellWidthFor(text, image, indent) > visualRect(index).width();
+    const QString whole = cut && HasExtendedStyle(lvxLabelTip) ? text : QString();
+    if (!HasExtendedStyle(lvxInfoTip)) {
+        return whole;
+    }
+    const int item = index.row();
+    const int subItem = index.column() - 1;
+    QString additional;
+    if (OnInfoTip) {
+        OnInfoTip(*this, item, subItem, text, additional);
+    } else if (!VirtualMode()) {
+        additional = GetSubItemText(item, -1);
+    }
+    if (additional.isEmpty() || additional == whole) {
+        return whole;
+    }
+    // A cut cell's tip shows its whole text first; the info follows on its own line.
+    return whole.isEmpty() ? additional : whole + QLatin1Char('\n') + additional;
 }
 
 void TCustomExtListView::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,15 @@
 // TCustomExtListView: the enhanced list view with extended styles (grid, check boxes, hot
-// tracking, info tips, movable columns, full-row selection), virtual mode (the view holds
-// only a count and asks for every cell it paints), a column order kept in the settings,
-// per-column header images and columns that refuse resizing. TdfsExtListView publishes it.
+// tracking, info tips and label tips, movable columns, full-row selection, activation by one
+// or two clicks with the hot or the cold items underlined, flat scroll bars), virtual mode
+// (the view holds only a count and asks for every cell it paints), a column order kept in
+// the settings, per-column header images and columns that refuse resizing. TdfsExtListView
+// publishes it.
+//
+// Activation (OnItemActivate): by a double click, or with lvxOneClickActivate by one click,
+// or with lvxTwoClickActivate by a click on an item that was selected already; Enter always.
+// Tips of a cell: a cell cut at its column's edge shows its whole text with lvxLabelTip; with
+// lvxInfoTip the form's OnInfoTip adds its text to that (or, for a whole cell, gives the tip
+// alone), and without a handler an item view's tip is the item's caption.
 #pragma once
 
 #include <QPoint>
@@ -116,6 +124,10 @@ class TCustomExtListView : public TCustomEnhListView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void StyleCell(QStyleOptionViewItem& cell, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyboardSearch(const QString& search) override;
@@ -130,6 +142,9 @@ class TCustomExtListView : public TCustomEnhListView {
 
   private:
     void ApplyExtendedStyles();
+    void SetHotItem(int item);
+    // The tip of a cell: the whole text of a cut cell (label tip) and the info tip.
+    QString TipOf(const QModelIndex& index);
     void HoverEntered(const QModelIndex& index);
     // Hot tracking selects the item under the pointer once it rested there the hover time.
     void HoverCheck();
@@ -143,6 +158,13 @@ class TCustomExtListView : public TCustomEnhListView {
     bool extendingSelection_ = false;
     // A refused marquee: the drag that follows selects nothing.
     bool marqueeRefused_ = false;
+    // The item under the pointer; the item a left press went down on, and whether it was
+    // selected before (two-click activation); a mouse event whose activation by the view's
+    // base stays quiet.
+    int hotItem_ = -1;
+    int pressedItem_ = -1;
+    bool pressedWasSelected_ = false;
+    bool quietActivation_ = false;
     // The item under the resting pointer, and since when.
     int hoverItem_ = -1;
     int hoverSubItem_ = -1;

@@ -1,14 +1,19 @@
 // What the extended list view does for a user's mouse and keys beyond sorting: caption
 // editing (item and virtual mode), state images and the caption's image asked of the form,
 // items found by their states, the selection mark behind a Shift-click, the marquee, and
-// the virtual-mode notices (cache hint, incremental search, range state changes).
+// the virtual-mode notices (cache hint, incremental search, range state changes), what
+// activates an item, the underlined hot or cold items, the tips of cut cells and the flat
+// scroll bars.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "controls/image_list.h"
 #include "controls/listviews/ext_list_view.h"
@@ -379,6 +384,154 @@ TEST_F(ShownView, AVirtualListReportsTheRangesWhoseSelectionChanged) {
     EXPECT_EQ(changes[2].OldState, static_cast<std::uint32_t>(lvisSelected));
     EXPECT_EQ(changes[2].NewState, 0u);
     EXPECT_EQ(std::make_pair(changes[3].From, changes[3].To), std::make_pair(8, 8));
+}
+
+// What activates an item, by the view's click style: a double click by default; one click
+// with one-click activation; a click on the item already selected with two-click activation.
+// Enter activates in every style.
+TEST_F(ShownView, TheClickStyleDecidesWhatActivatesAnItem) {
+    items();
+    int activated = 0;
+    view.OnItemActivate = [&](TCustomExtListView&) { ++activated; };
+    auto doubleClick = [&](int row) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf(row));
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centreOf(row));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, centreOf(row));
+    };
+    struct Case {
+        TLVExtendedStyles styles;
+        int afterFirstClick;   // a click on an item not selected
+        int afterSecondClick;  // a click on it again
+        int afterDoubleClick;  // a double click on another item
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1},
+        {lvxOneClickActivate, 1, 2, 4},
+        {lvxTwoClickActivate, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        view.SetExtendedStyles(c.styles);
+        view.ClearSelectedItems();
+        activated = 0;
+        click(1);
+        EXPECT_EQ(activated, c.afterFirstClick) << c.styles;
+        click(1);
+        EXPECT_EQ(activated, c.afterSecondClick) << c.styles;
+        doubleClick(2);
+        EXPECT_EQ(activated, c.afterDoubleClick) << c.styles;
+        view.setFocus();
+        const int before = activated;
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_EQ(activated, before + 1) << c.styles << ": Enter";
+    }
+}
+
+// Hot tracking underlines the item under the pointer (lvxUnderlineHot) or every other item
+// (lvxUnderlineCold); the picture of the rows shows it.
+TEST_F(ShownView, TheHotOrTheColdItemsAreUnderlined) {
+    items();
+    auto rowImage = [&](int row) {
+        QRect rect = view.visualRect(view.Model().index(row, 0));
+        rect.setRight(view.viewport()->width() - 1);
+        return view.viewport()->grab(rect).toImage();
+    };
+    // The pictures without underlines, the pointer followed as with them (a style may
+    // draw the row under the pointer in its own way).
+    const TLVExtendedStyles plain = lvxTwoClickActivate;
+    view.SetExtendedStyles(plain);
+    QTest::mouseMove(view.viewport(), centreOf(3));
+    QTest::mouseMove(view.viewport(), centreOf(1));
+    const QImage plain1 = rowImage(1);
+    const QImage plain2 = rowImage(2);
+    struct Case {
+        TLVExtendedStyles styles;
+        bool hotUnderlined;
+        bool coldUnderlined;
+    };
+    const Case cases[] = {{lvxUnderlineHot, true, false}, {lvxUnderlineCold, false, true}};
+    for (const Case& c : cases) {
+        view.SetExtendedStyles(c.styles);
+        QTest::mouseMove(view.viewport(), centreOf(3));
+        QTest::mouseMove(view.viewport(), centreOf(1));
+        EXPECT_EQ(rowImage(1) != plain1, c.hotUnderlined) << c.styles << ": the hot item";
+        EXPECT_EQ(rowImage(2) != plain2, c.coldUnderlined) << c.styles << ": a cold item";
+        // With one click activating, the pointer over an item is a hand.
+        EXPECT_EQ(view.viewport()->cursor().shape(), Qt::PointingHandCursor) << c.styles;
+    }
+    // Off again, nothing is underlined.
+    view.SetExtendedStyles(plain);
+    QTest::mouseMove(view.viewport(), centreOf(3));
+    QTest::mouseMove(view.viewport(), centreOf(1));
+    EXPECT_EQ(rowImage(1), plain1);
+    EXPECT_EQ(rowImage(2), plain2);
+}
+
+// The tip of a cell: a cell cut at its column's edge shows its whole text (label tip); the
+// form's info tip stands alone for a whole cell and after the whole text of a cut one;
+// without a handler an item's tip is its caption.
+TEST_F(ShownView, ACutCellShowsItsWholeTextAndTheInfoTipFollowsIt) {
+    view.AddColumn("Name", 60);
+    view.AddColumn("Nummer", 100);
+    for (const char* name : {"Al", "Maximiliane Mustermann-Lüdenscheid"}) {
+        TListItem item;
+        item.Caption = QString::fromUtf8(name);
+        item.SubItems = QStringList{"030"};
+        view.AddItem(item);
+    }
+    show();
+    auto tipOf = [&](int row, int column) {
+        QToolTip::hideText();
+        const QPoint at = centreOf(row, column);
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString whole = QString::fromUtf8("Maximiliane Mustermann-Lüdenscheid");
+    const auto info = [](TCustomExtListView&, int item, int, const QString&, QString& more) {
+        more = QString("info %1").arg(item);
+    };
+    struct Case {
+        TLVExtendedStyles styles;
+        bool handler;
+        const char* whole;  // the tip of the whole cell "Al"
+        QString cut;        // the tip of the cut cell
+    };
+    const Case cases[] = {
+        {0, false, "", QString()},
+        {lvxLabelTip, false, "", whole},
+        {lvxInfoTip, true, "info 0", "info 1"},
+        {lvxInfoTip | lvxLabelTip, true, "info 0", whole + "\ninfo 1"},
+        {lvxInfoTip, false, "Al", whole},
+        {lvxInfoTip | lvxLabelTip, false, "Al", whole},
+    };
+    for (const Case& c : cases) {
+        view.SetExtendedStyles(c.styles);
+        view.OnInfoTip =
+            c.handler
+                ? std::function<void(TCustomExtListView&, int, int, const QString&, QString&)>(info)
+                : nullptr;
+        EXPECT_EQ(tipOf(0, 0), c.whole) << c.styles << " " << c.handler;
+        EXPECT_EQ(tipOf(1, 0), c.cut) << c.styles << " " << c.handler;
+    }
+    QToolTip::hideText();
+}
+
+TEST_F(ShownView, FlatScrollBarsLookFlat) {
+    view.AddColumn("Name", 120);
+    for (int i = 0; i < 60; ++i) {
+        TListItem item;
+        item.Caption = QString("Eintrag %1").arg(i);
+        view.AddItem(item);
+    }
+    show();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage raised = bar->grab().toImage();
+    view.SetExtendedStyles(lvxFlatScrollBar);
+    const QImage flat = bar->grab().toImage();
+    EXPECT_NE(flat, raised);
+    view.SetExtendedStyles(0);
+    EXPECT_EQ(bar->grab().toImage(), raised);
 }
 
 }  // namespace
