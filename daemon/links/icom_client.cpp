@@ -54,7 +54,9 @@ void TiComClient::Start(int mode, const std::string& destinationAddress,
     udp_ = TWin32Thread::Create<TiComUdp>(true, loop_, clock_);
     udp_->OnError = [this](const std::string& text) { ErrorReceived(text); };
     udp_->OnData = [this](const std::uint8_t* data, int count, const std::string& address,
-                          const std::string& port) { DataReceived(data, count, address, port); };
+                          const std::string& port, const platform::DatagramSender& sender) {
+        DataReceived(data, count, address, port, sender);
+    };
     ager_ = TWin32Thread::Create<TUpdateThread>(
         true, [this] { AgePending(); }, loop_, clock_);
     ager_->SetInterval(0, kAgeIntervalMs);
@@ -104,18 +106,39 @@ void TiComClient::SendMessage(const std::string& text, bool wantAck) {
     udp_->SendText(wantAck ? tagged(kAckRequestTag, text) : text);
 }
 
+std::string TiComClient::refusal(const std::string& address,
+                                 const platform::DatagramSender& sender) const {
+    using Origin = platform::DatagramSender::Origin;
+    if (!allowedPeers_) {
+        return {};
+    }
+    if (!allowedPeers_->accepts(address)) {
+        return "not an allowed peer";
+    }
+    switch (sender.origin) {
+        case Origin::OtherUser:
+            return "sent by another user's socket (user id " + std::to_string(sender.otherUid) +
+                   ")";
+        case Origin::Vanished:
+            return "its socket was closed before its user could be seen";
+        case Origin::OtherMachine:
+        case Origin::SameUser:
+            break;
+    }
+    return {};
+}
+
 void TiComClient::DataReceived(const std::uint8_t* data, int count, const std::string& address,
-                               const std::string& port) {
+                               const std::string& port, const platform::DatagramSender& sender) {
     if (data == nullptr || count <= 0) {
         return;
     }
-    if (allowedPeers_ && !allowedPeers_->accepts(address)) {
+    if (const std::string why = refusal(address, sender); !why.empty()) {
         ++droppedCount_;
         // A flood of foreign datagrams must not flood the trace.
         if (droppedCount_ <= kTracedDrops || droppedCount_ % kTraceEveryDrop == 0) {
-            DebugWrite("RC: datagram from " + address + ":" + port +
-                       " dropped, not an allowed peer (" + std::to_string(droppedCount_) +
-                       " dropped so far)");
+            DebugWrite("RC: datagram from " + address + ":" + port + " dropped, " + why + " (" +
+                       std::to_string(droppedCount_) + " dropped so far)");
         }
         return;
     }

@@ -82,14 +82,16 @@ class TiComClient {
 
     // The senders whose datagrams are taken; a datagram of any other sender is dropped before
     // anything reads it (no data event, no acknowledgement: the client answers nobody it
-    // does not know) and counted, the first ones and then every 256th in the trace. Without a
-    // filter every sender is taken.
+    // does not know) and counted, the first ones and then every 256th in the trace. A sender
+    // on this machine is taken only from a socket of this process's user: another account's
+    // socket, or one closed before its owner could be seen, is dropped the same way, whatever
+    // its address. Without a filter every sender is taken.
     void SetAllowedPeers(platform::PeerFilter peers) { allowedPeers_ = std::move(peers); }
     std::uint64_t DroppedCount() const { return droppedCount_; }
 
     // The socket thread's events (public so that tests can feed them).
     void DataReceived(const std::uint8_t* data, int count, const std::string& address,
-                      const std::string& port);
+                      const std::string& port, const platform::DatagramSender& sender);
     void ErrorReceived(const std::string& text);
     // One ageing step (every 2 s while started).
     void AgePending();
@@ -107,6 +109,8 @@ class TiComClient {
     TDataEvent OnData;
 
   private:
+    // Why the datagram is not taken; empty when it is.
+    std::string refusal(const std::string& address, const platform::DatagramSender& sender) const;
     void log(const std::string& text);
 
     platform::MessageLoop& loop_;

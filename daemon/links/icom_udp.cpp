@@ -1,5 +1,7 @@
 #include "daemon/links/icom_udp.h"
 
+#include <unistd.h>
+
 namespace korvane {
 
 TiComUdp::TiComUdp(platform::MessageLoop& loop, Clock& clock) : TiComBaseThread(loop, clock) {
@@ -91,6 +93,7 @@ void TiComUdp::Poll() {
     std::vector<std::uint8_t> data;
     std::string address;
     std::string port;
+    platform::DatagramSender sender;
     bool received = false;
     {
         std::unique_lock lock(socketMutex_);
@@ -105,6 +108,7 @@ void TiComUdp::Poll() {
                 data.assign(block, block + count);
                 address = udpSocket_->SenderAddressText();
                 port = udpSocket_->SenderPortText();
+                sender = platform::findDatagramSender(udpSocket_->SenderAddress(), ::geteuid());
                 received = true;
                 ++receivedCount_;
             }
@@ -114,7 +118,7 @@ void TiComUdp::Poll() {
     if (received) {
         Synchronize([&] {
             if (OnData) {
-                OnData(data.data(), static_cast<int>(data.size()), address, port);
+                OnData(data.data(), static_cast<int>(data.size()), address, port, sender);
             }
         });
     }

@@ -1,5 +1,7 @@
 // TiComUdp: the thread that waits for datagrams on a TiComUdpSocket and delivers each on the
-// main thread (OnData), and sends texts as datagrams (text + zero byte).
+// main thread (OnData) with its sender, and sends texts as datagrams (text + zero byte). A
+// sender on this machine is looked up on the thread right after the receive, before it can
+// close its socket: the event says whose socket it was.
 //
 // Create it with TWin32Thread::Create<TiComUdp>(true, loop, clock); Listen starts (or
 // resumes) it once its socket is bound. While Listen rebinds, the thread is parked, so the
@@ -15,15 +17,18 @@
 #include <vector>
 
 #include "daemon/links/icom_base_thread.h"
+#include "platform/net/datagram_sender.h"
 #include "platform/net/icom_udp_socket.h"
 
 namespace korvane {
 
 class TiComUdp : public TiComBaseThread {
   public:
-    // (data, count, sender address text, sender port text); data is valid during the call.
-    using TDataEvent = std::function<void(const std::uint8_t* data, int count,
-                                          const std::string& address, const std::string& port)>;
+    // (data, count, sender address text, sender port text, who sent it as seen from this
+    // process's user); data is valid during the call.
+    using TDataEvent =
+        std::function<void(const std::uint8_t* data, int count, const std::string& address,
+                           const std::string& port, const platform::DatagramSender& sender)>;
     using TErrorEvent = std::function<void(const std::string& text)>;
 
     TiComUdp(platform::MessageLoop& loop, Clock& clock = steadyClock());

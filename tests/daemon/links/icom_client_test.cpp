@@ -56,7 +56,8 @@ class IcomClientTest : public ::testing::Test {
     std::uint16_t listenPort() const { return client.Udp()->UdpSocket().LocalPort(); }
     void feed(const std::string& datagram) {
         client.DataReceived(reinterpret_cast<const std::uint8_t*>(datagram.data()),
-                            static_cast<int>(datagram.size()), "127.0.0.1", "1");
+                            static_cast<int>(datagram.size()), "127.0.0.1", "1",
+                            {platform::DatagramSender::Origin::SameUser, 0});
     }
     std::vector<std::uint8_t> states() const {
         std::vector<std::uint8_t> result;

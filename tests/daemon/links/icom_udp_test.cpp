@@ -19,6 +19,7 @@ struct Received {
     std::string data;
     std::string address;
     std::string port;
+    platform::DatagramSender sender;
     std::thread::id thread;
 };
 
@@ -27,10 +28,10 @@ class IcomUdpTest : public ::testing::Test {
     std::shared_ptr<TiComUdp> makeUdp() {
         auto udp = TWin32Thread::Create<TiComUdp>(true, loop);
         udp->OnData = [this](const std::uint8_t* data, int count, const std::string& address,
-                             const std::string& port) {
+                             const std::string& port, const platform::DatagramSender& sender) {
             received.push_back(
                 {std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(count)),
-                 address, port, std::this_thread::get_id()});
+                 address, port, sender, std::this_thread::get_id()});
         };
         udp->OnError = [this](const std::string& text) { errors.push_back(text); };
         return udp;
@@ -54,6 +55,8 @@ TEST_F(IcomUdpTest, DatagramsArriveOnTheMainThreadWithTheirSender) {
     EXPECT_EQ(received[0].data, std::string("hello\0", 6));
     EXPECT_EQ(received[0].address, "127.0.0.1");
     EXPECT_EQ(received[0].port, std::to_string(peer.port()));
+    // The peer's socket is this test's own, so this user's.
+    EXPECT_EQ(received[0].sender.origin, platform::DatagramSender::Origin::SameUser);
     EXPECT_EQ(received[0].thread, std::this_thread::get_id());
     EXPECT_EQ(udp->ReceivedCount(), 1u);
     EXPECT_TRUE(udp->Stop());
@@ -100,9 +103,8 @@ TEST_F(IcomUdpTest, ReplyGoesToTheSenderAndKeepsTheDestination) {
     UdpPeer caller;
     udp->UdpSocket().SetDestinationAddress("localhost");
     udp->UdpSocket().SetDestinationPort(std::to_string(monitor.port()));
-    udp->OnData = [&](const std::uint8_t*, int, const std::string&, const std::string&) {
-        udp->Reply("pong");
-    };
+    udp->OnData = [&](const std::uint8_t*, int, const std::string&, const std::string&,
+                      const platform::DatagramSender&) { udp->Reply("pong"); };
     caller.sendTo(udp->UdpSocket().LocalPort(), "ping");
     bool got = false;
     std::string reply;

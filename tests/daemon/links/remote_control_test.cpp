@@ -10,6 +10,8 @@
 #include "daemon/links/remote_transmitter.h"
 #include "foundation/trace.h"
 #include "tests/daemon/links/link_test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
 
 namespace korvane {
@@ -153,6 +155,68 @@ TEST_F(RemoteControlTest, OnlyAllowedPeersAreObeyedAndAcknowledged) {
                                return t.find("\"not an address\"") != std::string::npos;
                            }),
               logs.end());
+}
+
+// Another account of this machine may not drive the owner's telephone: its datagrams come
+// from the loopback address like the owner's own, but from a socket the kernel lists as that
+// account's, whether an IPv4 socket or an IPv6 one that sends to ::ffff:127.0.0.1. Each is
+// neither obeyed nor answered, and counted in the trace. The same command from this user's
+// socket is obeyed and acknowledged. socat sends, as the other user through setpriv.
+TEST_F(RemoteControlTest, AnotherUsersSocketOnThisMachineIsNeitherObeyedNorAnswered) {
+    const std::string socatPath = testing::detail::programPath("socat");
+    if (socatPath.empty()) {
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps installs it)";
+    }
+    std::string why;
+    const std::optional<testing::OtherUser> other = testing::otherUser(why);
+    if (!other) {
+        GTEST_SKIP() << "no second user to send from: " << why;
+    }
+    remote.Restart(true, false, false);
+    const std::string port = std::to_string(listenPort());
+    struct Case {
+        const char* name;
+        std::string address;
+    };
+    std::vector<Case> cases = {{"IPv4", "UDP:127.0.0.1:" + port}};
+    if (testing::runCommand("socat -u /dev/null UDP6-SENDTO:[::1]:" + port + " 2>&1").status == 0) {
+        cases.push_back({"IPv6 to the mapped address", "UDP6:[::ffff:127.0.0.1]:" + port});
+    }
+    for (const Case& c : cases) {
+        for (const bool foreign : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (foreign ? ", another user" : ", this user"));
+            commands.clear();
+            traces.clear();
+            const std::uint64_t droppedBefore = remote.Client()->DroppedCount();
+            std::vector<std::string> sender = foreign ? other->prefix : std::vector<std::string>{};
+            // -t30: the socket stays open, waiting for the answer, until the test ends it.
+            for (const std::string& word :
+                 {socatPath, std::string("-t30"), std::string("-"), c.address}) {
+                sender.push_back(word);
+            }
+            testing::ChildProcess socat(sender, {});
+            ASSERT_TRUE(socat.started());
+            socat.writeLine("#A#ACKREQ#Z#korvane2 -h");
+            socat.closeInput();
+            if (foreign) {
+                ASSERT_TRUE(pumpUntil(
+                    loop, [&] { return remote.Client()->DroppedCount() == droppedBefore + 1; }));
+                EXPECT_TRUE(commands.empty());
+                const std::string expected = "dropped, sent by another user's socket (user id " +
+                                             std::to_string(other->uid) + ")";
+                EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const std::string& t) {
+                    return t.starts_with("RC: datagram from 127.0.0.1:") &&
+                           t.find(expected) != std::string::npos;
+                })) << (traces.empty() ? "no trace" : traces.back());
+                EXPECT_EQ(socat.readText(200), "") << "answered another user's socket";
+            } else {
+                ASSERT_TRUE(pumpUntil(loop, [&] { return !commands.empty(); }));
+                EXPECT_EQ(commands[0].SwitchH, 1);
+                EXPECT_EQ(remote.Client()->DroppedCount(), droppedBefore);
+                EXPECT_EQ(socat.readLine(), "#A#ACK#Z#korvane2 -h");
+            }
+        }
+    }
 }
 
 // The monitor peer (DestIP) may drive the telephone, as it always could.
