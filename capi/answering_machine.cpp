@@ -1,5 +1,7 @@
 #include "capi/answering_machine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "audio/file/file_open_error.h"
 #include "capi/receive_threads.h"
 #include "foundation/format.h"
+#include "platform/base/regular_file.h"
 
 namespace korvane {
 
@@ -116,10 +119,18 @@ bool TCapiAB::SendFile(std::uint32_t n, const std::string& fileName) {
 }
 
 bool TCapiAB::CheckFileToSend(const std::string& fileName) {
-    std::error_code ec;
-    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) {
+    struct stat info {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &info) != 0) {
         SendFileErrorText =
             formatText("Error in SendFile \"%s\": File not found", fileName.c_str());
+        SetErrorCode(kCapiStatusFileNotFound);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // There is something, but nothing to play: say what stands there.
+        SendFileErrorText =
+            formatText("Error in SendFile \"%s\": it is %s, not a sound file", fileName.c_str(),
+                       platform::fileKindText(info.st_mode).c_str());
         SetErrorCode(kCapiStatusFileNotFound);
         return false;
     }

@@ -2,6 +2,7 @@
 // remote control and the provider links) and the provider links' call requests.
 #include <algorithm>
 
+#include "daemon/command_play_file.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/links/tsp_client.h"
 #include "daemon/lookup/db_file_telephony.h"
@@ -73,11 +74,19 @@ void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
     }
     if (!terminate && !done && command.NumberGiven != 0) {
         const std::string number = telephony_->NormalizeNumber(command.Number, true);
+        // A file to play is checked before anything is dialled: a refused one dials nothing.
+        TCommandPlayFile playFile;
+        if (command.ParamGiven != 0) {
+            playFile = ResolveCommandPlayFile(command.Param.substr(0, kPostDialFileLength),
+                                              MessageDir, ProgramDir, EnglishTexts());
+            if (!playFile.refusal.empty()) {
+                ReportError("Kernel", playFile.refusal);
+            }
+        }
         std::uint32_t line = 0;
-        if (!number.empty() && engineReady && engine_->Dial(line, number) &&
-            command.ParamGiven != 0) {
-            postDialFile_ =
-                PostDialFile{line, false, true, command.Param.substr(0, kPostDialFileLength)};
+        if (playFile.refusal.empty() && !number.empty() && engineReady &&
+            engine_->Dial(line, number) && !playFile.path.empty()) {
+            postDialFile_ = PostDialFile{line, false, true, playFile.path};
         }
         done = true;
     }

@@ -2,6 +2,7 @@
 // simulated network through the real libcapi20, with real speech, and every file left
 // behind checked by programs we did not write (sox, python3's wave module, mpg123, file).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,8 @@ TEST_F(AnsweringMachineTest, OperationsRefuseWhatTheyCannotDo) {
     EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidLine);
 
     call("100");
+    ASSERT_EQ(::mkfifo(file("pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(file("folder.wav"));
     struct Case {
         const char* what;
         std::function<bool()> run;
@@ -249,6 +252,13 @@ TEST_F(AnsweringMachineTest, OperationsRefuseWhatTheyCannotDo) {
     const Case cases[] = {
         {"missing file", [&] { return phone.SendFile(line1, file("none.wav")); },
          kCapiStatusFileNotFound, "File not found"},
+        // Something that is no file is named as what it is, not as missing.
+        {"a FIFO", [&] { return phone.SendFile(line1, file("pipe.wav")); }, kCapiStatusFileNotFound,
+         "pipe.wav\": it is a FIFO (named pipe), not a sound file"},
+        {"a folder", [&] { return phone.SendFile(line1, file("folder.wav")); },
+         kCapiStatusFileNotFound, "folder.wav\": it is a folder, not a sound file"},
+        {"a device", [&] { return phone.SendFile(line1, "/dev/null"); }, kCapiStatusFileNotFound,
+         "\"/dev/null\": it is a character device, not a sound file"},
         {"missing file, started directly",
          [&] { return phone.StartSendFile(line1, file("none.wav"), 5); }, kCapiStatusFileNotFound,
          "none.wav"},

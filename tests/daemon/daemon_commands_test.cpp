@@ -2,6 +2,7 @@
 // the simulated network: dialling, answering, hanging up, DTMF on connected lines, the
 // order in which the switches stop one another, and the records of both provider links.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -27,6 +28,82 @@ TEST_F(DaemonCommandTest, ANumberIsDialledAndTheDtmfSwitchSendsOnConnectedLines)
     EXPECT_TRUE(pumpUntil(
         loop, [&] { return simCallWith("digits=123#"); }, 10000));
     EXPECT_EQ(daemon->Engine().GetLineState(line), kLineConnected);
+}
+
+// A command's -P plays only a sound file of the message folder or of the program folder (a
+// name alone is looked for in both, in that order). Anything else is refused before anything
+// is dialled, with a message that names the file, what is wrong and the two folders: a file
+// elsewhere, also when a link or ".." leads there, a FIFO, a folder, a name neither holds.
+TEST_F(DaemonCommandTest, TheFileToPlayComesOnlyFromTheMessageOrProgramFolder) {
+    namespace fs = std::filesystem;
+    const fs::path messages = home.folder.path() / "messages";
+    const fs::path program = home.folder.path() / "program";
+    const fs::path elsewhere = home.folder.path() / "elsewhere";
+    for (const fs::path& folder : {messages, program / "lang", elsewhere}) {
+        fs::create_directories(folder);
+    }
+    const std::string wave = waveFile(sine(600, 800, 6000));
+    home.folder.write("messages/greeting.wav", wave);
+    home.folder.write("messages/both.wav", wave);
+    home.folder.write("program/both.wav", wave);
+    home.folder.write("program/lang/tone.wav", wave);
+    home.folder.write("elsewhere/secret.wav", wave);
+    fs::create_symlink(elsewhere / "secret.wav", messages / "link.wav");
+    ASSERT_EQ(::mkfifo((messages / "pipe.wav").c_str(), 0600), 0);
+    fs::create_directory(messages / "folder.wav");
+
+    start();
+    daemon->MessageDir = messages.string();
+    daemon->ProgramDir = program.string();
+    struct Case {
+        std::string name;
+        std::string played;  // the file armed for the call; empty: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"greeting.wav", (messages / "greeting.wav").string(), ""},
+        {"both.wav", (messages / "both.wav").string(), ""},
+        {"lang/tone.wav", (program / "lang/tone.wav").string(), ""},
+        {(messages / "greeting.wav").string(), (messages / "greeting.wav").string(), ""},
+        {(elsewhere / "secret.wav").string(), "", "it lies outside the folders"},
+        {"link.wav", "", "it lies outside the folders"},
+        {"../elsewhere/secret.wav", "", "it lies outside the folders"},
+        {"pipe.wav", "", "it is a FIFO (named pipe), not a sound file"},
+        {"folder.wav", "", "it is a folder, not a sound file"},
+        {"missing.wav", "", "neither folder holds it"},
+    };
+    daemon->applyLanguage(ResModule{}, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.seen.clear();
+        TDaemonCommandOptions command;
+        command.NumberGiven = 1;
+        command.Number = "100";
+        command.ParamGiven = 1;
+        command.Param = c.name;
+        daemon->ExecuteCommand(command);
+        loop.processMessages();
+        if (!c.played.empty()) {
+            EXPECT_TRUE(window.of(WM_DAEMON_ERROR).empty()) << window.of(WM_DAEMON_ERROR)[0].text2;
+            ASSERT_TRUE(pumpUntil(
+                loop, [&] { return busyLine() != 0; }, 10000));
+            EXPECT_TRUE(daemon->PendingPostDialFile().Armed);
+            EXPECT_EQ(daemon->PendingPostDialFile().FileName, c.played);
+            hangUpAllLines();
+            continue;
+        }
+        EXPECT_EQ(busyLine(), 0u) << "dialled although the file was refused";
+        const auto errors = window.of(WM_DAEMON_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string& text = errors[0].text2;
+        for (const std::string& part :
+             {"The file \"" + c.name + "\" is not played into the call: " + c.why,
+              "the message folder \"" + messages.string() + "\"",
+              "the program folder \"" + program.string() + "\"",
+              std::string("the number was not dialled")}) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        }
+    }
 }
 
 TEST_F(DaemonCommandTest, TerminateStopsHangUpAndHangUpStopsDialling) {
