@@ -41,6 +41,10 @@ std::int32_t strToInt(std::string_view text) {
 
 }  // namespace
 
+bool IsHelpRequest(std::string_view word) {
+    return word == "--help" || word == "-?" || word == "/?";
+}
+
 void TISDNDaemonCommandLine::Parse(std::string_view text) {
     const int count = TokenCount(text);
     for (int index = 0; index < count; ++index) {

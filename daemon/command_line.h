@@ -21,6 +21,10 @@ class EConvertError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether a program argument asks for the program's help ("--help", "-?" or "/?"). "-h" is
+// no such word: switches take either case, and -h hangs up like -H.
+bool IsHelpRequest(std::string_view word);
+
 class TISDNDaemonCommandLine {
   public:
     // Create: a cleared record.

@@ -324,6 +324,7 @@ void TISDNDaemon::NotifyError(const std::string& service, const std::string& tex
 
 int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* command) {
     int result = kDaemonFailed;
+    capiFailedAtStart_ = false;
     DebugWrite("D:Beg");
     SetActiveState(DaemonPhase::StartBegins, active_);
     NotifyProgress(0);
@@ -380,6 +381,7 @@ int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* com
 }
 
 void TISDNDaemon::RunStages(int delayMs, int& result) {
+    bool capiStage = false;
     try {
         if (delayMs > 0) {
             const Millis end = clock_.nowMs() + static_cast<Millis>(delayMs);
@@ -400,7 +402,9 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
         OpenDatabase();
         DebugWrite("D:SCA");
         NotifyProgress(60);
+        capiStage = true;
         StartCapi();
+        capiStage = false;
         DebugWrite("D:SAU");
         NotifyProgress(70);
         StartAudio();
@@ -416,6 +420,7 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
         active_ = true;
         result = kDaemonStarted;
     } catch (const std::exception& error) {
+        capiFailedAtStart_ = capiStage;
         DebugWrite("D:EX!");
         ReportError("Kernel", formatText("%s konnte nicht gestartet werden:%s%s",
                                          product_.Product.c_str(), "\r\n", error.what()));

@@ -203,6 +203,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // --- state ---
     bool Active() const { return active_; }
     bool CapiStarted() const { return capiStarted_; }
+    // The last start failed in its CAPI stage (no controller, no simulator reached): the one
+    // failure that starting the simulator mends.
+    bool CapiFailedAtStart() const { return capiFailedAtStart_; }
     bool AudioStarted() const { return audioStarted_; }
     bool DatabaseOpen() const { return databaseOpen_; }
     bool TspStarted() const { return tspStarted_; }
@@ -361,6 +364,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool active_ = false;
     bool audioStarted_ = false;
     bool capiStarted_ = false;
+    bool capiFailedAtStart_ = false;
     bool databaseOpen_ = false;
     bool tspStarted_ = false;
     bool tspNtStarted_ = false;

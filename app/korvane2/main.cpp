@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "controls/help_log.h"
 #include "controls/message_bridge.h"
+#include "daemon/command_line.h"
 #include "daemon/kv20_daemon.h"
 #include "foundation/end_at_exit.h"
 #include "foundation/localize.h"
@@ -25,8 +26,9 @@ const char* const kUsage = R"(Usage: korvane2 [-D] [SWITCH...]
 Starts the Korvane telephone with its windows: a splash screen while the call daemon
 starts, then the telephone window and an icon in the tray.
 
-SWITCH are the program's own command-line switches ("-" or "/"), for example
-  -N<number>        dial the number        -H        hang up every call
+SWITCH are the program's own command-line switches ("-" or "/", in either case: -h is
+-H), for example
+  -N<number>        dial the number        -H, -h    hang up every call
   -X                end the running telephone        -W  show the main window
   -M                start minimised        -Q        no splash screen
   -~multi           start even when another telephone runs
@@ -38,7 +40,7 @@ without asking, keeping the window's place and the settings.
   -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
             data folder; holding Shift or Ctrl while the program starts does the same
   -debug    the help layer logs to "HHDebug.txt" in the data folder
-  --help    this text
+  --help, -? this text
 
 Without an ISDN controller start the simulated network first (scripts/run does).
 )";
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> switches;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
+        if (IsHelpRequest(word)) {
             std::cout << kUsage;
             return 0;
         }
@@ -116,12 +118,16 @@ int main(int argc, char** argv) {
                 std::cout << "korvane2: another Korvane telephone runs; it took this command "
                              "line\n";
             } else {
+                // How to start the simulator only where it mends the failure.
                 std::cerr << "korvane2: the telephone could not be started"
                           << (hidden->LastError().empty()
                                   ? std::string()
                                   : ": " + cp1252ToUtf8(hidden->LastError()))
-                          << "\n(without an ISDN controller start the simulator first: "
-                             "scripts/run does)\n";
+                          << "\n"
+                          << (daemon->CapiFailedAtStart()
+                                  ? "(without an ISDN controller start the simulator first: "
+                                    "scripts/run does)\n"
+                                  : "");
             }
         }
         SetGlobalLocalize(nullptr);

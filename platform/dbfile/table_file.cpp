@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/regular_file.h"
 #include "platform/dbfile/delimited_table.h"
 
 namespace korvane::platform {
@@ -21,6 +22,7 @@ std::int32_t readTableFile(const std::string& path, std::string& text) {
         case EACCES:
         case EPERM:
         case EISDIR:
+        case kNotRegularFile:  // a FIFO, a device, a socket
         case ELOOP:
         case ENAMETOOLONG:
         case EMFILE:

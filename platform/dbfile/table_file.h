@@ -12,7 +12,8 @@ namespace korvane::platform {
 inline constexpr std::size_t kMaxTableFileBytes = 64u << 20;
 
 // Reads the whole file into text. Returns kDbFileOk, kDbFileNotFound, kDbFileCannotOpen (no
-// permission, a folder), kDbFileIoError or kDbFileNoMemory; text is changed only on success.
+// permission, a folder, a FIFO or device), kDbFileIoError or kDbFileNoMemory; text is changed
+// only on success.
 std::int32_t readTableFile(const std::string& path, std::string& text);
 
 // Replaces the file's content through a temporary file beside it and a rename, so the file

@@ -11,6 +11,7 @@
 #include "foundation/trace_switch.h"
 #include "platform/dbfile/dbfile.h"
 #include "platform/dbfile/table_file.h"
+#include "tools/common/input_file.h"
 
 namespace {
 
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
             fail("cannot open \"" + options.file + "\": it holds " + std::to_string(size) +
                  " bytes, more than the " + std::to_string(kMaxTableFileBytes >> 20) +
                  " MiB a table may hold (a table is read into memory whole); split it");
+        }
+        if (const std::string wrong = korvane::tools::inputFileProblem(options.file);
+            !wrong.empty()) {
+            fail("cannot open \"" + options.file + "\": " + wrong + " (" + failure(code) + ")");
         }
         fail("cannot open \"" + options.file + "\": " + failure(code) +
              "; check the path and that it is a readable text file");

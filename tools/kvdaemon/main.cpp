@@ -39,8 +39,9 @@ tables and settings, the single-instance channel, the provider links and the rem
 control. Every message the daemon sends to its windows is printed on standard output,
 one line each: time, message name, line and texts.
 
-SWITCH are the program's own command-line switches ("-" or "/"), for example
-  -N<number>        dial the number        -H        hang up every call
+SWITCH are the program's own command-line switches ("-" or "/", in either case: -h is
+-H), for example
+  -N<number>        dial the number        -H, -h    hang up every call
   -X                end the running telephone        -W  show the main window
   -CFA:<own>;<to>   forward calls to the own number to <to> in the network
   -CFD:<own>        end that forwarding    -CFPB / -CFPN  on busy / on no reply only
@@ -54,7 +55,7 @@ settings; each call's journal entry is in "journal.dat" as soon as the call ends
 
   -D        (first) write the trace, with the start-up stages and the CAPI messages,
             to "debug.txt" in the data folder (and print the trace lines)
-  --help    this text
+  --help, -? this text
 
 The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20rc
 (scripts/sim-demo writes one). Data files, logs and the trace go to
@@ -146,11 +147,14 @@ int run(const Arguments& arguments, int signalFd) {
         return 0;
     }
     if (result != kDaemonStarted) {
+        // How to start the simulator only where it mends the failure: not for a data folder
+        // that cannot be written, say.
         std::fprintf(
-            stderr,
-            "kvdaemon: the telephone could not be started (1): %s\n"
-            "(without an ISDN controller start the simulator first: scripts/sim-demo)\n",
-            console.lastError().empty() ? "see the messages above" : console.lastError().c_str());
+            stderr, "kvdaemon: the telephone could not be started (1): %s\n%s",
+            console.lastError().empty() ? "see the messages above" : console.lastError().c_str(),
+            daemon.CapiFailedAtStart()
+                ? "(without an ISDN controller start the simulator first: scripts/sim-demo)\n"
+                : "");
         return 1;
     }
     std::printf("kvdaemon: started (0); data in \"%s\"; stop with Ctrl-C\n",
@@ -190,7 +194,7 @@ int main(int argc, char** argv) {
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
+        if (IsHelpRequest(word)) {
             std::cout << kUsage;
             return 0;
         }

@@ -11,6 +11,7 @@
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "tools/common/input_file.h"
 
 namespace {
 
@@ -227,7 +228,12 @@ int lookup(TDbFileTelephony& telephony, const Arguments& args, const std::string
         throw UsageError{"lookup needs --book FILE"};
     }
     if (args.has("--areas")) {
-        telephony.SetAreaCodeFile(args.get("--areas", ""));
+        // Named at once: a list that cannot be read would leave every place name empty.
+        const std::string areas = args.get("--areas", "");
+        if (const std::string problem = korvane::tools::inputFileProblem(areas); !problem.empty()) {
+            throw FileError{"--areas \"" + toTerminal(areas) + "\" cannot be used: " + problem};
+        }
+        telephony.SetAreaCodeFile(areas);
     }
     telephony.InstallDialableNumberRule();
     const std::string book = args.get("--book", "");

@@ -51,6 +51,11 @@ TEST_F(DbFileTest, OpenReportsWhyItFailed) {
     EXPECT_EQ(dbfileLASTERROR(), kDbFileNotFound);
     EXPECT_EQ(dbfileOPEN(dir_.c_str(), 2, ';'), 0u);
     EXPECT_EQ(dbfileLASTERROR(), kDbFileCannotOpen);
+    // A FIFO cannot be opened as a table either: it is no I/O error.
+    const fs::path fifo = dir_ / "t.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(dbfileOPEN(fifo.c_str(), 2, ';'), 0u);
+    EXPECT_EQ(dbfileLASTERROR(), kDbFileCannotOpen);
     EXPECT_EQ(dbfileOPEN(write("t.txt", "a;b\n").c_str(), 2, '\n'), 0u);
     EXPECT_EQ(dbfileLASTERROR(), kDbFileInvalidParam);
 

@@ -1,6 +1,7 @@
 // kvcsv against awk on the shipped area-code list.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,6 +92,30 @@ TEST(Kvcsv, ErrorsSayWhatFailed) {
     EXPECT_NE(badColumn.text.find("Invalid Param"), std::string::npos) << badColumn.text;
     EXPECT_EQ(run(kKvcsv + " lookup x 2>&1").status, 2);
     EXPECT_EQ(run(kKvcsv + " --help").status, 0);
+}
+
+// A path that holds no text file is named with what stands there.
+TEST(Kvcsv, SomethingThatIsNoFileIsNamedAsWhatItIs) {
+    korvane::testing::TempFolder folder;
+    const std::string fifo = (folder.path() / "table.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = (folder.path() / "tables").string();
+    std::filesystem::create_directory(subfolder);
+    const struct {
+        std::string path;
+        const char* what;
+    } cases[] = {
+        {fifo, "it is a FIFO (named pipe), not a regular file"},
+        {subfolder, "it is a folder, not a regular file"},
+        {"/dev/null", "it is a character device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const Output r = run(kKvcsv + " dump '" + c.path + "' 2>&1");
+        EXPECT_EQ(r.status, 2) << c.path;
+        EXPECT_NE(r.text.find("cannot open \"" + c.path + "\": " + c.what), std::string::npos)
+            << r.text;
+        EXPECT_EQ(r.text.find("I/O undefined"), std::string::npos) << r.text;
+    }
 }
 
 // A table above the limit is refused with the limit named, not as "no memory".

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +162,71 @@ TEST_F(KvDaemonTest, ANumberWithBlanksIsDialledWholeAlsoWhenHandedOver) {
     ::kill(daemon->pid(), SIGTERM);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
     EXPECT_EQ(daemon->wait(), 0);
+}
+
+// Switches take either case: a second start with -h hands "hang up" to the running
+// telephone, which ends the ringing call, as -H does. The help stays with --help and -?.
+TEST_F(KvDaemonTest, TheLowerCaseHHangsUpTheRunningTelephoneAndHelpStaysReachable) {
+    auto daemon = start();
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    sim.ok("call door");
+    // The simulator lists an ended call as cleared.
+    const auto calls = [&] {
+        int count = 0;
+        for (const auto& line : sim.command("status")) {
+            count += line.starts_with("call ") && line.find(" state=cleared ") == std::string::npos
+                         ? 1
+                         : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(lineWith(*daemon, "WM_DAEMON_LINECHANGED")) << "the call did not reach it";
+    ASSERT_EQ(calls(), 1);
+    const auto hangUp = korvane::testing::runKvdaemon(environment(), "-h");
+    EXPECT_EQ(hangUp.status, 0) << hangUp.text;
+    EXPECT_NE(hangUp.text.find("start result 2"), std::string::npos) << hangUp.text;
+    EXPECT_EQ(hangUp.text.find("Usage:"), std::string::npos) << hangUp.text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (calls() != 0 && std::chrono::steady_clock::now() < deadline) {
+        daemon->readLine(100);
+    }
+    EXPECT_EQ(calls(), 0) << "the call was not hung up";
+    ::kill(daemon->pid(), SIGTERM);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(daemon->wait(), 0);
+
+    for (const char* help : {"--help", "'-?'"}) {
+        const auto usage = korvane::testing::runKvdaemon(environment(), help);
+        EXPECT_EQ(usage.status, 0) << help;
+        EXPECT_NE(usage.text.find("Usage: kvdaemon"), std::string::npos) << help << usage.text;
+        EXPECT_NE(usage.text.find("-H, -h    hang up every call"), std::string::npos) << usage.text;
+    }
+}
+
+// A start that fails for a data folder that cannot be written names the folder and what is
+// wrong, and does not send the user to the simulator, which would mend nothing. (As root the
+// folder's mode binds only without the capabilities that override it.)
+TEST_F(KvDaemonTest, AStartThatFailsAtItsDataFolderNamesItWithoutTheSimulatorHint) {
+    const std::filesystem::path data = folder.path() / "data" / "Korvane 2";
+    std::filesystem::create_directories(data);
+    std::filesystem::permissions(
+        data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string command = "env ";
+    for (const auto& entry : environment()) {
+        command += "'" + entry + "' ";
+    }
+    if (::geteuid() == 0) {
+        command += "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner ";
+    }
+    const auto failed =
+        korvane::testing::runCommand(command + "'" KORVANE_BIN_DIR "/kvdaemon' 2>&1");
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failed.status, 1) << failed.text;
+    EXPECT_NE(failed.text.find("could not be started (1)"), std::string::npos) << failed.text;
+    EXPECT_NE(failed.text.find("\"" + data.string() + "\" kann nicht beschrieben werden"),
+              std::string::npos)
+        << failed.text;
+    EXPECT_EQ(failed.text.find("simulator"), std::string::npos) << failed.text;
 }
 
 TEST_F(KvDaemonTest, AWrongSwitchIsNamed) {

@@ -87,6 +87,7 @@ TEST(Kvnum, WrongValuesAndFilesAreNamed) {
     ASSERT_EQ(runCommand(kvdb + " gen journal 20 " + dir + "/journal.dat").status, 0);
     ASSERT_EQ(runCommand("head -c 300 /dev/urandom > " + dir + "/garbage.bin").status, 0);
     ASSERT_EQ(runCommand("head -c 100 " + dir + "/book.dat > " + dir + "/cut.dat").status, 0);
+    ASSERT_EQ(runCommand("mkfifo " + dir + "/areas.fifo").status, 0);
     ASSERT_EQ(runCommand("cp " + dir + "/book.dat " + dir + "/other.dat && printf JFM3 | dd of=" +
                          dir + "/other.dat conv=notrunc status=none")
                   .status,
@@ -103,6 +104,15 @@ TEST(Kvnum, WrongValuesAndFilesAreNamed) {
         {"lookup --book " + dir + "/cut.dat 0301234", "is no readable phone book: at offset"},
         {"lookup --book " + dir + "/journal.dat 0301234", "is no"},
         {"lookup --book " + dir + "/other.dat 0301234", "is no"},
+        // An area-code list that cannot be read is named, not passed over.
+        {"lookup --book " + dir + "/book.dat --areas " + dir + "/none.txt 0301234",
+         "--areas \"" + dir + "/none.txt\" cannot be used: it does not exist"},
+        {"lookup --book " + dir + "/book.dat --areas " + dir + "/areas.fifo 0301234",
+         "--areas \"" + dir +
+             "/areas.fifo\" cannot be used: it is a FIFO (named pipe), not a "
+             "regular file"},
+        {"lookup --book " + dir + "/book.dat --areas " + dir + " 0301234",
+         "--areas \"" + dir + "\" cannot be used: it is a folder, not a regular file"},
     };
     for (const auto& [arguments, words] : cases) {
         const auto r = runCommand(kKvnum + " " + arguments + " 2>&1");
