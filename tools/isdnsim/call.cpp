@@ -55,8 +55,8 @@ Call::Call(Network& network, unsigned id, CallDirection direction, unsigned cont
     const std::string& dir = network.settings().recordDir;
     if (!dir.empty()) {
         recordPath_ = dir + "/call-" + std::to_string(id) + ".al";
-        record_.open(recordPath_, std::ios::binary | std::ios::trunc);
-        if (!record_) {
+        recording_.open(recordPath_, std::ios::binary | std::ios::trunc);
+        if (!recording_) {
             network.log().error("cannot write \"" + recordPath_ +
                                 "\"; the call is not recorded (check record-dir)");
         }
@@ -78,14 +78,20 @@ std::vector<Plci*> Call::lines() const {
 }
 
 void Call::forget(Plci& plci) {
+    const bool wasOnLine = onLine();
     if (owner_ == &plci) {
         owner_ = nullptr;
     }
     offers_.erase(std::remove(offers_.begin(), offers_.end(), &plci), offers_.end());
     plci.call = nullptr;
+    if (wasOnLine && !onLine()) {
+        record_.left = CallRecord::now();
+    }
 }
 
 void Call::adopt(Plci& plci) {
+    ++record_.resumes;
+    record_.left.reset();
     owner_ = &plci;
     plci.call = this;
     bChannel_ = 0;  // the channel it had went when it left the line
@@ -122,9 +128,31 @@ std::string Call::status() const {
     return text;
 }
 
+std::string Call::recordText() const {
+    std::string text =
+        "record " + std::to_string(id_) + (direction_ == CallDirection::Outgoing ? " out" : " in") +
+        " ctrl=" + std::to_string(controller_) +
+        " local=" + (local_.digits.empty() ? "-" : local_.digits) +
+        " remote=" + (remote_.digits.empty() ? "-" : remote_.digits) +
+        " cip=" + std::to_string(cip_) + " offered=" + CallRecord::momentText(record_.offered) +
+        " connected=" + CallRecord::momentText(record_.connected) +
+        " left=" + CallRecord::momentText(record_.left) +
+        " cleared=" + CallRecord::momentText(record_.cleared) + " state=" + phaseName(phase_) +
+        " cause=" + std::to_string(clearCause_) +
+        " ended-by=" + (record_.endedBy.empty() ? "-" : record_.endedBy) +
+        " holds=" + std::to_string(record_.holds) + " parks=" + std::to_string(record_.parks) +
+        " resumes=" + std::to_string(record_.resumes) +
+        " transferred=" + (record_.transferred ? "1" : "0") +
+        " conference=" + (record_.conference ? "1" : "0") +
+        " diverted=" + (divertedTo_.empty() ? "-" : divertedTo_) + " charge=";
+    // The charge is last: it may hold a blank ("1.500 EUR").
+    return text + (record_.chargeSent.empty() ? "-" : record_.chargeSent);
+}
+
 // ---- set-up -------------------------------------------------------------------------------
 
 void Call::startOutgoing(Plci& owner, const PartyNumber& calling, const std::string& called) {
+    record_.offered = CallRecord::now();
     owner_ = &owner;
     owner.call = this;
     local_ = calling;
@@ -191,6 +219,7 @@ void Call::route() {
 }
 
 void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) {
+    record_.offered = CallRecord::now();
     offers_ = std::move(offers);
     caller_ = caller;
     remote_ = caller.from;
@@ -238,6 +267,7 @@ void Call::startIncoming(const CallerConfig& caller, std::vector<Plci*> offers) 
 }
 
 void Call::startDiverted(const CallerConfig& caller, const std::string& to) {
+    record_.offered = CallRecord::now();
     caller_ = caller;
     remote_ = caller.from;
     local_.digits = caller.to;
@@ -256,7 +286,9 @@ void Call::leaveLine(const std::string& to) {
 
 void Call::sendChargeAtEnd(Plci& plci) {
     if (chargeAtEnd_.kind != ChargeAtEnd::Kind::None && &plci == owner_) {
-        network_.sendInfo(plci, kInfoFacilityElement, aoceElement(chargeAtEnd_, id_));
+        if (network_.sendInfo(plci, kInfoFacilityElement, aoceElement(chargeAtEnd_, id_))) {
+            record_.chargeSent = CallRecord::chargeText(chargeAtEnd_);
+        }
     }
 }
 
@@ -278,6 +310,9 @@ void Call::lineAnswered(Plci& plci) {
     }
     offers_.clear();
     phase_ = CallPhase::Active;
+    if (!record_.connected) {
+        record_.connected = CallRecord::now();
+    }
     timers_.cancel(noAnswerTimer_);
     network_.log().event("call " + std::to_string(id_) + ": answered by app " +
                          std::to_string(plci.app.id));
@@ -312,6 +347,9 @@ void Call::lineHungUp(Plci& plci) {
         return;  // other applications still hold the call
     }
     network_.log().event("call " + std::to_string(id_) + ": the line hangs up");
+    if (record_.endedBy.empty()) {
+        record_.endedBy = "line";
+    }
     finish(kCauseNormal);
 }
 
@@ -363,8 +401,8 @@ Bytes Call::speak(std::size_t size) {
 
 void Call::hear(const std::uint8_t* data, std::size_t size) {
     received_ += size;
-    if (record_) {
-        record_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (recording_) {
+        recording_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     if (echo_ != nullptr) {
         echo_->feed(data, size);
@@ -489,6 +527,9 @@ void Call::execute(const ScriptStep& step) {
 
 void Call::answerByParty() {
     phase_ = CallPhase::Active;
+    if (!record_.connected) {
+        record_.connected = CallRecord::now();
+    }
     timers_.cancel(noAnswerTimer_);
     network_.log().event("call " + std::to_string(id_) + ": " + remote_.digits + " answers");
     if (owner_ != nullptr) {
@@ -505,6 +546,9 @@ void Call::clear(unsigned cause) {
     }
     network_.log().event("call " + std::to_string(id_) + ": cleared by the network side, cause " +
                          std::to_string(cause));
+    if (record_.endedBy.empty()) {
+        record_.endedBy = "network";
+    }
     const unsigned location =
         cause == kCauseNoChannel || cause == kCauseUnallocated ? kLocationLocal : kLocationRemote;
     if (direction_ == CallDirection::Outgoing && owner_ != nullptr && phase_ != CallPhase::Active &&
@@ -523,6 +567,11 @@ void Call::clear(unsigned cause) {
 }
 
 void Call::finish(unsigned cause) {
+    const auto now = CallRecord::now();
+    if (onLine()) {
+        record_.left = now;
+    }
+    record_.cleared = now;
     phase_ = CallPhase::Cleared;
     clearCause_ = cause;
     timers_.cancelAll();
@@ -530,8 +579,8 @@ void Call::finish(unsigned cause) {
     source_.reset();
     echo_ = nullptr;
     waiting_ = false;
-    if (record_.is_open()) {
-        record_.close();
+    if (recording_.is_open()) {
+        recording_.close();
     }
     for (Plci* plci : lines()) {
         plci->call = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/isdnsim/audio_source.h"
+#include "tools/isdnsim/call_record.h"
 #include "tools/isdnsim/config.h"
 #include "tools/isdnsim/diversion_coding.h"
 #include "tools/isdnsim/plci.h"
@@ -77,6 +78,19 @@ class Call {
     void clear(unsigned cause);
 
     std::string status() const;
+    // What the network saw of the call, one line ("record ID in ctrl=1 local=... offered=...").
+    std::string recordText() const;
+    // Services the network carried out on the call, for its record.
+    void noteHeld() { ++record_.holds; }
+    void noteParked() { ++record_.parks; }
+    void noteTransferred() { record_.transferred = true; }
+    void noteConference() { record_.conference = true; }
+    // The application that held the call is gone (its connection ended).
+    void noteApplicationGone() {
+        if (record_.endedBy.empty()) {
+            record_.endedBy = "application-gone";
+        }
+    }
     unsigned id() const { return id_; }
     CallPhase phase() const { return phase_; }
     CallDirection direction() const { return direction_; }
@@ -157,8 +171,9 @@ class Call {
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
     std::string digitsReceived_;
-    std::ofstream record_;
+    std::ofstream recording_;
     std::string recordPath_;
+    CallRecord record_;
 };
 
 }  // namespace isdnsim

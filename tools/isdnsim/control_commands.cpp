@@ -19,6 +19,9 @@ const char* const kHelp =
     "  do ID STEP[; STEP...]         the remote party of call ID runs these script steps now\n"
     "  party NUMBER [key=value...]   show or change a party (name=, script=)\n"
     "  status                        one line per application and per call\n"
+    "  calls                         what the network saw of each call, one line each:\n"
+    "                                offered, connected, left the line and cleared (seconds\n"
+    "                                since 1970), cause, services and the charge sent\n"
     "  wait ID CONDITION [TIMEOUT]   reply once call ID is in a state (state=active, cleared),\n"
     "                                has received N bytes (rx=N) or DTMF digits (digits=123)\n"
     "  fail SERVICE conf=INFO|ind=INFO|silent   the next request of a supplementary\n"
@@ -102,6 +105,9 @@ CommandReply ControlCommands::execute(const std::string& line) {
     }
     if (command == "status") {
         return status();
+    }
+    if (command == "calls") {
+        return calls();
     }
     if (command == "wait") {
         return wait(words);
@@ -253,6 +259,20 @@ CommandReply ControlCommands::status() const {
     }
     for (const auto& [id, call] : network_.calls()) {
         out << call->status() << '\n';
+    }
+    out << "ok\n";
+    return textReply(out.str());
+}
+
+CommandReply ControlCommands::calls() const {
+    std::ostringstream out;
+    for (const auto& [id, summary] : network_.history()) {
+        if (network_.calls().count(id) == 0) {
+            out << summary.record << '\n';
+        }
+    }
+    for (const auto& [id, call] : network_.calls()) {
+        out << call->recordText() << '\n';
     }
     out << "ok\n";
     return textReply(out.str());

@@ -32,6 +32,8 @@ class ControlCommands {
     CommandReply act(const std::vector<std::string>& words, const std::string& line);
     CommandReply party(const std::vector<std::string>& words);
     CommandReply status() const;
+    // What the network saw of every call it knows, ended ones first.
+    CommandReply calls() const;
     CommandReply wait(const std::vector<std::string>& words);
     CommandReply fail(const std::vector<std::string>& words);
     CommandReply mwi(const std::vector<std::string>& words);

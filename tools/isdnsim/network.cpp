@@ -152,6 +152,7 @@ void Network::releaseApp(AppId id) {
     Application& app = *it->second;
     for (auto& [address, plci] : app.plcis) {
         if (plci->call != nullptr) {
+            plci->call->noteApplicationGone();
             plci->call->lineHungUp(*plci);
         }
         if (plci->call != nullptr) {
@@ -246,14 +247,15 @@ void Network::sendInfoTo(Application& app, std::uint32_t address, std::uint16_t 
     deliver(app, ind);
 }
 
-void Network::sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element) {
+bool Network::sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element) {
     if ((plci.infoMask & infoMaskBitFor(infoNumber)) == 0) {
-        return;
+        return false;
     }
     OutMessage ind(CAPI_INFO, kInd, plci.id);
     ind.fields().InfoNumber = infoNumber;
     ind.setStruct(&_cmsg::InfoElement, element);
     indicate(plci, std::move(ind));
+    return true;
 }
 
 bool Network::receive(AppId id, const Bytes& body) {
@@ -1003,6 +1005,8 @@ void Network::callCleared(Call& call) {
     summary.text = call.status();
     summary.received = call.received();
     summary.digits = call.digitsReceived();
+    summary.record = call.recordText();
+    log_.event(summary.record);
     history_[call.id()] = summary;
     // Ids grow, so the oldest ended calls go first; a long demo session stays small.
     while (history_.size() > config_.network.finishedCallsKept) {

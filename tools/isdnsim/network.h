@@ -63,6 +63,7 @@ struct CallSummary {
     std::string text;  // one status line
     std::size_t received = 0;
     std::string digits;
+    std::string record;  // what the network saw of it (Call::recordText)
 };
 
 class Network {
@@ -118,8 +119,8 @@ class Network {
     const PartyConfig* findParty(const std::string& number) const;
     bool isPartyPrefix(const std::string& digits) const;
     void indicate(Plci& plci, OutMessage message);
-    // INFO_IND to a PLCI, when its info mask lets the info number through.
-    void sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element);
+    // INFO_IND to a PLCI, when its info mask lets the info number through (then true).
+    bool sendInfo(Plci& plci, std::uint16_t infoNumber, const std::string& element);
     // INFO_IND to a PLCI or a controller of one application, when its info mask lets it
     // through.
     void sendInfoTo(Application& app, std::uint32_t address, std::uint16_t infoNumber,

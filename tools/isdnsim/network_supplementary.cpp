@@ -101,6 +101,9 @@ std::string Network::holdRetrieve(Application& app, const _cmsg& m, std::uint16_
         releaseB3(*plci);
     } else if (failed == 0) {
         plci->held = hold;
+        if (hold) {
+            plci->call->noteHeld();
+        }
     }
     if (!hold && failed == 0) {
         // The network's acknowledgement of the retrieve names the channel the call is back
@@ -147,6 +150,7 @@ std::string Network::suspend(Application& app, const _cmsg& m, const std::string
     }
     Call& call = *plci->call;
     const unsigned callId = call.id();
+    call.noteParked();
     parked_[identity] = callId;
     log_.event("call " + std::to_string(callId) + " parked as \"" + identity + "\"");
     releaseCallLater(app, address);
@@ -342,6 +346,8 @@ std::string Network::transfer(Application& app, const _cmsg& m, const std::strin
     if (auto ended = answerOrFail(app, active->id, kSsEct)) {
         return *ended;
     }
+    active->call->noteTransferred();
+    held->call->noteTransferred();
     startBridge(*active->call, *held->call, false, nullptr, 0);
     // The network then clears both calls toward the served user.
     releaseCallLater(app, active->id);
@@ -365,6 +371,8 @@ std::string Network::conference(Application& app, const _cmsg& m, const std::str
         return *ended;
     }
     if (begin) {
+        active->call->noteConference();
+        held->call->noteConference();
         held->held = false;
         startBridge(*active->call, *held->call, true, &app, active->id);
     } else {

@@ -75,4 +75,10 @@ inline std::string le32(std::uint32_t v) {
     return le16(v & 0xFFFF) + le16(v >> 16);
 }
 
+// The parameter of a supplementary service (FACILITY selector 3): the function, then the
+// struct of its contents.
+inline std::string supplementary(unsigned function, const std::string& contents) {
+    return le16(function) + static_cast<char>(contents.size()) + contents;
+}
+
 }  // namespace isdnsim::test

@@ -35,11 +35,6 @@ script = busy
 script = alert; wait 100000
 )";
 
-// The supplementary-service parameter: the function and its struct.
-std::string supplementary(unsigned function, const std::string& contents) {
-    return le16(function) + static_cast<char>(contents.size()) + contents;
-}
-
 class Completion : public ::testing::Test {
   protected:
     void SetUp() override {
