@@ -297,8 +297,9 @@ void Network::bridgeTick(unsigned key) {
     const bool firstUp = first != nullptr && first->phase() != CallPhase::Cleared;
     const bool secondUp = second != nullptr && second->phase() != CallPhase::Cleared;
     if (!firstUp || !secondUp) {
-        if (!bridge.conference) {
-            // A transferred call ends when either party hangs up.
+        if (!bridge.conference && (firstUp || secondUp)) {
+            // A transferred call ends when either party hangs up (both may have done so
+            // before this tick).
             (firstUp ? first : second)->clear(16);
         }
         endBridge(key);

@@ -124,12 +124,22 @@ class CallRecord : public ::testing::Test {
         return conf.decoded().Info == 0 && result.size() >= 5 && result[3] == 0 && result[4] == 0;
     }
 
+    // Calls 1 and 2 to party 100, the first held, then transferred: both leave the line.
+    void transferTwoCalls() {
+        const std::uint32_t first = connectedCall("100");
+        ASSERT_TRUE(service(2, "", first));
+        const std::uint32_t second = connectedCall("100");
+        ASSERT_TRUE(service(6, le32(first), second));
+        app_->respond(app_->expect(CAPI_DISCONNECT, CAPI_IND));
+        app_->respond(app_->expect(CAPI_DISCONNECT, CAPI_IND));
+    }
+
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<CapiApp> app_;
 };
 
 TEST_F(CallRecord, AnOutgoingCallShowsItsMomentsInOrderOnTheWallClock) {
-    const double before = wallClockNow();
+    const double before = wallClockNow() - 0.001;  // the record keeps milliseconds
     const std::uint32_t plci = connectedCall("100");
     hangUp(plci);
     const double after = wallClockNow();
@@ -186,14 +196,18 @@ TEST_F(CallRecord, AnIncomingCallIsConnectedWhenTheLineAnswers) {
     const double beforeAnswer = wallClockNow();
     app_->respond(ind, 0);
     app_->respond(app_->expect(CAPI_CONNECT_ACTIVE, CAPI_IND));
+    app_->respond(app_->expect(CAPI_CONNECT_B3, CAPI_IND));
+    app_->respond(app_->expect(CAPI_CONNECT_B3_ACTIVE, CAPI_IND));
     sim_->ok("hangup 1");
+    app_->respond(app_->expect(CAPI_DISCONNECT_B3, CAPI_IND));
     app_->respond(app_->expect(CAPI_DISCONNECT, CAPI_IND));
     const Record r = record(1);
     EXPECT_EQ(r.direction, "in");
     EXPECT_EQ(r["local"], "5552");
     EXPECT_EQ(r["remote"], "5550100");
+    // The record keeps milliseconds.
     EXPECT_LE(r.moment("offered"), beforeAnswer);
-    EXPECT_GE(r.moment("connected"), beforeAnswer);
+    EXPECT_GE(r.moment("connected"), beforeAnswer - 0.001);
     EXPECT_EQ(r["ended-by"], "network");
 }
 
@@ -231,12 +245,7 @@ TEST_F(CallRecord, AParkedCallLeavesTheLineAndComesBackUntilItEnds) {
 }
 
 TEST_F(CallRecord, TransferredCallsLeaveTheLineAndGoOnInTheNetwork) {
-    const std::uint32_t first = connectedCall("100");
-    ASSERT_TRUE(service(2, "", first));
-    const std::uint32_t second = connectedCall("100");
-    ASSERT_TRUE(service(6, le32(first), second));
-    app_->respond(app_->expect(CAPI_DISCONNECT, CAPI_IND));
-    app_->respond(app_->expect(CAPI_DISCONNECT, CAPI_IND));
+    ASSERT_NO_FATAL_FAILURE(transferTwoCalls());
     for (const unsigned id : {1u, 2u}) {
         const Record r = record(id);
         EXPECT_EQ(r["transferred"], "1") << id;
@@ -246,6 +255,20 @@ TEST_F(CallRecord, TransferredCallsLeaveTheLineAndGoOnInTheNetwork) {
     sim_->ok("hangup 1");
     sim_->ok("wait 2 state=cleared");
     EXPECT_LT(record(2).moment("left"), record(2).moment("cleared"));
+}
+
+// Both parties of a transfer hang up before the network's next block of their joined call:
+// the join ends without a party to clear.
+TEST_F(CallRecord, BothTransferredPartiesHangingUpAtOnceEndTheJoin) {
+    ASSERT_NO_FATAL_FAILURE(transferTwoCalls());
+    const auto replies = sim_->commandsAtOnce({"hangup 1", "hangup 2"});
+    EXPECT_EQ(replies[0].back(), "ok");
+    EXPECT_EQ(replies[1].back(), "ok");
+    sim_->ok("wait 2 state=cleared");
+    EXPECT_EQ(record(1)["state"], "cleared");
+    EXPECT_EQ(record(2)["state"], "cleared");
+    EXPECT_EQ(sim_->command("status").back(), "ok") << "the simulator still answers";
+    EXPECT_EQ(sim_->readFile("sim.err"), "");
 }
 
 TEST_F(CallRecord, AnApplicationThatLeavesEndsItsCallsAndIsNamed) {

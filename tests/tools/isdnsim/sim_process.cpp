@@ -161,18 +161,30 @@ std::string SimProcess::readLine(int timeoutMs) {
 }
 
 std::vector<std::string> SimProcess::command(const std::string& line, int timeoutMs) {
-    const std::string text = line + "\n";
-    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        return {"error cannot write to the simulator"};
+    return commandsAtOnce({line}, timeoutMs).front();
+}
+
+std::vector<std::vector<std::string>> SimProcess::commandsAtOnce(
+    const std::vector<std::string>& lines, int timeoutMs) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
     }
-    std::vector<std::string> lines;
-    for (;;) {
-        lines.push_back(readLine(timeoutMs));
-        const std::string& last = lines.back();
-        if (last.rfind("ok", 0) == 0 || last.rfind("error", 0) == 0) {
-            return lines;
+    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return std::vector<std::vector<std::string>>(lines.size(),
+                                                     {"error cannot write to the simulator"});
+    }
+    std::vector<std::vector<std::string>> replies(lines.size());
+    for (auto& reply : replies) {
+        for (;;) {
+            reply.push_back(readLine(timeoutMs));
+            const std::string& last = reply.back();
+            if (last.rfind("ok", 0) == 0 || last.rfind("error", 0) == 0) {
+                break;
+            }
         }
     }
+    return replies;
 }
 
 std::string SimProcess::ok(const std::string& line, int timeoutMs) {

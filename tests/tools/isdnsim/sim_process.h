@@ -26,6 +26,10 @@ class SimProcess {
     // Sends one control command and returns the reply lines; the last one starts with "ok"
     // or "error". Gives up after `timeoutMs`.
     std::vector<std::string> command(const std::string& line, int timeoutMs = 15000);
+    // Several commands in one write, so that the simulator runs them in one turn of its loop
+    // (nothing of the network happens between them); the replies in their order.
+    std::vector<std::vector<std::string>> commandsAtOnce(const std::vector<std::string>& lines,
+                                                         int timeoutMs = 15000);
     // The reply's last line, for commands that must succeed ("ok ..."), or throws.
     std::string ok(const std::string& line, int timeoutMs = 15000);
 
