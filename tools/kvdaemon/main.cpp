@@ -27,6 +27,7 @@
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvdaemon/console_window.h"
+#include "tools/kvdaemon/phone_commands.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ settings; each call's journal entry is in "journal.dat" as soon as the call ends
 
   -D        (first) write the trace, with the start-up stages and the CAPI messages,
             to "debug.txt" in the data folder (and print the trace lines)
+  --commands  take the telephone window's call buttons from standard input, one
+            command a line (dial, accept, hold, park, conference, ...; "help" lists
+            them), each answered by lines that begin "kvdaemon: "; the end of the input
+            leaves the telephone running
   --help, -? this text
 
 The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20rc
@@ -73,6 +78,8 @@ constexpr int kExitNotSaved = 3;
 struct Arguments {
     // The program's switches as it was given them (Windows-1252), each one word.
     std::vector<std::string> switches;
+    // The call buttons come from standard input.
+    bool commands = false;
 };
 
 // Ends the loop on SIGINT, SIGTERM or SIGHUP (blocked in every thread, read from a
@@ -160,10 +167,15 @@ int run(const Arguments& arguments, int signalFd) {
     std::printf("kvdaemon: started (0); data in \"%s\"; stop with Ctrl-C\n",
                 cp1252ToUtf8(daemon.DatabaseDir).c_str());
     std::fflush(stdout);
+    std::unique_ptr<kvdaemon::PhoneCommands> commands;
+    if (arguments.commands) {
+        commands = std::make_unique<kvdaemon::PhoneCommands>(loop, daemon, STDIN_FILENO, stdout);
+    }
     {
         std::jthread signals(waitForSignal, signalFd, std::ref(loop));
         loop.run();
     }
+    commands.reset();
     haltAtSaveStepWhenAsked();
     daemon.Stop();
     loop.processMessages();
@@ -197,6 +209,10 @@ int main(int argc, char** argv) {
         if (IsHelpRequest(word)) {
             std::cout << kUsage;
             return 0;
+        }
+        if (word == "--commands") {
+            arguments.commands = true;
+            continue;
         }
         if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {
             arguments.switches.push_back(utf8ToCp1252(word));

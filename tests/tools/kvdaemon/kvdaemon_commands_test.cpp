@@ -1,0 +1,265 @@
+// kvdaemon --commands: the telephone window's call buttons from standard input, against the
+// simulator. Each command is carried out on the daemon's thread and answered; "lines" shows
+// the state the network brought each line to, so that a driver waits on it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/user_folders.h"
+
+namespace {
+
+using korvane::testing::ChildProcess;
+
+const char* const kCommandsNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold tp ect 3pty
+
+[party 100]
+script = alert; answer; echo
+[party 101]
+script = alert; answer; echo
+
+[caller door]
+from = 5550100
+to = 5551
+script = wait 100000
+)";
+
+// One line of "lines": its state number, direction and remote number.
+struct LineView {
+    int state = -1;
+    std::string direction;
+    std::string remote;
+    bool recording = false;
+};
+
+class KvDaemonCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Two calls at once, as the simulated line has two B channels.
+        const auto set = korvane::testing::runCommand(
+            "env " + environmentText() + " '" + KORVANE_BIN_DIR +
+            "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings' CapiMaxCon "
+            "dword 2 2>&1");
+        ASSERT_EQ(set.status, 0) << set.text;
+        daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon", "--commands"},
+            folder.environment());
+        ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    }
+    void TearDown() override {
+        if (daemon) {
+            daemon->signal(SIGTERM);
+            daemon->waitForLine("kvdaemon: stopped", 30000);
+            daemon->wait();
+        }
+    }
+    std::string environmentText() const {
+        std::string text;
+        for (const auto& entry : folder.environment()) {
+            text += "'" + entry + "' ";
+        }
+        return text;
+    }
+
+    // The reply lines of one command (without "kvdaemon: "); the last begins ok or error.
+    std::vector<std::string> command(const std::string& text) {
+        daemon->writeLine(text);
+        std::vector<std::string> reply;
+        while (const auto line = daemon->readLine(30000)) {
+            if (line->rfind("kvdaemon: ", 0) != 0) {
+                printed.push_back(*line);
+                continue;
+            }
+            reply.push_back(line->substr(10));
+            if (reply.back().rfind("ok " + text, 0) == 0 ||
+                reply.back().rfind("error " + text, 0) == 0) {
+                return reply;
+            }
+        }
+        ADD_FAILURE() << "no answer to \"" << text << "\"";
+        return reply;
+    }
+    bool ok(const std::string& text) { return command(text).back().rfind("ok ", 0) == 0; }
+    // Whether the telephone printed a line holding `text`, now or within 30 seconds.
+    bool printedLine(const std::string& text) {
+        const auto holds = [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        };
+        if (std::any_of(printed.begin(), printed.end(), holds)) {
+            return true;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto line = daemon->readLine(1000);
+            if (line && holds(*line)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::map<int, LineView> lines() {
+        static const std::regex shape(
+            R"(line (\d+) state (\d+) ".*" (in|out|-) own \S+ remote (\S+) connected \d )"
+            R"(recording (\d) machine \d)");
+        std::map<int, LineView> out;
+        for (const std::string& line : command("lines")) {
+            std::smatch m;
+            if (std::regex_match(line, m, shape)) {
+                out[std::stoi(m[1])] = {std::stoi(m[2]), m[3], m[4], m[5] == "1"};
+            }
+        }
+        return out;
+    }
+    // Waits until the lines satisfy `condition` (the daemon's answers, not a time).
+    bool waitLines(const std::function<bool(const std::map<int, LineView>&)>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition(lines())) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The line whose call has this remote number, 0 when none.
+    int lineWith(const std::string& remote) {
+        for (const auto& [number, view] : lines()) {
+            if (view.state != 0 && view.remote == remote) {
+                return number;
+            }
+        }
+        return 0;
+    }
+    bool lineInState(int line, int state) {
+        return waitLines([&](const auto& all) {
+            const auto it = all.find(line);
+            return it != all.end() && it->second.state == state;
+        });
+    }
+    int dialled(const std::string& number) {
+        const std::vector<std::string> reply = command("dial " + number);
+        std::smatch m;
+        static const std::regex shape(R"(ok dial \S+: line (\d+))");
+        if (reply.empty() || !std::regex_match(reply.back(), m, shape)) {
+            ADD_FAILURE() << (reply.empty() ? "" : reply.back());
+            return 0;
+        }
+        return std::stoi(m[1]);
+    }
+
+    isdnsim::test::SimProcess sim{kCommandsNetwork, true};
+    korvane::testing::UserFolders folder{sim.folder()};
+    std::unique_ptr<ChildProcess> daemon;
+    // The telephone's other lines, passed over while waiting for answers.
+    std::vector<std::string> printed;
+};
+
+TEST_F(KvDaemonCommandsTest, ACallIsDialledHeldRetrievedRecordedAndHungUp) {
+    const int line = dialled("100");
+    ASSERT_NE(line, 0);
+    ASSERT_TRUE(lineInState(line, 5)) << "connected";
+    EXPECT_EQ(lines()[line].direction, "out");
+    ASSERT_TRUE(ok("hold " + std::to_string(line)));
+    EXPECT_TRUE(lineInState(line, 14)) << "held";
+    ASSERT_TRUE(ok("retrieve " + std::to_string(line)));
+    EXPECT_TRUE(lineInState(line, 5)) << "retrieved";
+    ASSERT_TRUE(ok("record " + std::to_string(line) + " on"));
+    EXPECT_TRUE(lines()[line].recording);
+    ASSERT_TRUE(ok("record " + std::to_string(line) + " off"));
+    EXPECT_FALSE(lines()[line].recording);
+    ASSERT_TRUE(ok("hangup " + std::to_string(line)));
+    EXPECT_TRUE(lineInState(line, 0)) << "hung up";
+}
+
+TEST_F(KvDaemonCommandsTest, ACallIsParkedInTheNetworkAndTakenBack) {
+    const int line = dialled("100");
+    ASSERT_TRUE(lineInState(line, 5));
+    ASSERT_TRUE(ok("park " + std::to_string(line) + " 7"));
+    EXPECT_TRUE(lineInState(line, 0)) << "parked: the line is free";
+    ASSERT_TRUE(ok("unpark " + std::to_string(line) + " 7"));
+    EXPECT_TRUE(lineInState(line, 5)) << "the parked call is back";
+}
+
+TEST_F(KvDaemonCommandsTest, AnIncomingCallIsAcceptedOrRejected) {
+    sim.ok("call door");
+    ASSERT_TRUE(waitLines([&](const auto&) { return lineWith("5550100") != 0; }));
+    const int line = lineWith("5550100");
+    EXPECT_EQ(lines()[line].direction, "in");
+    ASSERT_TRUE(ok("accept " + std::to_string(line)));
+    EXPECT_TRUE(lineInState(line, 5));
+    ASSERT_TRUE(ok("hangup " + std::to_string(line)));
+    ASSERT_TRUE(lineInState(line, 0));
+
+    sim.ok("call door");
+    ASSERT_TRUE(waitLines([&](const auto&) { return lineWith("5550100") != 0; }));
+    ASSERT_TRUE(ok("reject " + std::to_string(lineWith("5550100"))));
+    sim.ok("wait 2 state=cleared");
+}
+
+TEST_F(KvDaemonCommandsTest, TwoCallsAreToggledJoinedInAConferenceAndTransferred) {
+    const int first = dialled("100");
+    ASSERT_TRUE(lineInState(first, 5));
+    ASSERT_TRUE(ok("hold " + std::to_string(first)));
+    ASSERT_TRUE(lineInState(first, 14));
+    const int second = dialled("101");
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(lineInState(second, 5));
+    const std::string pair = std::to_string(first) + " " + std::to_string(second);
+
+    ASSERT_TRUE(ok("toggle " + pair));
+    EXPECT_TRUE(lineInState(first, 5));
+    EXPECT_TRUE(lineInState(second, 14));
+    ASSERT_TRUE(ok("conference " + pair));
+    EXPECT_TRUE(lineInState(first, 22));
+    EXPECT_TRUE(lineInState(second, 22));
+    ASSERT_TRUE(ok("endconference " + std::to_string(first)));
+    EXPECT_TRUE(waitLines(
+        [&](const auto& all) { return all.at(first).state + all.at(second).state == 5 + 14; }));
+    ASSERT_TRUE(ok("transfer " + pair));
+    EXPECT_TRUE(lineInState(first, 0));
+    EXPECT_TRUE(lineInState(second, 0));
+}
+
+TEST_F(KvDaemonCommandsTest, TheAnsweringMachineIsSwitched) {
+    ASSERT_TRUE(ok("machine on"));
+    EXPECT_TRUE(printedLine("WM_DAEMON_SCRIPTSTATE wParam 0 lParam 1"));
+    printed.clear();
+    ASSERT_TRUE(ok("machine off"));
+    EXPECT_TRUE(printedLine("WM_DAEMON_SCRIPTSTATE wParam 0 lParam 0"));
+}
+
+TEST_F(KvDaemonCommandsTest, WhatTheTelephoneRefusesOrDoesNotKnowIsAnsweredAsAnError) {
+    EXPECT_EQ(command("hold 2").back().rfind("error hold 2: the engine refused it", 0), 0u)
+        << "nothing to hold";
+    EXPECT_EQ(command("fly 1").back(),
+              "error fly 1: unknown command or wrong arguments (try help)");
+    EXPECT_EQ(command("accept").back(),
+              "error accept: unknown command or wrong arguments (try help)");
+    const std::vector<std::string> help = command("help");
+    EXPECT_EQ(help.back(), "ok help");
+    EXPECT_GT(help.size(), 10u);
+}
+
+TEST_F(KvDaemonCommandsTest, TheEndOfTheCommandsLeavesTheTelephoneRunning) {
+    daemon->closeInput();
+    sim.ok("call door");
+    // The telephone still takes the call and announces it.
+    EXPECT_TRUE(printedLine("5550100"));
+}
+
+}  // namespace
