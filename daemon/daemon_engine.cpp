@@ -182,8 +182,22 @@ std::string TDaemonCapi::BuildRecordingFileName(std::uint32_t line, std::uint8_t
     parts.Name = data->CallerName;
     parts.Start = GetLine(line).SetupTime;
     data->RecordingKind = kind;
-    data->RecordingFileName = korvane::BuildRecordingFileName(daemon_->MessageDir, parts);
-    return data->RecordingFileName;
+    // The line data names a recording once it is made (StartRecording): the answering
+    // machine is given a name for every call, also for one it never records.
+    return korvane::BuildRecordingFileName(daemon_->MessageDir, parts);
+}
+
+bool TDaemonCapi::StartRecording(std::uint32_t line, const std::string& fileName, std::uint32_t tag,
+                                 int limitSeconds) {
+    const bool started = TCapiTop::StartRecording(line, fileName, tag, limitSeconds);
+    TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line) : nullptr;
+    if (started && !QueryMode && data != nullptr && IsRecording(line)) {
+        // The file the recording really writes (a WAV where MP3 could not be written); while
+        // the answering machine's script runs, the recording is the caller's message.
+        data->RecordingFileName = RecordingFileName(line);
+        data->RecordingKind = IsScriptRunning(line) ? 1 : 0;
+    }
+    return started;
 }
 
 bool TDaemonCapi::GetScriptParams(std::uint32_t line, bool& found, std::string& params) {

@@ -80,6 +80,10 @@ class TDaemonCapi : public TCapiTop {
     void GetAutoRecordSettings(TCapiLine& line, bool& record, std::string& fileName,
                                int& limitSeconds) override;
     void DoSendFileProgress(TCapiLine& line, std::uint8_t percent) override;
+    // A recording that starts names its file and kind in the line data, for the journal: the
+    // machine's message while its script runs, the user's otherwise.
+    bool StartRecording(std::uint32_t line, const std::string& fileName, std::uint32_t tag,
+                        int limitSeconds) override;
     // The network's charge at the end of the call stays with the line for the windows and
     // the journal, and is announced like the charges during the call (OnCharging).
     void DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) override;
@@ -122,8 +126,8 @@ class TDaemonCapi : public TCapiTop {
     std::string DialDigits(const std::string& number) const;
 
     // The file a recording of the line goes into (kind 0 recording, 1 voice box), by the
-    // naming convention of the options, in the message folder; also kept in the line data.
-    // Empty when no name can be made.
+    // naming convention of the options, in the message folder; the line data keeps it once
+    // the recording starts. Empty when no name can be made.
     std::string BuildRecordingFileName(std::uint32_t line, std::uint8_t kind, bool mp3);
     // The parameter text of the voice-box profile that answers the call on the line; false
     // (params unchanged) when no active profile matches.
