@@ -117,7 +117,9 @@ class ChildProcess {
         return std::exchange(pending_, {});
     }
     // Reads lines until one begins with `prefix` (within `timeoutMs` in all); that line.
-    std::optional<std::string> waitForLine(const std::string& prefix, int timeoutMs = 5000) {
+    // The default is generous: a sanitizer build on a loaded machine starts slowly, and the
+    // wait ends as soon as the line comes.
+    std::optional<std::string> waitForLine(const std::string& prefix, int timeoutMs = 30000) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (true) {

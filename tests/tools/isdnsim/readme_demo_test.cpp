@@ -61,7 +61,20 @@ std::size_t count(const std::string& text, const std::string& word) {
 TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
     if (fs::weakly_canonical(fs::path(KORVANE_BIN_DIR)) !=
         fs::weakly_canonical(kSource / "build" / "bin")) {
-        GTEST_SKIP() << "the README's paths name build/bin/; this build is " << KORVANE_BIN_DIR;
+        GTEST_SKIP() << "the README's examples run the programs of build/bin/ (scripts/test "
+                        "builds there); this build is "
+                     << KORVANE_BIN_DIR;
+    }
+    // The README's examples take the programs from bin/, the link scripts/test makes after
+    // its build; a build made without scripts/test has no link yet.
+    if (!fs::exists(fs::symlink_status(kSource / "bin"))) {
+        const auto linked = korvane::testing::runCommand(
+            "'" + (kSource / "scripts" / "link-programs").string() + "' build 2>&1");
+        ASSERT_EQ(linked.status, 0) << linked.text;
+    }
+    if (fs::weakly_canonical(kSource / "bin") != fs::weakly_canonical(fs::path(KORVANE_BIN_DIR))) {
+        GTEST_SKIP() << "bin/ links to the programs of another build (scripts/run's?), not "
+                     << KORVANE_BIN_DIR;
     }
     const std::string block = readmeBlock("## Trying a call without an ISDN controller");
     ASSERT_NE(block.find("scripts/sim-demo start"), std::string::npos) << block;

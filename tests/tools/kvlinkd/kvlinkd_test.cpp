@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -166,14 +167,15 @@ TEST_F(KvlinkdTest, SocatReceivesTheLineState) {
         GTEST_SKIP() << "socat is not installed (scripts/install-deps installs it)";
     }
     ChildProcess socat(
-        {"/bin/sh", "-c", "exec socat -T3 -u UDP-RECV:" + std::to_string(destPort) + " -"}, {});
+        {"/bin/sh", "-c", "exec socat -T60 -u UDP-RECV:" + std::to_string(destPort) + " -"}, {});
     auto harness = start({"--no-ipc", "--no-server"});
     ASSERT_TRUE(harness->waitForLine("ready"));
-    // socat binds some moment after its start: line states that differ go out until one
-    // has arrived.
+    // socat binds some moment after its start (late on a loaded machine): line states that
+    // differ go out until one has arrived.
     std::optional<std::string> got;
-    for (int state = 1; state < 30 && !got; ++state) {
-        harness->writeLine("linestate 1|" + std::to_string(state) +
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; !got && std::chrono::steady_clock::now() < deadline; ++round) {
+        harness->writeLine("linestate 1|" + std::to_string(1 + round % 29) +
                            "|Verbunden|Erika|0301234|B\xc3\xbcro|123");
         if (auto text = socat.readText(100); !text.empty()) {
             got = text;
