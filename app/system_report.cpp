@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <string_view>
 
 #include "audio/codec/lame_interface.h"
 #include "audio/device/advanced_mixer.h"
@@ -90,7 +91,9 @@ void appendMixerEntries(TAdvancedMixer* mixer, std::vector<std::string>& lines) 
 void hidePasswords(std::vector<std::string>& lines) {
     for (std::string& line : lines) {
         if (line.rfind(kPasswordValue, 0) == 0) {
-            line = std::string(kPasswordValue) + "\"(hidden)\"";
+            // Keeps the value's name and replaces what follows it, in place.
+            line.erase(std::string_view(kPasswordValue).size());
+            line += "\"(hidden)\"";
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/isdnsim/external_device.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace isdnsim {
@@ -141,7 +142,9 @@ std::string describeBillionRequest(const std::uint8_t* data, std::size_t length)
 
 Bytes manufacturerConfirmation(std::uint16_t applId, std::uint16_t number, std::uint32_t address,
                                std::uint32_t manufacturer, const Bytes& data) {
-    Bytes out(16);
+    // The whole message at once: appending the data to a 16-byte vector makes GCC's
+    // optimiser see a copy out of bounds that cannot happen.
+    Bytes out(16 + data.size());
     const auto put16 = [&](std::size_t at, std::uint32_t v) {
         out[at] = static_cast<std::uint8_t>(v);
         out[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -155,7 +158,7 @@ Bytes manufacturerConfirmation(std::uint16_t applId, std::uint16_t number, std::
     put16(10, address >> 16);
     put16(12, manufacturer & 0xFFFF);
     put16(14, manufacturer >> 16);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 16);
     return out;
 }
 
