@@ -89,6 +89,12 @@ TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
                                 " LC_ALL=C KORVANE_SIM_PORT=" + std::to_string(freePort()) +
                                 " bash " + script + " </dev/null 2>&1";
     const auto r = korvane::testing::runCommand(command);
+    // The block leaves the simulator running for the README's next blocks; the README's
+    // last block stops it, as here.
+    const std::string stop = "cd '" + kSource.string() + "' && env HOME=" + home +
+                             " XDG_RUNTIME_DIR=" + runtime +
+                             " LC_ALL=C scripts/sim-demo stop </dev/null 2>&1";
+    const auto stopped = korvane::testing::runCommand(stop);
     EXPECT_EQ(r.status, 0) << r.text;
     EXPECT_NE(r.text.find("wrote " + home + "/.capi20rc"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("log:  build/demo/isdnsim.log"), std::string::npos) << r.text;
@@ -96,7 +102,7 @@ TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
     EXPECT_EQ(count(r.text, "state 5 Connected"), 2u) << "the dialled call and the answered one\n"
                                                       << r.text;
     EXPECT_NE(r.text.find("incoming call from 5550100 to 5551"), std::string::npos) << r.text;
-    EXPECT_NE(r.text.find("the simulator stopped"), std::string::npos) << r.text;
+    EXPECT_NE(stopped.text.find("the simulator stopped"), std::string::npos) << stopped.text;
     EXPECT_EQ(r.text.find("CapiDebug"), std::string::npos) << r.text;
 
     // The recording is where the README says, a WAV file with the echo in it.
