@@ -2,7 +2,8 @@
 // (hidden, on Qt's offscreen platform) against the network that HOME's ".capi20rc" names,
 // and drives the call planner as a user does: the first planned call is re-planned by an
 // hour, then marked completed. After each step it prints a line ("replanned", "completed")
-// and then waits, so that a test can kill it and look at what is on the disk.
+// and then waits (after "replanned" for a line on its input), so that a test can look at
+// what is on the disk and kill it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     QTest::mouseClick(planner.BtnCallPlannePlan1Hr, Qt::LeftButton);
     std::puts("replanned");
     std::fflush(stdout);
+    // The test looks at the disk before the next step: it writes a line when it has.
+    char goOn[16];
+    if (std::fgets(goOn, sizeof goOn, stdin) == nullptr) {
+        return 2;
+    }
     QTest::mouseClick(planner.CBCallPlannerCallCompleted, Qt::LeftButton, {},
                       QPoint(8, planner.CBCallPlannerCallCompleted->height() / 2));
     std::puts("completed");

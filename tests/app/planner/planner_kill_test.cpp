@@ -51,6 +51,7 @@ TEST(PlannerKill, ARePlannedAndACompletedCallSurviveAKill) {
     ASSERT_TRUE(probe.waitForLine("replanned", 60000)) << "the probe did not get that far";
     // Re-planned: on the disk while the program still runs.
     EXPECT_DOUBLE_EQ(onDisk()->DueTime(), now + 1.0 / 24);
+    probe.writeLine("next");
     ASSERT_TRUE(probe.waitForLine("completed", 30000));
     ::kill(probe.pid(), SIGKILL);
     const std::unique_ptr<TJCallPlannerData> call = onDisk();
