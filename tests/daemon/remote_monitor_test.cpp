@@ -2,17 +2,18 @@
 // call, and a line-state monitor hears every change of the line as a LINESTATE message.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "daemon/links/remote_transmitter.h"
 #include "tests/daemon/daemon_call_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
 
 namespace korvane::test {
 namespace {
 
 TEST_F(DaemonCallTest, ARemoteCommandPlacesACallAndTheMonitorHearsEachChange) {
-    if (std::system("command -v socat >/dev/null 2>&1") != 0) {
+    const std::string socatPath = testing::detail::programPath("socat");
+    if (socatPath.empty()) {
         GTEST_SKIP() << "socat is not installed (scripts/install-deps installs it)";
     }
     start();
@@ -28,10 +29,14 @@ TEST_F(DaemonCallTest, ARemoteCommandPlacesACallAndTheMonitorHearsEachChange) {
     remote.ListenPort = listen;
     remote.Restart(true, true, false);
 
-    const auto sent = testing::runCommand(
-        "printf 'korvane2 -N100' | socat -u - UDP-SENDTO:127.0.0.1:" + std::to_string(listen) +
-        " 2>&1");
-    ASSERT_EQ(sent.status, 0) << sent.text;
+    // The telephone takes a datagram of this machine only while the sender's socket is still
+    // open (it looks the socket's owner up). socat waits for an answer until the test has
+    // ended and keeps its socket so; with -u it would close it at once after sending.
+    testing::ChildProcess socat(
+        {socatPath, "-t30", "-", "UDP-SENDTO:127.0.0.1:" + std::to_string(listen)}, {});
+    ASSERT_TRUE(socat.started());
+    socat.write("korvane2 -N100");
+    socat.closeInput();
     std::vector<std::string> heard;
     const auto collect = [&] {
         bool got = true;

@@ -65,10 +65,10 @@ class ChildProcess {
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    void writeLine(const std::string& line) {
-        const std::string text = line + "\n";
+    void write(const std::string& text) {
         [[maybe_unused]] const auto written = ::write(input_, text.data(), text.size());
     }
+    void writeLine(const std::string& line) { write(line + "\n"); }
     void closeInput() {
         if (input_ >= 0) {
             ::close(input_);
