@@ -767,7 +767,9 @@ TDaemonLineData* TISDNDaemon::LineData(std::uint32_t line) const {
 TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     TLineSnapshot s;
     s.registered = engine_->Registered();
-    if (!s.registered || !engine_->IsValidLine(line)) {
+    // The release ends the calls still up after the registration is gone: their lines are
+    // read until the engine frees them, so that each call keeps its numbers for the journal.
+    if (!engine_->IsValidLine(line)) {
         return s;
     }
     const TCapiLine& l = engine_->GetLine(line);

@@ -128,6 +128,22 @@ TEST_F(DaemonJournalTest, EachFinishedCallLeavesOneEntryAndOneLine) {
     }
 }
 
+TEST_F(DaemonJournalTest, AStopJournalsTheDialledCallThatIsConnected) {
+    // The window's quit stops the daemon with the call still up.
+    startWithJournalFile();
+    ASSERT_NE(connectedCall("200"), 0u);
+    daemon->Stop();
+    TJISDNCallLogTable saved;
+    saved.LoadFromFile(daemon->JournalFile);
+    ASSERT_EQ(saved.RecordCount(), 1u);
+    const auto& entry = static_cast<const TJISDNCallLogData&>(saved.GetRecord(0));
+    EXPECT_EQ(entry.CallClass(), 'A');
+    EXPECT_EQ(entry.Party2.Digits, "200");
+    EXPECT_GE(entry.Duration, 1);
+    ASSERT_EQ(journalLines().size(), 1u);
+    EXPECT_NE(journalLines()[0].find(";A;"), std::string::npos) << journalLines()[0];
+}
+
 TEST_F(DaemonJournalTest, ARefusedCallerLeavesNoEntryAndNoLine) {
     startWithJournalFile();
     daemon->Telephony().RejectList().AddRecent("05550199", 10);

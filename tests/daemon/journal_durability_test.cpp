@@ -1,12 +1,14 @@
 // kvdaemon against the simulated network: every call's journal entry is in "journal.dat"
 // when the call ends, so that kill -9 after N calls leaves N entries that load; a stop while
-// a call is connected (SIGTERM, and SIGHUP when the terminal closes) journals that call.
+// a call is up (-X, SIGTERM, and SIGHUP when the terminal closes) journals that call, an
+// incoming as well as an outgoing one, connected or still ringing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "foundation/records/call_log_records.h"
 #include "tests/daemon/daemon_fixture.h"
@@ -32,6 +34,12 @@ script = wait 200; hangup
 from = 5550101
 to = 5551
 script = wait 100000
+
+[party 200]
+script = alert; wait 300; answer; wait 100000
+
+[party 202]
+script = alert; wait 100000
 )";
 
 // Reads the telephone's lines until a line's change to the state `text` is announced (the
@@ -54,7 +62,7 @@ script = wait 100000
 }
 
 class JournalDurabilityTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         // The telephone answers calls to 5551 by itself ("korvane.ini", AutoAnswer).
         std::filesystem::create_directories(home.configFolder());
@@ -87,6 +95,33 @@ class JournalDurabilityTest : public ::testing::Test {
         return out;
     }
 
+    // Runs a second kvdaemon with `switches` (handed to the running one) to its end: its
+    // exit status.
+    int run(const std::vector<std::string>& switches) {
+        std::vector<std::string> args{std::string(KORVANE_BIN_DIR) + "/kvdaemon"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        ::korvane::testing::ChildProcess second(args, home.environment());
+        if (!second.started()) {
+            return -1;
+        }
+        second.waitForLine("kvdaemon: start result", 30000);
+        return second.wait();
+    }
+
+    // Whether the network shows a call alerting, now or within 30 seconds.
+    bool networkAlerts() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& line : sim.command("status")) {
+                if (line.rfind("call ", 0) == 0 &&
+                    line.find(" state=alerting") != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     DaemonHome home;
     isdnsim::test::SimProcess sim{kJournalDurabilityNetwork};
 
@@ -115,22 +150,60 @@ TEST_F(JournalDurabilityTest, KillNineAfterThreeCallsLeavesThreeEntries) {
     }
 }
 
-TEST_F(JournalDurabilityTest, AStopDuringAConnectedCallJournalsIt) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
-        std::filesystem::remove(home.dataFolder() / "journal.dat");
-        auto daemon = start();
-        ASSERT_TRUE(daemon);
-        sim.ok("call long");
-        ASSERT_TRUE(lineStateAnnounced(*daemon, "Verbunden"));
-        ::kill(daemon->pid(), signal);
-        EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
-        EXPECT_EQ(daemon->wait(), 0);
-        const auto entries = journal();
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0]->CallClass(), 'B');
-        EXPECT_GE(entries[0]->Duration, 1);
-        EXPECT_EQ(entries[0]->Party2.Digits, "5550101");
+TEST_F(JournalDurabilityTest, EveryWayToStopJournalsTheCallThatIsUp) {
+    struct Call {
+        const char* name;
+        // Brings the call up; the state its line is announced in once it is.
+        std::function<void(JournalDurabilityTest&)> place;
+        const char* state;
+        char callClass;
+        const char* remote;
+    };
+    const auto dial = [](const char* number) {
+        return [number](JournalDurabilityTest& t) {
+            // A second start hands the number to the running telephone, as a user dials.
+            EXPECT_EQ(t.run({std::string("-N") + number}), 0);
+        };
+    };
+    const Call calls[] = {
+        {"incoming connected", [](JournalDurabilityTest& t) { t.sim.ok("call long"); }, "Verbunden",
+         'B', "5550101"},
+        {"outgoing connected", dial("200"), "Verbunden", 'A', "200"},
+        {"outgoing ringing",
+         [dial](JournalDurabilityTest& t) {
+             dial("202")(t);
+             EXPECT_TRUE(t.networkAlerts());
+         },
+         "Verbinde...", 'a', "202"},
+    };
+    struct Stop {
+        const char* name;
+        std::function<void(JournalDurabilityTest&, ::korvane::testing::ChildProcess&)> stop;
+    };
+    const Stop stops[] = {
+        {"-X", [](JournalDurabilityTest& t, auto&) { EXPECT_EQ(t.run({"-X"}), 0); }},
+        {"SIGTERM", [](JournalDurabilityTest&, auto& daemon) { daemon.signal(SIGTERM); }},
+        {"SIGHUP", [](JournalDurabilityTest&, auto& daemon) { daemon.signal(SIGHUP); }},
+    };
+    for (const Stop& stop : stops) {
+        for (const Call& call : calls) {
+            SCOPED_TRACE(std::string(call.name) + ", stopped by " + stop.name);
+            std::filesystem::remove(home.dataFolder() / "journal.dat");
+            auto daemon = start();
+            ASSERT_TRUE(daemon);
+            call.place(*this);
+            ASSERT_TRUE(lineStateAnnounced(*daemon, call.state));
+            stop.stop(*this, *daemon);
+            EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
+            EXPECT_EQ(daemon->wait(), 0);
+            const auto entries = journal();
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0]->CallClass(), call.callClass);
+            EXPECT_EQ(entries[0]->Party2.Digits, call.remote);
+            if (call.callClass == 'A' || call.callClass == 'B') {
+                EXPECT_GE(entries[0]->Duration, 1);
+            }
+        }
     }
 }
 
