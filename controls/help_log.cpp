@@ -22,6 +22,7 @@
 #include "korvane_version.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/regular_file.h"
+#include "platform/base/set_aside.h"
 
 namespace korvane {
 
@@ -151,8 +152,12 @@ TDLogFile::TDLogFile(std::string fileName, bool enabled, bool timeStamps, bool w
     if (!std::filesystem::is_directory(dir, error) || !IsDirWritable(dir)) {
         fileName_ = tempDir + "/" + nameOf(fileName_);
     }
+    // A link in the log's place is set aside, never written through (nor its target's mode
+    // changed): the log starts in a file of its own.
+    std::filesystem::path aside;
+    platform::moveLinkAside(fileName_, aside);
     struct stat info {};
-    if (::stat(fileName_.c_str(), &info) == 0) {
+    if (::lstat(fileName_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         ::chmod(fileName_.c_str(), (info.st_mode & 07777) | S_IWUSR);  // a read-only log
     }
     if (writeHeader_) {

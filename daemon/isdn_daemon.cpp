@@ -27,6 +27,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/bytes.h"
 #include "platform/base/private_folder.h"
+#include "platform/base/regular_file.h"
 #include "platform/base/set_aside.h"
 #include "platform/ini/ini_file.h"
 #include "platform/registry/result_codes.h"
@@ -998,8 +999,12 @@ void TISDNDaemon::StoreSettings() {
 bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                                 bool transient) {
     std::error_code missing;
-    if (file.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, missing))) {
+    const auto standing = std::filesystem::symlink_status(file, missing);
+    if (file.empty() || !std::filesystem::exists(standing)) {
         return true;
+    }
+    if (std::filesystem::is_symlink(standing) && !transient) {
+        return SetAsideLinkedTableFile(table, file, service);
     }
     try {
         table.LoadFromFile(file, transient);
@@ -1040,6 +1045,23 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
         }
         return false;
     }
+}
+
+bool TISDNDaemon::SetAsideLinkedTableFile(TJTable& table, const std::string& file,
+                                          const std::string& service) {
+    // A list is saved into the data folder: never through a link, to whatever it names.
+    table.Clear();
+    const std::string link = platform::linkNotFollowed(file).detail;
+    std::filesystem::path aside;
+    if (const platform::IoResult moved = platform::moveAside(file, aside); !moved.ok()) {
+        unsaveableTables_.push_back(&table);
+        DatabaseError(service,
+                      link + "; the list starts empty and is not saved (" + moved.detail + ")");
+        return false;
+    }
+    DatabaseError(service, link + "; the link is set aside as \"" + aside.string() +
+                               "\" and the list starts empty in a file of its own");
+    return false;
 }
 
 bool TISDNDaemon::Unsaveable(const TJTable& table) const {

@@ -285,6 +285,11 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // could not be read.
     bool LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                        bool transient = false);
+    // A symbolic link in place of a table file of the data folder: the link is set aside and
+    // reported, and the table starts empty in a file of its own (never read or written through
+    // the link). False.
+    bool SetAsideLinkedTableFile(TJTable& table, const std::string& file,
+                                 const std::string& service);
     // Saves a table file; a failure is reported through DatabaseError(service, text). True
     // when the file was written.
     bool SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,

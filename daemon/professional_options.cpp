@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/trace.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/regular_file.h"
+#include "platform/base/set_aside.h"
 #include "platform/ini/ini_file.h"
 
 namespace korvane {
@@ -30,6 +32,13 @@ const char* HookStateWord(HookState state) {
 }
 
 bool AppendLogLine(const std::string& path, const std::string& line) {
+    // A link in the log's place is never written through: it is set aside, and the log goes
+    // on in a file of its own.
+    std::filesystem::path aside;
+    if (platform::moveLinkAside(path, aside).ok() && !aside.empty()) {
+        DebugWrite("D:Log \"" + path + "\" was a symbolic link; it is kept as \"" + aside.string() +
+                   "\", and its target is left as it is");
+    }
     // Who called whom, and what failed: readable by the owner only. Never a FIFO or a
     // device, which would hold the telephone up or swallow the line.
     return platform::appendToRegularFile(path, line + "\r\n", 0600).ok();

@@ -12,6 +12,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/never_destroyed.h"
 #include "platform/base/regular_file.h"
+#include "platform/base/set_aside.h"
 
 namespace korvane {
 namespace {
@@ -54,8 +55,16 @@ void StartDebug() {
     std::lock_guard guard(s.mutex);
     s.failed = false;
     s.fileName = GetDebugFileName();
+    // A link in the trace's place is never emptied or written through: it is set aside, and
+    // the trace starts in a file of its own, saying so.
+    std::filesystem::path aside;
+    std::string first;
+    if (platform::moveLinkAside(s.fileName, aside).ok() && !aside.empty()) {
+        first = "Trace:Link \"" + s.fileName + "\" was a symbolic link; it is kept as \"" +
+                aside.string() + "\", and its target is left as it is\r\n";
+    }
     s.enabled = platform::createFolders(std::filesystem::path(s.fileName).parent_path()).ok() &&
-                writeFile(s.fileName, platform::WriteMode::Truncate, {});
+                writeFile(s.fileName, platform::WriteMode::Truncate, first);
 }
 
 void DebugWrite(const std::string& text) {

@@ -72,22 +72,21 @@ void throwUnlessSaved(const platform::IoResult& saved) {
 
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {
     // A save that died left its temp file, as large as the table, beside the file.
-    platform::removeStaleTempFiles(platform::saveTarget(fileName));
+    platform::removeStaleTempFiles(fileName);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    throwUnlessSaved(platform::replaceFileKeepingMode(fileName, content, kNewTableFileMode));
+    throwUnlessSaved(platform::replaceOwnFile(fileName, content, kNewTableFileMode));
 }
 
 void WriteTableFileStreamed(const std::string& fileName,
                             const std::function<void(const TableFileWrite& write)>& produce) {
-    platform::removeStaleTempFiles(platform::saveTarget(fileName));
+    platform::removeStaleTempFiles(fileName);
     const platform::ContentProducer content = [&produce](const platform::ContentWrite& write) {
         produce([&write](std::span<const std::uint8_t> piece) {
             return write(
                 std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
         });
     };
-    throwUnlessSaved(
-        platform::replaceFileKeepingModeStreamed(fileName, content, kNewTableFileMode));
+    throwUnlessSaved(platform::replaceOwnFileStreamed(fileName, content, kNewTableFileMode));
 }
 
 }  // namespace korvane

@@ -46,7 +46,8 @@ inline constexpr unsigned kNewTableFileMode = 0600;
 // Writes Bytes to a temporary file in the target's folder (created when missing), flushes it
 // to disk and renames it over the target, so that a crash or a full disk leaves either the
 // old or the new file, never a cut one. An existing file keeps its mode; a symbolic link is
-// written through. The temp files of saves that died are removed first. Throws
+// replaced, never written through (its target stays as it is). The temp files of saves that
+// died are removed first. Throws
 // ERecordStoreError naming the file and the cause.
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes);
 

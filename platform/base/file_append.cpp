@@ -37,7 +37,7 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
 
 IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::lstat(path.c_str(), &status) != 0) {
         return ioFailure(errno, "cannot look at", path);
     }
     mark = FileMark{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)};
@@ -46,7 +46,12 @@ IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
 
 IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::string_view content) {
     // Never waits: a FIFO put in the file's place (it fails the mark below) holds nothing up.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Never follows a link put in the file's place either: that is another file.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd && errno == ELOOP) {
+        return {ESTALE,
+                "\"" + path.string() + "\" is a symbolic link now, not the file last written"};
+    }
     if (!fd) {
         return ioFailure(errno, "cannot open", path);
     }

@@ -22,13 +22,14 @@ struct FileMark {
     std::uint64_t size = 0;
 };
 
-// The mark of the file that `path` names now (following a symbolic link).
+// The mark of the file that `path` names now (a symbolic link is marked as itself, so that
+// no append follows it).
 IoResult markFile(const std::filesystem::path& path, FileMark& mark);
 
 // Writes `content` at `mark.size` of the file `path` names and flushes it to the disk, then
 // moves the mark past it. ESTALE, with nothing written, when that file is not the marked one
-// or its size differs from the mark. A write that fails part-way is cut off again (the file
-// keeps its marked content) and reported with its errno.
+// or its size differs from the mark, or a symbolic link stands at `path`. A write that fails
+// part-way is cut off again (the file keeps its marked content) and reported with its errno.
 IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::string_view content);
 
 }  // namespace korvane::platform

@@ -16,6 +16,9 @@ constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // FIFO without a reader fail with ENXIO before any check could run).
 IoResult openFailure(int error, const char* what, const std::filesystem::path& path) {
     struct stat st {};
+    if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return linkNotFollowed(path);
+    }
     if (error != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         return notRegularFile(path, st.st_mode);
     }
@@ -75,6 +78,24 @@ IoResult notRegularFile(const std::filesystem::path& path, mode_t mode) {
     return {S_ISDIR(mode) ? EISDIR : kNotRegularFile, std::move(text)};
 }
 
+IoResult linkNotFollowed(const std::filesystem::path& path) {
+    // A link to a device or a FIFO is refused as what it leads to.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return notRegularFile(path, st.st_mode);
+    }
+    std::error_code unreadable;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, unreadable);
+    std::string text = "\"" + path.string() + "\" is a symbolic link";
+    if (!unreadable) {
+        text += " to \"" + target.string() + "\"";
+    }
+    text +=
+        ": it is not written through, and its target is left as it is (put the file "
+        "itself in its place)";
+    return {ELOOP, std::move(text)};
+}
+
 IoResult openRegularFile(const std::filesystem::path& path, UniqueFd& out, struct stat* info) {
     out.reset();
     UniqueFd fd(::open(path.c_str(), O_RDONLY | kOpenFlags));
@@ -89,9 +110,10 @@ IoResult openRegularFile(const std::filesystem::path& path, UniqueFd& out, struc
 }
 
 IoResult openRegularFileForWriting(const std::filesystem::path& path, WriteMode mode,
-                                   mode_t newFileMode, UniqueFd& out) {
+                                   mode_t newFileMode, UniqueFd& out, Links links) {
     out.reset();
-    const int how = mode == WriteMode::Append ? O_APPEND : 0;
+    const int how =
+        (mode == WriteMode::Append ? O_APPEND : 0) | (links == Links::Refuse ? O_NOFOLLOW : 0);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | how | kOpenFlags, newFileMode));
     if (!fd) {
         return openFailure(errno, "cannot open", path);
@@ -126,9 +148,10 @@ bool writeAllTo(int fd, std::string_view bytes) {
 }
 
 IoResult appendToRegularFile(const std::filesystem::path& path, std::string_view bytes,
-                             mode_t newFileMode) {
+                             mode_t newFileMode, Links links) {
     UniqueFd fd;
-    if (IoResult opened = openRegularFileForWriting(path, WriteMode::Append, newFileMode, fd);
+    if (IoResult opened =
+            openRegularFileForWriting(path, WriteMode::Append, newFileMode, fd, links);
         !opened.ok()) {
         return opened;
     }

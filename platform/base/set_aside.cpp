@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -91,6 +92,15 @@ IoResult moveAside(const std::filesystem::path& path, std::filesystem::path& asi
         }
     }
     return noFreeName(path);
+}
+
+IoResult moveLinkAside(const std::filesystem::path& path, std::filesystem::path& aside) {
+    aside.clear();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return {};
+    }
+    return moveAside(path, aside);
 }
 
 IoResult copyAside(const std::filesystem::path& path, std::filesystem::path& aside) {

@@ -17,6 +17,11 @@ std::filesystem::path setAsideName(const std::filesystem::path& path, unsigned n
 // set-aside name, which `aside` receives. Never replaces an existing name.
 IoResult moveAside(const std::filesystem::path& path, std::filesystem::path& aside);
 
+// A symbolic link at `path` moved aside as moveAside does, so that a file of the program's
+// own can take its place (logs, which never write through a link); `aside` receives its new
+// name, and stays empty when no link stands there.
+IoResult moveLinkAside(const std::filesystem::path& path, std::filesystem::path& aside);
+
 // Copies the regular file `path` to the first free set-aside name (readable by its owner
 // only, flushed to the disk), which `aside` receives; `path` stays as it is.
 IoResult copyAside(const std::filesystem::path& path, std::filesystem::path& aside);

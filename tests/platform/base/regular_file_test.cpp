@@ -108,13 +108,76 @@ TEST(RegularFile, RegularFilesAndLinksToThemAreReadAndWritten) {
     ASSERT_TRUE(readWholeFile(link, 100, whole).ok());
     EXPECT_EQ(whole, "one\r\ntwo\r\n");
     UniqueFd fd;
-    ASSERT_TRUE(openRegularFileForWriting(link, WriteMode::Truncate, 0600, fd).ok());
+    ASSERT_TRUE(openRegularFileForWriting(link, WriteMode::Truncate, 0600, fd, Links::Follow).ok());
     ASSERT_TRUE(writeAllTo(fd.get(), "new"));
     fd.reset();
     EXPECT_EQ(testing::TempFolder::read(path.string()), "new");
 
     UniqueFd missing;
     EXPECT_EQ(openRegularFile(folder / "missing", missing).error, ENOENT);
+}
+
+// A link in the place of one of the program's own files leads no write elsewhere: the
+// writers refuse it and name it, the saves of its own files replace the link itself, and
+// the target keeps its bytes and its mode.
+TEST(RegularFile, ALinkIsNeverWrittenThroughUnlessTheCallerFollowsIt) {
+    testing::TempFolder folder;
+    const fs::path target = folder / "notes.txt";
+    const fs::path link = folder / "journal.dat";
+    const auto plant = [&] {
+        fs::remove(link);
+        folder.write("notes.txt", "the user's notes\n");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read);
+        fs::create_symlink(target, link);
+    };
+    const auto expectTargetUntouched = [&] {
+        EXPECT_EQ(testing::TempFolder::read(target.string()), "the user's notes\n");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                        fs::perms::group_read |
+                                                        fs::perms::others_read);
+    };
+    const auto expectNamedLink = [&](const IoResult& result) {
+        EXPECT_EQ(result.error, ELOOP) << result.detail;
+        EXPECT_NE(result.detail.find("\"" + link.string() + "\" is a symbolic link to \"" +
+                                     target.string() + "\""),
+                  std::string::npos)
+            << result.detail;
+    };
+
+    plant();
+    expectNamedLink(appendToRegularFile(link, "line\r\n", 0600));
+    UniqueFd fd;
+    expectNamedLink(openRegularFileForWriting(link, WriteMode::Truncate, 0600, fd));
+    EXPECT_FALSE(fd);
+    expectTargetUntouched();
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    // The program's own file: the save takes the link's place.
+    ASSERT_TRUE(replaceOwnFile(link, "records", 0600).ok());
+    expectTargetUntouched();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(testing::TempFolder::read(link.string()), "records");
+    EXPECT_EQ(fs::status(link).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    plant();
+    ASSERT_TRUE(replaceOwnFileStreamed(
+                    link, [](const ContentWrite& write) { write("streamed"); }, 0600)
+                    .ok());
+    expectTargetUntouched();
+    EXPECT_EQ(testing::TempFolder::read(link.string()), "streamed");
+
+    // A log sets the link aside and goes on in a file of its own.
+    plant();
+    fs::path aside;
+    ASSERT_TRUE(moveLinkAside(link, aside).ok());
+    EXPECT_EQ(aside, setAsideName(link, 0));
+    EXPECT_TRUE(fs::is_symlink(aside));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    ASSERT_TRUE(appendToRegularFile(link, "line\r\n", 0600).ok());
+    expectTargetUntouched();
+    ASSERT_TRUE(moveLinkAside(link, aside).ok());
+    EXPECT_TRUE(aside.empty()) << "a regular file stays where it is";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/kvdaemon_run.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -74,6 +75,15 @@ class KvDaemonFilesTest : public ::testing::Test {
         daemon->signal(SIGTERM);
         const auto stopped = lineOrPassedWith(*daemon, "kvdaemon: stopped", passed);
         return {stopped.value_or("(no stop line)"), daemon->wait()};
+    }
+
+    // The environment as words of a shell command line.
+    std::string environmentText() const {
+        std::string text = "env ";
+        for (const auto& entry : folder.environment()) {
+            text += "'" + entry + "' ";
+        }
+        return text;
     }
 
     isdnsim::test::SimProcess sim{kFilesNetwork};
@@ -184,6 +194,100 @@ TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames)
         EXPECT_FALSE(S_ISREG(aside.st_mode));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
     }
+}
+
+// The files of the data folder and its logs, each replaced by a symbolic link to a file of
+// the user's elsewhere: once, a text target was reported as damaged and then replaced by a
+// fresh table, and the logs were appended to it (as root, a link to a system file replaced
+// that file). No link is ever written through: every target keeps its bytes and its mode,
+// and the call of the run is still journaled, in a real file.
+TEST_F(KvDaemonFilesTest, LinksInPlaceOfItsFilesAreNeverWrittenThrough) {
+    const std::string settings = "'Software\\Dravenholt Software\\Korvane 2\\Settings'";
+    for (const char* log : {"Journal2Disk", "Errors2Disk"}) {
+        const auto set =
+            korvane::testing::runCommand(environmentText() + " '" + KORVANE_BIN_DIR +
+                                         "/kvreg' set " + settings + " " + log + " dword 1 2>&1");
+        ASSERT_EQ(set.status, 0) << set.text;
+    }
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dataFolder());
+    const std::vector<std::string> names = {
+        "journal.dat", "adrbook.dat", "voicebox.dat",  "callplan.dat",   "standard.aws",
+        "standard.cd", "outlook.dat", "kv_errors.txt", "kv_journal.txt", "debug.txt"};
+    const auto targetText = [](const std::string& name) {
+        return "the user's own notes, not " + name + "\n";
+    };
+    for (const std::string& name : names) {
+        writeFile(elsewhere / name, targetText(name));
+        fs::permissions(elsewhere / name, fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::others_read);
+        fs::create_symlink(elsewhere / name, dataFolder() / name);
+    }
+
+    auto daemon = start("-D --commands");
+    std::string passed;
+    ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", &passed)) << passed;
+    // A call that is journaled: the door rings, and the telephone turns it away.
+    sim.ok("call door");
+    ASSERT_TRUE(lineOrPassedWith(*daemon, "5550100", &passed)) << passed;
+    bool rejected = false;
+    for (int attempt = 0; attempt < 60 && !rejected; ++attempt) {
+        const std::string reject = "reject " + std::to_string(1 + attempt % 2);
+        daemon->writeLine(reject);
+        const auto answer = lineOrPassedWith(*daemon, "kvdaemon: ", &passed);
+        rejected = answer && answer->find("ok " + reject) != std::string::npos;
+    }
+    ASSERT_TRUE(rejected) << passed;
+    daemon->signal(SIGTERM);
+    ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: stopped", &passed)) << passed;
+    daemon->wait();
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(korvane::testing::TempFolder::read(elsewhere / name), targetText(name));
+        EXPECT_EQ(fs::status(elsewhere / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+    }
+    // Each link is named as such, and kept beside the files that took its place.
+    EXPECT_NE(passed.find("\"" + (dataFolder() / "standard.cd").string() +
+                          "\" is a symbolic link to \"" + (elsewhere / "standard.cd").string()),
+              std::string::npos)
+        << passed;
+    for (const char* name : {"journal.dat", "standard.cd", "kv_errors.txt", "debug.txt"}) {
+        EXPECT_TRUE(fs::is_symlink(dataFolder() / (std::string(name) + ".bad"))) << name;
+    }
+    // The call is in a journal of the telephone's own.
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dataFolder() / "journal.dat")));
+    const auto journal =
+        korvane::testing::runCommand("'" + std::string(KORVANE_BIN_DIR) + "/kvdb' dump journal '" +
+                                     (dataFolder() / "journal.dat").string() + "' 2>&1");
+    EXPECT_NE(journal.text.find("1 records"), std::string::npos) << journal.text;
+    EXPECT_NE(journal.text.find("5550100"), std::string::npos) << journal.text;
+}
+
+// The settings store as a link to a store of the user's elsewhere: it is read, and the stop's
+// save puts a file of the telephone's own in the link's place; the target keeps its bytes.
+TEST_F(KvDaemonFilesTest, ASettingsStoreLinkIsReplacedNotWrittenThrough) {
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(configFolder());
+    const fs::path store = configFolder() / "HKEY_CURRENT_USER.kvreg";
+    const auto set = korvane::testing::runCommand(
+        environmentText() + " '" + KORVANE_BIN_DIR +
+        "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings' Errors2Disk dword 0 "
+        "2>&1");
+    ASSERT_EQ(set.status, 0) << set.text;
+    fs::rename(store, elsewhere / "settings.kvreg");
+    fs::create_symlink(elsewhere / "settings.kvreg", store);
+    const std::string before = korvane::testing::TempFolder::read(elsewhere / "settings.kvreg");
+
+    const auto [stopped, status] = startAndStop();
+    EXPECT_EQ(stopped, "kvdaemon: stopped; data and settings saved");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(korvane::testing::TempFolder::read(elsewhere / "settings.kvreg"), before);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store)));
 }
 
 // A damaged settings store is reported at the start (not first as "Registry-Fehler 1009" at
