@@ -531,9 +531,10 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
             lastError_ = "[" + service + "] " + body;
-            // The CAPI cannot be reached (the engine did not register): the error names what
-            // failed, and the window says what to do. A stuck library lock says it itself.
-            if (service == "CAPI" && !daemon_.CapiStarted() &&
+            // The CAPI cannot be reached at the start (the engine did not register): the
+            // error names what failed, and the window says what to do. A stuck library lock
+            // says it itself, and so does the running telephone that lost its CAPI.
+            if (service == "CAPI" && !daemon_.Active() && !daemon_.CapiStarted() &&
                 !daemon_.Engine().Binding().LockProblem()) {
                 body += "\n\n" +
                         TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NO_CAPI_HINT);

@@ -81,6 +81,9 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     bind(module, CapiEntry::Installed, functions_.Installed, foundMask_);
     std::string missing;  // without it the messages are fetched by a receive thread
     module.bind("capi20_fileno", functions_.Fileno, missing);
+    module.bind("capi20ext_get_driver", functions_.Driver, missing);
+    module.bind("capi20ext_get_host", functions_.Host, missing);
+    module.bind("capi20ext_get_port", functions_.Port, missing);
     module_ = std::move(module);
     return true;
 }
@@ -101,6 +104,20 @@ std::string CapiBinding::FilePath() const {
         return resolved;
     }
     return path;
+}
+
+std::string CapiBinding::RemoteServer() const {
+    if (functions_.Host == nullptr || functions_.Port == nullptr) {
+        return {};
+    }
+    const char* host = functions_.Host();
+    if (host == nullptr || *host == '\0') {
+        return {};
+    }
+    // The library keeps the port as a 16-bit number and hands it out sign-extended (a
+    // port above 32767 comes as a negative one); its remote module takes 0 as 2662.
+    const unsigned port = static_cast<unsigned>(functions_.Port()) & 0xFFFFu;
+    return std::string(host) + ":" + std::to_string(port == 0 ? 2662 : port);
 }
 
 }  // namespace korvane

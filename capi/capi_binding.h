@@ -52,6 +52,12 @@ struct CapiFunctions {
     // Not among the entries of the found mask: the descriptor of a registered application,
     // readable while a message waits for it (capi20_fileno); null where the library has none.
     int (*Fileno)(unsigned applId) = nullptr;
+    // Not among them either: where the library's configuration sends it (capi20ext_get_*),
+    // known once CAPI_INSTALLED has read it: the module ("rcapi" for a remote CAPI, "" for
+    // the local driver), and a remote CAPI's host and port.
+    char* (*Driver)() = nullptr;
+    char* (*Host)() = nullptr;
+    int (*Port)() = nullptr;
 };
 
 // The library names of the entries, in found-mask order.
@@ -84,6 +90,9 @@ class CapiBinding {
     const std::optional<CapiSharedLockProblem>& LockProblem() const { return lockProblem_; }
     // The full path of the loaded library; "" when not loaded.
     std::string FilePath() const;
+    // The remote CAPI that the library's configuration names, as "host:port"; "" for the
+    // local driver or before CAPI_INSTALLED has read the configuration.
+    std::string RemoteServer() const;
 
   private:
     platform::SharedLibrary module_;

@@ -166,6 +166,8 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
         return false;
     }
     applId_ = static_cast<std::uint16_t>(id);
+    applicationFd_ = binding_.Functions().Fileno != nullptr ? binding_.Functions().Fileno(id) : -1;
+    connectionLost_ = false;
     SetErrorCode(kCapiStatusOk);
     maxLogicalConnection_ = maxLogicalConnection;
     maxBDataBlocks_ = maxBDataBlocks;
@@ -206,6 +208,7 @@ bool TCapiCore::Release() {
         waitThread_->Stop();
     }
     unsigned info = 0;
+    applicationFd_ = -1;
     {
         std::lock_guard lock(libraryMutex_);
         info = binding_.Functions().Release(applId_);
@@ -284,6 +287,9 @@ std::uint16_t TCapiCore::PutMessage(std::span<const std::uint8_t> message) {
     {
         std::lock_guard library(libraryMutex_);
         info = putMessageLocked(message);
+    }
+    if (info != 0) {
+        CheckConnectionLost();
     }
     if (message.size() >= 6) {
         noteSent(sentKind(message[4], message[5]));
@@ -455,6 +461,9 @@ std::uint16_t TCapiCore::PutRecord(TCapiMessageRecord& record) {
     const std::uint16_t info =
         putMessageLocked(std::span<const std::uint8_t>(sendBuffer_.data(), record.Length));
     library.unlock();
+    if (info != 0 && CheckConnectionLost()) {
+        return info;
+    }
     noteSent(sentKind(record.Command, record.Subcommand));
     return info;
 }
@@ -858,6 +867,9 @@ std::uint16_t TCapiCore::AsyncHandle_CAPI_Message(std::stop_token stop) {
 }
 
 void TCapiCore::ReceiveFailed(std::uint16_t info) {
+    if (CheckConnectionLost()) {
+        return;  // the window thread releases the application and says so
+    }
     char code[8];
     std::snprintf(code, sizeof code, "0x%.4x", info);
     Trace(std::string("CAPI receive failed (") + code + ": " + GetInfoText(info) +

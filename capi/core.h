@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -363,6 +364,21 @@ class TCapiCore : public TComponentEx {
     // registered.
     TCapiTimer* TimerThread() const;
 
+    // --- the connection to the CAPI server (capi/connection_loss.cpp) ---
+    // The library talks to its CAPI through the application's descriptor; a remote CAPI
+    // (the simulator, a CAPI host) that goes away closes it. Any thread that finds the
+    // library failing asks here whether that is why; the first such notice releases the
+    // application on the window thread without another word to the server (the calls still
+    // up end as a clearing would end them) and then fires OnConnectionLost with what
+    // happened, in English, and the number of calls that the loss ended. A later Register
+    // starts afresh.
+    std::function<void(const std::string& why, std::uint32_t callsEnded)> OnConnectionLost;
+    // True when the library failed and the application's descriptor shows the server gone;
+    // the loss is then handed to the window thread (once).
+    bool CheckConnectionLost();
+    // Whether the connection was lost since the last registration.
+    bool ConnectionLost() const { return connectionLost_.load(); }
+
   protected:
     // Made and destroyed only as a TCapiInstance (capi/capi_instance.h), which releases the
     // application before any layer's destructor runs.
@@ -375,6 +391,13 @@ class TCapiCore : public TComponentEx {
     // Called by Release once the application is gone and before the threads are joined;
     // the dispatcher wakes the window thread's pending work here.
     virtual void ShutdownBegun() {}
+    // Hands a lost connection to the window thread, which then runs HandleConnectionLost;
+    // here, without a window thread, it runs at once.
+    virtual void PostConnectionLost() { HandleConnectionLost(); }
+    // Releases the application whose connection is gone and fires OnConnectionLost.
+    void HandleConnectionLost();
+    // The calls up now (the dispatcher counts its busy call lines); none here.
+    virtual std::uint32_t CallsInProgress() const { return 0; }
     // The window thread's message loop, where the application's descriptor is watched;
     // none here (the receive thread fetches and hands over).
     virtual platform::MessageLoop* WindowLoop() const { return nullptr; }
@@ -432,6 +455,8 @@ class TCapiCore : public TComponentEx {
     std::uint16_t putMessageLocked(std::span<const std::uint8_t> message);
     void StartThreads();
     void StopThreads();
+    // Whether the application's descriptor shows its peer gone (closed, reset or failed).
+    bool applicationPeerGone() const;
     void ClearProfileData();
     std::uint16_t PutRaw(std::uint16_t applId, std::uint8_t subcommand, std::uint16_t number,
                          std::uint32_t address, std::uint32_t manuId,
@@ -453,6 +478,9 @@ class TCapiCore : public TComponentEx {
     std::uint32_t maxBDataLen_ = 0;
     std::uint32_t messageBufferSize_ = 0;
     std::atomic<bool> sendGate_{true};
+    // The application's descriptor while registered (-1: none, or the library has none).
+    std::atomic<int> applicationFd_{-1};
+    std::atomic<bool> connectionLost_{false};
     std::atomic<std::uint32_t> lastInfo_{0};
     std::uint16_t defaultReject_ = 1;
     bool buildOnly_ = false;

@@ -27,6 +27,10 @@ TCapiDispatch::TCapiDispatch(TComponent* owner, Clock& clock) : TCapiCore(owner,
     helper_ = std::make_unique<platform::MessageTarget>(
         *loop,
         [this](const platform::Message& message) -> platform::LResult {
+            if (message.Msg == kCapiConnectionLostMessage) {
+                HandleConnectionLost();
+                return 0;
+            }
             if (message.Msg == kCapiQueuedMessages) {
                 if (!ShuttingDown()) {
                     TCapiSyncRecord record;
@@ -81,6 +85,12 @@ std::uint32_t TCapiDispatch::HandleSyncCall(TCapiSyncRecord& record) {
             break;
     }
     return 0;
+}
+
+void TCapiDispatch::PostConnectionLost() {
+    // From any thread, also from inside a handler of the window thread: the release runs
+    // when the window thread next turns, with no layer in the middle of its work.
+    platform::sendNotifyMessage(helper_->handle(), kCapiConnectionLostMessage);
 }
 
 bool TCapiDispatch::PostHandleMessages() {

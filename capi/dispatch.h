@@ -29,6 +29,8 @@ inline constexpr std::uint32_t kCapiSyncMessage = 0x1400;
 // The message by which the receive thread hands the queued messages to the window thread
 // (a handle-messages sync call that the receive thread does not wait for).
 inline constexpr std::uint32_t kCapiQueuedMessages = 0x1401;
+// Posted to the helper when the connection to the CAPI server is found gone.
+inline constexpr std::uint32_t kCapiConnectionLostMessage = 0x1402;
 
 // Status codes of this layer (texts: string resources 50100 + code).
 inline constexpr std::int32_t kCapiStatusInvalidLine = 10;
@@ -170,6 +172,8 @@ class TCapiDispatch : public TCapiCore {
   protected:
     ~TCapiDispatch() override;
     void ShutdownBegun() override;
+    void PostConnectionLost() override;
+    std::uint32_t CallsInProgress() const override { return CountBusyLinesOfType(kLineCall); }
     platform::MessageLoop* WindowLoop() const override { return windowLoop_; }
 
     // How a received message finds its line.

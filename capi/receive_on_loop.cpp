@@ -97,7 +97,12 @@ void TCapiCore::receiveWaiting() {
     }
     // The turn's look that found the descriptor readable is the first fetch's look too.
     if (fetchWaiting(0, receiveWatch_->readableForCertain()) != 0) {
-        fallBackToReceiveThread();
+        if (CheckConnectionLost()) {
+            // The server is gone: the descriptor stays readable with nothing in it.
+            stopReceiveOnLoop();
+        } else {
+            fallBackToReceiveThread();
+        }
     }
     HandleQueuedMessages();
 }
@@ -136,6 +141,10 @@ bool TCapiCore::waitOnWindowThread(TAsyncWaitData& waiter) {
         }
         const int slice = static_cast<int>(std::min(deadline - now, kWaitSliceMs));
         if (fetchWaiting(slice) != 0) {
+            if (CheckConnectionLost()) {
+                stopReceiveOnLoop();
+                return false;  // no confirmation comes from a server that is gone
+            }
             fallBackToReceiveThread();
         }
     }

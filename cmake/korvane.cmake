@@ -68,11 +68,14 @@ endfunction()
 # SERIAL "Suite.*" names tests (a gtest filter) that measure real time: they run alone, so
 # that the load of the other tests cannot starve them.
 #
+# PRIVATE_SHM runs the program with a /dev/shm of its own as well (tests/support/private_shm.sh):
+# for tests that kill CAPI programs or leave the CAPI library's lock taken.
+#
 # The tests of a binary are listed when ctest runs (PRE_TEST), not as a step of the build:
 # listing a sanitizer binary's tests on a busy machine can take long, and that must never
 # fail a build. The list is kept until the binary changes.
 function(korvane_test name)
-    cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PRIVATE_SHM" "SERIAL" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -83,6 +86,10 @@ function(korvane_test name)
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
     korvane_unity_build(${name})
     korvane_test_in_private_home(${name})
+    if(ARG_PRIVATE_SHM)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/tests/support/private_shm.sh;${KORVANE_PRIVATE_HOME}")
+    endif()
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300

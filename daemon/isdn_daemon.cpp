@@ -108,6 +108,10 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     engine_->OnCharging = [this](TCapiLine& line, std::uint8_t, std::uint32_t) {
         CapiCharging(line);
     };
+    engine_->OnConnectionLost = [this](const std::string&, std::uint32_t callsEnded) {
+        CapiConnectionLost(callsEnded);
+    };
+    reconnect_ = std::make_unique<TCapiReconnect>(loop_, [this] { return RegisterCapiAgain(); });
     BindForwardingResults();
 }
 
@@ -154,6 +158,9 @@ TISDNDaemon::~TISDNDaemon() {
 // --- errors and traces ------------------------------------------------------------------------
 
 void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
+    if (sender == engine_.get() && quietCapiErrors_) {
+        return;
+    }
     if (sender == engine_.get()) {
         std::string text;
         engine_->GetErrorText(code, text);
@@ -502,9 +509,7 @@ void TISDNDaemon::StartCapi() {
     engine_->SetDefaultController(Controller);
     // The settings' own number is the calling number of every controller's listen.
     engine_->ApplyOwnMsn();
-    capiStarted_ = engine_->Register(MaxCon, MaxBlocks, BlockLen);
-    Controller = engine_->DefaultController();
-    if (!capiStarted_) {
+    if (!engine_->Register(MaxCon, MaxBlocks, BlockLen)) {
         std::string why;
         engine_->GetErrorText(engine_->ErrorCode(), why);
         for (auto& data : lineData_) {
@@ -514,15 +519,11 @@ void TISDNDaemon::StartCapi() {
             formatText("Error in RegisterCapi(MaxCon=%d, MaxBlocks=%d, BlockLen=%d): %s", MaxCon,
                        MaxBlocks, BlockLen, why.c_str()));
     }
-    for (std::uint32_t line = engine_->LineCount() + 1; line <= kLineCount; ++line) {
-        lineData_[line].reset();
-    }
+    CapiRegistered();
 }
 
 void TISDNDaemon::StopCapi() {
-    if (!capiStarted_) {
-        return;
-    }
+    reconnect_->Stop();
     // The release ends the calls still up, each with its end event: they are journaled
     // before their line data go.
     if (engine_->Registered()) {
@@ -555,21 +556,39 @@ void TISDNDaemon::StartAudio() {
     } else {
         audioStarted_ = true;
     }
-    if (audioStarted_ && capiStarted_ && engine_->LineCount() > 0) {
-        soundActiveLine_ = 1;
-        std::uint32_t slot = 0;
-        for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
-            if (engine_->GetLine(line).LineType == kLineCall && lineData_[line]) {
-                lineData_[line]->AudioSlot = ++slot;
-            }
-        }
-        StartSoundHandler();
-        if (options_.SpeechProcessor == 0) {
-            StartMixer();
-        }
+    if (audioStarted_ && capiStarted_) {
+        ConnectAudioToLines();
     }
     NotifySoundLine();
     NotifyAudioDevices();
+}
+
+void TISDNDaemon::ConnectAudioToLines() {
+    if (engine_->LineCount() == 0) {
+        return;
+    }
+    soundActiveLine_ = 1;
+    std::uint32_t slot = 0;
+    for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
+        if (engine_->GetLine(line).LineType == kLineCall && lineData_[line]) {
+            lineData_[line]->AudioSlot = ++slot;
+        }
+    }
+    if (sound_) {
+        // The engine registered again: its lines are new, and take the handler anew.
+        for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
+            const TDaemonLineData* data = lineData_[line].get();
+            if (data != nullptr && data->AudioSlot >= 1 &&
+                data->AudioSlot <= TKVSoundHandler::kSoundLines) {
+                sound_->BindLine(data->AudioSlot, line);
+            }
+        }
+        return;
+    }
+    StartSoundHandler();
+    if (options_.SpeechProcessor == 0) {
+        StartMixer();
+    }
 }
 
 void TISDNDaemon::StartSoundHandler() {

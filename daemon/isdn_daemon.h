@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/capi_reconnect.h"
 #include "daemon/client_window_registry.h"
 #include "daemon/command_options.h"
 #include "daemon/daemon_engine.h"
@@ -343,6 +344,18 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
                     bool asTrace);
     void CapiCharging(TCapiLine& line);
     void RunStages(int delayMs, int& result);
+    // The link to CAPI (daemon/daemon_capi_link.cpp). The engine lost its connection to the
+    // CAPI server: the calls are ended (and journaled) already; say so once and try to
+    // register again.
+    void CapiConnectionLost(std::uint32_t callsEnded);
+    // One attempt to register while the telephone runs without CAPI; true when registered
+    // (or when there is nothing more to try).
+    bool RegisterCapiAgain();
+    // The engine is registered: the line data, the controller and the audio lines follow it.
+    void CapiRegistered();
+    // Gives the call lines their audio slots and the sound handler its lines (made at the
+    // first time).
+    void ConnectAudioToLines();
     void CreateHelperWindow();
     void DestroyHelperWindow();
     platform::LResult HelperProcedure(const platform::Message& message);
@@ -398,6 +411,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::unique_ptr<TMailSlotReader> mailslotReader_;
     std::unique_ptr<TDaemonEngine> engine_;
     std::array<std::unique_ptr<TDaemonLineData>, kLineCount + 1> lineData_;
+    // While set, the engine's failures to register are not reported: the attempts to
+    // register again say what is wrong once, not at every attempt.
+    bool quietCapiErrors_ = false;
+    std::unique_ptr<TCapiReconnect> reconnect_;
 };
 
 // The one daemon of the process, or null.

@@ -18,6 +18,7 @@
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ Without an ISDN controller start the simulated network first (scripts/run does).
 
 int main(int argc, char** argv) {
     using namespace korvane;
+    platform::ignoreBrokenPipe();
     StartDebugFromArguments(argc, argv);
     // Each switch as it came: one with blanks ("-N+49 (30) 123456") stays one switch.
     std::vector<std::string> switches;

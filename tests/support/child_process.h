@@ -136,6 +136,23 @@ class ChildProcess {
     const std::vector<std::string>& seen() const { return seen_; }
 
     void signal(int number) { ::kill(pid_, number); }
+    // Waits at most `timeoutMs` for the end: the exit status as a shell shows it (128 + the
+    // signal's number for a program that a signal ended); nothing while it still runs.
+    std::optional<int> waitAtMost(int timeoutMs) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            ::poll(nullptr, 0, 20);
+        }
+    }
     // Waits for the end; the exit status, or -1 when it was ended by a signal.
     int wait() {
         int status = 0;

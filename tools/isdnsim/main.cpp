@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 #include "tools/isdnsim/capi_library.h"
 #include "tools/isdnsim/control_channel.h"
 #include "tools/isdnsim/control_client.h"
@@ -162,7 +163,7 @@ int run(const Options& options) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    korvane::platform::ignoreBrokenPipe();
     const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
 
     EventLoop loop;

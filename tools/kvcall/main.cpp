@@ -11,6 +11,7 @@
 #include "capi/capi_instance.h"
 #include "foundation/trace_switch.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/broken_pipe.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/output_file.h"
@@ -424,6 +425,7 @@ int runMachine(platform::MessageLoop& loop, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     korvane::StartDebugFromArguments(argc, argv);
     Options o;
     if (const int result = parse(argc, argv, o); result != 0) {

@@ -19,6 +19,7 @@
 #include "capi/suppl_texts.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 #include "tools/common/tool_language.h"
 
 namespace {
@@ -240,6 +241,7 @@ int q931(const Bytes& bytes, std::optional<bool> asMessage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     korvane::StartDebugFromArguments(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     tools::ToolLanguage language = tools::ToolLanguage::English;

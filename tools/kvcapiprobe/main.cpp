@@ -12,6 +12,7 @@
 #include "capi/dispatch.h"
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 #include "platform/msg/message_loop.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
@@ -77,6 +78,7 @@ bool parseNumber(const char* text, long low, long high, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     korvane::StartDebugFromArguments(argc, argv);
     long seconds = 0;
     long controller = 1;

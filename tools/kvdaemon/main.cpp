@@ -24,6 +24,7 @@
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/broken_pipe.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvdaemon/console_window.h"
@@ -194,6 +195,7 @@ int run(const Arguments& arguments, int signalFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     // Blocked before any thread starts, so that only the signal descriptor sees them.
     sigset_t signals;
     sigemptyset(&signals);

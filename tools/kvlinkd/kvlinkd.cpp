@@ -28,6 +28,7 @@
 #include "foundation/text.h"
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 #include "platform/msg/message_loop.h"
 #include "tools/kvlinkd/describe_command.h"
 
@@ -491,6 +492,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     korvane::StartDebugFromArguments(argc, argv);
     // Blocked before any thread starts, so that only the signal descriptor sees them.
     sigset_t signals;

@@ -16,6 +16,7 @@
 
 #include "foundation/text.h"
 #include "foundation/trace_switch.h"
+#include "platform/base/broken_pipe.h"
 #include "tsp/dial_string.h"
 #include "tsp/host/installed_providers.h"
 #include "tsp/host/provider_library.h"
@@ -332,6 +333,7 @@ extern "C" __attribute__((visibility("default"))) LONG lineGetProviderList(DWORD
 }
 
 int main(int argc, char** argv) {
+    korvane::platform::ignoreBrokenPipe();
     StartDebugFromArguments(argc, argv);
     Options options;
     try {

@@ -36,11 +36,17 @@ std::string makeTempFolder() {
 
 SimProcess::SimProcess(const std::string& config, bool fast,
                        const std::vector<std::pair<std::string, std::string>>& files)
-    : folder_(makeTempFolder()) {
+    : folder_(makeTempFolder()), fast_(fast) {
     for (const auto& [name, bytes] : files) {
         writeFile(name, bytes);
     }
     writeFile("sim.conf", config);
+    launch(0);
+    writeFile(".capi20rc", "REMOTE rcapi 127.0.0.1 " + std::to_string(port_) + "\nTRACELEVEL 0\n");
+    ::setenv("HOME", folder_.c_str(), 1);
+}
+
+void SimProcess::launch(unsigned port) {
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -48,7 +54,7 @@ SimProcess::SimProcess(const std::string& config, bool fast,
     }
     std::vector<std::string> args = {std::string(KORVANE_BIN_DIR) + "/isdnsim",
                                      "--port",
-                                     "0",
+                                     std::to_string(port),
                                      "--config",
                                      folder_ + "/sim.conf",
                                      "--log",
@@ -56,7 +62,7 @@ SimProcess::SimProcess(const std::string& config, bool fast,
                                      "--record-dir",
                                      folder_,
                                      "--stdin"};
-    if (fast) {
+    if (fast_) {
         args.push_back("--fast");
     }
     pid_ = ::fork();
@@ -80,6 +86,7 @@ SimProcess::SimProcess(const std::string& config, bool fast,
     ::close(fromChild[1]);
     in_ = toChild[1];
     out_ = fromChild[0];
+    buffer_.clear();
     const std::string first = readLine(10000);
     const std::string prefix = "isdnsim listening on 127.0.0.1:";
     if (first.compare(0, prefix.size(), prefix) != 0) {
@@ -88,8 +95,18 @@ SimProcess::SimProcess(const std::string& config, bool fast,
                                  readFile("sim.err"));
     }
     port_ = static_cast<unsigned>(std::stoul(first.substr(prefix.size())));
-    writeFile(".capi20rc", "REMOTE rcapi 127.0.0.1 " + std::to_string(port_) + "\nTRACELEVEL 0\n");
-    ::setenv("HOME", folder_.c_str(), 1);
+}
+
+void SimProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
+    stop();
+}
+
+void SimProcess::restart() {
+    stop();
+    launch(port_);
 }
 
 SimProcess::~SimProcess() {

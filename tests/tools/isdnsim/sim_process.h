@@ -41,14 +41,23 @@ class SimProcess {
     std::string readFile(const std::string& name) const;
     // Stops the simulator and returns its exit status.
     int stop();
+    // Kills the simulator (SIGKILL), as a crash or a stopped CAPI host would end it: its
+    // clients' connections break.
+    void kill();
+    // Starts the simulator again after kill() or stop(), on the same port and with the same
+    // configuration, so that the clients' .capi20rc still leads to it.
+    void restart();
 
   private:
+    // Starts the program on `port` (0: a free one) and reads its first line.
+    void launch(unsigned port);
     std::string readLine(int timeoutMs);
     std::string folder_;
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
     unsigned port_ = 0;
+    bool fast_ = true;
     std::string buffer_;
 };
 

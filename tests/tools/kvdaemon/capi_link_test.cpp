@@ -1,0 +1,230 @@
+// kvdaemon and its link to the CAPI server: the simulator killed during a call and while the
+// telephone is idle, then started again. The telephone lives through it, says once that the
+// network is gone (in the user's language, to the windows and the error log), journals the
+// call the loss ended, registers again once the server is back, and the next call works.
+// Every test runs with a /dev/shm of its own (tests/support/private_shm.sh), as it kills a
+// program that has the CAPI library loaded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/records/call_log_records.h"
+#include "tests/support/child_process.h"
+#include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/user_folders.h"
+
+namespace {
+
+using korvane::TJISDNCallLogData;
+using korvane::TJISDNCallLogTable;
+using korvane::testing::ChildProcess;
+
+// The caller "long" stays on the line once answered, until the network or the telephone
+// ends the call.
+const char* const kLinkNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal
+
+[caller long]
+from = 5550101
+to = 5551
+script = wait 100000
+)";
+
+struct Language {
+    const char* setting;
+    const char* connected;  // the state text of a connected line
+    const char* networkGone;
+    const char* registeredAgain;
+};
+const Language kGerman{"Default", "Verbunden", "Die Verbindung zum ISDN-Netz ist weg",
+                       "Die CAPI ist wieder erreichbar"};
+const Language kEnglish{"English", "Connected", "The connection to the ISDN network is gone",
+                        "CAPI can be reached again"};
+
+bool privateSharedMemory() {
+    const char* value = std::getenv("KORVANE_PRIVATE_SHM");
+    return value != nullptr && std::string(value) == "1";
+}
+
+class KvDaemonCapiLinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!privateSharedMemory()) {
+            GTEST_SKIP() << "no private /dev/shm (a mount namespace) can be made here: a test "
+                            "that kills CAPI programs would share the machine's CAPI lock";
+        }
+        // The telephone answers calls to 5551 by itself ("korvane.ini", AutoAnswer).
+        std::filesystem::create_directories(configFolder());
+        std::ofstream(configFolder() / "korvane.ini")
+            << "[AutoAnswer]\nActive=1\nAutoAnswerMSN1=5551\n";
+        // The error log ("kv_errors.txt") is written.
+        setSetting("", "Errors2Disk", "dword 1");
+    }
+    void TearDown() override {
+        if (daemon) {
+            daemon->signal(SIGKILL);
+            daemon->wait();
+        }
+    }
+
+    std::filesystem::path dataFolder() const { return folder.path() / "data" / "Korvane 2"; }
+    std::filesystem::path configFolder() const { return folder.path() / "config" / "Korvane 2"; }
+
+    // One value of the telephone's settings, under "...\Settings" + `key`.
+    void setSetting(const std::string& key, const std::string& name, const std::string& value) {
+        std::string command = "env ";
+        for (const auto& entry : folder.environment()) {
+            command += "'" + entry + "' ";
+        }
+        const auto set = korvane::testing::runCommand(
+            command + "'" + KORVANE_BIN_DIR +
+            "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings" + key + "' " + name +
+            " " + value + " 2>&1");
+        ASSERT_EQ(set.status, 0) << set.text;
+    }
+    void setLanguage(const Language& language) {
+        setSetting("\\Windows", "Language", std::string("sz ") + language.setting);
+    }
+    void start() {
+        daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
+            folder.environment());
+        ASSERT_TRUE(daemon->started());
+        ASSERT_TRUE(printed("kvdaemon: started (0)"));
+    }
+    // Whether the telephone prints a line holding `text` within 60 seconds (the lines it
+    // prints meanwhile are kept).
+    ::testing::AssertionResult printed(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto line = daemon->readLine(1000);
+            if (!line) {
+                if (const auto status = daemon->waitAtMost(0)) {
+                    return ::testing::AssertionFailure()
+                           << "kvdaemon ended with status " << *status << " before printing \""
+                           << text << "\"; it printed:\n"
+                           << output();
+                }
+                continue;
+            }
+            lines.push_back(*line);
+            if (line->find(text) != std::string::npos) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "no line holds \"" << text << "\"; printed:\n"
+                                             << output();
+    }
+    std::string output() const {
+        std::string all;
+        for (const auto& line : lines) {
+            all += line + "\n";
+        }
+        return all;
+    }
+    // A call of "long" that the telephone answers.
+    void connectedCall(const Language& language) {
+        sim.ok("call long");
+        ASSERT_TRUE(printed(std::string("WM_DAEMON_LINECHANGED line 2 state \"") +
+                            language.connected + "\""));
+    }
+    // How many printed lines hold `text`.
+    std::size_t countPrinted(const std::string& text) const {
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    std::size_t countInErrorLog(const std::string& text) const {
+        std::ifstream in(dataFolder() / "kv_errors.txt");
+        std::size_t count = 0;
+        for (std::string line; std::getline(in, line);) {
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    // The entries of "journal.dat", which must load without damage.
+    std::vector<const TJISDNCallLogData*> journal() {
+        journal_ = std::make_unique<TJISDNCallLogTable>();
+        std::vector<const TJISDNCallLogData*> out;
+        const auto file = dataFolder() / "journal.dat";
+        if (!std::filesystem::exists(file)) {
+            return out;
+        }
+        journal_->LoadFromFile(file.string());
+        EXPECT_FALSE(journal_->LastLoadIssue());
+        for (std::size_t i = 0; i < journal_->RecordCount(); ++i) {
+            out.push_back(&static_cast<const TJISDNCallLogData&>(journal_->GetRecord(i)));
+        }
+        return out;
+    }
+    // The network goes and comes back: the telephone lives, says so once, and registers
+    // again.
+    void loseAndRegainTheNetwork(const Language& language) {
+        const std::size_t logged = countInErrorLog(language.networkGone);
+        lines.clear();
+        sim.kill();
+        ASSERT_TRUE(printed(language.networkGone));
+        // It names the server that went away.
+        EXPECT_NE(lines.back().find("127.0.0.1:" + std::to_string(sim.port())), std::string::npos)
+            << lines.back();
+        sim.restart();
+        ASSERT_TRUE(printed(language.registeredAgain));
+        EXPECT_EQ(daemon->waitAtMost(0), std::nullopt) << "the telephone ended";
+        EXPECT_EQ(countPrinted(language.networkGone), 1u) << output();
+        EXPECT_EQ(countInErrorLog(language.networkGone), logged + 1);
+    }
+    // Stops the telephone as the user does, with everything saved.
+    void stopSaved() {
+        daemon->signal(SIGTERM);
+        EXPECT_TRUE(printed("kvdaemon: stopped; data and settings saved"));
+        EXPECT_EQ(daemon->waitAtMost(30000), 0);
+    }
+
+    isdnsim::test::SimProcess sim{kLinkNetwork};
+    korvane::testing::UserFolders folder{sim.folder()};
+    std::unique_ptr<ChildProcess> daemon;
+    std::vector<std::string> lines;
+
+  private:
+    std::unique_ptr<TJISDNCallLogTable> journal_;
+};
+
+TEST_F(KvDaemonCapiLinkTest, TheServerLostDuringACallEndsAndJournalsItAndTheNextCallWorks) {
+    start();
+    connectedCall(kGerman);
+    loseAndRegainTheNetwork(kGerman);
+    // The call the loss ended is in the journal, connected.
+    auto entries = journal();
+    ASSERT_EQ(entries.size(), 1u) << output();
+    EXPECT_EQ(entries[0]->Party2.Digits, "5550101");
+    EXPECT_GE(entries[0]->Duration, 1);
+    connectedCall(kGerman);
+    stopSaved();
+    EXPECT_EQ(journal().size(), 2u);
+}
+
+TEST_F(KvDaemonCapiLinkTest, TheServerLostWhileIdleIsSaidInTheUsersLanguageAndRegainedTwice) {
+    setLanguage(kEnglish);
+    start();
+    loseAndRegainTheNetwork(kEnglish);
+    // A second loss is said again, once, and mended again.
+    loseAndRegainTheNetwork(kEnglish);
+    connectedCall(kEnglish);
+    stopSaved();
+    ASSERT_EQ(journal().size(), 1u);
+}
+
+}  // namespace
