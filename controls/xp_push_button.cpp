@@ -48,17 +48,33 @@ XPButtonLook TXPPushButton::Look() const {
         look.glyph.setDevicePixelRatio(1.0);
         look.numGlyphs = 1;
     }
-    // The painter's room for the caption: the button less its margins and the glyph.
-    const int glyphRoom = look.glyph.isNull() ? 0 : look.glyph.width() + 4;
     if (look.font.pointSizeF() > 0) {
         // A caption is shown smaller rather than cut; its height is the button's.
-        look.font =
-            FittingFont(look.font, look.caption, QRect(0, 0, width() - 8 - glyphRoom, height()),
-                        Qt::AlignCenter | Qt::TextSingleLine);
+        look.font = FittingFont(look.font, look.caption, CaptionRoom(),
+                                Qt::AlignCenter | Qt::TextSingleLine);
     }
     look.palette = palette();
     UseReadableDisabledCaption(look);
     return look;
+}
+
+QRect TXPPushButton::CaptionRoom() const {
+    // The glyph as Look() takes it: its picture at the device's pixel ratio.
+    const int glyphRoom =
+        icon().isNull() ? 0 : icon().pixmap(iconSize(), devicePixelRatio()).width() + 4;
+    return QRect(0, 0, width() - 8 - glyphRoom, height());
+}
+
+QString TXPPushButton::ShowableCaption(const QString& caption) const {
+    QFont smallest = font();
+    if (smallest.pointSizeF() <= 0 ||
+        TextFits(
+            FittingFont(smallest, caption, CaptionRoom(), Qt::AlignCenter | Qt::TextSingleLine),
+            caption, CaptionRoom(), Qt::AlignCenter | Qt::TextSingleLine)) {
+        return caption;
+    }
+    smallest.setPointSizeF(kSmallestFittedPointSize);
+    return QFontMetrics(smallest).elidedText(caption, Qt::ElideRight, CaptionRoom().width());
 }
 
 void TXPPushButton::paintEvent(QPaintEvent*) {

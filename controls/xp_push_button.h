@@ -37,6 +37,11 @@ class TXPPushButton : public QPushButton {
 
     // What a paint draws now, for tests and for the forms' pictures.
     XPButtonLook Look() const;
+    // The room the caption is drawn in: the button less its margins and its glyph.
+    QRect CaptionRoom() const;
+    // `caption` as the button can show it whole, at the smallest size if need be; a caption
+    // too long even for that ends in an ellipsis.
+    QString ShowableCaption(const QString& caption) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

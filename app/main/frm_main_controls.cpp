@@ -13,6 +13,7 @@
 #include "controls/fit_label.h"
 #include "controls/fit_menu_bar.h"
 #include "controls/led.h"
+#include "foundation/trace.h"
 
 namespace korvane {
 namespace {
@@ -26,7 +27,6 @@ constexpr int kKeyLeft = 8, kKeyTop = 176, kKeyWidth = 32, kKeyHeight = 28, kKey
 constexpr QRect kDialPlace{124, 176, 84, 60};
 constexpr QRect kRejectPlace{124, 240, 84, 60};
 constexpr int kRowTop = 304;  // the row of BtnKeyR, BtnMWI and BtnMSNExtended
-constexpr int kBottomRowTop = 336;
 constexpr QSize kDesignClient{602, 357};
 constexpr int kSideLeft = 212, kSideWidth = 96, kSideHeight = 22, kSideStep = 24;
 constexpr int kKwLeft = 316, kKwWidth = 90, kKwColumnStep = 94;
@@ -108,8 +108,9 @@ void TfrmMain::buildControls() {
     LabABAktiv->hide();  // shown while the answering machine is on
     LabDebugInfo = new TFitLabel(ClientArea);
     LabDebugInfo->setObjectName("LabDebugInfo");
-    LabDebugInfo->setGeometry(76, kBottomRowTop, 132, 16);
-    LabDebugInfo->hide();  // shown while the trace is written
+    // Shown while the trace is written, in a row of its own that the layouts add below
+    // their last row.
+    LabDebugInfo->setVisible(DebugEnabled());
 }
 
 void TfrmMain::buildDisplay(QWidget* client) {

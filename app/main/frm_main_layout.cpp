@@ -17,6 +17,12 @@ constexpr int kDesignAudioTop = 336;
 constexpr int kDesignClientHeight = 357;
 constexpr int kRowStep = 24;
 constexpr int kSeparatorGap = 4;
+// The simple layout's rows below the dial buttons: the row of the enquiry, mailbox and
+// own-number buttons this far below them, the sound row as far below that as in the design.
+constexpr int kSimpleRowGap = 8;
+// The notice that the trace is written: a row of its own below every layout's last row.
+constexpr int kNoticeHeight = 16;
+constexpr int kNoticeMargin = 8;
 
 constexpr const char* kDigitKeys[] = {"BtnKey0", "BtnKey1", "BtnKey2",    "BtnKey3",
                                       "BtnKey4", "BtnKey5", "BtnKey6",    "BtnKey7",
@@ -30,7 +36,8 @@ constexpr const char* kBottomRowButtons[] = {
     "BtnTapeEnabled",  "BtnTapeDisabled",
     "BtnTapeExplorer", "BtnProfessionalSpeechProcessorOptions"};
 constexpr const char* kBottomRowBars[] = {"TBWaveVol", "TBMicVol"};
-constexpr const char* kBottomRow[] = {"LabDebugInfo"};
+constexpr const char* kMwiGroup[] = {"BtnMWI", "LabMessageIndication", "LedMWI", "BtnMSNExtended",
+                                     "BtnKeyR"};
 
 QWidget& control(QWidget& client, const char* name) {
     if (auto* widget = client.findChild<QWidget*>(name)) {
@@ -64,9 +71,6 @@ void digitKeys(QWidget& client, bool visible) {
 }
 
 void bottomRow(QWidget& client, int top) {
-    for (const char* name : kBottomRow) {
-        setTop(control(client, name), top);
-    }
     for (const char* name : kBottomRowButtons) {
         setTop(control(client, name), top - 1);
     }
@@ -136,8 +140,19 @@ int TMainWindowLayout::ApplyLayout(QWidget& client, int mode) {
             standard(client);
             break;
     }
+    placeDebugNotice(client);
     lastMode_ = mode;
     return mode;
+}
+
+void TMainWindowLayout::placeDebugNotice(QWidget& client) {
+    QWidget& notice = control(client, "LabDebugInfo");
+    if (notice.isHidden()) {
+        return;
+    }
+    const int top = client.height();
+    notice.setGeometry(kNoticeMargin, top, client.width() - 2 * kNoticeMargin, kNoticeHeight);
+    clientSize(client, client.width(), top + kNoticeHeight + 2);
 }
 
 void TMainWindowLayout::standard(QWidget& client) {
@@ -186,6 +201,9 @@ void TMainWindowLayout::compact(QWidget& client) {
         speedDialKey(client, k).hide();
     }
     control(client, "BevelKwSeparator").hide();
+    // The keypad's lower separator has no keypad above it here, and no room below the dial
+    // buttons.
+    control(client, "BevelBottomSeparator").hide();
     moveTo(control(client, "BtnAws"), kCompactRightLeft, control(client, "BtnPhoneBook").y());
     moveTo(control(client, "BtnCD"), kCompactRightLeft, control(client, "BtnJournal").y());
     moveTo(control(client, "BtnPreferences"), kCompactRightLeft, control(client, "BtnAB").y());
@@ -222,6 +240,7 @@ void TMainWindowLayout::compactUndo(QWidget& client) {
         speedDialKey(client, k).show();
     }
     control(client, "BevelKwSeparator").show();
+    control(client, "BevelBottomSeparator").show();
     moveTo(control(client, "BtnAws"), kSideLeft, 80);
     moveTo(control(client, "BtnCD"), kSideLeft, 104);
     moveTo(control(client, "BtnPreferences"), kSideLeft, 128);
@@ -252,7 +271,17 @@ void TMainWindowLayout::simple(QWidget& client) {
                dial.y());
     }
     control(client, "BevelBottomSeparator").hide();
-    clientSize(client, client.width(), bottomOf(dial) + (dial.y() - bottomOf(number)));
+    // The rows below the keypad follow the dial buttons up, so that the window ends below
+    // the sound row, as far below it as the number box lies above the dial buttons.
+    const int rowTop = bottomOf(dial) + kSimpleRowGap;
+    for (const char* name : kMwiGroup) {
+        QWidget& widget = control(client, name);
+        setTop(widget, widget.y() - designMsnTop_ + rowTop);
+    }
+    const int audioTop = rowTop + (kDesignAudioTop - designMsnTop_);
+    bottomRow(client, audioTop);
+    clientSize(client, client.width(),
+               bottomOf(control(client, "BtnWaveIsOn")) + (dial.y() - bottomOf(number)));
 }
 
 void TMainWindowLayout::simpleUndo(QWidget& client) {
@@ -265,6 +294,7 @@ void TMainWindowLayout::simpleUndo(QWidget& client) {
         moveTo(control(client, name), designDialLeft_, nineTop);
     }
     control(client, "BevelBottomSeparator").show();
+    bottomRow(client, kDesignAudioTop);  // the row of BtnKeyR goes back with the layout's
     clientSize(client, client.width(), designHeight_);
 }
 

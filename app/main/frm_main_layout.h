@@ -37,6 +37,7 @@ class TMainWindowLayout {
     void simple(QWidget& client);
     void simpleUndo(QWidget& client);
     void placeMwiGroup(QWidget& client, int variant);
+    void placeDebugNotice(QWidget& client);
 
     int designHeight_ = 0;
     int designDialLeft_ = 0;

@@ -90,7 +90,11 @@ void TfrmMain::HandsetKey(std::uint64_t wParam) {
 
 void TfrmMain::LanguageChanged() {
     applyCaptions();
-    LabDebugInfo->setVisible(DebugEnabled());
+    if (LabDebugInfo->isHidden() == DebugEnabled()) {
+        // The notice's row comes or goes with it.
+        LabDebugInfo->setVisible(DebugEnabled());
+        SetDisplayMode(DisplayMode);
+    }
     if (DebugEnabled()) {
         LabDebugInfo->setToolTip(LabDebugInfo->toolTip() + " " +
                                  QString::fromStdString(DebugFileName()));

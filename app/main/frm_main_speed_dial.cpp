@@ -2,16 +2,14 @@
 // the phone-book entry assigned to it, and dials it, with the entry's own number for this
 // one call when the entry asks for one.
 #include <QAction>
-#include <QFontMetrics>
 
 #include "app/main/frm_main.h"
 #include "controls/qt_text.h"
+#include "controls/xp_push_button.h"
 #include "daemon/lookup/db_file_telephony.h"
 
 namespace korvane {
 namespace {
-
-constexpr int kKeyTextMargin = 12;  // the button's frame and padding on both sides
 
 // The index of a speed-dial key: key 1..10 in bank 0 (plain), 1 (Shift) or 2 (Alt) gives
 // 0..29; anything else, as a damaged or foreign phone book may hold, gives -1.
@@ -72,9 +70,10 @@ void TfrmMain::UpdateSpeedDialKeys() {
         QPushButton* button = speedDialButtons_.at(k);
         const QString name = speedDialItems_.at(k)->text();
         button->setEnabled(speedDialItems_.at(k)->isEnabled());
-        // A name longer than the key ends in an ellipsis; the whole name is the hint.
-        button->setText(button->fontMetrics().elidedText(name, Qt::ElideRight,
-                                                         button->width() - kKeyTextMargin));
+        // A name longer than the key is drawn smaller; one too long even for the smallest
+        // size ends in an ellipsis, and the whole name is the hint.
+        auto* key = dynamic_cast<TXPPushButton*>(button);
+        button->setText(key != nullptr ? key->ShowableCaption(name) : name);
         button->setToolTip(button->text() == name ? QString() : name);
     }
 }

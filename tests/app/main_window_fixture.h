@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -94,6 +96,29 @@ inline bool pumpQtAndLoop(platform::MessageLoop& loop, const std::function<bool(
         loop.waitAndProcess(10);
     }
     return true;
+}
+
+// Every control the window's layout shows lies wholly inside its client area, and no button
+// or volume bar lies under another control, where a click would not reach it.
+inline void ExpectEveryControlWholeAndOnTop(const QMainWindow& window) {
+    const QWidget* client = window.centralWidget();
+    const QRect room = client->rect();
+    for (QWidget* child : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(&window)) {
+            continue;
+        }
+        const QRect place = child->geometry();
+        const std::string name = child->objectName().toStdString();
+        EXPECT_TRUE(room.contains(place))
+            << name << " at " << place.x() << "," << place.y() << " " << place.width() << "x"
+            << place.height() << " in " << room.width() << "x" << room.height();
+        if (qobject_cast<QAbstractButton*>(child) != nullptr ||
+            qobject_cast<QAbstractSlider*>(child) != nullptr) {
+            const QWidget* top = client->childAt(place.center());
+            EXPECT_TRUE(top == child || child->isAncestorOf(top))
+                << name << " lies under " << (top ? top->objectName().toStdString() : "nothing");
+        }
+    }
 }
 
 class MainWindowTest : public ::testing::Test {

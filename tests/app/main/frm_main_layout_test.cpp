@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "controls/led.h"
+#include "foundation/trace.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace korvane::test {
@@ -80,34 +81,39 @@ TEST_F(MainWindowTest, LeavingCompactOrSimpleUndoesItsChanges) {
     EXPECT_EQ(placeOf(window, "BtnHangUp"), QPoint(124, 176));
     EXPECT_FALSE(button("BtnKey5")->isVisibleTo(window));
     EXPECT_FALSE(window->findChild<QWidget*>("BevelBottomSeparator")->isVisibleTo(window));
-    EXPECT_EQ(window->centralWidget()->size(), QSize(216, 258));
+    // The rows below the keypad follow the dial buttons up.
+    EXPECT_EQ(placeOf(window, "BtnKeyR"), QPoint(8, 244));
+    EXPECT_EQ(placeOf(window, "BtnWaveIsOn"), QPoint(8, 275));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(216, 319));
 
     window->SetDisplayMode(0);
     EXPECT_EQ(placeOf(window, "BtnDial"), QPoint(124, 176));
     EXPECT_EQ(placeOf(window, "BtnReject"), QPoint(124, 240));
     EXPECT_EQ(placeOf(window, "BtnKeyR"), QPoint(8, 304));
+    EXPECT_EQ(placeOf(window, "BtnWaveIsOn"), QPoint(8, 335));
     EXPECT_TRUE(button("BtnKey5")->isVisibleTo(window));
     EXPECT_TRUE(window->findChild<QWidget*>("BevelBottomSeparator")->isVisibleTo(window));
     EXPECT_EQ(window->centralWidget()->size(), QSize(216, 357));
 }
 
-// Every control a layout shows lies wholly inside the client area: nothing is cut off at
-// the window's edge.
+// Every control a layout shows lies wholly inside the client area, whichever layout came
+// before (the undo of compact and simple included), with the trace's notice shown: nothing is
+// cut off at the window's edge or lies beyond it, and no button or volume bar lies under
+// another control, where a click would not reach it.
 TEST_F(MainWindowTest, NoLayoutShowsAControlCutOffAtTheEdge) {
+    // The notice that the trace is written takes a row of its own.
+    struct TraceOn {
+        TraceOn() { StartDebug(); }
+        ~TraceOn() { StopDebug(); }
+    } trace;
     start();
-    for (int mode : {0, 1, 2, 4, 5, 6}) {
-        SCOPED_TRACE(mode);
-        window->SetDisplayMode(mode);
-        const QRect client = window->centralWidget()->rect();
-        for (QWidget* child : window->centralWidget()->findChildren<QWidget*>(
-                 QString(), Qt::FindDirectChildrenOnly)) {
-            const bool visible = child->isVisibleTo(window);
-            const QRect place = child->geometry();
-            if (visible && place.intersects(client)) {
-                EXPECT_TRUE(client.contains(place))
-                    << child->objectName().toStdString() << " at " << place.x() << "," << place.y()
-                    << " " << place.width() << "x" << place.height();
-            }
+    ASSERT_TRUE(window->LabDebugInfo->isVisibleTo(window));
+    for (int from : {0, 1, 2, 4, 5, 6}) {
+        for (int mode : {0, 1, 2, 4, 5, 6}) {
+            SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(mode));
+            window->SetDisplayMode(from);
+            window->SetDisplayMode(mode);
+            ExpectEveryControlWholeAndOnTop(*window);
         }
     }
 }

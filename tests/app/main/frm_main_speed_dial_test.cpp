@@ -5,6 +5,8 @@
 #include <climits>
 #include <map>
 
+#include "controls/fit_text.h"
+#include "controls/xp_push_button.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/settings_values.h"
 #include "foundation/records/phone_book_records.h"
@@ -66,12 +68,29 @@ TEST_F(MainWindowTest, SpeedDialKeysTakeTheirEntriesAndSkipKeysOutOfRange) {
         window->miKurzwahlClick(tag);
         window->miKurzwahlItemClick(tag);
     }
-    // A name longer than its key is cut with an ellipsis and given whole as the hint.
-    addEntry(daemon->Telephony(), "Praxis Dr. Lange und Partner", "100", 2, 0);
-    QPushButton* second = window->SpeedDialButton(1);
+    // A name a little longer than its key is drawn smaller, whole; one too long even for
+    // the smallest size is cut with an ellipsis and given whole as the hint.
+    addEntry(daemon->Telephony(),
+             "Echo Pr\xFC"
+             "fung",
+             "100", 3, 0);  // Windows-1252
+    auto* third = dynamic_cast<TXPPushButton*>(window->SpeedDialButton(2));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->text(), "Echo Prüfung");
+    const XPButtonLook look = third->Look();
+    EXPECT_LT(look.font.pointSizeF(), third->font().pointSizeF());
+    EXPECT_TRUE(TextFits(look.font, look.caption, QRect(0, 0, third->width() - 8, third->height()),
+                         Qt::AlignCenter | Qt::TextSingleLine));
+    EXPECT_TRUE(third->toolTip().isEmpty());
+    addEntry(daemon->Telephony(), "Praxis Dr. Lange und Partner am Marktplatz", "100", 2, 0);
+    auto* second = dynamic_cast<TXPPushButton*>(window->SpeedDialButton(1));
+    ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->text().endsWith(QChar(0x2026))) << second->text().toStdString();
-    EXPECT_LE(second->fontMetrics().horizontalAdvance(second->text()), second->width());
-    EXPECT_EQ(second->toolTip(), "Praxis Dr. Lange und Partner");
+    EXPECT_TRUE(TextFits(second->Look().font, second->text(),
+                         QRect(0, 0, second->width() - 8, second->height()),
+                         Qt::AlignCenter | Qt::TextSingleLine))
+        << second->text().toStdString();
+    EXPECT_EQ(second->toolTip(), "Praxis Dr. Lange und Partner am Marktplatz");
     EXPECT_TRUE(window->SpeedDialButton(0)->toolTip().isEmpty());
     EXPECT_EQ(window->SpeedDialEntryId(-1), kNoEntryId);
     EXPECT_EQ(window->SpeedDialEntryId(30), kNoEntryId);

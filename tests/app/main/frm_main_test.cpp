@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, DisplayModesGiveTheirClientSizes) {
     start();
     const std::vector<std::tuple<int, int, QSize>> modes{
         {0, 0, {216, 357}}, {3, 0, {216, 357}}, {2, 2, {414, 357}}, {5, 5, {508, 357}},
-        {6, 6, {602, 357}}, {4, 4, {216, 258}}, {1, 1, {414, 254}}};
+        {6, 6, {602, 357}}, {4, 4, {216, 319}}, {1, 1, {414, 254}}};
     for (const auto& [asked, shown, size] : modes) {
         SCOPED_TRACE(asked);
         window->SetDisplayMode(asked);

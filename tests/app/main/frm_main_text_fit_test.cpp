@@ -1,7 +1,7 @@
-// Every text of the telephone window is shown whole: in each layout, in German and English,
-// idle, while a call rings and during an enquiry, with the trace's notice on. The test runs
-// once more at 150 % (QT_SCALE_FACTOR=1.5, see CMakeLists.txt); the pictures of each run go
-// to the screenshot folder, one folder per platform.
+// Every text and control of the telephone window is shown whole: in each layout, in German and
+// English, idle, while a call rings and during an enquiry, with the trace's notice on. The test
+// runs once more at 150 % (QT_SCALE_FACTOR=1.5, see CMakeLists.txt); the pictures of each run go to
+// the screenshot folder, one folder per platform.
 #include <QFrame>
 #include <QLabel>
 #include <filesystem>
@@ -83,6 +83,7 @@ class MainWindowTextFitTest : public MainWindowTest {
                     }
                 }
                 expectNoSeparatorCrossesAControl();
+                ExpectEveryControlWholeAndOnTop(*window);
                 EXPECT_TRUE(window->grab().save(
                     QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
             }

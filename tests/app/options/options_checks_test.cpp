@@ -13,6 +13,7 @@
 #include "app/options/page_audio.h"
 #include "app/options/page_communication.h"
 #include "app/options/page_files.h"
+#include "daemon/lookup/db_file_telephony.h"
 #include "daemon/professional_options.h"
 #include "daemon/settings_values.h"
 #include "tests/app/options/options_fixture.h"
