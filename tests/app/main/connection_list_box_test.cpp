@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/main/display_artwork.h"
 
@@ -101,6 +102,28 @@ TEST(ConnectionList, TheBackgroundFollowsTheSchemeAndTheSelection) {
               DisplayLineTile(false).toImage().pixelColor(0, 0));
 }
 
+// The pixels of `area` that no smoothing of a text in `text` over `background` gives: a
+// smoothed edge mixes the two in each colour channel apart (greyscale or subpixel smoothing,
+// as the font engine of the platform and build chooses), so its channels lie between theirs.
+int countBeyondSmoothing(const QImage& image, const QRect& area, const QColor& text,
+                         const QColor& background) {
+    auto between = [](int value, int a, int b) {
+        return value >= std::min(a, b) && value <= std::max(a, b);
+    };
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += between(c.red(), text.red(), background.red()) &&
+                         between(c.green(), text.green(), background.green()) &&
+                         between(c.blue(), text.blue(), background.blue())
+                     ? 0
+                     : 1;
+        }
+    }
+    return n;
+}
+
 TEST(ConnectionList, TheStateIsColouredByTheCallsState) {
     const QColor green(0, 128, 0), red(255, 0, 0), black(0, 0, 0), grey(128, 128, 128);
     struct Case {
@@ -118,6 +141,7 @@ TEST(ConnectionList, TheStateIsColouredByTheCallsState) {
     look.schemeType = 1;
     look.schemeColour = QColor(255, 255, 255);
     const QRect state(25, 0, 110, stateHeight(look));
+    const QPoint bare{kRow.width() - 2, kRow.height() - 2};  // no text reaches this corner
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TConnectionRow row = busyRow();
@@ -125,12 +149,10 @@ TEST(ConnectionList, TheStateIsColouredByTheCallsState) {
         row.connected = c.connected;
         EXPECT_EQ(ConnectionStateColour(row, c.selected), c.want);
         const QImage image = paint(row, look, c.selected);
-        EXPECT_GT(count(image, state, c.want), 10);  // the state text is drawn in it
-        for (const QColor& other : {green, red, grey}) {
-            if (other != c.want) {
-                EXPECT_EQ(count(image, state, other), 0) << other.name().toStdString();
-            }
-        }
+        // The state text is drawn in the colour, and in no other: every other pixel of its
+        // line is the background or a smoothed edge between the two.
+        EXPECT_GT(count(image, state, c.want), 10);
+        EXPECT_EQ(countBeyondSmoothing(image, state, c.want, image.pixelColor(bare)), 0);
     }
 }
 
