@@ -1012,7 +1012,8 @@ void TISDNDaemon::LoadSettings(TEZRegistry&) {}
 void TISDNDaemon::SaveSettings(TEZRegistry&) {}
 
 void TISDNDaemon::StoreSettings() {
-    SaveSettings(*settings_);
+    // A hundred values, one write of the store (each write is flushed to the disk).
+    settings_->WriteAtOnce([this] { SaveSettings(*settings_); });
 }
 
 bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const std::string& service,

@@ -159,6 +159,10 @@ std::int32_t TEZRegistry::SetAsideDamagedStore(std::string& aside, std::string& 
     return result;
 }
 
+void TEZRegistry::WriteAtOnce(const std::function<void()>& work) {
+    check(store_->batch(root(), work), Key());
+}
+
 platform::RegRoot TEZRegistry::root() const {
     return *platform::regRootFromIndex(RootKey());
 }

@@ -138,6 +138,11 @@ class TEZRegistry : public TComponentEx {
     // not damaged), or the result code with `detail` saying why it could not be set aside.
     std::int32_t SetAsideDamagedStore(std::string& aside, std::string& detail);
 
+    // Runs `work` with every value it writes or deletes through this store held back and
+    // written to the root's file once at its end: a whole set of settings saved with one
+    // write, not one a value. Raises EEzRegistryError naming the key when that write fails.
+    void WriteAtOnce(const std::function<void()>& work);
+
     platform::Registry& Store() { return *store_; }
 
   private:

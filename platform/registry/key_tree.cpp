@@ -142,4 +142,26 @@ RegKeyNode& createKey(RegKeyNode& root, const std::vector<std::string>& parts) {
     return *node;
 }
 
+void applyChanges(const RegKeyNode& before, const RegKeyNode& after, RegKeyNode& target) {
+    for (const RegValue& value : after.values) {
+        const RegValue* old = before.findValue(value.name);
+        if (old == nullptr || *old != value)
+            target.setValue(value.name, value.type, value.data);
+    }
+    for (const RegValue& value : before.values) {
+        if (after.findValue(value.name) == nullptr)
+            target.deleteValue(value.name);
+    }
+    static const RegKeyNode kNoKey;
+    for (const RegKeyNode& key : after.subkeys) {
+        const RegKeyNode* old = before.findSubkey(key.name);
+        if (old == nullptr || *old != key)
+            applyChanges(old != nullptr ? *old : kNoKey, key, target.subkey(key.name));
+    }
+    for (const RegKeyNode& key : before.subkeys) {
+        if (after.findSubkey(key.name) == nullptr)
+            target.deleteSubkey(key.name);
+    }
+}
+
 }  // namespace korvane::platform

@@ -66,4 +66,9 @@ RegKeyNode* findKey(RegKeyNode& root, const std::vector<std::string>& parts);
 // The key at the path below `root`, creating missing parts.
 RegKeyNode& createKey(RegKeyNode& root, const std::vector<std::string>& parts);
 
+// Makes in `target` the changes that lead from `before` to `after` (values set, changed or
+// deleted, keys made or deleted), leaving alone what neither touched: changes made on a copy
+// of a root are so carried over onto a newer content of it.
+void applyChanges(const RegKeyNode& before, const RegKeyNode& after, RegKeyNode& target);
+
 }  // namespace korvane::platform

@@ -206,6 +206,19 @@ RegResult Registry::update(RegRoot root,
     return roots_[static_cast<std::size_t>(root)]->update(change);
 }
 
+RegResult Registry::batch(RegRoot root, const std::function<void()>& work) {
+    RootFile& file = *roots_[static_cast<std::size_t>(root)];
+    if (const RegResult begun = file.beginBatch(); begun != kRegSuccess)
+        return begun;
+    try {
+        work();
+    } catch (...) {
+        file.endBatch();
+        throw;
+    }
+    return file.endBatch();
+}
+
 const std::filesystem::path& Registry::file(RegRoot root) const {
     return roots_[static_cast<std::size_t>(root)]->path();
 }

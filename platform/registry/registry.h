@@ -116,6 +116,12 @@ class Registry {
     // Runs `change` on the whole root under the lock and saves once when it returns
     // kRegSuccess and sets `changed`: several changes that succeed or fail together.
     RegResult update(RegRoot root, const std::function<RegResult(RegKeyNode&, bool&)>& change);
+    // Runs `work`, holding back every change it makes to the root (through any key of this
+    // store), and saves them in one write at its end, on top of what other processes saved
+    // meanwhile: many values set one by one cost one write of the file. Reads within `work`
+    // see the changes. The result is that of the write (kRegSuccess when nothing changed);
+    // should `work` throw, what it changed is saved and the exception passes on.
+    RegResult batch(RegRoot root, const std::function<void()>& work);
 
     // Reads the root's file: kRegSuccess when it is readable (or missing: an empty root),
     // kRegCorrupt when it is damaged, another code when it cannot be read; errorDetail says why.

@@ -55,13 +55,22 @@ RegResult RootFile::fail(RegResult code, std::string detail) {
     return code;
 }
 
-RegResult RootFile::refresh() {
-    Stamp now;
+bool RootFile::stampNow(Stamp& now, int& error) const {
+    now = Stamp{};
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
         now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     } else if (errno != ENOENT) {
-        const int error = errno;
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+RegResult RootFile::refresh() {
+    Stamp now;
+    struct stat st {};
+    if (int error = 0; !stampNow(now, error)) {
         return fail(readErrorCode(error),
                     "cannot examine \"" + path_.string() + "\": " + std::strerror(error));
     }
@@ -120,13 +129,23 @@ RegResult RootFile::setAsideIfDamaged(std::filesystem::path& aside) {
 
 RegResult RootFile::read(const std::function<RegResult(const RegKeyNode&)>& reader) {
     std::lock_guard lock(mutex_);
-    if (const RegResult r = refresh(); r != kRegSuccess)
-        return r;
+    // Within a batch the cache holds its changes, which the file has not yet.
+    if (batchDepth_ == 0) {
+        if (const RegResult r = refresh(); r != kRegSuccess)
+            return r;
+    }
     return reader(root_);
 }
 
 RegResult RootFile::update(const std::function<RegResult(RegKeyNode&, bool& changed)>& change) {
     std::lock_guard lock(mutex_);
+    if (batchDepth_ > 0) {
+        // Held back: the batch's end saves it with the others.
+        bool changed = false;
+        const RegResult result = change(root_, changed);
+        batchChanged_ = batchChanged_ || changed;
+        return result;
+    }
     FileLock fileLock;
     if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
         return fail(writeErrorCode(locked.error), locked.detail);
@@ -143,18 +162,61 @@ RegResult RootFile::update(const std::function<RegResult(RegKeyNode&, bool& chan
     }
     if (!changed)
         return kRegSuccess;
+    return save();
+}
+
+RegResult RootFile::save() {
     // Until the save has succeeded the cache differs from the file; should the save fail or
     // throw (a fault-injection hook does), the next access reads the file again.
     cached_ = false;
     const IoResult saved = writeFileAtomically(path_, encodeStoreFile(root_), 0600, hook_);
     if (!saved.ok())
         return fail(writeErrorCode(saved.error), saved.detail);
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {  // the lock is still held: the file is ours
-        stamp_ = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    int ignored = 0;
+    if (Stamp now; stampNow(now, ignored) && now.exists) {  // the lock is held: the file is ours
+        stamp_ = now;
         cached_ = true;
     }
     return kRegSuccess;
+}
+
+RegResult RootFile::beginBatch() {
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ == 0) {
+        if (const RegResult r = refresh(); r != kRegSuccess)
+            return r;
+        batchStart_ = root_;
+        batchChanged_ = false;
+    }
+    ++batchDepth_;
+    return kRegSuccess;
+}
+
+RegResult RootFile::endBatch() {
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ == 0 || --batchDepth_ > 0)
+        return kRegSuccess;
+    RegKeyNode start = std::move(batchStart_);
+    batchStart_ = RegKeyNode{};
+    if (!batchChanged_)
+        return kRegSuccess;
+    FileLock fileLock;
+    if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
+        return fail(writeErrorCode(locked.error), locked.detail);
+    }
+    removeStaleTempFiles(path_);
+    Stamp now;
+    int error = 0;
+    if (!stampNow(now, error) || !cached_ || !(now == stamp_)) {
+        // Another process saved since the batch began: its content, with this batch's
+        // changes made on top.
+        RegKeyNode changed = std::move(root_);
+        cached_ = false;
+        if (const RegResult r = refresh(); r != kRegSuccess)
+            return r;
+        applyChanges(start, changed, root_);
+    }
+    return save();
 }
 
 }  // namespace korvane::platform

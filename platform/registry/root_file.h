@@ -31,6 +31,12 @@ class RootFile {
     // when it returns kRegSuccess and has set `changed`. Whatever `change` returns is passed on.
     RegResult update(const std::function<RegResult(RegKeyNode&, bool& changed)>& change);
 
+    // Holds back every change until endBatch, which saves them in one write (under the lock,
+    // on top of the newest content: what another process saved meanwhile is kept). Changes
+    // and reads in between see the changed content. Batches nest; the outermost end saves.
+    RegResult beginBatch();
+    RegResult endBatch();
+
     // Under the exclusive lock: when the file is damaged, it is renamed to the first free
     // set-aside name, which `aside` receives, and the root reads as empty from then on.
     // kRegSuccess with `aside` empty when the file is not damaged; the failure otherwise.
@@ -52,6 +58,11 @@ class RootFile {
     };
     // Brings the cache up to date with the file (mutex_ held).
     RegResult refresh();
+    // The identity of the file at the path now; false (and `error` set) when it cannot be
+    // looked at.
+    bool stampNow(Stamp& now, int& error) const;
+    // Saves the cache under the lock that the caller holds (mutex_ held).
+    RegResult save();
     RegResult fail(RegResult code, std::string detail);
 
     const std::filesystem::path path_;
@@ -62,6 +73,11 @@ class RootFile {
     Stamp stamp_;
     RegKeyNode root_;
     std::string detail_;
+    // A batch of changes under way: its depth, the content it began from, and whether a
+    // change has been held back since.
+    int batchDepth_ = 0;
+    RegKeyNode batchStart_;
+    bool batchChanged_ = false;
 };
 
 }  // namespace korvane::platform

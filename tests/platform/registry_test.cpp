@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 
 #include "tests/support/temp_folder.h"
 
@@ -155,6 +156,70 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverOverwritten) {
     EXPECT_NE(store.errorDetail(RegRoot::CurrentUser).find("is damaged"), std::string::npos);
     EXPECT_NE(store.errorDetail(RegRoot::CurrentUser).find(userFile.string()), std::string::npos);
     EXPECT_EQ(testing::TempFolder::read(userFile.string()), before);
+}
+
+// Many values set in one batch cost one write of the file, made on top of what another
+// instance saved meanwhile; a batch that changes nothing writes nothing, and one that throws
+// still saves what it changed.
+TEST_F(RegistryTest, ABatchSavesItsChangesOnceOnTopOfTheNewestFile) {
+    int saves = 0;
+    Registry counted{RegistryFiles::inFolder(folder.path()),
+                     [&](SaveStep step) { saves += step == SaveStep::Renamed ? 1 : 0; }};
+    RegKey key;
+    ASSERT_EQ(counted.createKey(RegRoot::CurrentUser, "S\\Old", key), kRegSuccess);
+    ASSERT_EQ(counted.createKey(RegRoot::CurrentUser, "S", key), kRegSuccess);
+    ASSERT_EQ(key.setValue("gone", kRegDword, bytes("\x02\0\0\0")), kRegSuccess);
+    saves = 0;
+
+    Registry other{RegistryFiles::inFolder(folder.path())};
+    const RegResult result = counted.batch(RegRoot::CurrentUser, [&] {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(key.setValue("v" + std::to_string(i), kRegSz, bytes("x")), kRegSuccess);
+        }
+        ASSERT_EQ(key.deleteValue("gone"), kRegSuccess);
+        ASSERT_EQ(counted.deleteKeyTree(RegRoot::CurrentUser, "S\\Old"), kRegSuccess);
+        RegKey deep;
+        ASSERT_EQ(counted.createKey(RegRoot::CurrentUser, "S\\New\\Deep", deep), kRegSuccess);
+        ASSERT_EQ(deep.setValue("d", kRegDword, bytes("\x04\0\0\0")), kRegSuccess);
+        RegValue seen;
+        EXPECT_EQ(key.getValue("v99", seen), kRegSuccess) << "the batch reads its own changes";
+        // Another process saves meanwhile.
+        RegKey theirs;
+        ASSERT_EQ(other.createKey(RegRoot::CurrentUser, "S\\Theirs", theirs), kRegSuccess);
+        ASSERT_EQ(theirs.setValue("t", kRegDword, bytes("\x05\0\0\0")), kRegSuccess);
+        EXPECT_EQ(saves, 0);
+    });
+    EXPECT_EQ(result, kRegSuccess);
+    EXPECT_EQ(saves, 1);
+
+    Registry fresh{RegistryFiles::inFolder(folder.path())};
+    RegKeyNode root;
+    ASSERT_EQ(fresh.snapshot(RegRoot::CurrentUser, "S", root), kRegSuccess);
+    EXPECT_EQ(root.values.size(), 100u);
+    EXPECT_EQ(root.findValue("gone"), nullptr);
+    EXPECT_EQ(root.findSubkey("Old"), nullptr);
+    ASSERT_NE(root.findSubkey("New"), nullptr);
+    ASSERT_NE(root.findSubkey("New")->findSubkey("Deep"), nullptr);
+    EXPECT_NE(root.findSubkey("New")->findSubkey("Deep")->findValue("d"), nullptr);
+    ASSERT_NE(root.findSubkey("Theirs"), nullptr) << "what the other saved is kept";
+    EXPECT_NE(root.findSubkey("Theirs")->findValue("t"), nullptr);
+
+    saves = 0;
+    EXPECT_EQ(counted.batch(RegRoot::CurrentUser, [&] { key.setValue("v1", kRegSz, bytes("x")); }),
+              kRegSuccess);
+    EXPECT_EQ(saves, 0) << "nothing changed";
+
+    EXPECT_THROW(counted.batch(RegRoot::CurrentUser,
+                               [&] {
+                                   key.setValue("late", kRegSz, bytes("y"));
+                                   throw std::runtime_error("stop");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(saves, 1);
+    RegValue late;
+    RegKey again;
+    ASSERT_EQ(fresh.openKey(RegRoot::CurrentUser, "S", RegAccess::Read, again), kRegSuccess);
+    EXPECT_EQ(again.getValue("late", late), kRegSuccess);
 }
 
 TEST(RegistryResultText, NamesTheCodesTheStoreReturns) {

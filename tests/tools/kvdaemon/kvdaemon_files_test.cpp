@@ -290,6 +290,37 @@ TEST_F(KvDaemonFilesTest, ASettingsStoreLinkIsReplacedNotWrittenThrough) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store)));
 }
 
+// The stop saves the settings as one change of the store: the first stop after fresh
+// settings once wrote the whole store anew, flushed to the disk, for each of its hundred
+// values.
+TEST_F(KvDaemonFilesTest, TheStopWritesTheSettingsStoreOnce) {
+    const fs::path store = configFolder() / "HKEY_CURRENT_USER.kvreg";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the first stop, after fresh settings" : "the next stop");
+        std::vector<std::string> environment = folder.environment();
+        environment.push_back("KORVANE_HALT_AT_SAVE_STEP=0");  // every save step printed
+        ChildProcess daemon({std::string(KORVANE_BIN_DIR) + "/kvdaemon"}, environment);
+        std::string passed;
+        ASSERT_TRUE(lineOrPassedWith(daemon, "kvdaemon: started (0)", &passed)) << passed;
+        daemon.signal(SIGTERM);
+        ASSERT_TRUE(lineOrPassedWith(daemon, "signal 15, stopping", &passed)) << passed;
+        std::string stopping;
+        const auto stopped = lineOrPassedWith(daemon, "kvdaemon: stopped", &stopping);
+        EXPECT_EQ(stopped.value_or(""), "kvdaemon: stopped; data and settings saved");
+        EXPECT_EQ(daemon.wait(), 0);
+        std::size_t storeSaves = 0;
+        const std::string renamed = "renamed \"" + store.string() + "\"";
+        for (std::size_t at = stopping.find(renamed); at != std::string::npos;
+             at = stopping.find(renamed, at + 1)) {
+            ++storeSaves;
+        }
+        EXPECT_LE(storeSaves, 1u) << stopping.substr(0, 3000);
+        if (run == 1) {
+            EXPECT_EQ(storeSaves, 1u);
+        }
+    }
+}
+
 // A damaged settings store is reported at the start (not first as "Registry-Fehler 1009" at
 // the stop), kept under a name of its own, and replaced by the defaults, which are saved.
 TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) {
