@@ -6,6 +6,7 @@
 #include "capi/core.h"
 #include "capi/info_texts.h"
 #include "daemon/call_charge.h"
+#include "daemon/calls_in_progress.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
 #include "daemon/links/line_status_record.h"
@@ -77,6 +78,7 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
         }
         data->NotifyAllChanged(false);
         SendLineState(*data);
+        KeepCallsInProgress(true);
     }
     NotifyLineChanged(number);
 }
@@ -118,65 +120,137 @@ const TJVoiceBoxData* TISDNDaemon::VoiceBoxProfileFor(const TCapiLine&) {
     return nullptr;
 }
 
-void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
+std::optional<TCallEntry> TISDNDaemon::CallEntryFor(const TCapiLine& line,
+                                                    const TDaemonLineData& data) {
     const bool incoming = line.Outgoing == 0;
-    TCapiPartyNumber remote;
+    TCallEntry entry;
     if (incoming) {
-        remote = line.CallingNumber;
+        entry.Remote = line.CallingNumber;
     } else {
-        remote.Digits = data.DialledText.substr(0, kPartyDigits);
+        entry.Remote.Digits = data.DialledText.substr(0, kPartyDigits);
+    }
+    if (!options_.Journal) {
+        return std::nullopt;
+    }
+    if (incoming ? !telephony_->AcceptsCall(line.CalledNumber, line.CallingNumber)
+                 : entry.Remote.Digits.empty()) {
+        return std::nullopt;
     }
     // Tick counts wrap after 49 days: differences in 32 bits stay right across the wrap.
     const std::uint32_t now = TickCount();
-    const std::int32_t total = static_cast<std::int32_t>((now - line.SetupTick) / 1000);
-    std::int32_t connected = 0;
+    entry.RunTime = std::max(static_cast<std::int32_t>((now - line.SetupTick) / 1000), 0);
     if (line.ConnectTick != 0) {
-        connected =
+        entry.Duration =
             std::max<std::int32_t>(static_cast<std::int32_t>((now - line.ConnectTick) / 1000), 1);
     }
-    if (!options_.Journal) {
-        return;
-    }
-    if (incoming ? !telephony_->AcceptsCall(line.CalledNumber, line.CallingNumber)
-                 : remote.Digits.empty()) {
-        return;
-    }
-    TJDeflectionInfo deflection;
     if (const auto target = engine_->DeflectedTo(line.LineNumber)) {
-        deflection.Deflected = true;
-        deflection.Number = *target;
+        entry.Deflection.Deflected = true;
+        entry.Deflection.Number = *target;
     }
-    const TCallCharge charge = CallCharge(line.ChargeUnits, line.EndOfCallCharge,
-                                          telephony_->Charge().ToDouble(), telephony_->Currency());
     // Party1 is the own number: the called one of an incoming call, the one an outgoing call
     // went out with.
-    const std::int32_t id = callLog_->AddCall(
-        line.OwnNumber(), remote, line.SetupTime, deflection,
-        static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect)), data.CallerName,
-        data.ExtraNameText, line.Outgoing, connected, std::max(total, 0), charge.Amount,
-        data.RecordingFileName, data.RecordingKind == 1);
-    if (id == kNoRecordId) {
-        return;
+    entry.Own = line.OwnNumber();
+    entry.Start = line.SetupTime;
+    entry.Reason = static_cast<std::uint16_t>(line.GetReason(kReasonDisconnect));
+    entry.Name = data.CallerName;
+    entry.ExtraName = data.ExtraNameText;
+    entry.Direction = line.Outgoing;
+    entry.Charge = CallCharge(line.ChargeUnits, line.EndOfCallCharge,
+                              telephony_->Charge().ToDouble(), telephony_->Currency())
+                       .Amount;
+    entry.Recording = data.RecordingFileName;
+    entry.VoiceBox = data.RecordingKind == 1;
+    return entry;
+}
+
+void TISDNDaemon::JournalCall(const TCapiLine& line, TDaemonLineData& data) {
+    if (const auto entry = CallEntryFor(line, data)) {
+        if (const std::int32_t id = JournalEntry(*entry); id != kNoRecordId) {
+            data.JournalId = static_cast<std::uint32_t>(id);
+        }
     }
-    data.JournalId = static_cast<std::uint32_t>(id);
+}
+
+std::int32_t TISDNDaemon::JournalEntry(const TCallEntry& entry) {
+    const std::int32_t id = AddCallEntry(*callLog_, entry);
+    if (id == kNoRecordId) {
+        return id;
+    }
     const auto& record = static_cast<const TJISDNCallLogData&>(callLog_->CurrentRecord());
     SaveJournalEntry(record);
     options_.WriteJournalLine(CallLogJournalLine(record, JournalTextContext()), record.Time);
+    return id;
+}
+
+void TISDNDaemon::KeepCallsInProgress(bool durable) {
+    if (!callsInProgress_) {
+        return;
+    }
+    // The lines are read until the engine frees them: the release at a stop ends the calls
+    // one after the other, and each stays on disk until its own entry is written.
+    std::vector<TCallEntry> calls;
+    const std::uint32_t lines = std::min(engine_->LineCount(), kLineCount);
+    for (std::uint32_t number = 1; number <= lines; ++number) {
+        const TDaemonLineData* data = lineData_[number].get();
+        const std::uint8_t state = engine_->GetLineState(number);
+        // A line in state 1 has just been journaled; it is idle at once.
+        if (data == nullptr || state == kLineIdle || state == kLineDisconnected) {
+            continue;
+        }
+        const TCapiLine& line = engine_->GetLine(number);
+        if (line.LineType == kLineCall) {
+            if (auto entry = CallEntryFor(line, *data)) {
+                calls.push_back(std::move(*entry));
+            }
+        }
+        engine_->ReleaseLine(number);
+    }
+    const platform::IoResult kept = callsInProgress_->Keep(calls, durable);
+    // Said once, not at every second of the call.
+    if (!kept.ok() && kept.detail != callsInProgressFailure_) {
+        DatabaseError("Journal",
+                      "Die laufenden Anrufe k\xF6nnen nicht f\xFCr den Fall eines "
+                      "Absturzes festgehalten werden: " +
+                          kept.detail);
+    }
+    callsInProgressFailure_ = kept.ok() ? std::string() : kept.detail;
+}
+
+void TISDNDaemon::JournalCallsLeftBehind() {
+    TCallsLeftBehind left = TCallsLeftBehind::Find(DatabaseDir);
+    for (const std::string& problem : left.Problems()) {
+        DatabaseError("Journal",
+                      "Anrufe, die beim Absturz des Programms liefen, k\xF6nnen nicht gelesen "
+                      "werden: " +
+                          problem);
+    }
+    for (TCallEntry call : left.Calls()) {
+        call.Reason = kReasonEndedWithTheProgram;
+        JournalEntry(call);
+    }
+    left.Remove();
 }
 
 TJournalTextContext TISDNDaemon::JournalTextContext() const {
     TJournalTextContext context;
     context.NumberText = [this](const TCapiPartyNumber& n) { return telephony_->NumberToText(n); };
-    context.ReasonText = [this](std::uint16_t reason) {
-        // An ordinary end of a call leaves the message empty.
-        if (InfoIsNoError(reason)) {
-            return std::string();
-        }
-        return EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
-    };
+    context.ReasonText = [this](std::uint16_t reason) { return CallEndText(reason); };
     context.DeflectedFormat =
         EnglishTexts() ? "Call deflected --> %1." : "Anruf weitergeleitet --> %1.";
     return context;
+}
+
+std::string TISDNDaemon::CallEndText(std::uint16_t reason) const {
+    if (reason == kReasonEndedWithTheProgram) {
+        return EnglishTexts() ? "The program ended unexpectedly during the call (time up to then)"
+                              : "Das Programm endete unerwartet w\xE4hrend des Anrufs (Dauer bis "
+                                "dahin)";
+    }
+    // An ordinary end of a call leaves the message empty.
+    if (InfoIsNoError(reason)) {
+        return std::string();
+    }
+    return EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "capi/capi_instance.h"
 #include "capi/core.h"
 #include "capi/info_texts.h"
+#include "daemon/calls_in_progress.h"
 #include "daemon/links/ipc.h"
 #include "daemon/links/mailslot.h"
 #include "daemon/links/remote_transmitter.h"
@@ -765,6 +766,7 @@ void TISDNDaemon::Tick(std::uint32_t uptime) {
             data->UpdateTimedText(false);
         }
     }
+    KeepCallsInProgress(false);
     NotifyClients(true, WM_DAEMON_TICK, uptime, 0);
 }
 
@@ -1152,6 +1154,10 @@ void TISDNDaemon::OpenDatabase() {
         }
     }
     databaseOpen_ = true;
+    // Only a telephone that runs (not one that hands its command over) journals what killed
+    // ones left, and only once the journal is loaded.
+    JournalCallsLeftBehind();
+    callsInProgress_ = std::make_unique<TCallsInProgressFile>(DatabaseDir);
 }
 
 void TISDNDaemon::SaveData() {
@@ -1192,6 +1198,8 @@ void TISDNDaemon::CloseDatabase() {
     if (!databaseOpen_) {
         return;
     }
+    // Every call was journaled when the engine ended it: nothing is left for a next start.
+    callsInProgress_.reset();
     SaveData();
     journalFile_.Detach();
     telephony_->PhoneBook().Clear();

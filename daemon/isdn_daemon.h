@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/call_entry.h"
 #include "daemon/capi_reconnect.h"
 #include "daemon/client_window_registry.h"
 #include "daemon/command_options.h"
@@ -44,6 +45,7 @@
 
 namespace korvane {
 
+class TCallsInProgressFile;
 class TEZRegistry;
 class TIPC;
 class TISDNDaemonRemoteControlAndTransmitter;
@@ -189,6 +191,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
 
     // What the journal's text lines need from the lookup and the language.
     TJournalTextContext JournalTextContext() const;
+    // The text of the reason a journal entry keeps, in the user's language: empty for an
+    // ordinary end.
+    std::string CallEndText(std::uint16_t reason) const;
 
     // A wave file a command asked to play on the line it dialled, once that call connects.
     struct PostDialFile {
@@ -325,6 +330,17 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Writes the journal entry and the journal line of a call that has ended; the entry is
     // in "journal.dat" when this returns.
     void JournalCall(const TCapiLine& line, TDaemonLineData& data);
+    // The call's journal entry as it would be if the call ended now; none for a call that is
+    // not journaled (the journal switched off, a caller the accept rules refuse, a dialled
+    // call without a number).
+    std::optional<TCallEntry> CallEntryFor(const TCapiLine& line, const TDaemonLineData& data);
+    // Puts the entry into the journal and its line into "kv_journal.txt": its id.
+    std::int32_t JournalEntry(const TCallEntry& entry);
+    // Puts the calls that are up on disk for the case of a crash (durable: flushed to the
+    // disk, at a line's event; otherwise the seconds that passed).
+    void KeepCallsInProgress(bool durable);
+    // Journals the calls that telephones killed during them left on disk, marked as such.
+    void JournalCallsLeftBehind();
 
   private:
     // The line's state to the line-state monitors, while the remote control broadcasts.
@@ -394,6 +410,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::vector<const TJTable*> unsaveableTables_;
     // The journal's file between whole saves: each call's entry is appended when it ends.
     TTableFileAppender journalFile_;
+    // The calls that are up, on disk while the tables are open; the last failure to keep them
+    // there, said once.
+    std::unique_ptr<TCallsInProgressFile> callsInProgress_;
+    std::string callsInProgressFailure_;
     std::string profileName_;
     std::uint32_t soundActiveLine_ = 0;
 

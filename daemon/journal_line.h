@@ -3,12 +3,19 @@
 // the record, so each becomes ',' or a blank.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "foundation/records/call_log_records.h"
 
 namespace korvane {
+
+// The reason of a journal entry that the telephone wrote for a call it did not see end: the
+// call was up when the program was killed, and its connected time runs up to the program's
+// last sign of life. CAPI gives no info value of class 0x3F, so no network reason is taken
+// for it.
+inline constexpr std::uint16_t kReasonEndedWithTheProgram = 0x3FFF;
 
 struct TJournalTextContext {
     // A party number as shown (the number lookup's text of it).

@@ -271,10 +271,7 @@ TJournalCellContext TJournalPage::CellContext() const {
     context.Describe = [&telephony](std::string_view number) {
         return telephony.DescribeNumber(number, 0);
     };
-    context.ReasonText = [&daemon](std::uint16_t reason) {
-        TDaemonEngine& engine = daemon.Engine();
-        return engine.IsInfoOk(reason) ? std::string() : engine.GetInfoText(reason);
-    };
+    context.ReasonText = [&daemon](std::uint16_t reason) { return daemon.CallEndText(reason); };
     context.DeflectedText = [this](const QString& number) {
         return form_.Text1(MSG_LOG_CDCOMMENT, number);
     };

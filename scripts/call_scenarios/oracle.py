@@ -23,9 +23,11 @@ DATA_FILES = {"journal.dat": "journal", "adrbook.dat": "phonebook", "standard.aw
               "callplan.dat": "planner"}
 
 # A call that was under way when the telephone was killed is not journaled by the killed
-# telephone; its journal entry comes from the next start, marked as such, once the
-# telephone does that. Until then such a call may be missing.
-CALLS_IN_PROGRESS_AT_KILL_MAY_BE_MISSING = True
+# telephone; its journal entry comes from the next start, marked with this reason, and its
+# connected time runs up to the telephone's last sign of life: at most a second of the
+# telephone's ticks before the kill, and the time a loaded machine lets a tick be late.
+REASON_ENDED_WITH_THE_PROGRAM = 0x3FFF
+TIME_BEFORE_KILL_S = 2.5
 
 
 def data_folder(home):
@@ -99,8 +101,6 @@ def compare(records, expectations, entries, message_folder, kill_moment):
                         and record["cleared"] is not None and record["cleared"] >= kill_moment - 2)
         if not candidates or abs((entries[candidates[0]]["time"] or 0) -
                                  record["offered"]) > START_SLACK_S + 60:
-            if lost_at_kill and CALLS_IN_PROGRESS_AT_KILL_MAY_BE_MISSING:
-                continue
             mismatches.append("%s is missing from the journal" % name)
             continue
         index = candidates[0]
@@ -135,9 +135,18 @@ def check_entry(record, e, entry, message_folder, lost_at_kill):
     if expected is None:
         if got != 0:
             problems.append("connected %d s, the network never connected it" % got)
-    elif not lost_at_kill and not (got >= 1 and expected - 1 - CLOCK_SLACK_S <= got
-                                   <= max(1, expected + CLOCK_SLACK_S)):
+    elif lost_at_kill:
+        if not (got >= 1 and expected - 1 - TIME_BEFORE_KILL_S - CLOCK_SLACK_S <= got
+                <= max(1, expected + CLOCK_SLACK_S)):
+            problems.append("connected %d s up to the kill, the network %.2f s" % (got, expected))
+    elif not (got >= 1 and expected - 1 - CLOCK_SLACK_S <= got
+              <= max(1, expected + CLOCK_SLACK_S)):
         problems.append("connected %d s, the network %.2f s" % (got, expected))
+    reason = int(entry.get("Reason", "0"))
+    if lost_at_kill and reason != REASON_ENDED_WITH_THE_PROGRAM:
+        problems.append("up at the kill, but not marked as such (reason 0x%04x)" % reason)
+    elif not lost_at_kill and reason == REASON_ENDED_WITH_THE_PROGRAM:
+        problems.append("marked as up at a kill; the network ended it otherwise")
     want_charge = charge_amount(record["charge"])
     if abs(entry["Charge"] - want_charge) > 0.005:
         problems.append("charge %.2f, the network sent %s" % (entry["Charge"],

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "daemon/journal_line.h"
 #include "foundation/records/call_log_records.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/support/child_process.h"
@@ -95,8 +96,8 @@ class JournalDurabilityTest : public ::testing::Test {
         return out;
     }
 
-    // Runs a second kvdaemon with `switches` (handed to the running one) to its end: its
-    // exit status.
+    // Runs a second kvdaemon with `switches` (handed to the running one, unless they force a
+    // second telephone) to its end: its exit status.
     int run(const std::vector<std::string>& switches) {
         std::vector<std::string> args{std::string(KORVANE_BIN_DIR) + "/kvdaemon"};
         args.insert(args.end(), switches.begin(), switches.end());
@@ -104,7 +105,9 @@ class JournalDurabilityTest : public ::testing::Test {
         if (!second.started()) {
             return -1;
         }
-        second.waitForLine("kvdaemon: start result", 30000);
+        // Read to its end, so that it never waits on a full pipe.
+        while (second.readLine(30000)) {
+        }
         return second.wait();
     }
 
@@ -205,6 +208,91 @@ TEST_F(JournalDurabilityTest, EveryWayToStopJournalsTheCallThatIsUp) {
             }
         }
     }
+}
+
+// kill -9 while calls are up: what the telephone keeps on disk while a call is up lets the
+// next start journal the call, with its connected time up to the kill, marked as a call the
+// program did not see end.
+TEST_F(JournalDurabilityTest, ACallUpAtKillNineIsJournaledByTheNextStart) {
+    struct Call {
+        const char* name;
+        std::function<void(JournalDurabilityTest&)> place;
+        // The line's text once the call has been up for a while.
+        const char* upFor;
+        char callClass;
+        const char* remote;
+    };
+    const Call calls[] = {
+        {"incoming connected", [](JournalDurabilityTest& t) { t.sim.ok("call long"); },
+         "time \"0:00:02\"", 'B', "5550101"},
+        {"outgoing connected", [](JournalDurabilityTest& t) { EXPECT_EQ(t.run({"-N200"}), 0); },
+         "time \"0:00:02\"", 'A', "200"},
+        {"outgoing ringing",
+         [](JournalDurabilityTest& t) {
+             EXPECT_EQ(t.run({"-N202"}), 0);
+             EXPECT_TRUE(t.networkAlerts());
+         },
+         "state \"Verbinde...\"", 'a', "202"},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        std::filesystem::remove(home.dataFolder() / "journal.dat");
+        auto daemon = start();
+        ASSERT_TRUE(daemon);
+        const auto placed = std::chrono::steady_clock::now();
+        call.place(*this);
+        bool up = false;
+        for (auto line = daemon->readLine(30000); line && !up; line = daemon->readLine(30000)) {
+            up = line->find(" WM_DAEMON_LINEDATA ") != std::string::npos &&
+                 line->find(call.upFor) != std::string::npos;
+        }
+        ASSERT_TRUE(up) << call.upFor;
+        ::kill(daemon->pid(), SIGKILL);
+        daemon->wait();
+        const auto upSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - placed)
+                                   .count();
+        // The network clears the call of the killed telephone.
+        ASSERT_TRUE(journal().empty());
+
+        auto next = start();
+        ASSERT_TRUE(next);
+        next->signal(SIGTERM);
+        EXPECT_TRUE(next->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
+        EXPECT_EQ(next->wait(), 0);
+        const auto entries = journal();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->CallClass(), call.callClass);
+        EXPECT_EQ(entries[0]->Party2.Digits, call.remote);
+        EXPECT_EQ(entries[0]->Reason, kReasonEndedWithTheProgram);
+        if (call.callClass == 'A' || call.callClass == 'B') {
+            EXPECT_GE(entries[0]->Duration, 2);
+            EXPECT_LE(entries[0]->Duration, upSeconds + 1);
+        }
+        // Nothing is left for a third start to journal again.
+        for (const auto& file : std::filesystem::directory_iterator(home.dataFolder())) {
+            EXPECT_EQ(file.path().filename().string().find("calls-up"), std::string::npos)
+                << file.path();
+        }
+    }
+}
+
+// A second telephone on the same data folder (-~multi) takes nothing of the calls the
+// running one has up.
+TEST_F(JournalDurabilityTest, ASecondTelephoneLeavesTheCallsOfTheRunningOneAlone) {
+    auto first = start();
+    ASSERT_TRUE(first);
+    sim.ok("call long");
+    ASSERT_TRUE(lineStateAnnounced(*first, "Verbunden"));
+    EXPECT_EQ(run({"-~multi", "-X"}), 0);
+    EXPECT_TRUE(journal().empty());
+    first->signal(SIGTERM);
+    EXPECT_TRUE(first->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
+    EXPECT_EQ(first->wait(), 0);
+    const auto entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->Party2.Digits, "5550101");
+    EXPECT_NE(entries[0]->Reason, kReasonEndedWithTheProgram);
 }
 
 }  // namespace
