@@ -10,6 +10,7 @@
 #include "app/system_report.h"
 #include "app/web_links.h"
 #include "controls/busy_cursor.h"
+#include "controls/listviews/jdb_dfs_list_view.h"
 #include "controls/qt_text.h"
 #include "daemon/command_line.h"
 #include "daemon/daemon_messages.h"
@@ -304,6 +305,11 @@ void TfrmKorvane::createListsForm() {
 // pages; a page the terminal restrictions take away is not offered in the tray.
 void TfrmKorvane::connectListsForm() {
     main_->SetListsOpener([this](ListsPage page) { lists_->ShowPage(page); });
+    main_->RepaintPhoneBook = [this] {
+        if (TJDbDFSListView* book = lists_->PhoneBookList()) {
+            book->viewport()->update();
+        }
+    };
     lists_->ResetMwiSignal = [this] { main_->UpdateMwi(true); };
     const std::pair<const char*, ListsPage> items[] = {{"miTBTelefonbuch", ListsPage::Adr},
                                                        {"miTBJournal", ListsPage::Journal},

@@ -249,6 +249,8 @@ class TfrmMain : public QMainWindow {
     // The mute buttons and volume bars for the sound card, the speech processor's button
     // for any other device (after the options dialog and on WM_DAEMON_AUDIODEVICES).
     void UpdateAudioControls();
+    // Hands the volume bars to the sound handler's mixer, which shows its volumes on them.
+    void ConnectMixer();
     // WM_DAEMON_AUDIODEVICES: the devices (wParam 0) or a mixer control (wParam 1, lParam
     // its index) changed. The daemon announces every mixer change as (0, 0), so the mute
     // buttons follow the mixer in both cases.
@@ -354,6 +356,11 @@ class TfrmMain : public QMainWindow {
     // Opens the options (mode 0 every page, 1 the speech processor's page) after the master
     // user's password where the lock asks for it; true when it closed with OK.
     bool ShowOptions(int mode);
+    // What the window takes over after the options were applied.
+    void TakeOverOptions();
+    // Repaints the lists window's phone book (its numbers follow the location and the
+    // dialling options); set by the hidden form.
+    std::function<void()> RepaintPhoneBook;
     // True without a lock's password, else when the user typed it (letter case aside).
     bool MasterUserConfirmed();
     void CheckForUpdate();

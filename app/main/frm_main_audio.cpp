@@ -125,12 +125,19 @@ void TfrmMain::UpdateAudioControls() {
     miTape->setVisible(recordable);
     // A mixer made anew (the audio was started again) takes the bars.
     if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
-        TAdvancedWaveMixer& mixer = sound->Mixer();
+        const TAdvancedWaveMixer& mixer = sound->Mixer();
         if (mixer.WaveVolume != TBWaveVol || mixer.MicrophoneVolume != TBMicVol) {
-            mixer.WaveVolume = TBWaveVol;
-            mixer.MicrophoneVolume = TBMicVol;
-            mixer.ConnectControls();
+            ConnectMixer();
         }
+    }
+}
+
+void TfrmMain::ConnectMixer() {
+    if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
+        TAdvancedWaveMixer& mixer = sound->Mixer();
+        mixer.WaveVolume = TBWaveVol;
+        mixer.MicrophoneVolume = TBMicVol;
+        mixer.ConnectControls();  // the bars show the mixer's volumes again
     }
 }
 

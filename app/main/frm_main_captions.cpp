@@ -5,11 +5,16 @@
 
 #include "app/main/frm_main.h"
 #include "controls/qt_text.h"
+#include "daemon/professional_options.h"
 #include "daemon/settings_values.h"
 #include "foundation/ez_registry.h"
 
 namespace korvane {
 namespace {
+
+// The sound card's name in the options' list of speech processors; the others are
+// product names.
+constexpr std::uint32_t MSG_SOUND_CARD = 45236;
 
 struct Caption {
     const char* name;
@@ -146,7 +151,17 @@ void TfrmMain::applyCaptions() {
 
 void TfrmMain::rebuildCaption() {
     const std::string product = daemon_.Product().Product;
-    setWindowTitle(product.empty() ? Text(43000) : toQString(product));
+    QString caption = product.empty() ? Text(43000) : toQString(product);
+    // The layouts with room for it name the speech processor the options configure.
+    const bool named = DisplayMode == 1 || DisplayMode == 2 || DisplayMode == 5 || DisplayMode == 6;
+    const std::uint8_t processor = daemon_.Options().SpeechProcessor;
+    if (named && processor < kSpeechProcessorNames.size()) {
+        caption += " [" +
+                   (processor == 0 ? Text(MSG_SOUND_CARD)
+                                   : toQString(kSpeechProcessorNames.at(processor))) +
+                   "]";
+    }
+    setWindowTitle(caption);
 }
 
 void TfrmMain::switchLanguage(const std::string& name) {

@@ -1,7 +1,8 @@
 // The options dialog and the update check, opened from the window: the options (menu item
 // and button, mode 0) after the master user's password when the user-interface lock asks for
-// one; after OK the window takes what changed (own number, colour schemes, terminal
-// restrictions, the display).
+// one; after OK (or an apply before "Schließen") the window takes what changed: the phone
+// book's numbers, the own number, the colour schemes, the audio controls and the mixer, the
+// terminal restrictions, the caption, the display and the record switch.
 #include <QAction>
 #include <QInputDialog>
 
@@ -42,13 +43,26 @@ bool TfrmMain::ShowOptions(int mode) {
     TfrmOptionen dialog(context, themeManager_, this);
     dialog.DialogMode = static_cast<std::uint8_t>(mode);
     const bool ok = RunModal([&] { return dialog.exec(); }) == QDialog::Accepted;
-    if (ok) {
-        UpdateMsnButton();
-        LoadColorSchemes();
-        ApplyTerminalRestrictions();
-        UpdateDisplay(GetActiveLineEntry());
+    // "Übernehmen" then "Schließen" closes without OK, with the values applied all the same.
+    if (ok || dialog.Applied()) {
+        TakeOverOptions();
     }
     return ok;
+}
+
+void TfrmMain::TakeOverOptions() {
+    if (RepaintPhoneBook) {
+        RepaintPhoneBook();
+    }
+    UpdateMsnButton();
+    LoadColorSchemes();
+    UpdateAudioControls();
+    ApplyTerminalRestrictions();
+    rebuildCaption();  // the speech processor it names
+    ConnectMixer();
+    // A switch ticked during a call records that call at once, one unticked stops it.
+    ApplyRecordingSwitch();
+    UpdateDisplay(GetActiveLineEntry());
 }
 
 void TfrmMain::CheckForUpdate() {

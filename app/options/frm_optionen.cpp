@@ -369,6 +369,7 @@ bool TfrmOptionen::Apply() {
     PageMsn->ApplyVanity();
     PageFiles->ApplyRecording();
     PageAdvanced->Apply(state);
+    applied_ = true;  // the daemon's objects hold the new values, stored or not
     try {
         context_.Daemon.StoreSettings();
     } catch (const std::exception& error) {

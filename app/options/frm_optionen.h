@@ -52,6 +52,9 @@ class TfrmOptionen : public QDialog {
     // is out of its range.
     bool Apply();
     bool Shown() const { return shown_; }
+    // True once an apply has taken the pages' values (OK, or "Übernehmen" before
+    // "Schließen"): the caller then takes them over although the dialog was closed without OK.
+    bool Applied() const { return applied_; }
     // The page of a sheet name ("TSCapi", ...), and the page shown.
     QWidget* Page(const char* name) const;
     void ShowPage(QWidget* page);
@@ -97,6 +100,7 @@ class TfrmOptionen : public QDialog {
 
     TOptionsContext context_;
     bool shown_ = false;
+    bool applied_ = false;
     WindowTarget target_;
 };
 

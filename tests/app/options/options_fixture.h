@@ -78,6 +78,29 @@ inline void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+// Shows the dialog's page as a user does: a click on its row of the list.
+inline void ShowOptionsPage(TfrmOptionen& dialog, const char* sheet) {
+    QWidget* page = dialog.Page(sheet);
+    ASSERT_NE(page, nullptr) << sheet;
+    for (int row = 0; row < dialog.PageList->count(); ++row) {
+        QListWidgetItem* item = dialog.PageList->item(row);
+        if (dialog.PageControl->widget(item->data(Qt::UserRole).toInt()) == page) {
+            const QRect place = dialog.PageList->visualItemRect(item);
+            QTest::mouseClick(dialog.PageList->viewport(), Qt::LeftButton, {}, place.center());
+            ASSERT_EQ(dialog.ActivePage(), page) << sheet;
+            return;
+        }
+    }
+    FAIL() << sheet << " has no row in the page list";
+}
+
+// Clicks a check box or radio button on its mark, as a user does (the middle of a wide box
+// is no part of it).
+inline void ClickBoxMark(QAbstractButton* box) {
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
 class OptionsTest : public MainWindowTest {
   protected:
     // The dialog on the window, shown (not modal: the test drives it).
@@ -99,27 +122,10 @@ class OptionsTest : public MainWindowTest {
         return found;
     }
     // Shows the page as a user does: a click on its row of the list.
-    void showPage(const char* sheet) {
-        QWidget* page = dialog->Page(sheet);
-        ASSERT_NE(page, nullptr) << sheet;
-        for (int row = 0; row < dialog->PageList->count(); ++row) {
-            QListWidgetItem* item = dialog->PageList->item(row);
-            if (dialog->PageControl->widget(item->data(Qt::UserRole).toInt()) == page) {
-                const QRect place = dialog->PageList->visualItemRect(item);
-                QTest::mouseClick(dialog->PageList->viewport(), Qt::LeftButton, {}, place.center());
-                ASSERT_EQ(dialog->ActivePage(), page) << sheet;
-                return;
-            }
-        }
-        FAIL() << sheet << " has no row in the page list";
-    }
+    void showPage(const char* sheet) { ShowOptionsPage(*dialog, sheet); }
     // Clicks a check box or radio button on its mark, as a user does (the middle of a wide box
     // is no part of it).
-    void clickBox(const char* name) {
-        auto* box = control<QAbstractButton>(name);
-        ASSERT_NE(box, nullptr);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
-    }
+    void clickBox(const char* name) { ClickBoxMark(control<QAbstractButton>(name)); }
     // Clicks OK; a message box that the apply asks is answered with OK.
     bool clickOk() {
         ModalAnswer answer(QMessageBox::Ok);
