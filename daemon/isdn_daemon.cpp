@@ -900,16 +900,18 @@ void TISDNDaemon::KeepOwnFoldersPrivate() {
     for (const auto& folder : folders) {
         std::error_code missing;
         const auto status = std::filesystem::status(folder, missing);
-        if (missing || !std::filesystem::is_directory(status) ||
-            (status.permissions() &
-             (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) ==
-                std::filesystem::perms::none) {
+        if (missing || !std::filesystem::is_directory(status)) {
             continue;
         }
+        const bool open = (status.permissions() & (std::filesystem::perms::group_all |
+                                                   std::filesystem::perms::others_all)) !=
+                          std::filesystem::perms::none;
         if (!isOwn(folder)) {
             // A folder the settings chose elsewhere may be shared on purpose.
-            DebugWrite("D:Folder \"" + folder.string() +
-                       "\" may be read by other users; left as the settings chose it");
+            if (open) {
+                DebugWrite("D:Folder \"" + folder.string() +
+                           "\" may be read by other users; left as the settings chose it");
+            }
             continue;
         }
         std::string error;
@@ -919,6 +921,16 @@ void TISDNDaemon::KeepOwnFoldersPrivate() {
                            "private (mode 0700)",
                            folder.c_str(), static_cast<unsigned>(*before)));
         } else if (!error.empty()) {
+            DebugWrite("D:Folder " + error);
+        }
+        // What an older version left in it open to others (a journal 0666, a list 0644).
+        if (const std::size_t made = platform::makeContentsPrivate(folder, error); made > 0) {
+            DebugWrite(
+                formatText("D:Folder \"%s\": %zu files and folders in it were open to "
+                           "other users; made private (0600, folders 0700)",
+                           folder.c_str(), made));
+        }
+        if (!error.empty()) {
             DebugWrite("D:Folder " + error);
         }
     }

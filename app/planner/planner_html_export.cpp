@@ -10,8 +10,9 @@
 namespace korvane {
 namespace {
 
-// The page keeps the permissions a user's document has.
-constexpr mode_t kExportFileMode = 0644;
+// The archive names who was called: readable by its owner only, as every file of the data
+// folder.
+constexpr mode_t kExportFileMode = 0600;
 
 // The comment's line breaks in any of the three conventions, each one "<BR>".
 std::string withHtmlBreaks(std::string_view text) {

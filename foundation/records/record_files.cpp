@@ -74,7 +74,7 @@ void WriteTableFile(const std::string& fileName, const RecordBytes& bytes) {
     // A save that died left its temp file, as large as the table, beside the file.
     platform::removeStaleTempFiles(fileName);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    throwUnlessSaved(platform::replaceOwnFile(fileName, content, kNewTableFileMode));
+    throwUnlessSaved(platform::replaceOwnFile(fileName, content, kTableFileMode));
 }
 
 void WriteTableFileStreamed(const std::string& fileName,
@@ -86,7 +86,7 @@ void WriteTableFileStreamed(const std::string& fileName,
                 std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
         });
     };
-    throwUnlessSaved(platform::replaceOwnFileStreamed(fileName, content, kNewTableFileMode));
+    throwUnlessSaved(platform::replaceOwnFileStreamed(fileName, content, kTableFileMode));
 }
 
 }  // namespace korvane

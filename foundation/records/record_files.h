@@ -40,13 +40,15 @@ class TableFilePieces : public RecordPieces {
     RecordReader reader_{{}};
 };
 
-// The lists are the user's own data: a new table file is readable by its owner only.
-inline constexpr unsigned kNewTableFileMode = 0600;
+// The lists are the user's own data: a table file is readable by its owner only, also one
+// saved over a file that was open to others.
+inline constexpr unsigned kTableFileMode = 0600;
 
 // Writes Bytes to a temporary file in the target's folder (created when missing), flushes it
 // to disk and renames it over the target, so that a crash or a full disk leaves either the
-// old or the new file, never a cut one. An existing file keeps its mode; a symbolic link is
-// replaced, never written through (its target stays as it is). The temp files of saves that
+// old or the new file, never a cut one. The file is written with kTableFileMode whatever
+// mode the file it replaces had; a symbolic link is replaced, never written through (its
+// target stays as it is). The temp files of saves that
 // died are removed first. Throws
 // ERecordStoreError naming the file and the cause.
 void WriteTableFile(const std::string& fileName, const RecordBytes& bytes);

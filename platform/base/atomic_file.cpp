@@ -462,35 +462,28 @@ IoResult replaceFileKeepingModeStreamed(const std::filesystem::path& path,
 
 namespace {
 
-// What a save of the program's own file at `path` does with what stands there: the mode it
-// keeps (`newFileMode` for nothing or a link), or a refusal of anything else.
-IoResult ownFileMode(const std::filesystem::path& path, mode_t newFileMode, mode_t& mode) {
-    mode = newFileMode;
+// What stands at the place of the program's own file: nothing, a regular file or a link
+// (which the save replaces); anything else is refused.
+IoResult refuseOwnFileSpecial(const std::filesystem::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
-        return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         return notRegularFile(path, st.st_mode);
     }
-    mode = st.st_mode & 07777;
     return {};
 }
 
 }  // namespace
 
-IoResult replaceOwnFile(const std::filesystem::path& path, std::string_view content,
-                        mode_t newFileMode, const SaveFaultHook& hook) {
-    mode_t mode = newFileMode;
-    if (IoResult refused = ownFileMode(path, newFileMode, mode); !refused.ok())
+IoResult replaceOwnFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
+                        const SaveFaultHook& hook) {
+    if (IoResult refused = refuseOwnFileSpecial(path); !refused.ok())
         return refused;
     return writeFileAtomically(path, content, mode, hook);
 }
 
 IoResult replaceOwnFileStreamed(const std::filesystem::path& path, const ContentProducer& produce,
-                                mode_t newFileMode, const SaveFaultHook& hook) {
-    mode_t mode = newFileMode;
-    if (IoResult refused = ownFileMode(path, newFileMode, mode); !refused.ok())
+                                mode_t mode, const SaveFaultHook& hook) {
+    if (IoResult refused = refuseOwnFileSpecial(path); !refused.ok())
         return refused;
     return writeFileAtomicallyStreamed(path, produce, mode, hook);
 }

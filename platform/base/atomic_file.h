@@ -114,12 +114,12 @@ IoResult replaceFileKeepingModeStreamed(const std::filesystem::path& path,
 
 // writeFileAtomically for the program's own files (the lists of its data folder): a symbolic
 // link at `path` is replaced by the new file, never written through, so that its target is
-// left as it is; anything else that is no regular file is refused; an existing file keeps its
-// permission bits (a new one, or one in a link's place, gets `newFileMode`).
-IoResult replaceOwnFile(const std::filesystem::path& path, std::string_view content,
-                        mode_t newFileMode, const SaveFaultHook& hook = {});
+// left as it is; anything else that is no regular file is refused. The file gets `mode`
+// whatever mode the file it replaces had: the program's own files stay private.
+IoResult replaceOwnFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
+                        const SaveFaultHook& hook = {});
 IoResult replaceOwnFileStreamed(const std::filesystem::path& path, const ContentProducer& produce,
-                                mode_t newFileMode, const SaveFaultHook& hook = {});
+                                mode_t mode, const SaveFaultHook& hook = {});
 
 // Creates `folder` and its missing parents with mode 0700.
 IoResult createFolders(const std::filesystem::path& folder);

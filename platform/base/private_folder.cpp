@@ -1,5 +1,6 @@
 #include "platform/base/private_folder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,51 @@ std::optional<mode_t> makeFolderPrivate(const std::filesystem::path& folder, std
         return std::nullopt;
     }
     return info.st_mode & 07777;
+}
+
+namespace {
+
+// Changes the mode of `path` without following a link that stands there now (a link put in
+// an entry's place between the look and the change is left as it is, and so is its target).
+bool chmodNotFollowing(const std::filesystem::path& path, mode_t mode) {
+    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) {
+        return true;
+    }
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) {
+        return false;
+    }
+    // A system whose chmod cannot refuse links itself: through a descriptor of the entry.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool changed = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return changed;
+}
+
+}  // namespace
+
+std::size_t makeContentsPrivate(const std::filesystem::path& folder, std::string& error) {
+    error.clear();
+    std::size_t changed = 0;
+    std::error_code walking;
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::skip_permission_denied, walking);
+    for (; !walking && it != std::filesystem::recursive_directory_iterator();
+         it.increment(walking)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 ||
+            !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || (info.st_mode & 0077) == 0) {
+            continue;
+        }
+        if (chmodNotFollowing(it->path(), info.st_mode & 07700)) {
+            ++changed;
+        } else if (error.empty()) {
+            error = "cannot make \"" + it->path().string() + "\" private: " + std::strerror(errno);
+        }
+    }
+    return changed;
 }
 
 std::filesystem::path privateRuntimeFolder() {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -31,5 +32,10 @@ std::filesystem::path privateRuntimeFolder();
 // from 0755, say). The mode it had when it was changed; nothing when it was private already,
 // or is missing, or cannot be changed (then `error` says why).
 std::optional<mode_t> makeFolderPrivate(const std::filesystem::path& folder, std::string& error);
+
+// Takes group and other users' rights away from every file and folder below an existing
+// folder of the user (0600 from 0666, 0700 from 0755), never following a symbolic link. The
+// number of entries changed; `error` names the first that could not be changed.
+std::size_t makeContentsPrivate(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace korvane::platform

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         std::fwrite(list.data(), 1, list.size(), stdout);
     } else {
         const korvane::platform::IoResult written =
-            korvane::platform::writeFileAtomically(options.output, list, 0644);
+            korvane::platform::writeFileAtomically(options.output, list, 0600);
         if (!written.ok()) {
             fail("cannot write the list: " + written.detail);
         }

@@ -60,10 +60,8 @@ void writeThroughTemporary(const std::string& target,
     if (fd < 0) {
         throw ToolError("cannot create \"" + target + "\": " + std::strerror(errno));
     }
-    // mkstemp makes the file private; give it the mode of any new file of the user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file readable by its owner only, as sound of a call or of the user
+    // stays whatever the umask: it keeps that mode, also in place of an older file.
     ::close(fd);
     bool ok = false;
     try {

@@ -110,15 +110,19 @@ TEST_F(TableFiles, SaveAndLoadRoundTripWithoutLeavingTemporaryFiles) {
     EXPECT_EQ(loaded.SaveToBytes(), table.SaveToBytes());  // only phone-book entries skip it
 }
 
-TEST_F(TableFiles, SavingKeepsTheModeOfAnExistingFile) {
+// A list is the user's own data: saved again, a file that was open to others is readable by
+// its owner only (it once kept any mode it had, 0644 or 0666).
+TEST_F(TableFiles, SavingLeavesTheFileReadableByItsOwnerOnly) {
     TJNumberTable table;
     fill(table, 1, "1");
     table.SaveToFile(path("a.dat"));
-    ASSERT_EQ(::chmod(path("a.dat").c_str(), 0640), 0);
-    table.SaveToFile(path("a.dat"));
-    struct stat info {};
-    ASSERT_EQ(::stat(path("a.dat").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    for (const mode_t open : {0640, 0644, 0666}) {
+        ASSERT_EQ(::chmod(path("a.dat").c_str(), open), 0);
+        table.SaveToFile(path("a.dat"));
+        struct stat info {};
+        ASSERT_EQ(::stat(path("a.dat").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << std::oct << open;
+    }
 }
 
 TEST_F(TableFiles, ErrorsNameTheFile) {

@@ -151,4 +151,15 @@ TEST(Kvareacodes, WritesTheListWholeOrNotAtAll) {
     EXPECT_NE(help.text.find("vorwahlen.txt"), std::string::npos);
 }
 
+// The list the tool writes is readable by its owner only, whatever the umask.
+TEST(Kvareacodes, TheListIsReadableByItsOwnerOnly) {
+    korvane::testing::TempFolder folder;
+    const std::string target = folder.file("vorwahlen.txt");
+    const korvane::testing::CommandOutput written = korvane::testing::runCommand(
+        "sh -c \"umask 000 && '" + kTool + "' --under 3320 --output '" + target + "'\" 2>&1");
+    ASSERT_EQ(written.status, 0) << written.text;
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace

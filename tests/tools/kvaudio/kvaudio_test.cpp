@@ -54,6 +54,30 @@ class KvaudioTest : public ::testing::Test {
     const fs::path dir = folder.path();
 };
 
+// Converted sound is the user's own (a recording, an announcement): readable by its owner
+// only, whatever the umask, also where it replaces a file that was open to others.
+TEST_F(KvaudioTest, ConvertedFilesAreReadableByTheirOwnerOnly) {
+    if (!haveSox()) {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps)";
+    }
+    makeTone("in", 8000, 16, 1);
+    const fs::path wav = dir / "in.wav";
+    const fs::path alaw = dir / "out.al";
+    const fs::path back = dir / "back.wav";
+    std::ofstream(back) << "an older file";
+    fs::permissions(back, fs::perms::all);
+    for (const std::string& arguments :
+         {"wav2alaw '" + wav.string() + "' '" + alaw.string() + "'",
+          "alaw2wav '" + alaw.string() + "' '" + back.string() + "'"}) {
+        const Output r = run("sh -c \"umask 000 && " + kKvaudio + " " + arguments + "\"");
+        ASSERT_EQ(r.status, 0) << arguments << ": " << r.text;
+    }
+    for (const fs::path& made : {alaw, back}) {
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << made;
+    }
+}
+
 // An input that is a FIFO nobody writes, or a device, is refused at once with its name and
 // what it is: waiting on the FIFO would hang the tool, and /dev/zero would never end.
 TEST_F(KvaudioTest, InputsThatAreNoRegularFilesAreRefused) {

@@ -141,6 +141,35 @@ TEST_F(KvDaemonFilesTest, AnOpenDataFolderIsMadePrivateAndTheTraceSaysSo) {
         << trace.substr(0, 2000);
 }
 
+// The files of a data folder that was open to others are made private with it, and a list
+// saved again is written readable by its owner only, whatever mode its file had: once, the
+// files stayed 0666 in the private folder and a 0644 "standard.cd" was saved 0644 again.
+TEST_F(KvDaemonFilesTest, TheFilesOfAnOpenDataFolderAreMadePrivateWithIt) {
+    fs::create_directories(dataFolder() / "Aufnahmen");
+    const fs::perms open = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::others_read;
+    for (const char* name : {"journal.dat", "adrbook.dat", "kv_errors.txt", "standard.cd",
+                             "callplan.html", "Aufnahmen/anruf.wav"}) {
+        writeFile(dataFolder() / name, "");
+        fs::permissions(dataFolder() / name,
+                        open | fs::perms::group_write | fs::perms::others_write);
+    }
+    fs::permissions(dataFolder() / "standard.cd", open);
+    fs::permissions(dataFolder() / "Aufnahmen", fs::perms::all);
+    fs::permissions(dataFolder(), fs::perms::all);
+
+    const auto [stopped, status] = startAndStop();
+    EXPECT_EQ(stopped, "kvdaemon: stopped; data and settings saved");
+    EXPECT_EQ(status, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) {
+        const fs::perms others =
+            entry.symlink_status().permissions() & (fs::perms::group_all | fs::perms::others_all);
+        EXPECT_EQ(others, fs::perms::none) << entry.path();
+    }
+    EXPECT_EQ(fs::status(dataFolder() / "standard.cd").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 struct SpecialFile {
     const char* name;
     const char* where;  // below the user's folders
