@@ -67,8 +67,23 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
                     }
                 }
                 break;
+            case kLineSuspended:
+                parkedCalls_.Parked(line, *data, CallEntryFor(line, *data));
+                break;
+            case kLineResumed:
+                if (parkedCalls_.TakeBack(line, *data)) {
+                    data->UpdateText();
+                }
+                break;
             case kEventCallEnded:
-                JournalCall(line, *data);
+                // A parked call ends on its line, not in the network: it is journaled when it
+                // ends after being taken back, or at the stop.
+                if (!parkedCalls_.WentIntoThePark(number)) {
+                    JournalCall(line, *data);
+                }
+                break;
+            case kLineIdle:
+                parkedCalls_.LineIdle(number);
                 break;
             default:
                 break;
@@ -205,6 +220,8 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
         }
         engine_->ReleaseLine(number);
     }
+    const std::vector<TCallEntry> parked = parkedCalls_.Entries();
+    calls.insert(calls.end(), parked.begin(), parked.end());
     const platform::IoResult kept = callsInProgress_->Keep(calls, durable);
     // Said once, not at every second of the call.
     if (!kept.ok() && kept.detail != callsInProgressFailure_) {

@@ -87,6 +87,10 @@ class TDaemonCapi : public TCapiTop {
     // The network's charge at the end of the call stays with the line for the windows and
     // the journal, and is announced like the charges during the call (OnCharging).
     void DoAOCE(TCapiLine& line, const TCapiAOCERecord& charge) override;
+    // Park and take back (the network's terminal portability): the call identity of a
+    // request that went out is the daemon's, which keeps a parked call as one call.
+    bool Suspend(std::uint32_t line, const std::string& callIdentity) override;
+    bool Resume(std::uint32_t line, const std::string& callIdentity) override;
     // A deflection the network carried out marks the line's call as deflected.
     void DoCallDeflectionResult(std::uint32_t line, const TCapiSupplServiceRecord& result) override;
 

@@ -208,6 +208,22 @@ bool TDaemonCapi::LineDial(std::uint32_t line, const std::string& digits) {
     return done;
 }
 
+bool TDaemonCapi::Suspend(std::uint32_t line, const std::string& callIdentity) {
+    const bool done = TCapiTop::Suspend(line, callIdentity);
+    if (done && !QueryMode && daemon_ != nullptr) {
+        daemon_->ParkedCalls().ParkRequested(line, callIdentity);
+    }
+    return done;
+}
+
+bool TDaemonCapi::Resume(std::uint32_t line, const std::string& callIdentity) {
+    const bool done = TCapiTop::Resume(line, callIdentity);
+    if (done && !QueryMode && daemon_ != nullptr) {
+        daemon_->ParkedCalls().UnparkRequested(line, callIdentity);
+    }
+    return done;
+}
+
 bool TDaemonCapi::SendDTMF(std::uint32_t line, const std::string& digits, std::uint16_t tone,
                            std::uint16_t gap, std::uint32_t tag) {
     const bool done = TCapiTop::SendDTMF(line, digits, tone, gap, tag);

@@ -530,6 +530,12 @@ void TISDNDaemon::StopCapi() {
     if (engine_->Registered()) {
         engine_->Release();
     }
+    // Calls left in the park end with the telephone: journaled with the time up to the park.
+    for (const TCallEntry& call : parkedCalls_.Entries()) {
+        JournalEntry(call);
+    }
+    parkedCalls_.Clear();
+    KeepCallsInProgress(true);
     for (auto& data : lineData_) {
         data.reset();
     }

@@ -36,6 +36,7 @@
 #include "daemon/daemon_messages.h"
 #include "daemon/journal_line.h"
 #include "daemon/line_data.h"
+#include "daemon/parked_calls.h"
 #include "daemon/professional_options.h"
 #include "foundation/component.h"
 #include "foundation/records/table_file_appender.h"
@@ -226,6 +227,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
 
     TISDNDaemonProfessionalOptions& Options() { return options_; }
     TDaemonEngine& Engine() const { return *engine_; }
+    // The calls parked in the network from this telephone.
+    TParkedCalls& ParkedCalls() { return parkedCalls_; }
     // The voice-box profile that answers this call now; none in this layer.
     virtual const TJVoiceBoxData* VoiceBoxProfileFor(const TCapiLine& line);
     // The sound card's handler while audio is started, else null.
@@ -413,6 +416,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // The calls that are up, on disk while the tables are open; the last failure to keep them
     // there, said once.
     std::unique_ptr<TCallsInProgressFile> callsInProgress_;
+    TParkedCalls parkedCalls_;
     std::string callsInProgressFailure_;
     std::string profileName_;
     std::uint32_t soundActiveLine_ = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/device/sound_backends.h"
+#include "foundation/records/call_log_records.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/daemon/wave_samples.h"
@@ -110,6 +111,15 @@ class DaemonCallTest : public ::testing::Test {
         ASSERT_TRUE(pumpUntil(
             loop, [&] { return busyLine() == 0; }, 10000));
     }
+    // The one entry the journal's file holds (after a stop); null when it holds none or more.
+    const TJISDNCallLogData* onlySavedEntry() {
+        saved_ = std::make_unique<TJISDNCallLogTable>();
+        saved_->LoadFromFile(daemon->JournalFile);
+        EXPECT_EQ(saved_->RecordCount(), 1u);
+        return saved_->RecordCount() == 1
+                   ? &static_cast<const TJISDNCallLogData&>(saved_->GetRecord(0))
+                   : nullptr;
+    }
     void execute(std::uint8_t TDaemonCommandOptions::*flag,
                  std::uint8_t TDaemonCommandOptions::*second) {
         TDaemonCommandOptions command;
@@ -144,6 +154,9 @@ class DaemonCallTest : public ::testing::Test {
     std::unique_ptr<TISDNDmnKV20> daemon =
         std::make_unique<TISDNDmnKV20>(nullptr, TISDNDaemon::Environment{&loop, &clock, nullptr});
     RecordingWindow window{loop};
+
+  private:
+    std::unique_ptr<TJISDNCallLogTable> saved_;
 };
 
 // A controller that stands for the audio equipment `device` (none, berkom, eicon, billion),

@@ -133,10 +133,9 @@ TEST_F(DaemonJournalTest, AStopJournalsTheDialledCallThatIsConnected) {
     startWithJournalFile();
     ASSERT_NE(connectedCall("200"), 0u);
     daemon->Stop();
-    TJISDNCallLogTable saved;
-    saved.LoadFromFile(daemon->JournalFile);
-    ASSERT_EQ(saved.RecordCount(), 1u);
-    const auto& entry = static_cast<const TJISDNCallLogData&>(saved.GetRecord(0));
+    const TJISDNCallLogData* saved = onlySavedEntry();
+    ASSERT_NE(saved, nullptr);
+    const auto& entry = *saved;
     EXPECT_EQ(entry.CallClass(), 'A');
     EXPECT_EQ(entry.Party2.Digits, "200");
     EXPECT_GE(entry.Duration, 1);
