@@ -174,7 +174,9 @@ std::optional<TCallEntry> TISDNDaemon::CallEntryFor(const TCapiLine& line,
                               telephony_->Charge().ToDouble(), telephony_->Currency())
                        .Amount;
     entry.Recording = data.RecordingFileName;
-    entry.VoiceBox = data.RecordingKind == 1;
+    // The kind is set with every name the machine is given for a call it might take; only a
+    // recording made marks the call as the machine's message.
+    entry.VoiceBox = data.RecordingKind == 1 && !data.RecordingFileName.empty();
     return entry;
 }
 

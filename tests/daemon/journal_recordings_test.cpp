@@ -1,8 +1,8 @@
 // The recording a journal entry names is one that was made: while the answering machine is
 // on, every incoming call gets the name of the message the machine would record, but only a
 // call whose caller the machine recorded is journaled with it (as the machine's new message);
-// a call the user took, rejected or that ended before the machine recorded names none. The
-// user's recording is named as the user's.
+// a call the user took, rejected or that ended before the machine recorded names none and is
+// not marked as the machine's. The user's recording is named as the user's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "foundation/records/call_log_records.h"
 #include "tests/daemon/daemon_call_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane::test {
 namespace {
@@ -99,6 +100,7 @@ TEST_P(UnrecordedCallTest, NamesNoRecording) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Message.Str(), "") << "no recording was made";
     EXPECT_FALSE(entry->MessageNew);
+    EXPECT_FALSE(entry->VoiceBoxMessage) << "marked as the machine's message";
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileTheMachineIsOn, UnrecordedCallTest,
@@ -130,6 +132,32 @@ TEST_F(JournalRecordingsTest, TheUsersRecordingIsNamedAsTheUsers) {
     EXPECT_TRUE(std::filesystem::is_regular_file(entry->Message.Str())) << entry->Message.Str();
     EXPECT_FALSE(entry->VoiceBoxMessage);
     EXPECT_TRUE(entry->MessageNew);
+}
+
+// The README's demo as a user tries it: the demo network's caller "door" rings the telephone
+// whose answering machine is on with its shipped profile (announcement and beep), and leaves
+// a message that the journal names as the machine's.
+class DemoCallerTest : public DaemonCallTest {};
+
+TEST_F(DemoCallerTest, LeavesTheAnsweringMachineAMessage) {
+    const std::string demo = std::string(KORVANE_TEST_DATA) + "/../data/isdnsim/";
+    sim = std::make_unique<isdnsim::test::SimProcess>(
+        testing::TempFolder::read(demo + "demo.conf"), false,
+        std::vector<std::pair<std::string, std::string>>{
+            {"announcement.wav", testing::TempFolder::read(demo + "announcement.wav")}});
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    daemon->SetVoiceBoxEnabled(true);
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->CallLog().RecordCount() == 1 && busyLine() == 0; }, 90000));
+    const auto& entry = static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
+    EXPECT_EQ(entry.CallClass(), 'B');
+    ASSERT_FALSE(entry.Message.empty()) << "the caller left no message";
+    EXPECT_TRUE(entry.VoiceBoxMessage);
+    EXPECT_TRUE(entry.MessageNew);
+    // The caller's words after the beep, not only the silence before the hang-up.
+    const auto bytes = std::filesystem::file_size(entry.Message.Str());
+    EXPECT_GT(bytes, 2u * 8000u) << entry.Message.Str();
 }
 
 }  // namespace
