@@ -57,7 +57,10 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
                 break;
             case kEventConnected:
                 data->ResolveCallerName(true);
-                if (postDialFile_.Armed && !postDialFile_.Done && postDialFile_.Line == number) {
+                // The party hears the file once it answered; the B channel that the exchange's
+                // in-band tone brings up before is not the party's yet.
+                if (postDialFile_.Armed && !postDialFile_.Done && postDialFile_.Line == number &&
+                    !line.InBandFromExchange()) {
                     postDialFile_.Done = true;
                     if (!engine_->SendFile(number, postDialFile_.FileName)) {
                         CapiError(

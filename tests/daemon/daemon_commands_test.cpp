@@ -106,6 +106,48 @@ TEST_F(DaemonCommandTest, TheFileToPlayComesOnlyFromTheMessageOrProgramFolder) {
     }
 }
 
+// The party dialled with -N and -P hears the whole file: it plays once the party answers,
+// not while the exchange's in-band tone runs before (early B3, on by default).
+TEST_F(DaemonCommandTest, TheFileToPlayStartsWhenThePartyAnswersNotWithTheExchangesTone) {
+    start(R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+
+[party 210]
+script = alert; progress 8; wait 1500; answer; wait 100000
+)");
+    ASSERT_TRUE(daemon->Options().EarlyB3Connect);
+    daemon->MessageDir = home.folder.path().string();
+    home.folder.write("greeting.wav", waveFile(sine(600, 8000 * 30, 6000)));
+    TDaemonCommandOptions command;
+    command.NumberGiven = 1;
+    command.Number = "210";
+    command.ParamGiven = 1;
+    command.Param = "greeting.wav";
+    daemon->ExecuteCommand(command);
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    TDaemonEngine& engine = daemon->Engine();
+    // The exchange's tone: the B channel is up before the answer.
+    ASSERT_TRUE(pumpUntil(
+        loop,
+        [&] {
+            return engine.GetLineState(line) == kLineConnected &&
+                   engine.GetLine(line).InBandFromExchange();
+        },
+        10000));
+    EXPECT_FALSE(engine.IsSendingFile(line)) << "played into the exchange's tone";
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return engine.GetLine(line).ConnectTick != 0; }, 10000));
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return engine.IsSendingFile(line); }, 10000))
+        << "not played once answered";
+    hangUpAllLines();
+}
+
 TEST_F(DaemonCommandTest, TerminateStopsHangUpAndHangUpStopsDialling) {
     start();
     const std::uint32_t line = connectedCall("100");
