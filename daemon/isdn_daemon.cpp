@@ -802,7 +802,9 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     }
     const TCapiLine& l = engine_->GetLine(line);
     s.state = l.State;
-    s.direction = l.State == kLineIdle ? -1 : (l.Outgoing != 0 ? 1 : 0);
+    // A call that is being placed is outgoing from the request on, while its line is still
+    // idle: its name is looked up for the number dialled, not for the own number.
+    s.direction = l.Outgoing != 0 ? 1 : (l.State == kLineIdle ? -1 : 0);
     s.connectTick = l.ConnectTick;
     s.chargeUnits = l.ChargeUnits;
     s.endOfCallCharge = l.EndOfCallCharge;

@@ -56,5 +56,30 @@ TEST_F(DaemonLineTextTest, AnOrdinaryClearingOfAnUnansweredCallShowsNoText) {
     }
 }
 
+// A dialled call is named after the party dialled from its first line-data message on: the
+// own number that goes out as the calling party is never looked up as the remote party (an
+// empty one gave the anonymous caller's "* XXX *").
+TEST_F(DaemonLineTextTest, ADialledCallIsNamedAfterThePartyFromItsFirstMessage) {
+    start();
+    std::vector<std::string> names;
+    platform::MessageTarget names_window(loop, [&](const platform::Message& m) {
+        if (m.Msg == WM_DAEMON_LINEDATA && m.lParam == kLineDataNames) {
+            if (const TDaemonLineData* data =
+                    daemon->LineData(static_cast<std::uint32_t>(m.wParam))) {
+                names.push_back(data->DisplayName + " | " + data->CallerName);
+            }
+        }
+        return platform::LResult{0};
+    });
+    daemon->RegisterClientWindow(names_window.handle());
+    names.clear();
+    ASSERT_NE(connectedCall("200"), 0u);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        EXPECT_EQ(name, "200 | ");
+    }
+    hangUpAllLines();
+}
+
 }  // namespace
 }  // namespace korvane::test
