@@ -64,7 +64,8 @@ TEST(PrivateHome, AProgramGetsAFreshHomeThatGoesWithWhatItWroteOnceItHasEnded) {
 }
 
 // What CTest runs: every test of this build, the programs' and the scripts', is started
-// through the private home.
+// through the private home (a test that needs a /dev/shm of its own as well is started
+// through tests/support/private_shm.sh, which starts the private home in its namespace).
 TEST(PrivateHome, EveryTestOfTheBuildIsStartedInAPrivateHome) {
     const auto result = korvane::testing::runCommand(
         "ctest --test-dir '" KORVANE_BUILD_DIR
@@ -73,7 +74,10 @@ TEST(PrivateHome, EveryTestOfTheBuildIsStartedInAPrivateHome) {
         "tests = json.load(sys.stdin)[\"tests\"]\n"
         "print(len(tests))\n"
         "for t in tests:\n"
-        "    if not t[\"command\"][0].endswith(\"/tests/support/private_home.sh\"):\n"
+        "    c = t[\"command\"]\n"
+        "    if c[0].endswith(\"/tests/support/private_shm.sh\"):\n"
+        "        c = c[1:]\n"
+        "    if not c or not c[0].endswith(\"/tests/support/private_home.sh\"):\n"
         "        print(t[\"name\"], t[\"command\"][0])\n"
         "'");
     ASSERT_EQ(result.status, 0) << result.text;
