@@ -32,6 +32,15 @@ void TJCallDeflectionData::SaveToStream(RecordWriter& stream, bool /*extended*/)
     stream.WriteBytes(Block5);
 }
 
+std::optional<std::string> TJCallDeflectionTable::NotOfThisList(const TJRecord& rec,
+                                                                bool /*withHeader*/) const {
+    const auto& rule = static_cast<const TJCallDeflectionData&>(rec);
+    return FirstMisfit({OnOffMisfit("active", rule.Active), PartyMisfit("target", rule.Target),
+                        PlainTextMisfit("own number", rule.Msn),
+                        PlainTextMisfit("caller's number", rule.CallerNumber),
+                        CallerConditionMisfit(rule.CallerFilter), rule.TimeWindowMisfit()});
+}
+
 void TJCallDeflectionData::DescribeFields(RecordFieldList& out) const {
     AddNumberField(out, "PresentationAllowed", PresentationAllowed);
     AddPartyField(out, "Target", Target);

@@ -44,6 +44,11 @@ class TJCallDeflectionTable : public TJTable {
   public:
     explicit TJCallDeflectionTable(TComponent* owner = nullptr)
         : TJTable(owner, RecordClassOf<TJCallDeflectionData>()) {}
+
+  protected:
+    // A rule is switched 0 or 255, with a caller condition and a time window the editor
+    // writes.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
 };
 
 }  // namespace korvane

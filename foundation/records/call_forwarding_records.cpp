@@ -71,6 +71,15 @@ void TJAwsData::DescribeFields(RecordFieldList& out) const {
     AddBytesField(out, "Reserved", Reserved);
 }
 
+std::optional<std::string> TJAwsTable::NotOfThisList(const TJRecord& rec,
+                                                     bool /*withHeader*/) const {
+    const auto& entry = static_cast<const TJAwsData&>(rec);
+    return FirstMisfit({ChoiceMisfit("activation state", entry.AwsState, kStateNames.size() - 1),
+                        ChoiceMisfit("forwarding procedure", entry.ForwardingType, 2),
+                        PartyMisfit("served", entry.ServedNumber),
+                        PartyMisfit("forwarded-to", entry.ForwardedToNumber)});
+}
+
 std::int32_t TJAwsTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                         std::int32_t column) const {
     const auto& a = static_cast<const TJAwsData&>(rec1);

@@ -71,6 +71,10 @@ class TJAwsTable : public TJTable {
     explicit TJAwsTable(TComponent* owner = nullptr) : TJTable(owner, RecordClassOf<TJAwsData>()) {}
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
+
+  protected:
+    // An entry's activation state is one of the ten, its numbers of at most 25 digits.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
 };
 
 }  // namespace korvane

@@ -128,6 +128,13 @@ std::int32_t CallClassRank(char letter) {
     }
 }
 
+std::optional<std::string> TJISDNCallLogTable::NotOfThisList(const TJRecord& rec,
+                                                             bool /*withHeader*/) const {
+    const auto& call = static_cast<const TJISDNCallLogData&>(rec);
+    return FirstMisfit({DateTimeMisfit("call's time", call.Time), PartyMisfit("own", call.Party1),
+                        PartyMisfit("other party's", call.Party2)});
+}
+
 std::int32_t TJISDNCallLogTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                                 std::int32_t column) const {
     const auto& a = static_cast<const TJISDNCallLogData&>(rec1);

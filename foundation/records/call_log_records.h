@@ -91,6 +91,10 @@ class TJISDNCallLogTable : public TJTable {
                          const std::string& text1, const std::string& text2, std::uint8_t direction,
                          std::int32_t duration, std::int32_t runTimeValue, double charge,
                          const std::string& message, bool percentFlag);
+
+  protected:
+    // A call has a date, and numbers of at most 25 digits.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
 };
 
 }  // namespace korvane

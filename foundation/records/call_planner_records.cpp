@@ -1,5 +1,7 @@
 #include "foundation/records/call_planner_records.h"
 
+#include "foundation/records/record_fields.h"
+
 namespace korvane {
 namespace {
 
@@ -57,6 +59,19 @@ std::int32_t TJCallPlannerData::DueState(TDateTime now) const {
         return kDueWithinHour;
     }
     return d < 1 ? kDueWithinDay : kDueLater;
+}
+
+std::optional<std::string> TJCallPlannerTable::NotOfThisList(const TJRecord& rec,
+                                                             bool /*withHeader*/) const {
+    const auto& plan = static_cast<const TJCallPlannerData&>(rec);
+    return FirstMisfit({ChoiceMisfit("done mark", plan.Done(), 1),
+                        DateTimeMisfit("due time", plan.Due()),
+                        PlainTextMisfit("subject", plan.Subject(), true),
+                        PlainTextMisfit("second text", plan.SecondText(), true),
+                        PlainTextMisfit("third text", plan.ThirdText(), true),
+                        PlainTextMisfit("linked file", plan.FourthText(), true),
+                        PlainTextMisfit("name", plan.Entry().Name()),
+                        PlainTextMisfit("number", plan.Entry().Number())});
 }
 
 std::int32_t TJCallPlannerTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,

@@ -87,6 +87,11 @@ class TJCallPlannerTable : public TJTable {
     TJCallPlannerData& GetRecord(std::size_t index) const {
         return static_cast<TJCallPlannerData&>(TJTable::GetRecord(index));
     }
+
+  protected:
+    // A planned call is done (1) or not (0), is due at a date, and names a person by
+    // texts without control characters.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
 };
 
 }  // namespace korvane

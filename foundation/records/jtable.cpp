@@ -465,8 +465,10 @@ void TJTable::ReadRecords(RecordReader& stream, std::uint8_t mark) {
     ReadRecordsFrom(whole, mark, stream.Size());
 }
 
-void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize) {
+void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize,
+                              bool checkShape) {
     lastLoadIssue_.reset();
+    foreignFile_.reset();
     RecordReader& stream = pieces.Reader();
     const std::size_t lookAhead = loadLookAhead(streamSize);
     std::size_t ahead = lookAhead;
@@ -531,6 +533,28 @@ void TJTable::ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size
             continue;
         }
         ahead = lookAhead;
+        // A record that no save of this list writes (a text without its end in the midst of
+        // the data, a value out of its range or the list's shape): a crash only cuts a file's
+        // end off, so the file is another's, whatever came before it. A file with the header
+        // of the extended format names its list by that.
+        std::optional<std::string> misfit;
+        if (checkShape && !extended) {
+            if (stream.RecordOverrun()) {
+                misfit = stream.RecordBreak()->what;
+            } else if (!stream.RecordBreak()) {
+                misfit = stream.RecordIssue() ? std::optional(stream.RecordIssue()->what)
+                                              : NotOfThisList(*rec, extended);
+            }
+        }
+        if (misfit) {
+            foreignFile_ = (count == 0 ? std::string("its first record")
+                                       : "record " + std::to_string(count + 1) + " (from offset " +
+                                             std::to_string(recordStart) + ")") +
+                           " is none of this list's (" + *misfit + ")";
+            rec.reset();
+            arena_.RewindTo(arenaMark);
+            break;
+        }
         if (stream.RecordBreak()) {
             // Only whole records are kept: a record cut off by the stream's end (a save that
             // died, a torn append) or whose texts ran out of place would be saved back as a
@@ -615,11 +639,11 @@ std::string notThisKind(const std::string& fileName, const std::string& why) {
 
 }  // namespace
 
-bool TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) const {
+void TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) const {
     file.Fetch(0, kExtendedHeader.size());
     RecordReader& head = file.Reader();
     if (head.Size() == 0) {
-        return false;  // an empty table of any kind
+        return;  // an empty table of any kind
     }
     std::uint8_t header[4] = {};
     if (head.Size() >= sizeof header) {
@@ -635,13 +659,12 @@ bool TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) con
             "it begins with the \"JFM2\" header of a phone book, which this list's files never "
             "carry"));
     }
-    return ExtendedFormat() && !hasHeader;
 }
 
 void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     // Read in pieces: the file's bytes are never all in memory at once.
     TableFilePieces file(fileName);
-    const bool withoutHeader = CheckFileKind(file, fileName);
+    CheckFileKind(file, fileName);
     const std::size_t oldCount = records_.size();
     const std::int32_t oldIdCounter = idCounter_;
     const std::int32_t oldCurrent = currentIndex_;
@@ -649,16 +672,9 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     const TRecordArena::Mark oldArena = arena_.Position();
     std::optional<StreamIssue> oldIssue = lastLoadIssue_;
     try {
-        ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen());
-        // A file without the mark is one of the older short layout only when every record
-        // read from it looks like one of this table's.
-        for (std::size_t i = oldCount; withoutHeader && i < records_.size(); ++i) {
-            if (!PlausibleWithoutHeader(*records_[i])) {
-                throw EWrongTableFile(notThisKind(
-                    fileName, "it lacks the \"JFM2\" header of a saved phone book, and record " +
-                                  std::to_string(i - oldCount + 1) +
-                                  " read from it is no phone-book entry"));
-            }
+        ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen(), true);
+        if (foreignFile_) {
+            throw EWrongTableFile(notThisKind(fileName, *foreignFile_));
         }
     } catch (const ERecordStoreError&) {
         // A file that cannot be read to its end loads nothing, as one that cannot be read.

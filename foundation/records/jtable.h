@@ -103,9 +103,10 @@ class TJTable : public TComponent {
     RecordBytes SaveToBytes() const;
 
     // Throws ERecordStoreError naming the file when it cannot be read, or when it is no file
-    // of this kind of table: the files of a table without the extended format never begin
-    // with "JFM2", and every record of an extended table's file without it must pass
-    // PlausibleWithoutHeader (EWrongTableFile then). Either way nothing is loaded.
+    // of this kind of table (EWrongTableFile): the files of a table without the extended
+    // format never begin with "JFM2", and every record of a file must be one of this
+    // table's (NotOfThisList; the load stops at the first that is not). Either way nothing is
+    // loaded.
     void LoadFromFile(const std::string& fileName, bool transient = false);
     // Writes a temporary file beside the target and renames it over the target, so that the
     // old list stays whole until the new one is complete on disk.
@@ -125,25 +126,31 @@ class TJTable : public TComponent {
 
   protected:
     void ReadRecords(RecordReader& stream, std::uint8_t mark);
-    // StreamSize: the stream's size as far as known, for the room a load makes.
-    void ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize);
+    // StreamSize: the stream's size as far as known, for the room a load makes. With
+    // CheckShape (a file's records), each record must be one of this table's: the load stops
+    // at the first that is not, with foreignFile_ saying which and why.
+    void ReadRecordsFrom(RecordPieces& pieces, std::uint8_t mark, std::size_t streamSize,
+                         bool checkShape = false);
     // A record has joined the list (appended or loaded) with its id; records have left it
     // (Pack). Tables that keep indexes of their records follow the list through these.
     virtual void RecordJoined(TJRecord& /*rec*/) {}
     virtual void RecordsLeft() {}
-    // Whether a record read from a file without the "JFM2" header, in an extended table, looks
-    // like one of this table's (files of the older short layout have no header; so has
-    // every other table's file).
-    virtual bool PlausibleWithoutHeader(const TJRecord& /*rec*/) const { return true; }
+    // Why a record read from a file is none of this table's (a value that no writer of its
+    // layout gives, as another list's bytes or random bytes do), or nothing when it may be
+    // one. WithHeader: the file began with the "JFM2" header of the extended format, which
+    // names an extended table's file by itself.
+    virtual std::optional<std::string> NotOfThisList(const TJRecord& /*rec*/,
+                                                     bool /*withHeader*/) const {
+        return std::nullopt;
+    }
     // A load has added its records (before the table's change is announced); while it runs,
     // Loading is true, so that a table may index the loaded records in one pass at the end.
     virtual void RecordsLoaded() {}
     bool Loading() const { return loading_; }
 
   private:
-    // Throws ERecordStoreError when the file's first bytes show another table's file; true
-    // when an extended table's file lacks the header (its records are then checked).
-    bool CheckFileKind(RecordPieces& file, const std::string& fileName) const;
+    // Throws EWrongTableFile when the file's first bytes show another table's file.
+    void CheckFileKind(RecordPieces& file, const std::string& fileName) const;
     // Sorts the records by the texts of the first column (TextSortKey), then by the other
     // columns; false, leaving them as they are, when the first column has no texts.
     bool SortByTextKeys(std::vector<TJRecord*>& records, const std::vector<std::int32_t>& columns,
@@ -186,6 +193,8 @@ class TJTable : public TComponent {
     std::int32_t currentIndex_ = -1;
     TJRecordClass recordClass_;
     std::optional<StreamIssue> lastLoadIssue_;
+    // Why the file of the last load is another list's, for LoadFromFile.
+    std::optional<std::string> foreignFile_;
 };
 
 // Opens an update bracket for its lifetime.

@@ -264,14 +264,19 @@ void TJTelefonbuchData::DescribeFields(RecordFieldList& out) const {
     AddField(out, "Note", std::string(Note()));
 }
 
-bool TJTelefonbuchTable::PlausibleWithoutHeader(const TJRecord& rec) const {
+std::optional<std::string> TJTelefonbuchTable::NotOfThisList(const TJRecord& rec,
+                                                             bool withHeader) const {
+    if (withHeader) {
+        return std::nullopt;
+    }
     const auto& entry = static_cast<const TJTelefonbuchData&>(rec);
-    const auto plainText = [](std::string_view text) {
-        return std::none_of(text.begin(), text.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    };
-    return (!entry.Name().empty() || !entry.Number().empty()) && plainText(entry.Name()) &&
-           plainText(entry.Number());
+    if (entry.Name().empty() && entry.Number().empty()) {
+        return "an entry of the short layout without the \"JFM2\" header, with neither a name "
+               "nor a number";
+    }
+    return FirstMisfit(
+        {PlainTextMisfit("name of an entry without the \"JFM2\" header", entry.Name()),
+         PlainTextMisfit("number of an entry without the \"JFM2\" header", entry.Number())});
 }
 
 std::int32_t TJTelefonbuchTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,

@@ -166,10 +166,10 @@ class TJTelefonbuchTable : public TJTable {
     std::size_t DialableIndexBytes() const { return dialableIndex_.MemoryBytes(); }
 
   protected:
-    // An entry of the short layout has a name or a number, and texts without control
-    // characters, as the editors write them; another table's records read in this layout
-    // give empty or binary texts.
-    bool PlausibleWithoutHeader(const TJRecord& rec) const override;
+    // A file with the "JFM2" header is a phone book's. An entry of the short layout, without
+    // it, has a name or a number, and texts without control characters, as the editors write
+    // them; another table's records read in this layout give empty or binary texts.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
     void RecordJoined(TJRecord& rec) override;
     void RecordsLoaded() override;
     void RecordsLeft() override;

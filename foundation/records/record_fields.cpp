@@ -25,6 +25,68 @@ void TJTimeWindow::DescribeTimeWindow(RecordFieldList& out) const {
     AddBytesField(out, "WeekDays", WeekDays);
 }
 
+FieldMisfit TJTimeWindow::TimeWindowMisfit() const {
+    return FirstMisfit({ChoiceMisfit("time mode", TimeMode, kTimeExceptBetween),
+                        DateTimeMisfit("start of the time window", TimeFrom),
+                        DateTimeMisfit("end of the time window", TimeTo)});
+}
+
+FieldMisfit DateTimeMisfit(std::string_view field, TDateTime value) {
+    constexpr TDateTime kFirstDay = -693593.0;  // 1 January 0001
+    constexpr TDateTime kLastDay = 2958466.0;   // after 31 December 9999
+    if (value >= kFirstDay && value < kLastDay) {
+        return std::nullopt;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return "the " + std::string(field) + " is " + text + ", no date";
+}
+
+FieldMisfit OnOffMisfit(std::string_view field, std::uint8_t value) {
+    if (value == 0 || value == 255) {
+        return std::nullopt;
+    }
+    return "the " + std::string(field) + " switch is " + std::to_string(value) +
+           ", neither 0 nor 255";
+}
+
+FieldMisfit ChoiceMisfit(std::string_view field, unsigned value, unsigned most) {
+    if (value <= most) {
+        return std::nullopt;
+    }
+    return "the " + std::string(field) + " is " + std::to_string(value) + ", above " +
+           std::to_string(most);
+}
+
+FieldMisfit PlainTextMisfit(std::string_view field, std::string_view text, bool lineBreaks) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 &&
+            !(lineBreaks && (c == '\t' || c == '\r' || c == '\n'))) {
+            return "the " + std::string(field) + " holds the control character " +
+                   std::to_string(static_cast<unsigned char>(c));
+        }
+    }
+    return std::nullopt;
+}
+
+FieldMisfit PartyMisfit(std::string_view field, const TCapiPartyNumber& number) {
+    const std::string name(field);
+    return FirstMisfit({ChoiceMisfit(name + " number's type", number.TypeOfNumber, 7),
+                        ChoiceMisfit(name + " number's plan", number.NumberingPlan, 15),
+                        ChoiceMisfit(name + " number's presentation", number.Presentation, 3),
+                        ChoiceMisfit(name + " number's screening", number.Screening, 3),
+                        PlainTextMisfit(name + " number", number.Digits)});
+}
+
+FieldMisfit FirstMisfit(std::initializer_list<FieldMisfit> checks) {
+    for (const FieldMisfit& check : checks) {
+        if (check) {
+            return check;
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Clamps the length byte at Offset of a block to Room before the block is decoded.

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +51,32 @@ struct TJTimeWindow {
     void ReadTimeWindow(RecordReader& stream);
     void WriteTimeWindow(RecordWriter& stream) const;
     void DescribeTimeWindow(RecordFieldList& out) const;
+    // Why the window is none that the rule editors write (see FieldMisfit), or nothing.
+    std::optional<std::string> TimeWindowMisfit() const;
 };
+
+// Why a field read from a file holds a value that no writer of the lists gives (the bytes of
+// another list, or random bytes, read in this layout), for TJTable::NotOfThisList; nothing
+// when the value may be the field's.
+using FieldMisfit = std::optional<std::string>;
+// A date-time of the years 1 to 9999 (0 is the empty date).
+FieldMisfit DateTimeMisfit(std::string_view field, TDateTime value);
+// A switch the editors write as 0 (off) or 255 (on).
+FieldMisfit OnOffMisfit(std::string_view field, std::uint8_t value);
+// A choice of 0 to `most`.
+FieldMisfit ChoiceMisfit(std::string_view field, unsigned value, unsigned most);
+// A text without control characters (names, numbers, file names); with LineBreaks, tabs and
+// line breaks may stand in it (comments).
+FieldMisfit PlainTextMisfit(std::string_view field, std::string_view text, bool lineBreaks = false);
+// A party number as the network and the editors give it: type 0..7, plan 0..15,
+// presentation and screening 0..3, plain digits.
+FieldMisfit PartyMisfit(std::string_view field, const TCapiPartyNumber& number);
+// The first of several checks that found a misfit.
+FieldMisfit FirstMisfit(std::initializer_list<FieldMisfit> checks);
+// The caller condition of a rule (kCallerEvery .. kCallerMatchingNumber).
+inline FieldMisfit CallerConditionMisfit(std::uint8_t condition) {
+    return ChoiceMisfit("caller condition", condition, kCallerMatchingNumber);
+}
 
 // The 30-byte party block (number record) and the 23-byte subaddress block. A length byte
 // beyond the block's room is read as the room (25 digits, 20 characters) and noted as an

@@ -7,6 +7,9 @@
 namespace korvane {
 
 void RecordReader::NoteIssue(std::size_t offset, std::string what) {
+    if (!recordIssue_) {
+        recordIssue_ = StreamIssue{offset, what};
+    }
     if (!issue_) {
         issue_ = StreamIssue{offset, std::move(what)};
     }
@@ -78,6 +81,7 @@ void RecordReader::PassString(std::size_t start, std::size_t length, bool termin
         return;
     }
     if (length > maxLen) {
+        recordOverrun_ = true;
         NoteBreak(base_ + start,
                   "a text has no terminating zero within " + std::to_string(maxLen + 1) + " bytes");
     } else {

@@ -100,7 +100,18 @@ class RecordReader {
     void NoteBreak(std::size_t offset, std::string what);
     // The first break noted since ForgetRecordBreak (a table calls it before each record).
     const std::optional<StreamIssue>& RecordBreak() const { return recordBreak_; }
-    void ForgetRecordBreak() { recordBreak_.reset(); }
+    // The first irregularity of any kind noted since ForgetRecordBreak: a value out of its
+    // range, which no writer of the layout gives, shows bytes of something else.
+    const std::optional<StreamIssue>& RecordIssue() const { return recordIssue_; }
+    // Whether the record's break is a text that runs on past its longest length with more
+    // data behind it: no writer of the layout gives that, nor does a crash (which only cuts
+    // the data's end off).
+    bool RecordOverrun() const { return recordOverrun_; }
+    void ForgetRecordBreak() {
+        recordBreak_.reset();
+        recordIssue_.reset();
+        recordOverrun_ = false;
+    }
 
     // Where the records read from this stream keep their texts while a table loads them
     // (the table's arena); none outside a load.
@@ -116,6 +127,8 @@ class RecordReader {
     std::size_t pos_ = 0;
     std::optional<StreamIssue> issue_;
     std::optional<StreamIssue> recordBreak_;
+    std::optional<StreamIssue> recordIssue_;
+    bool recordOverrun_ = false;
     TRecordArena* arena_ = nullptr;
 };
 

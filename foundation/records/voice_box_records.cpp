@@ -73,6 +73,22 @@ void TJVoiceBoxData::DescribeFields(RecordFieldList& out) const {
     AddNumberField(out, "Value32", Value32);
 }
 
+std::optional<std::string> TJVoiceBoxTable::NotOfThisList(const TJRecord& rec,
+                                                          bool /*withHeader*/) const {
+    const auto& profile = static_cast<const TJVoiceBoxData&>(rec);
+    return FirstMisfit(
+        {OnOffMisfit("active", profile.Active), PlainTextMisfit("profile name", profile.Name),
+         PlainTextMisfit("announcement file", profile.AnnouncementFile),
+         PlainTextMisfit("beep file", profile.BeepFile),
+         PlainTextMisfit("closing announcement file", profile.BeforeHangUpAnnouncementFile),
+         PlainTextMisfit("own numbers", profile.Msns),
+         PlainTextMisfit("caller's number", profile.CallerNumber),
+         OnOffMisfit("reject", profile.HardReject),
+         OnOffMisfit("announcement-only", profile.AnnouncementOnly),
+         OnOffMisfit("early recording", profile.StartRecordingWithAnnouncement),
+         CallerConditionMisfit(profile.CallerFilter), profile.TimeWindowMisfit()});
+}
+
 std::int32_t TJVoiceBoxTable::CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                              std::int32_t column) const {
     const auto& a = static_cast<const TJVoiceBoxData&>(rec1);

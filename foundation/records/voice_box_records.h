@@ -53,6 +53,11 @@ class TJVoiceBoxTable : public TJTable {
         : TJTable(owner, RecordClassOf<TJVoiceBoxData>()) {}
     std::int32_t CompareRecords(const TJRecord& rec1, const TJRecord& rec2,
                                 std::int32_t column) const override;
+
+  protected:
+    // A profile's switches are 0 or 255, with a caller condition and a time window the
+    // editor writes.
+    std::optional<std::string> NotOfThisList(const TJRecord& rec, bool withHeader) const override;
 };
 
 }  // namespace korvane

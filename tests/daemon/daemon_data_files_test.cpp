@@ -3,6 +3,7 @@
 // that a later save leaves alone, and a workgroup phone book that is read but never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -19,6 +20,7 @@ namespace korvane::test {
 namespace {
 
 std::string journalOf(std::initializer_list<std::int32_t> durations);
+std::string randomBytes(std::size_t count);
 
 class DaemonDataFilesTest : public ::testing::Test {
   protected:
@@ -274,6 +276,43 @@ TEST_F(DaemonDataFilesTest, AJournalOverThePhoneBookIsRefusedAndKept) {
     daemon.CloseDatabase();
     EXPECT_EQ(testing::TempFolder::read(file("adrbook.dat.bad").string()), journal);
     EXPECT_EQ(testing::TempFolder::read(file("adrbook.dat").string()), "");
+}
+
+// Another list's file or random bytes in place of the rules that act on calls are no rules:
+// once, a journal copied over "standard.cd" became 60 deflection rules with garbage targets,
+// saved back at the stop, and random bytes as "standard.aws" half a million forwardings. Each
+// is refused, reported and kept as it is; the lists start empty.
+TEST_F(DaemonDataFilesTest, AnotherListsFileOrRandomBytesAreNoRules) {
+    std::string journal;
+    for (int i = 0; i < 20; ++i) {
+        journal += journalOf({i + 1, 0, 7});
+    }
+    const std::string noise = randomBytes(200000);
+    std::filesystem::create_directories(home.dataFolder());
+    home.folder.write("data/Korvane 2/standard.cd", journal);
+    home.folder.write("data/Korvane 2/standard.aws", noise);
+    home.folder.write("data/Korvane 2/voicebox.dat", journal);
+
+    daemon.LoadData();
+    daemon.OpenDatabase();
+    loop.processMessages();
+    std::vector<std::string> services = errorServices();
+    std::sort(services.begin(), services.end());
+    EXPECT_EQ(services, (std::vector<std::string>{"AWS", "CallDeflection", "VoiceBox"}));
+    for (const auto& error : window.of(WM_DAEMON_ERROR)) {
+        EXPECT_NE(error.text2.find("is not a file of this list"), std::string::npos) << error.text2;
+        EXPECT_NE(error.text2.find(".bad"), std::string::npos) << error.text2;
+    }
+    EXPECT_EQ(daemon.CallDeflectionTable().RecordCount(), 0u);
+    EXPECT_EQ(daemon.AwsTable().RecordCount(), 0u);
+    ASSERT_EQ(daemon.VoiceBoxTable().RecordCount(), 1u);  // the standard profile alone
+    EXPECT_EQ(static_cast<const TJVoiceBoxData&>(daemon.VoiceBoxTable().GetRecord(0)).Name,
+              "Standard");
+    daemon.CloseDatabase();
+    EXPECT_EQ(testing::TempFolder::read(file("standard.cd.bad").string()), journal);
+    EXPECT_EQ(testing::TempFolder::read(file("standard.aws.bad").string()), noise);
+    EXPECT_EQ(testing::TempFolder::read(file("voicebox.dat.bad").string()), journal);
+    EXPECT_EQ(testing::TempFolder::read(file("standard.cd").string()), "");
 }
 
 // Damaged data files, each written in place of one of the daemon's files (once, or twice

@@ -30,10 +30,10 @@ void printUsage(std::FILE* out) {
                      static_cast<int>(type.description.size()), type.description.data());
     }
     std::fprintf(out,
-                 "A file that is cut short, holds a text without its end, or begins with the\n"
-                 "\"JFM2\" header of a phone book when TYPE is another table gives an error that\n"
-                 "names the file and the offset, and exit code 1. Bad arguments give exit code "
-                 "2.\n");
+                 "A file that is cut short, holds a text without its end, begins with the\n"
+                 "\"JFM2\" header of a phone book when TYPE is another table, or holds records\n"
+                 "that are no TYPE's gives an error that names the file and the offset, and exit\n"
+                 "code 1. Bad arguments give exit code 2.\n");
 }
 
 struct UsageError {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,53 @@ TEST_F(TableFiles, AFileOfAnotherListIsRefused) {
     readJournal.LoadFromFile(path("empty.dat"));
     EXPECT_EQ(readBook.RecordCount(), 1u);
     EXPECT_EQ(readJournal.RecordCount(), 50u);
+}
+
+// The lists without a header of their own (journal, deflection rules, forwardings, voice-box
+// profiles, planned calls) are told by the shape of their records: a file of one, loaded as
+// another, or random bytes are refused whole, and nothing of them is loaded; once, a journal
+// loaded as 60 deflection rules with garbage targets, and random bytes as half a million
+// forwardings. Each list's own files load whole.
+TEST_F(TableFiles, EveryListRefusesAnotherListsFileAndRandomBytes) {
+    const std::vector<std::string_view> lists = {"journal",  "deflection", "aws",
+                                                 "voicebox", "planner",    "phonebook"};
+    std::mt19937 noise(4711);
+    std::string random(1 << 20, '\0');
+    for (char& c : random) {
+        c = static_cast<char>(noise());
+    }
+    std::ofstream(path("random.dat"), std::ios::binary) << random;
+    for (const std::string_view from : lists) {
+        const TJTableType* type = FindTableType(from);
+        auto table = type->create();
+        SampleRandom samples(60);
+        AppendSamples(*table, 60, samples, type->fillPlausible);
+        table->SaveToFile(path(std::string(from) + ".dat"));
+    }
+    for (const std::string_view into : lists) {
+        for (const std::string_view from : lists) {
+            SCOPED_TRACE(std::string(from) + " loaded as " + std::string(into));
+            auto table = FindTableType(into)->create();
+            if (from == into) {
+                table->LoadFromFile(path(std::string(from) + ".dat"));
+                EXPECT_EQ(table->RecordCount(), 60u);
+                EXPECT_FALSE(table->LastLoadIssue()) << table->LastLoadIssue()->what;
+                continue;
+            }
+            EXPECT_THROW(table->LoadFromFile(path(std::string(from) + ".dat")), EWrongTableFile);
+            EXPECT_EQ(table->RecordCount(), 0u);
+        }
+        SCOPED_TRACE("random bytes loaded as " + std::string(into));
+        auto table = FindTableType(into)->create();
+        try {
+            table->LoadFromFile(path("random.dat"));
+            ADD_FAILURE() << table->RecordCount() << " records loaded";
+        } catch (const EWrongTableFile& e) {
+            EXPECT_NE(std::string(e.what()).find(path("random.dat")), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(table->RecordCount(), 0u);
+    }
 }
 
 TEST_F(TableFiles, SaveAndLoadRoundTripWithoutLeavingTemporaryFiles) {
