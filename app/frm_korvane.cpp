@@ -24,8 +24,6 @@ namespace korvane {
 namespace {
 
 constexpr std::uint32_t kIdBase = 43000;
-// What to do when the CAPI cannot be reached: start the simulated network.
-constexpr std::uint32_t MSG_NO_CAPI_HINT = 43013;
 constexpr const char* kMonitorSlot = "Korvane\\Monitor1";
 
 // The tray's two icons: a telephone, and the same with a red mark for new messages.
@@ -537,14 +535,6 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
             lastError_ = "[" + service + "] " + body;
-            // The CAPI cannot be reached at the start (the engine did not register): the
-            // error names what failed, and the window says what to do. A stuck library lock
-            // says it itself, and so does the running telephone that lost its CAPI.
-            if (service == "CAPI" && !daemon_.Active() && !daemon_.CapiStarted() &&
-                !daemon_.Engine().Binding().LockProblem()) {
-                body += "\n\n" +
-                        TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NO_CAPI_HINT);
-            }
             if (!sessionEnding_ && ShowError) {
                 ShowError(toQString(service), toQString(body));
             }

@@ -152,6 +152,12 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
         SetErrorCode(kCapiStatusNotInstalled);
         return false;
     }
+    // The profiles were read when the library was loaded: a CAPI that could not be reached
+    // then, or whose server went away since, is asked again now that it answers.
+    if (profile_.ControllerCount == 0 || connectionLost_) {
+        GetProfileReport();
+        SetErrorCode(kCapiStatusOk);
+    }
     sendGate_ = true;
     unsigned id = 0;
     unsigned info = 0;

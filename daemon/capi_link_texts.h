@@ -11,7 +11,19 @@ namespace korvane {
 
 // The CAPI server closed the connection (or went away); `callsEnded` calls were up.
 std::string CapiNetworkGoneText(bool english, const std::string& server, std::uint32_t callsEnded);
-// The telephone is registered again after a loss or a start without CAPI.
-std::string CapiReachedAgainText(bool english, const std::string& server);
+// The telephone is registered: `again` after a loss, else for the first time after a start
+// without CAPI.
+std::string CapiReachedText(bool english, const std::string& server, bool again);
+
+// Why the start found no CAPI to register with.
+struct TCapiStartFailure {
+    int Status = 0;      // the engine's status: 1, 2 library, 3 values, 4 not reached, 5 refused
+    std::string Server;  // the remote CAPI the configuration names ("host:port"), if any
+    std::string ConfigFile;  // the configuration the library read ("" when none)
+    std::string Detail;      // the loader's error (1), or the engine's text (2, 3, 5)
+};
+// What is wrong, what to do, and that the telephone goes on without CAPI and registers by
+// itself once CAPI can be reached.
+std::string CapiNotReachableText(bool english, const TCapiStartFailure& failure);
 
 }  // namespace korvane

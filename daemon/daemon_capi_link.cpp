@@ -1,8 +1,12 @@
 // The call daemon's link to CAPI: a CAPI server that goes away ends the calls up (each
 // journaled as its end would be at any clearing), the telephone says so once and keeps
 // running, and it registers again at growing intervals until the server is back.
+#include <algorithm>
+
+#include "capi/shared_lock/capi_config_file.h"
 #include "daemon/capi_link_texts.h"
 #include "daemon/isdn_daemon.h"
+#include "foundation/format.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -17,8 +21,11 @@ void TISDNDaemon::CapiConnectionLost(std::uint32_t callsEnded) {
 }
 
 bool TISDNDaemon::RegisterCapiAgain() {
-    if (!active_ || phase_ == DaemonPhase::StopBegins) {
+    if (phase_ == DaemonPhase::StopBegins || phase_ == DaemonPhase::StopEnded) {
         return true;  // stopping: nothing more to try
+    }
+    if (!active_) {
+        return false;  // the start goes on (a window shows its message): the next time
     }
     if (!engine_->Registered()) {
         quietCapiErrors_ = true;
@@ -30,6 +37,10 @@ bool TISDNDaemon::RegisterCapiAgain() {
         }
         quietCapiErrors_ = false;
         if (!registered) {
+            const Millis next =
+                std::min(reconnect_->NextDelay() * 2, TCapiReconnect::kLongestDelayMs);
+            NotifyTrace("CAPI", formatText("CAPI registration attempt %d failed; the next in %d s",
+                                           reconnect_->Attempts(), static_cast<int>(next / 1000)));
             return false;
         }
     }
@@ -38,15 +49,36 @@ bool TISDNDaemon::RegisterCapiAgain() {
             lineData_[line] = std::make_unique<TDaemonLineData>(*this, line);
         }
     }
+    const bool again = capiRegisteredOnce_;
     CapiRegistered();
-    CapiError(CapiReachedAgainText(EnglishTexts(), engine_->Binding().RemoteServer()));
+    CapiError(CapiReachedText(EnglishTexts(), engine_->Binding().RemoteServer(), again));
     // The windows take the engine's lines and services anew.
     SetActiveState(phase_, active_);
     return true;
 }
 
+void TISDNDaemon::CapiNotReachedAtStart() {
+    std::string engineText;
+    engine_->GetErrorText(engine_->ErrorCode(), engineText);
+    if (engine_->Binding().LockProblem()) {
+        // Loading the library would hang: nothing to wait for while the lock is stuck, and
+        // its text says how to clear it.
+        CapiError(engineText);
+        throw EDaemonStartReported(engineText);
+    }
+    TCapiStartFailure failure;
+    failure.Status = engine_->ErrorCode();
+    failure.Server = engine_->Binding().RemoteServer();
+    failure.ConfigFile = capiConfigFile();
+    failure.Detail =
+        failure.Status == kCapiStatusLoadFailed ? engine_->Binding().LastLoadError() : engineText;
+    CapiError(CapiNotReachableText(EnglishTexts(), failure));
+    reconnect_->Start();
+}
+
 void TISDNDaemon::CapiRegistered() {
     capiStarted_ = true;
+    capiRegisteredOnce_ = true;
     Controller = engine_->DefaultController();
     for (std::uint32_t line = engine_->LineCount() + 1; line <= kLineCount; ++line) {
         lineData_[line].reset();

@@ -428,6 +428,10 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
         CreateHelperWindow();
         active_ = true;
         result = kDaemonStarted;
+    } catch (const EDaemonStartReported&) {
+        DebugWrite("D:EX!");
+        Stop();
+        result = kDaemonFailed;
     } catch (const std::exception& error) {
         capiFailedAtStart_ = capiStage;
         DebugWrite("D:EX!");
@@ -510,15 +514,16 @@ void TISDNDaemon::StartCapi() {
     engine_->SetDefaultController(Controller);
     // The settings' own number is the calling number of every controller's listen.
     engine_->ApplyOwnMsn();
-    if (!engine_->Register(MaxCon, MaxBlocks, BlockLen)) {
-        std::string why;
-        engine_->GetErrorText(engine_->ErrorCode(), why);
+    // What is wrong is said once, below, in words a user can act on.
+    quietCapiErrors_ = true;
+    const bool registered = engine_->Register(MaxCon, MaxBlocks, BlockLen);
+    quietCapiErrors_ = false;
+    if (!registered) {
         for (auto& data : lineData_) {
             data.reset();
         }
-        throw EDaemonStartError(
-            formatText("Error in RegisterCapi(MaxCon=%d, MaxBlocks=%d, BlockLen=%d): %s", MaxCon,
-                       MaxBlocks, BlockLen, why.c_str()));
+        CapiNotReachedAtStart();
+        return;
     }
     CapiRegistered();
 }

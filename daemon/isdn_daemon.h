@@ -69,6 +69,12 @@ class EDaemonStartError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A start stage that failed and has said why already: the start ends without a second text.
+class EDaemonStartReported : public EDaemonStartError {
+  public:
+    using EDaemonStartError::EDaemonStartError;
+};
+
 struct TProductInfo {
     std::string Company;
     std::string Product;
@@ -372,6 +378,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool RegisterCapiAgain();
     // The engine is registered: the line data, the controller and the audio lines follow it.
     void CapiRegistered();
+    // The start could not register: a lock the library cannot be loaded past ends the start
+    // (it throws); otherwise the telephone says once what is wrong and goes on without CAPI,
+    // trying again until it can register.
+    void CapiNotReachedAtStart();
     // Gives the call lines their audio slots and the sound handler its lines (made at the
     // first time).
     void ConnectAudioToLines();
@@ -438,6 +448,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // While set, the engine's failures to register are not reported: the attempts to
     // register again say what is wrong once, not at every attempt.
     bool quietCapiErrors_ = false;
+    // The engine has been registered since the daemon was made (a later registration is a
+    // return of the CAPI, not its first arrival).
+    bool capiRegisteredOnce_ = false;
     std::unique_ptr<TCapiReconnect> reconnect_;
 };
 

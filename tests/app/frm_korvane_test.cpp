@@ -1,14 +1,15 @@
 // The hidden main form ends the program when asked, but never from inside a modal loop
 // that runs, such as the own-number popup's: the request is recorded and carried out once
 // the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
-// the command line is taken whole. A start that cannot reach the CAPI says in the window
-// what to do. It tells the two-way provider link every line state it broadcasts, and saves
-// which windows were shown when it goes.
+// the command line is taken whole. A start that cannot reach the CAPI says once in a box
+// what to do, and the windows work. It tells the two-way provider link every line state it
+// broadcasts, and saves which windows were shown when it goes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <fstream>
@@ -91,12 +92,17 @@ class RefusingPort {
     unsigned port_ = 0;
 };
 
-TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDo) {
+// Without a reachable CAPI the telephone starts all the same: one box says what is wrong and
+// what to do, in the window's language, with no second box and no internals, and the
+// telephone window with its lists and its options works, so that the setting can be mended.
+TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDoAndGoesOn) {
     RefusingPort nobody;
     std::ofstream(sim.folder() + "/.capi20rc")
         << "REMOTE rcapi 127.0.0.1 " << nobody.port() << "\n";
+    const std::string server = "127.0.0.1:" + std::to_string(nobody.port());
     for (const char* language : {"Default", "English"}) {
         SCOPED_TRACE(language);
+        const bool english = std::string(language) == "English";
         daemon = std::make_unique<TISDNDmnKV20>(
             nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
         daemon->SettingsStore().WriteValue("Windows\\Language", Variant(std::string(language)));
@@ -106,18 +112,47 @@ TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDo) {
         hidden->ShowError = [&](const QString& caption, const QString& text) {
             shown.emplace_back(caption, text);
         };
-        EXPECT_EQ(hidden->FormCreate(), kDaemonFailed);
-        EXPECT_EQ(hidden->MainForm(), nullptr);
-        const auto capi = std::find_if(shown.begin(), shown.end(),
-                                       [](const auto& box) { return box.first == "CAPI"; });
-        ASSERT_NE(capi, shown.end());
-        EXPECT_TRUE(capi->second.contains("scripts/sim-demo start")) << capi->second.toStdString();
-        EXPECT_TRUE(capi->second.contains("~/.capi20rc")) << capi->second.toStdString();
-        EXPECT_TRUE(capi->second.contains(std::string(language) == "English" ? "Without an ISDN"
-                                                                             : "Ohne ISDN"))
-            << capi->second.toStdString();
+        ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
+        window = hidden->MainForm();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(shown.size(), 1u)
+            << shown.back().first.toStdString() << ": " << shown.back().second.toStdString();
+        EXPECT_EQ(shown[0].first, "CAPI");
+        const std::string text = shown[0].second.toStdString();
+        EXPECT_NE(text.find(english ? "CAPI cannot be reached: no CAPI server answers at " + server
+                                    : "Die CAPI ist nicht erreichbar: unter " + server),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("scripts/sim-demo start"), std::string::npos) << text;
+        EXPECT_NE(text.find(sim.folder() + "/.capi20rc"), std::string::npos) << text;
+        EXPECT_NE(text.find(english ? "Korvane goes on without CAPI" : "ohne CAPI weiter"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("RegisterCapi"), std::string::npos) << text;
+
+        // The lists open from the telephone window's button, and so do the options.
+        window->show();
+        ASSERT_TRUE(pump([&] { return button("BtnPhoneBook")->isEnabled(); }));
+        click("BtnPhoneBook");
+        EXPECT_TRUE(pump(
+            [&] { return hidden->ListsForm() != nullptr && hidden->ListsForm()->isVisible(); }));
+        QString modal;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                modal = dialog->objectName();
+                if (auto* options = qobject_cast<QDialog*>(dialog)) {
+                    options->reject();
+                }
+            }
+        });
+        closer.start(20);
+        click("BtnPreferences");
+        closer.stop();
+        EXPECT_EQ(modal, "TfrmOptionen");
         hidden.reset();
         daemon.reset();
+        window = nullptr;
     }
     localize.SetLanguage("Default");
 }

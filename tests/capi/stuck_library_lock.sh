@@ -105,8 +105,8 @@ expect_lock_message kvdaemon-en en "$bin/kvdaemon"
 set_language Default
 expect_lock_message capi_test-listing en "$bin/capi_test" --gtest_list_tests
 
-# korvane2 shows the message in its error boxes ("CAPI", then "Kernel") in the window's
-# language, ends once they are answered, and repeats the reason on the terminal.
+# korvane2 shows the message in one error box ("CAPI") in the window's language, ends once
+# it is answered, and repeats the reason on the terminal.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
     rm -rf "$shots"
     mkdir -p "$shots"
@@ -119,7 +119,7 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
             korvane2=$1; grab=$2; shots=$3; out=$4; language=$5
             "$korvane2" >"$out" 2>&1 &
             pid=$!
-            for box in CAPI Kernel; do
+            for box in CAPI; do
                 window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$box\$" | head -1)
                 [ -n "$window" ] || { echo "FAILED: korvane2 showed no \"$box\" message box"; kill -KILL $pid; exit 3; }
                 sleep 0.5

@@ -161,7 +161,10 @@ TEST_F(DaemonStartTest, AnIncomingCallReachesTheWindowsAsLineMessages) {
     daemon->Stop();
 }
 
-TEST_F(DaemonStartTest, WithoutCapiTheStartFailsWithItsTextAndStopsWhatItStarted) {
+// Without a CAPI to register with, the start goes on with every other service: the daemon
+// says once what is wrong and what to do (no second report, no internals), and the windows,
+// the tables and the settings serve as ever.
+TEST_F(DaemonStartTest, WithoutCapiTheStartGoesOnAndSaysOnceWhatIsWrong) {
     // The CAPI library looks for a server where none listens.
     const std::string noServer =
         home.folder.write(".capi20rc", "REMOTE rcapi 127.0.0.1 1\nTRACELEVEL 0\n");
@@ -171,33 +174,34 @@ TEST_F(DaemonStartTest, WithoutCapiTheStartFailsWithItsTextAndStopsWhatItStarted
     daemon->SettingsStore().WriteValue("Errors2Disk", Variant(true));
     RecordingWindow window(loop);
     daemon->RegisterClientWindow(window.handle());
-    EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
+    EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
     // The error log has the report on one line.
     const std::string errorLog =
         testing::TempFolder::read((home.dataFolder() / kErrorLogName).string());
-    EXPECT_NE(errorLog.find(";[Kernel] Korvane 2 konnte nicht gestartet werden:**Error in "
-                            "RegisterCapi(MaxCon=1"),
+    EXPECT_NE(errorLog.find(";[CAPI] Die CAPI ist nicht erreichbar: unter 127.0.0.1:1 antwortet "
+                            "kein CAPI-Server (" +
+                            noServer + ").*Abhilfe: Starten Sie den CAPI-Server"),
               std::string::npos)
         << errorLog;
+    EXPECT_EQ(errorLog.find("RegisterCapi"), std::string::npos) << errorLog;
+    EXPECT_EQ(errorLog.find("[Kernel]"), std::string::npos) << errorLog;
     loop.processMessages();
     const auto errors = window.of(WM_DAEMON_ERROR);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().text1, "Kernel");
-    EXPECT_EQ(errors.back().text2.rfind("Korvane 2 konnte nicht gestartet werden:\r\n", 0), 0u)
-        << errors.back().text2;
-    EXPECT_TRUE(inOrder(traceLines(), {"D:SDB", "D:SCA", "D:EX!", "D:End"}));
-    EXPECT_FALSE(inOrder(traceLines(), {"D:SAU"}));
-    EXPECT_FALSE(daemon->Active());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.back().text1, "CAPI");
+    EXPECT_TRUE(inOrder(traceLines(), {"D:SDB", "D:SCA", "D:SAU", "D:STH", "D:End"}));
+    EXPECT_FALSE(inOrder(traceLines(), {"D:EX!"}));
+    EXPECT_TRUE(daemon->Active());
     EXPECT_FALSE(daemon->CapiStarted());
-    EXPECT_FALSE(daemon->DatabaseOpen());
-    EXPECT_FALSE(daemon->TspNtStarted());
-    EXPECT_FALSE(daemon->TspStarted());
-    EXPECT_FALSE(daemon->Ipc().Connected());
-    EXPECT_EQ(daemon->HelperWindow(), 0u);
+    EXPECT_TRUE(daemon->DatabaseOpen());
+    EXPECT_TRUE(daemon->Ipc().Connected());
     const auto seenPhases = phases(window);
     ASSERT_GE(seenPhases.size(), 2u);
-    EXPECT_EQ(seenPhases.back(), 1);  // start ended, not active
-    EXPECT_EQ(window.of(WM_DAEMON_ACTIVESTATE).back().wParam, 0u);
+    EXPECT_EQ(seenPhases.back(), 1);  // start ended, active
+    EXPECT_EQ(window.of(WM_DAEMON_ACTIVESTATE).back().wParam, 1u);
+    daemon->Stop();
+    EXPECT_TRUE(daemon->SavedEverything());
+    EXPECT_EQ(window.of(WM_DAEMON_ERROR).size(), 1u);
 }
 
 TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "capi/shared_lock/capi_config_file.h"
 #include "platform/base/atomic_file.h"
 
 namespace korvane::tools {
@@ -25,17 +26,6 @@ std::string remoteLine(const std::string& file) {
 }
 
 }  // namespace
-
-std::string capiConfigFile() {
-    std::error_code ec;
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        const std::string user = std::string(home) + "/.capi20rc";
-        if (std::filesystem::exists(user, ec)) {
-            return user;
-        }
-    }
-    return std::filesystem::exists("/etc/capi20.conf", ec) ? "/etc/capi20.conf" : "";
-}
 
 std::string capiUnreachableHint(ToolLanguage language) {
     const bool german = language == ToolLanguage::German;

@@ -5,13 +5,10 @@
 
 #include <string>
 
+#include "capi/shared_lock/capi_config_file.h"
 #include "tools/common/tool_language.h"
 
 namespace korvane::tools {
-
-// The configuration file the Linux CAPI library reads: $HOME/.capi20rc when it exists,
-// else /etc/capi20.conf when that exists; empty when there is none.
-std::string capiConfigFile();
 
 // Several lines, each ending in a line feed: that no CAPI controller or simulator was
 // reached, the file read and its REMOTE line, and how to start the simulator.

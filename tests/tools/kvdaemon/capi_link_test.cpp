@@ -48,11 +48,29 @@ struct Language {
     const char* connected;  // the state text of a connected line
     const char* networkGone;
     const char* registeredAgain;
+    const char* notReachable;  // at the start; the server's address follows
+    const char* remedy;
+    const char* goesOn;
+    const char* registeredNow;
 };
-const Language kGerman{"Default", "Verbunden", "Die Verbindung zum ISDN-Netz ist weg",
-                       "Die CAPI ist wieder erreichbar"};
-const Language kEnglish{"English", "Connected", "The connection to the ISDN network is gone",
-                        "CAPI can be reached again"};
+const Language kGerman{"Default",
+                       "Verbunden",
+                       "Die Verbindung zum ISDN-Netz ist weg",
+                       "Die CAPI ist wieder erreichbar",
+                       "Die CAPI ist nicht erreichbar: unter ",
+                       "Abhilfe: Starten Sie den CAPI-Server (ohne ISDN-Controller das "
+                       "simulierte ISDN-Netz: scripts/sim-demo start)",
+                       "Korvane l\u00e4uft ohne CAPI weiter",
+                       "Die CAPI ist jetzt erreichbar"};
+const Language kEnglish{"English",
+                        "Connected",
+                        "The connection to the ISDN network is gone",
+                        "CAPI can be reached again",
+                        "CAPI cannot be reached: no CAPI server answers at ",
+                        "To mend it: start the CAPI server (without an ISDN controller the "
+                        "simulated ISDN network: scripts/sim-demo start)",
+                        "Korvane goes on without CAPI",
+                        "CAPI can be reached now"};
 
 bool privateSharedMemory() {
     const char* value = std::getenv("KORVANE_PRIVATE_SHM");
@@ -98,16 +116,23 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
     void setLanguage(const Language& language) {
         setSetting("\\Windows", "Language", std::string("sz ") + language.setting);
     }
-    void start() {
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
-            folder.environment());
+    void start(const std::vector<std::string>& switches = {}) {
+        std::vector<std::string> command{std::string(KORVANE_BIN_DIR) + "/kvdaemon"};
+        command.insert(command.end(), switches.begin(), switches.end());
+        daemon = std::make_unique<ChildProcess>(command, folder.environment());
         ASSERT_TRUE(daemon->started());
         ASSERT_TRUE(printed("kvdaemon: started (0)"));
+        looked = 0;  // what the start said is looked at again
     }
-    // Whether the telephone prints a line holding `text` within 60 seconds (the lines it
-    // prints meanwhile are kept).
+    // Whether the telephone printed a line holding `text` after the last line found so, or
+    // prints one within 60 seconds (every line it prints is kept).
     ::testing::AssertionResult printed(const std::string& text) {
+        for (; looked < lines.size(); ++looked) {
+            if (lines[looked].find(text) != std::string::npos) {
+                ++looked;
+                return ::testing::AssertionSuccess();
+            }
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             const auto line = daemon->readLine(1000);
@@ -121,6 +146,7 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
                 continue;
             }
             lines.push_back(*line);
+            looked = lines.size();
             if (line->find(text) != std::string::npos) {
                 return ::testing::AssertionSuccess();
             }
@@ -175,6 +201,7 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
     void loseAndRegainTheNetwork(const Language& language) {
         const std::size_t logged = countInErrorLog(language.networkGone);
         lines.clear();
+        looked = 0;
         sim.kill();
         ASSERT_TRUE(printed(language.networkGone));
         // It names the server that went away.
@@ -197,6 +224,7 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
     korvane::testing::UserFolders folder{sim.folder()};
     std::unique_ptr<ChildProcess> daemon;
     std::vector<std::string> lines;
+    std::size_t looked = 0;  // lines[0, looked) were looked at
 
   private:
     std::unique_ptr<TJISDNCallLogTable> journal_;
@@ -225,6 +253,46 @@ TEST_F(KvDaemonCapiLinkTest, TheServerLostWhileIdleIsSaidInTheUsersLanguageAndRe
     connectedCall(kEnglish);
     stopSaved();
     ASSERT_EQ(journal().size(), 1u);
+}
+
+// Without a reachable CAPI the telephone starts all the same: it says once what is wrong and
+// what to do, keeps trying (each attempt shows in the trace), registers when the server
+// comes, and the next call works.
+TEST_F(KvDaemonCapiLinkTest, AStartWithoutAReachableCapiGoesOnAndRegistersWhenItComes) {
+    sim.kill();
+    start({"-D"});
+    const std::string server = "127.0.0.1:" + std::to_string(sim.port());
+    for (const std::string& expected :
+         {std::string(kGerman.notReachable) + server + " antwortet kein CAPI-Server",
+          std::string(kGerman.remedy), std::string(kGerman.goesOn)}) {
+        ASSERT_TRUE(printed(expected));
+    }
+    ASSERT_TRUE(printed("CAPI registration attempt 2 failed"));
+    sim.restart();
+    ASSERT_TRUE(printed(kGerman.registeredNow));
+    EXPECT_EQ(countPrinted("Die CAPI ist nicht erreichbar"), 1u) << output();
+    EXPECT_EQ(countPrinted("RegisterCapi"), 0u) << output();
+    EXPECT_EQ(countPrinted("[Kernel]"), 0u) << output();
+    connectedCall(kGerman);
+    stopSaved();
+    EXPECT_EQ(journal().size(), 1u);
+}
+
+// In English, and a stop before any CAPI was reached saves everything.
+TEST_F(KvDaemonCapiLinkTest, AStartWithoutCapiSpeaksTheUsersLanguageAndStopsSaved) {
+    setLanguage(kEnglish);
+    sim.kill();
+    start();
+    ASSERT_TRUE(
+        printed(std::string(kEnglish.notReachable) + "127.0.0.1:" + std::to_string(sim.port())));
+    ASSERT_TRUE(printed(kEnglish.remedy));
+    ASSERT_TRUE(printed(kEnglish.goesOn));
+    ASSERT_TRUE(printed("kvdaemon: started (0)"));
+    EXPECT_EQ(countPrinted("Die CAPI"), 0u) << output();
+    stopSaved();
+    for (const char* name : {"adrbook.dat", "journal.dat", "voicebox.dat", "callplan.dat"}) {
+        EXPECT_TRUE(std::filesystem::exists(dataFolder() / name)) << name;
+    }
 }
 
 }  // namespace
