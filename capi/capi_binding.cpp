@@ -1,9 +1,12 @@
 #include "capi/capi_binding.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <utility>
+
+#include "capi/shared_lock/capi_exit_guard.h"
 
 namespace korvane {
 
@@ -57,7 +60,8 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     // by a killed program would hang this one for good, so it is tried first, with a limit.
     lockProblem_.reset();
     if (!platform::SharedLibrary::alreadyLoaded(file)) {
-        lockProblem_ = findCapiSharedLockProblem();
+        lockProblem_ = findCapiSharedLockProblem(kCapiSharedLockWait, platform::kSharedMemoryFolder,
+                                                 &givenBack_);
         if (lockProblem_) {
             lastLoadError_ = lockProblem_->text(true);
             return false;
@@ -67,6 +71,8 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     if (!module.open(file, lastLoadError_)) {
         return false;
     }
+    // Its exit code takes the lock too: the guard keeps a stuck lock from holding up the end.
+    installCapiExitGuard();
     quietLibraryDebugOutput(module);
     foundMask_ = 0;
     bind(module, CapiEntry::Register, functions_.Register, foundMask_);
@@ -88,8 +94,24 @@ bool CapiBinding::LoadCapiFunctions(const std::string& file) {
     return true;
 }
 
+bool CapiBinding::LockAnswers(std::chrono::milliseconds limit) {
+    if (lockProblem_) {
+        limit = std::min(limit, std::chrono::milliseconds(500));
+    }
+    lockProblem_ = findCapiSharedLockProblem(limit, platform::kSharedMemoryFolder, &givenBack_);
+    return !lockProblem_;
+}
+
+std::vector<std::string> CapiBinding::TakeGivenBackLocks() {
+    return std::exchange(givenBack_, {});
+}
+
 int CapiBinding::UnloadCapiFunctions() {
-    if (!module_.close()) {
+    if (module_.loaded() && !LockAnswers()) {
+        // Unloading runs the library's exit code, which would wait for the stuck lock for
+        // good: the library stays, and the exit guard ends the program without that code.
+        module_.keepLoaded();
+    } else if (!module_.close()) {
         return -1;
     }
     functions_ = CapiFunctions{};

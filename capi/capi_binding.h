@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capi/shared_lock/capi_shared_lock.h"
 #include "platform/base/shared_library.h"
@@ -85,9 +86,16 @@ class CapiBinding {
     bool Has(CapiEntry entry) const { return (foundMask_ >> static_cast<int>(entry)) & 1u; }
     // What the loader said when loading failed ("" after a successful load).
     const std::string& LastLoadError() const { return lastLoadError_; }
-    // Why the library was not loaded when its lock stayed taken, for a text in the
-    // program's language; nothing otherwise.
+    // Why the library was not loaded when its lock stayed taken, or why a call that takes
+    // the lock was not made, for a text in the program's language; nothing otherwise.
     const std::optional<CapiSharedLockProblem>& LockProblem() const { return lockProblem_; }
+    // Tries the library's lock before a call that takes it (registering, releasing,
+    // unloading, which runs the library's exit code): a lock left by a program that ended is
+    // given back, and one that stays taken for `limit` (half a second once it was found
+    // stuck) becomes the LockProblem. False then: the call would wait for ever.
+    bool LockAnswers(std::chrono::milliseconds limit = kCapiSharedLockWait);
+    // The locks given back (files) since the last call, for a text that says so.
+    std::vector<std::string> TakeGivenBackLocks();
     // The full path of the loaded library; "" when not loaded.
     std::string FilePath() const;
     // The remote CAPI that the library's configuration names, as "host:port"; "" for the
@@ -100,6 +108,7 @@ class CapiBinding {
     std::uint32_t foundMask_ = 0;
     std::string lastLoadError_;
     std::optional<CapiSharedLockProblem> lockProblem_;
+    std::vector<std::string> givenBack_;
 };
 
 }  // namespace korvane

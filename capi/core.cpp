@@ -1,5 +1,7 @@
 #include "capi/core.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -158,6 +160,10 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
         GetProfileReport();
         SetErrorCode(kCapiStatusOk);
     }
+    if (!binding_.LockAnswers()) {
+        SetErrorCode(kCapiStatusLockStuck);
+        return false;
+    }
     sendGate_ = true;
     unsigned id = 0;
     unsigned info = 0;
@@ -214,14 +220,22 @@ bool TCapiCore::Release() {
         waitThread_->Stop();
     }
     unsigned info = 0;
-    applicationFd_ = -1;
-    {
+    const int fd = applicationFd_.exchange(-1);
+    bool released = false;
+    if (binding_.LockAnswers()) {
         std::lock_guard lock(libraryMutex_);
         info = binding_.Functions().Release(applId_);
-    }
-    const bool released = IsInfoOk(info);
-    if (!released) {
-        SetErrorCode(kCapiStatusReleaseFailed);
+        released = IsInfoOk(info);
+        if (!released) {
+            SetErrorCode(kCapiStatusReleaseFailed);
+        }
+    } else {
+        // The library's release would wait for the stuck lock for good: the application's
+        // connection is shut here instead, so that the CAPI server lets it go.
+        if (fd >= 0) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        SetErrorCode(kCapiStatusLockStuck);
     }
     StopThreads();
     {
@@ -777,6 +791,11 @@ void TCapiCore::GetErrorText(std::int32_t code, std::string& text) {
         case kCapiStatusInvalidParameter:
         case kCapiStatusNotInstalled:
             text = ResText(kStatusTextBase + static_cast<std::uint32_t>(code));
+            break;
+        case kCapiStatusLockStuck:
+            if (binding_.LockProblem()) {
+                text = utf8ToCp1252(binding_.LockProblem()->text(EnglishTexts()));
+            }
             break;
         case kCapiStatusLoadFailed:
             // A stuck lock is no fault of the installation: its own text says what to do.

@@ -51,6 +51,8 @@ enum CapiCoreStatus : std::int32_t {
     kCapiStatusNotInstalled = 4,
     kCapiStatusRegisterFailed = 5,
     kCapiStatusReleaseFailed = 6,
+    // The library's lock stayed taken: registering or releasing would wait for it for good.
+    kCapiStatusLockStuck = 7,
 };
 
 inline constexpr int kCapiMaxControllers = 10;
@@ -378,6 +380,9 @@ class TCapiCore : public TComponentEx {
     bool CheckConnectionLost();
     // Whether the connection was lost since the last registration.
     bool ConnectionLost() const { return connectionLost_.load(); }
+    // The library's locks that were given back since the last call (a program that ended
+    // had left them taken), for a text that says so.
+    std::vector<std::string> TakeGivenBackLocks() { return binding_.TakeGivenBackLocks(); }
 
   protected:
     // Made and destroyed only as a TCapiInstance (capi/capi_instance.h), which releases the

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "capi/shared_lock/capi_config_file.h"
+#include "capi/shared_lock/capi_lock_recovery.h"
 #include "daemon/capi_link_texts.h"
 #include "daemon/isdn_daemon.h"
 #include "foundation/format.h"
@@ -36,6 +37,7 @@ bool TISDNDaemon::RegisterCapiAgain() {
             DebugWrite(std::string("CAPI:RegEx! ") + error.what());
         }
         quietCapiErrors_ = false;
+        ReportGivenBackLocks();
         if (!registered) {
             const Millis next =
                 std::min(reconnect_->NextDelay() * 2, TCapiReconnect::kLongestDelayMs);
@@ -74,6 +76,13 @@ void TISDNDaemon::CapiNotReachedAtStart() {
         failure.Status == kCapiStatusLoadFailed ? engine_->Binding().LastLoadError() : engineText;
     CapiError(CapiNotReachableText(EnglishTexts(), failure));
     reconnect_->Start();
+}
+
+void TISDNDaemon::ReportGivenBackLocks() {
+    const std::vector<std::string> locks = engine_->TakeGivenBackLocks();
+    if (!locks.empty()) {
+        CapiError(capiLocksGivenBackText(locks, EnglishTexts()));
+    }
 }
 
 void TISDNDaemon::CapiRegistered() {

@@ -518,6 +518,7 @@ void TISDNDaemon::StartCapi() {
     quietCapiErrors_ = true;
     const bool registered = engine_->Register(MaxCon, MaxBlocks, BlockLen);
     quietCapiErrors_ = false;
+    ReportGivenBackLocks();
     if (!registered) {
         for (auto& data : lineData_) {
             data.reset();
@@ -534,6 +535,7 @@ void TISDNDaemon::StopCapi() {
     // before their line data go.
     if (engine_->Registered()) {
         engine_->Release();
+        ReportGivenBackLocks();
     }
     // Calls left in the park end with the telephone: journaled with the time up to the park.
     for (const TCallEntry& call : parkedCalls_.Entries()) {

@@ -382,6 +382,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // (it throws); otherwise the telephone says once what is wrong and goes on without CAPI,
     // trying again until it can register.
     void CapiNotReachedAtStart();
+    // Says that the engine gave back a lock of the CAPI library that a program which ended
+    // had left taken, when it did.
+    void ReportGivenBackLocks();
     // Gives the call lines their audio slots and the sound handler its lines (made at the
     // first time).
     void ConnectAudioToLines();

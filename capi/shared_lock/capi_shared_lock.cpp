@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "capi/shared_lock/capi_lock_recovery.h"
+
 namespace korvane {
 namespace {
 
@@ -89,8 +91,13 @@ std::string CapiSharedLockProblem::text(bool english) const {
     return out;
 }
 
-std::optional<CapiSharedLockProblem> findCapiSharedLockProblem(std::chrono::milliseconds limit,
-                                                               const std::string& folder) {
+std::optional<CapiSharedLockProblem> findCapiSharedLockProblem(
+    std::chrono::milliseconds limit, const std::string& folder,
+    std::vector<std::string>* givenBack) {
+    const std::vector<std::string> stale = giveBackStaleCapiLocks(folder);
+    if (givenBack != nullptr) {
+        givenBack->insert(givenBack->end(), stale.begin(), stale.end());
+    }
     auto findings = platform::probeSemaphores(folder, kSemaphoreName, limit);
     if (findings.empty()) {
         return std::nullopt;

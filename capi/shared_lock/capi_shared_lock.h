@@ -31,10 +31,13 @@ struct CapiSharedLockProblem {
     std::string text(bool english) const;
 };
 
-// Nothing when the library can be loaded.
+// Nothing when the library can be loaded. A lock left taken by a program that ended, which no
+// living program can hold any more, is given back first (see capi_lock_recovery.h); its file
+// is added to `givenBack` when one is given.
 std::optional<CapiSharedLockProblem> findCapiSharedLockProblem(
     std::chrono::milliseconds limit = kCapiSharedLockWait,
-    const std::string& folder = platform::kSharedMemoryFolder);
+    const std::string& folder = platform::kSharedMemoryFolder,
+    std::vector<std::string>* givenBack = nullptr);
 
 // "" when the library can be loaded; otherwise the problem's English text, for the programs
 // that speak English only.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <semaphore.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -99,7 +100,56 @@ SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::millisecond
     return finding;
 }
 
+// The semaphore of the regular file `path`, mapped; none when it is no such file.
+struct OpenSemaphore {
+    UniqueFd fd;
+    std::unique_ptr<MappedSemaphore> mapping;
+};
+
+OpenSemaphore openSemaphore(const std::string& path) {
+    OpenSemaphore open{UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)), nullptr};
+    struct stat info {};
+    if (!open.fd || ::fstat(open.fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) != sizeof(sem_t)) {
+        return open;
+    }
+    open.mapping = std::make_unique<MappedSemaphore>(open.fd.get());
+    if (open.mapping->get() == nullptr) {
+        open.mapping.reset();
+    }
+    return open;
+}
+
 }  // namespace
+
+int semaphoreValue(const std::string& path) {
+    const OpenSemaphore semaphore = openSemaphore(path);
+    int value = -1;
+    if (!semaphore.mapping || ::sem_getvalue(semaphore.mapping->get(), &value) != 0) {
+        return -1;
+    }
+    return value;
+}
+
+bool giveBackStaleSemaphore(const std::string& path, const std::function<bool()>& stale) {
+    const OpenSemaphore semaphore = openSemaphore(path);
+    if (!semaphore.mapping) {
+        return false;
+    }
+    // Two programs that both found the lock stale must not both give it back: the second
+    // looks again once the first is done, and finds it free.
+    for (int tries = 0; ::flock(semaphore.fd.get(), LOCK_EX | LOCK_NB) != 0; ++tries) {
+        if (errno != EWOULDBLOCK || tries >= 100) {
+            return false;
+        }
+        ::usleep(10000);
+    }
+    int value = -1;
+    const bool givenBack = ::sem_getvalue(semaphore.mapping->get(), &value) == 0 && value == 0 &&
+                           stale() && ::sem_post(semaphore.mapping->get()) == 0;
+    ::flock(semaphore.fd.get(), LOCK_UN);
+    return givenBack;
+}
 
 std::vector<std::string> filesStartingWith(const std::string& folder,
                                            const std::string& namePrefix) {

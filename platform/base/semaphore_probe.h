@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ inline constexpr const char* kSharedMemoryFolder = "/dev/shm";
 std::vector<SemaphoreProbeFinding> probeSemaphores(const std::string& folder,
                                                    const std::string& namePrefix,
                                                    std::chrono::milliseconds limit);
+
+// The value of the semaphore in the file `path` (0 while it is taken); -1 when the file holds
+// no semaphore that can be read.
+int semaphoreValue(const std::string& path);
+
+// Gives back the semaphore in the file `path` (one post) when it is taken and `stale`, asked
+// with the file locked against every other program doing the same, says that nobody living
+// can hold it. True when it was given back.
+bool giveBackStaleSemaphore(const std::string& path, const std::function<bool()>& stale);
 
 // The files in `folder` whose names start with `namePrefix`, sorted.
 std::vector<std::string> filesStartingWith(const std::string& folder,

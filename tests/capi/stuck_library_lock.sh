@@ -46,9 +46,26 @@ _, status = os.waitpid(pid, 0)
 assert os.WIFSIGNALED(status), "the lock's holder was not killed"
 PY
 [ -f "$lock" ] || { echo "no lock was made in the private /dev/shm"; exit 1; }
+# A program that has the library loaded runs on (it maps the lock): so nobody can tell that the
+# lock has no holder any more, and no program may give it back.
+python3 -c '
+import ctypes, os, sys, time
+libc = ctypes.CDLL(None)
+libc.sem_open.restype = ctypes.c_void_p
+libc.sem_open.argtypes = [ctypes.c_char_p, ctypes.c_int]
+assert libc.sem_open(b"/CAPI20_shared_sem.v01000010", 0)
+sys.stdout.write("mapped\n"); sys.stdout.flush()
+time.sleep(3600)
+' >"${TMPDIR:-/tmp}/stuck-lock-user.$$" &
+user=$!
+until grep -q mapped "${TMPDIR:-/tmp}/stuck-lock-user.$$" 2>/dev/null; do
+    kill -0 $user 2>/dev/null || { echo "the lock's user did not start"; exit 1; }
+    sleep 0.1
+done
+rm -f "${TMPDIR:-/tmp}/stuck-lock-user.$$"
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'kill $user 2>/dev/null; rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
 export XDG_RUNTIME_DIR="$home/run" KORVANE_SOUND=virtual
 mkdir -m 700 "$XDG_RUNTIME_DIR"

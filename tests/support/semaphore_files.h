@@ -53,4 +53,45 @@ inline void takeSemaphoreAndDie(const std::string& path) {
     ASSERT_TRUE(WIFSIGNALED(status));
 }
 
+// A living process that maps the file `path` until the object goes, as every program that has
+// the CAPI library loaded maps the library's shared memory: while it lives, nobody can say
+// that a taken lock has no holder.
+class ProcessMappingFile {
+  public:
+    explicit ProcessMappingFile(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            void* memory = fd >= 0 ? ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+            const char answer = memory != MAP_FAILED ? 'y' : 'n';
+            [[maybe_unused]] const auto written = ::write(ready[1], &answer, 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        mapped_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~ProcessMappingFile() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    ProcessMappingFile(const ProcessMappingFile&) = delete;
+    ProcessMappingFile& operator=(const ProcessMappingFile&) = delete;
+    bool mapped() const { return mapped_; }
+    pid_t pid() const { return child_; }
+
+  private:
+    pid_t child_ = -1;
+    bool mapped_ = false;
+};
+
 }  // namespace korvane::testing

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "capi/shared_lock/capi_exit_guard.h"
 #include "capi/shared_lock/capi_shared_lock.h"
 #include "platform/base/shared_library.h"
 
@@ -34,8 +35,10 @@ CapiLibrary load() {
     if (!missing.empty()) {
         throw std::runtime_error("the Linux CAPI library " + module.path() + " lacks " + missing);
     }
-    // The coder keeps state of its own (the text buffers) for the whole run.
+    // The coder keeps state of its own (the text buffers) for the whole run; the library's
+    // exit code then runs at the end, guarded against a stuck lock.
     module.keepLoaded();
+    korvane::installCapiExitGuard();
     return library;
 }
 

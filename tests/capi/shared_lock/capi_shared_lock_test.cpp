@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/shared_lock/capi_lock_recovery.h"
 #include "tests/support/semaphore_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,6 +23,8 @@ TEST(CapiSharedLock, ALockLeftTakenNamesItsFilesAndTheWayOut) {
     const std::string memory = shm.write("CAPI20_shared_memory.v01000010", "ids");
     testing::makeSemaphoreFile(lock, 1);
     testing::takeSemaphoreAndDie(lock);
+    const testing::ProcessMappingFile user(memory);  // a living program has the library
+    ASSERT_TRUE(user.mapped());
 
     const std::string text = capiSharedLockProblem(1500ms, shm.path().string());
     EXPECT_NE(text.find("lock " + lock + " stayed taken for 1.5 s"), std::string::npos) << text;
@@ -38,6 +41,8 @@ TEST(CapiSharedLock, TheMessageIsInTheProgramsLanguage) {
     const std::string memory = shm.write("CAPI20_shared_memory.v01000010", "ids");
     testing::makeSemaphoreFile(lock, 1);
     testing::takeSemaphoreAndDie(lock);
+    const testing::ProcessMappingFile user(memory);  // a living program has the library
+    ASSERT_TRUE(user.mapped());
     const auto problem = findCapiSharedLockProblem(1500ms, shm.path().string());
     ASSERT_TRUE(problem);
 
@@ -76,6 +81,37 @@ TEST(CapiSharedLock, ALockFileThatIsNoSemaphoreIsNamedWithWhatIsWrong) {
     const std::string text = capiSharedLockProblem(50ms, shm.path().string());
     EXPECT_NE(text.find("lock " + lock + " has 3 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("rm " + lock), std::string::npos) << text;
+}
+
+// A lock that a program killed while it held it left taken has no holder once no living
+// program maps the lock or the library's shared memory: it is given back, once (a second look
+// finds it free), and the probe finds nothing; while a living program maps the shared memory,
+// nobody can tell, and the lock stays as it is.
+TEST(CapiSharedLock, ALockNoLivingProgramCanHoldIsGivenBackOnceAndSaidSo) {
+    testing::TempFolder shm;
+    const std::string lock = shm.file("sem.CAPI20_shared_sem.v01000010");
+    const std::string memory = shm.write("CAPI20_shared_memory.v01000010", "ids");
+    testing::makeSemaphoreFile(lock, 1);
+    testing::takeSemaphoreAndDie(lock);
+    for (const std::string& used : {memory, lock}) {
+        const testing::ProcessMappingFile user(used);
+        ASSERT_TRUE(user.mapped());
+        EXPECT_TRUE(giveBackStaleCapiLocks(shm.path().string()).empty()) << used;
+        EXPECT_EQ(testing::semaphoreFileValue(lock), 0) << used;
+    }
+    std::vector<std::string> givenBack;
+    EXPECT_FALSE(findCapiSharedLockProblem(50ms, shm.path().string(), &givenBack));
+    EXPECT_EQ(givenBack, std::vector<std::string>{lock});
+    EXPECT_EQ(testing::semaphoreFileValue(lock), 1);
+    EXPECT_TRUE(giveBackStaleCapiLocks(shm.path().string()).empty()) << "given back twice";
+    EXPECT_EQ(testing::semaphoreFileValue(lock), 1);
+    for (const bool english : {false, true}) {
+        const std::string text = capiLocksGivenBackText(givenBack, english);
+        EXPECT_NE(text.find(lock), std::string::npos) << text;
+        EXPECT_NE(text.find(english ? "It was given back" : "Sie wurde freigegeben"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // kvdaemon and its link to the CAPI server: the simulator killed during a call and while the
 // telephone is idle, then started again. The telephone lives through it, says once that the
 // network is gone (in the user's language, to the windows and the error log), journals the
-// call the loss ended, registers again once the server is back, and the next call works.
-// Every test runs with a /dev/shm of its own (tests/support/private_shm.sh), as it kills a
-// program that has the CAPI library loaded.
+// call the loss ended, registers again once the server is back, and the next call works. A
+// start without a reachable CAPI goes on and registers when the server comes. The CAPI
+// library's lock left taken by a killed program holds up neither a stop nor a start: a lock
+// that no living program can hold is given back. Every test runs with a /dev/shm of its own
+// (tests/support/private_shm.sh), as it kills programs that have the CAPI library loaded.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,8 +20,10 @@
 #include <vector>
 
 #include "foundation/records/call_log_records.h"
+#include "platform/base/semaphore_probe.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
+#include "tests/support/semaphore_files.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/user_folders.h"
 
@@ -293,6 +297,96 @@ TEST_F(KvDaemonCapiLinkTest, AStartWithoutCapiSpeaksTheUsersLanguageAndStopsSave
     for (const char* name : {"adrbook.dat", "journal.dat", "voicebox.dat", "callplan.dat"}) {
         EXPECT_TRUE(std::filesystem::exists(dataFolder() / name)) << name;
     }
+}
+
+// The CAPI library's lock in the private /dev/shm, and a way to leave it taken as a program
+// killed inside the library does; the lock is given back when the test ends, so that the
+// simulator's and this program's own ends are not held up.
+class StuckCapiLock {
+  public:
+    static constexpr const char* kPath = "/dev/shm/sem.CAPI20_shared_sem.v01000010";
+    void take() { korvane::testing::takeSemaphoreAndDie(kPath); }
+    ~StuckCapiLock() {
+        korvane::platform::giveBackStaleSemaphore(kPath, [] { return true; });
+    }
+};
+
+// The lock left taken while the telephone runs with a call: the stop ends within 20 seconds
+// with every file saved and the call journaled, and says why it did not release the CAPI; a
+// new start says at once that the lock is stuck. The simulator and this test program have the
+// library loaded, so nobody can say that the lock has no holder: it stays taken.
+TEST_F(KvDaemonCapiLinkTest, AStuckLibraryLockHoldsUpNeitherTheStopNorTheNextStart) {
+    StuckCapiLock lock;
+    start();
+    connectedCall(kGerman);
+    ASSERT_TRUE(std::filesystem::exists(StuckCapiLock::kPath));
+    lock.take();
+    daemon->signal(SIGTERM);
+    const auto status = daemon->waitAtMost(20000);
+    ASSERT_TRUE(status) << "kvdaemon did not stop within 20 s on the stuck lock:\n" << output();
+    EXPECT_TRUE(*status == 0 || *status == 3) << *status;
+    while (const auto line = daemon->readLine(1000)) {
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(countPrinted(std::string("Die Sperre der CAPI-Bibliothek ") + StuckCapiLock::kPath),
+              1u)
+        << output();
+    EXPECT_EQ(countPrinted(*status == 0 ? "kvdaemon: stopped; data and settings saved"
+                                        : "kvdaemon: stopped, but NOT everything"),
+              1u)
+        << output();
+    for (const char* name : {"adrbook.dat", "journal.dat", "voicebox.dat", "callplan.dat"}) {
+        EXPECT_TRUE(std::filesystem::exists(dataFolder() / name)) << name;
+    }
+    EXPECT_EQ(journal().size(), 1u);
+
+    lines.clear();
+    looked = 0;
+    const auto again = std::chrono::steady_clock::now();
+    daemon = std::make_unique<ChildProcess>(
+        std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"}, folder.environment());
+    const auto second = daemon->waitAtMost(20000);
+    ASSERT_TRUE(second) << "a new start hangs on the stuck lock";
+    EXPECT_EQ(*second, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(15));
+    while (const auto line = daemon->readLine(1000)) {
+        lines.push_back(*line);
+    }
+    EXPECT_GE(countPrinted(StuckCapiLock::kPath), 1u) << output();
+    EXPECT_GE(countPrinted("Abhilfe: Beenden Sie alle CAPI-Programme"), 1u) << output();
+}
+
+// A lock that a killed program left taken while no living program uses the library (the
+// telephone alone in a /dev/shm of its own): the start gives it back, says so in the user's
+// language, and goes on to register.
+TEST_F(KvDaemonCapiLinkTest, AStaleLockNoLivingProgramCanHoldIsGivenBackAtTheStart) {
+    // The lock is left taken as the library takes it (sem_open, sem_wait) by a program that is
+    // then killed, in a fresh /dev/shm in which the telephone is the only program.
+    const std::string startAlone =
+        "mount -t tmpfs -o mode=1777 korvane-alone /dev/shm && python3 -c '"
+        "import ctypes, os, signal\n"
+        "libc = ctypes.CDLL(None)\n"
+        "libc.sem_open.restype = ctypes.c_void_p\n"
+        "libc.sem_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]\n"
+        "libc.sem_wait.argtypes = [ctypes.c_void_p]\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    libc.sem_wait(libc.sem_open(b\"/CAPI20_shared_sem.v01000010\", os.O_CREAT, 0o666, "
+        "1))\n"
+        "    os.kill(os.getpid(), signal.SIGKILL)\n"
+        "os.waitpid(pid, 0)\n' && exec \"$0\"";
+    daemon = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/unshare", "-m", "--propagation", "private", "sh", "-c",
+                                 startAlone, std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
+        folder.environment());
+    ASSERT_TRUE(printed("kvdaemon: started (0)"));
+    looked = 0;
+    EXPECT_TRUE(
+        printed("Die Sperre der CAPI-Bibliothek /dev/shm/sem.CAPI20_shared_sem.v01000010 "
+                "war belegt, obwohl kein laufendes Programm die Bibliothek verwendet"));
+    EXPECT_EQ(countPrinted("Die CAPI ist nicht erreichbar"), 0u) << output();
+    connectedCall(kGerman);
+    stopSaved();
 }
 
 }  // namespace
