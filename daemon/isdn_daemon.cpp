@@ -89,7 +89,7 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
         TspHangUpAll(result);
     };
     tspClient_->OnError = [this](const std::string& operation, std::int32_t code) {
-        TspTrace(formatText("%s: %d", operation.c_str(), code));
+        TspError(code, operation);
     };
     mailslotWriter_ = std::make_unique<TMailSlotWriter>(this);
     mailslotWriter_->SetMailSlotId(kMonitorMailslot);
@@ -220,6 +220,12 @@ void TISDNDaemon::TspTrace(const std::string& text) {
 }
 void TISDNDaemon::TspNtTrace(const std::string& text) {
     WriteError("[TSPforNT] " + text, "TSPforNT", text, true);
+}
+void TISDNDaemon::TspError(std::int32_t code, const std::string& text) {
+    // A code without a name (13..19, 23 and above) is named by its number.
+    const std::string name = TspResultName(code);
+    TspTrace(formatText("%s: %s", name.empty() ? std::to_string(code).c_str() : name.c_str(),
+                        text.c_str()));
 }
 void TISDNDaemon::RemoteControlTrace(const std::string& text) {
     WriteError("[RemoteControl] " + text, "RemoteControl", text, true);

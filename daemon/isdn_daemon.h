@@ -138,6 +138,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     virtual void PluginError(const std::string& text);
     virtual void TspTrace(const std::string& text);
     virtual void TspNtTrace(const std::string& text);
+    // A failure of the provider link: the name of its result code, then `text` (the
+    // operation that failed), through TspTrace.
+    void TspError(std::int32_t code, const std::string& text);
     virtual void DatabaseError(const std::string& table, const std::string& text);
     virtual void ServiceError(const std::string& service, const std::string& text);
     virtual void ReportError(const std::string& service, const std::string& text);

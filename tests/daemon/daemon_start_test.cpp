@@ -204,6 +204,22 @@ TEST_F(DaemonStartTest, WithoutCapiTheStartGoesOnAndSaysOnceWhatIsWrong) {
     EXPECT_EQ(window.of(WM_DAEMON_ERROR).size(), 1u);
 }
 
+// The provider link's failure names its result code: with no provider's server window here,
+// the link's connect at the start fails with TSPERR_NOSERVER.
+TEST_F(DaemonStartTest, TheProviderLinksFailureNamesItsResultCode) {
+    home.folder.write(".capi20rc", "REMOTE rcapi 127.0.0.1 1\nTRACELEVEL 0\n");
+    ::setenv("HOME", home.folder.path().c_str(), 1);
+    auto daemon = makeDaemon();
+    daemon->SettingsStore().WriteValue("Errors2Disk", Variant(true));
+    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    const std::string errorLog =
+        testing::TempFolder::read((home.dataFolder() / kErrorLogName).string());
+    EXPECT_NE(errorLog.find(";[TSP] TSPERR_NOSERVER: TTspClient.Connect\r\n"), std::string::npos)
+        << errorLog;
+    EXPECT_EQ(errorLog.find("TTspClient.Connect: 9"), std::string::npos) << errorLog;
+    daemon->Stop();
+}
+
 TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {
     // A plain file where the data folder should be: nothing can be created below it.
     const std::string blocked = home.folder.write("blocked", "not a folder");
