@@ -774,6 +774,12 @@ void TCapiBasic::DoMessageTypeInfo(TCapiLine& line, std::uint8_t messageType) {
             AnnounceState(line);
             break;
         case kQ931Disconnect:
+            // Only the in-band information before the answer waits for the user to release
+            // the call; a call that was answered (or never had its B channel early) the
+            // network clears itself, and a request of ours would cross its clearing.
+            if (line.EarlyB3Phase() == kEarlyB3None || line.EarlyB3Phase() == kEarlyB3Connected) {
+                break;
+            }
             line.SetEarlyB3Phase(kEarlyB3Disconnect);
             AnnounceState(line);
             if (!line.KeepInBand()) {

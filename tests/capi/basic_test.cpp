@@ -572,6 +572,17 @@ TEST_F(BasicTest, ADisconnectDuringInBandInformationHangsUpUnlessKept) {
     EXPECT_EQ(sentNow(), before + 1);
 }
 
+TEST_F(BasicTest, ADisconnectOfAnAnsweredCallLeavesTheClearingToTheNetwork) {
+    TCapiLine& l = connectedCall();
+    for (const CapiEarlyB3Phase phase : {kEarlyB3None, kEarlyB3Connected}) {
+        l.SetEarlyB3Phase(phase);
+        const unsigned before = sentNow();
+        capi.DoMessageTypeInfo(l, 0x45);
+        EXPECT_EQ(sentNow(), before) << "a request would cross the network's clearing";
+        EXPECT_EQ(capi.GetLineCallKind(line), phase) << "no in-band state for an answered call";
+    }
+}
+
 TEST_F(BasicTest, TextsOfRequestKindsAndLineKinds) {
     EXPECT_EQ(capi.GetRequestKindName(fnLineDial), "fnLineDial");
     EXPECT_EQ(capi.GetRequestKindName(7), "07");

@@ -3,6 +3,8 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -79,6 +81,48 @@ TEST_F(DaemonLineTextTest, ADialledCallIsNamedAfterThePartyFromItsFirstMessage) 
         EXPECT_EQ(name, "200 | ");
     }
     hangUpAllLines();
+}
+
+// The far end clears a connected call: the network sends DISCONNECT and clears the call
+// itself, so the telephone sends no request of its own into the clearing (the network
+// refuses one with 0x2001, out of state), and the line never shows the exchange's in-band
+// state on the way.
+TEST_F(DaemonLineTextTest, AClearingByTheFarEndIsFollowedWithoutARequestOutOfState) {
+    start();
+    std::vector<std::string> states;
+    daemon->Engine().OnSyncStateChange = [&, handle = daemon->Engine().OnSyncStateChange](
+                                             TCapiLine& line, std::uint8_t event) {
+        handle(line, event);
+        states.push_back(daemon->Engine().GetLineStateText(line.LineNumber));
+    };
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t()> call;
+    };
+    const Case cases[] = {
+        {"outgoing", [&] { return connectedCall("200"); }},
+        {"incoming",
+         [&] {
+             sim->ok("call door");
+             return answerRingingCall(*daemon, loop);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t line = c.call();
+        ASSERT_NE(line, 0u);
+        const std::string status = calls().back();
+        states.clear();
+        sim->ok("hangup " + status.substr(5, status.find(' ', 5) - 5));
+        ASSERT_TRUE(lineReaches(line, kLineIdle));
+        loop.processMessages();
+        for (const std::string& state : states) {
+            EXPECT_NE(state, "Amt/Vermittlung");
+        }
+    }
+    sim->stop();
+    const std::string log = testing::TempFolder::read(sim->logPath());
+    EXPECT_EQ(log.find("refused with info 0x2001"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -172,7 +172,9 @@ TEST_F(KvCallTest, NetworkInformationIsPrinted) {
 }
 
 // Runs kvcall in the background while the simulator places a call to it.
-Result withIncomingCall(isdnsim::test::SimProcess& sim, const std::string& arguments) {
+// `call` is the control command that places the incoming call.
+Result withIncomingCall(isdnsim::test::SimProcess& sim, const std::string& arguments,
+                        const std::string& call = "call ring") {
     Result result;
     std::thread client([&] { result = run(arguments); });
     // The call can be placed once kvcall listens; until then the network says nobody does.
@@ -180,7 +182,7 @@ Result withIncomingCall(isdnsim::test::SimProcess& sim, const std::string& argum
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool placed = false;
     while (!placed && std::chrono::steady_clock::now() < deadline) {
-        placed = sim.command("call ring").back().rfind("ok", 0) == 0;
+        placed = sim.command(call).back().rfind("ok", 0) == 0;
         if (!placed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -467,6 +469,20 @@ TEST_F(KvCallTest, TheMachineTakesACallByItsScriptAndPrintsItsTrace) {
         EXPECT_GT(std::stod(soxStat(file("decoded.wav"), "RMS     amplitude", 1)), 0.05);
         EXPECT_LT(std::stod(soxStat(file("decoded.wav"), "RMS     amplitude", 2)), 0.01);
     }
+}
+
+// A caller who hangs up on the machine: the connected line is "Connected" as everywhere
+// else, never the exchange's in-band state, up to its end.
+TEST_F(KvCallTest, TheMachinesConnectedLineIsConnectedUntilTheCallerHangsUp) {
+    const Result r =
+        withIncomingCall(*sim,
+                         "machine --params 'DelayUntilAccept=0, RecordingFile=" + file("rec.wav") +
+                             "' --wait 20 --lang en",
+                         "call ring script=\"wait 800; hangup\"");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("state 5 Connected"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Exchange/operator"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("state 1 Disconnected"), std::string::npos) << r.output;
 }
 
 TEST(KvCallUsageTest, StepsAreListedInTheHelp) {
