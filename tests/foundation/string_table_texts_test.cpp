@@ -21,6 +21,7 @@
 #include "foundation/program_strings.h"
 #include "foundation/string_table.h"
 #include "foundation/text.h"
+#include "tests/foundation/language_words.h"
 
 namespace korvane {
 namespace {
@@ -249,29 +250,24 @@ class TextRules {
         return {};
     }
 
-    // Small words that only the one language has; German shares a few with English ("in",
-    // "so"), so a German text needs two English words to count as English.
+    // Words of the other language (tests/foundation/language_words.h).
     static std::string otherLanguage(const Table& table, const std::string& text) {
-        static const std::set<std::string> english = {
-            "the",  "and", "is",    "of",     "with",  "please", "cannot",
-            "from", "are", "this",  "that",   "was",   "were",   "has",
-            "have", "not", "could", "should", "error", "file",   "folder"};
-        static const std::set<std::string> german = {
-            "der",    "die",    "das",  "und",    "nicht",  "bitte", "ist",   "mit",  "ein",
-            "eine",   "von",    "auf",  "werden", "wird",   "kein",  "keine", "oder", "wurde",
-            "wurden", "konnte", "sind", "für",    "fehler", "datei", "ordner"};
         if (table.language == Language::Other) {
             return {};
         }
         const bool isGerman = table.language == Language::German;
+        const test::TextLanguage written =
+            isGerman ? test::TextLanguage::German : test::TextLanguage::English;
+        const test::TextLanguage other =
+            isGerman ? test::TextLanguage::English : test::TextLanguage::German;
         std::set<std::string> foreign;
         for (const std::string& word : wordsOf(text)) {
-            const std::string key = cp1252ToUtf8(lower(word));
-            if (isGerman ? english.count(key) != 0 : german.count(key) != 0 || hasUmlaut(word)) {
+            if (test::IsWordOnlyOf(other, cp1252ToUtf8(lower(word))) ||
+                (!isGerman && hasUmlaut(word))) {
                 foreign.insert(word);
             }
         }
-        if (foreign.size() < (isGerman ? 2u : 1u)) {
+        if (foreign.size() < test::ForeignWordsNeeded(written)) {
             return {};
         }
         std::string words = "words of the other language:";
