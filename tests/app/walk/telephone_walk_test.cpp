@@ -9,6 +9,8 @@
 
 #include "app/main/frm_main.h"
 #include "app/web_links.h"
+#include "controls/fit_text.h"
+#include "controls/xp_push_button.h"
 #include "tests/app/walk/walk_fixture.h"
 
 namespace korvane::test {
@@ -178,6 +180,18 @@ class TelephoneWalker {
             f_.window->UpdateDisplay(f_.window->GetActiveLineEntry());
         }
         walk::Walk::Settle();
+    }
+
+    // Whether the whole name (the key's hint) does not fit its key even at the smallest size.
+    bool nameTooLongForKey(const QString& key) const {
+        const auto* button = f_.window->findChild<TXPPushButton*>(key);
+        if (button == nullptr || button->toolTip().isEmpty()) {
+            return false;
+        }
+        QFont smallest = button->Look().font;
+        smallest.setPointSizeF(kSmallestFittedPointSize);
+        return !TextFits(smallest, button->toolTip(), button->CaptionRoom(),
+                         Qt::AlignCenter | Qt::TextSingleLine);
     }
 
     // The speed-dial index of a key or item: BtnKw1..30, miKW0..9, miKWShift0..9, miKWAlt0..9.
@@ -380,28 +394,21 @@ class TelephoneWalker {
              true},
             // Faults of the telephone window that its own change is mending (issue 49, 7).
             {Aspect::Inside,
-             "fault 7: the simple layout's lower rows",
-             "the simple layout leaves R, the mailbox and own-number buttons and the sound row "
-             "below the window's edge",
-             {"BtnKeyR", "BtnMWI", "LabMessageIndication", "BtnMSNExtended", "BtnWaveIsOn",
-              "BtnWaveIsOff", "BtnMicIsOn", "BtnMicIsOff", "BtnTapeEnabled", "BtnTapeDisabled",
-              "BtnTapeExplorer"},
-             [this] { return mode_ == 4; },
-             true},
-            {Aspect::Inside,
              "fault 7: the 20-key layout's sound row",
-             "the 20-key layout cuts the sound row's buttons by the window's lower edge",
+             "while a call rings, the 20-key layout cuts the sound row's buttons by 2 pixels at "
+             "the window's lower edge",
              {"BtnWaveIsOn", "BtnWaveIsOff", "BtnMicIsOn", "BtnMicIsOff", "BtnTapeEnabled",
               "BtnTapeDisabled", "BtnTapeExplorer"},
-             [this] { return mode_ == 5; },
+             [this] { return mode_ == 5 && call_ == Call::Ringing; },
              true},
             {Aspect::Whole,
-             "fault 7: speed-dial names cut",
-             "a speed-dial name a little too long for its key is cut with an ellipsis instead "
-             "of drawn smaller",
+             "a name too long for its key",
+             "a speed-dial name too long for its key even at the smallest size ends in an "
+             "ellipsis, and the whole name is the key's hint",
              {"BtnKw*"},
              {},
-             true},
+             false,
+             [this](const QString& key) { return nameTooLongForKey(key); }},
             {Aspect::Enabled,
              "no entry on the key",
              "a speed-dial key without a phone-book entry has nothing to dial",
