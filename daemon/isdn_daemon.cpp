@@ -1126,12 +1126,17 @@ bool TISDNDaemon::Unsaveable(const TJTable& table) const {
 
 bool TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
                                 const std::string& service, const std::string& text) {
+    return SaveTableFileBy(table, service, text, [&] { table.SaveToFile(file); });
+}
+
+bool TISDNDaemon::SaveTableFileBy(const TJTable& table, const std::string& service,
+                                  const std::string& text, const std::function<void()>& save) {
     if (Unsaveable(table)) {
         dataSaveFailed_ = true;  // kept as it was on disk; what changed since is not saved
         return false;
     }
     try {
-        table.SaveToFile(file);
+        save();
         return true;
     } catch (const std::exception& error) {
         dataSaveFailed_ = true;
@@ -1220,9 +1225,9 @@ void TISDNDaemon::SaveJournal() {
     if (!databaseOpen_ || !EnsureWritableFolder(DatabaseDir)) {
         return;
     }
-    if (SaveTableFile(*callLog_, JournalFile, "Journal", "Fehler beim Speichern des Journals.")) {
-        journalFile_.Attach(JournalFile);
-    } else {
+    // Under the file's lock, with what another telephone on this data folder put into it.
+    if (!SaveTableFileBy(*callLog_, "Journal", "Fehler beim Speichern des Journals.",
+                         [this] { journalFile_.Save(*callLog_, JournalFile); })) {
         journalFile_.Detach();
     }
 }

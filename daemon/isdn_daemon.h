@@ -312,6 +312,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // when the file was written.
     bool SaveTableFile(const TJTable& table, const std::string& file, const std::string& service,
                        const std::string& text);
+    // SaveTableFile with the save made by `save` (which throws when it fails).
+    bool SaveTableFileBy(const TJTable& table, const std::string& service, const std::string& text,
+                         const std::function<void()>& save);
     // Creates the folder when missing (mode 0700); true when it exists and can be written
     // afterwards.
     static bool EnsureWritableFolder(const std::string& folder);

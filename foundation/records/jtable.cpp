@@ -661,16 +661,31 @@ void TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) con
     }
 }
 
+TJTable::LoadStart TJTable::StartLoad() const {
+    return {records_.size(), idCounter_,        currentIndex_,
+            streamSizeHint_, arena_.Position(), lastLoadIssue_};
+}
+
+void TJTable::RollBackLoad(LoadStart& start) {
+    std::erase_if(resultSet_, [&](const TJRecord* rec) {
+        return std::any_of(records_.begin() + static_cast<std::ptrdiff_t>(start.count),
+                           records_.end(), [rec](const auto& own) { return own.get() == rec; });
+    });
+    records_.resize(start.count);
+    arena_.RewindTo(start.arena);  // the records made in it are gone
+    idCounter_ = start.idCounter;
+    currentIndex_ = start.current;
+    streamSizeHint_ = start.sizeHint;
+    lastLoadIssue_ = std::move(start.issue);
+    RebuildIdSlots();
+    RecordsLeft();
+}
+
 void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
     // Read in pieces: the file's bytes are never all in memory at once.
     TableFilePieces file(fileName);
     CheckFileKind(file, fileName);
-    const std::size_t oldCount = records_.size();
-    const std::int32_t oldIdCounter = idCounter_;
-    const std::int32_t oldCurrent = currentIndex_;
-    const std::size_t oldHint = streamSizeHint_;
-    const TRecordArena::Mark oldArena = arena_.Position();
-    std::optional<StreamIssue> oldIssue = lastLoadIssue_;
+    LoadStart start = StartLoad();
     try {
         ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen(), true);
         if (foreignFile_) {
@@ -678,20 +693,28 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
         }
     } catch (const ERecordStoreError&) {
         // A file that cannot be read to its end loads nothing, as one that cannot be read.
-        std::erase_if(resultSet_, [&](const TJRecord* rec) {
-            return std::any_of(records_.begin() + static_cast<std::ptrdiff_t>(oldCount),
-                               records_.end(), [rec](const auto& own) { return own.get() == rec; });
-        });
-        records_.resize(oldCount);
-        arena_.RewindTo(oldArena);  // the records made in it are gone
-        idCounter_ = oldIdCounter;
-        currentIndex_ = oldCurrent;
-        streamSizeHint_ = oldHint;
-        lastLoadIssue_ = std::move(oldIssue);
-        RebuildIdSlots();
-        RecordsLeft();
+        RollBackLoad(start);
         throw;
     }
+}
+
+bool TJTable::LoadFileRecords(const RecordBytes& piece) {
+    if (ExtendedFormat()) {
+        return false;
+    }
+    LoadStart start = StartLoad();
+    RecordReader reader(piece);
+    WholeRecordStream whole(reader);
+    ReadRecordsFrom(whole, 0, piece.size(), true);
+    if (foreignFile_ || lastLoadIssue_) {
+        RollBackLoad(start);
+        return false;
+    }
+    lastLoadIssue_ = std::move(start.issue);
+    if (records_.size() > start.count) {
+        JDatabase().TableChanged(this);  // the lists show what came in
+    }
+    return true;
 }
 
 void TJTable::SaveToFile(const std::string& fileName) const {

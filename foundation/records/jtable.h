@@ -108,6 +108,11 @@ class TJTable : public TComponent {
     // table's (NotOfThisList; the load stops at the first that is not). Either way nothing is
     // loaded.
     void LoadFromFile(const std::string& fileName, bool transient = false);
+    // Appends the records of a piece of a table file that followed what this table loaded or
+    // saved (records another program appended), checked as a file's records are. False, with
+    // nothing added, when the piece is not whole records of this table. Not for a table in
+    // the extended format, whose records are read by the file's header.
+    bool LoadFileRecords(const RecordBytes& piece);
     // Writes a temporary file beside the target and renames it over the target, so that the
     // old list stays whole until the new one is complete on disk.
     void SaveToFile(const std::string& fileName) const;
@@ -151,6 +156,17 @@ class TJTable : public TComponent {
   private:
     // Throws EWrongTableFile when the file's first bytes show another table's file.
     void CheckFileKind(RecordPieces& file, const std::string& fileName) const;
+    // What a load that fails is rolled back to: the table as it was before.
+    struct LoadStart {
+        std::size_t count = 0;
+        std::int32_t idCounter = 0;
+        std::int32_t current = -1;
+        std::size_t sizeHint = 0;
+        TRecordArena::Mark arena{};
+        std::optional<StreamIssue> issue;
+    };
+    LoadStart StartLoad() const;
+    void RollBackLoad(LoadStart& start);
     // Sorts the records by the texts of the first column (TextSortKey), then by the other
     // columns; false, leaving them as they are, when the first column has no texts.
     bool SortByTextKeys(std::vector<TJRecord*>& records, const std::vector<std::int32_t>& columns,

@@ -44,6 +44,48 @@ IoResult markFile(const std::filesystem::path& path, FileMark& mark) {
     return {};
 }
 
+IoResult readBeyondMark(const std::filesystem::path& path, const FileMark& mark,
+                        std::size_t maxBytes, std::vector<std::uint8_t>& out, FileMark& now) {
+    out.clear();
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        if (errno == ELOOP) {
+            return {ESTALE, "\"" + path.string() + "\" is a symbolic link now"};
+        }
+        return ioFailure(errno, "cannot open", path);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return ioFailure(errno, "cannot look at", path);
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (!S_ISREG(status.st_mode) || status.st_dev != mark.device || status.st_ino != mark.inode ||
+        size < mark.size) {
+        return {ESTALE, "\"" + path.string() + "\" is another file now, or shorter than it was"};
+    }
+    if (size - mark.size > maxBytes) {
+        return {EFBIG, "\"" + path.string() + "\" grew by " + std::to_string(size - mark.size) +
+                           " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
+    }
+    out.resize(static_cast<std::size_t>(size - mark.size));
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+        const ssize_t n = ::pread(fd.get(), out.data() + filled, out.size() - filled,
+                                  static_cast<off_t>(mark.size + filled));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const IoResult failed = ioFailure(n < 0 ? errno : EIO, "cannot read", path);
+            out.clear();
+            return failed;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    now = FileMark{status.st_dev, status.st_ino, size};
+    return {};
+}
+
 IoResult appendAtMark(const std::filesystem::path& path, FileMark& mark, std::string_view content) {
     // Never waits: a FIFO put in the file's place (it fails the mark below) holds nothing up.
     // Never follows a link put in the file's place either: that is another file.

@@ -7,9 +7,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/atomic_file.h"
 
@@ -25,6 +27,13 @@ struct FileMark {
 // The mark of the file that `path` names now (a symbolic link is marked as itself, so that
 // no append follows it).
 IoResult markFile(const std::filesystem::path& path, FileMark& mark);
+
+// The bytes that the marked file gained beyond the mark (another program appended them),
+// and the mark of the file as it is now. ESTALE, with nothing read, when `path` names another
+// file than the marked one now (or a symbolic link), or one shorter than the mark; EFBIG when
+// more than `maxBytes` were gained.
+IoResult readBeyondMark(const std::filesystem::path& path, const FileMark& mark,
+                        std::size_t maxBytes, std::vector<std::uint8_t>& out, FileMark& now);
 
 // Writes `content` at `mark.size` of the file `path` names and flushes it to the disk, then
 // moves the mark past it. ESTALE, with nothing written, when that file is not the marked one

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/phone_book_records.h"
@@ -134,6 +136,57 @@ TEST(TableFileAppender, WithoutAFileTheFirstRecordMakesIt) {
     EXPECT_TRUE(appender.Attached());
     appender.Append(journal, addCall(journal, 2), file);
     EXPECT_EQ(numbersIn(file), (std::vector<std::string>{"03012341", "03012342"}));
+}
+
+std::vector<std::string> sorted(std::vector<std::string> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Two programs keeping one file (two telephones on one data folder): each append first takes
+// in what the other appended, so that both lists and the file hold every record, and the
+// file is only ever appended to; a whole save of one is taken in by the other's next append
+// by the records it lacks, and its own next whole save loses none of them either.
+TEST(TableFileAppender, TwoProgramsKeepingOneFileTakeInEachOthersRecords) {
+    TempFolder folder;
+    const std::string file = folder.file("journal.dat");
+    TJISDNCallLogTable first;
+    TTableFileAppender firstFile;
+    firstFile.Attach(file);
+    firstFile.Append(first, addCall(first, 1), file);
+    TJISDNCallLogTable second;
+    second.LoadFromFile(file);
+    TTableFileAppender secondFile;
+    secondFile.Attach(file);
+
+    const ino_t inode = inodeOf(file);
+    firstFile.Append(first, addCall(first, 2), file);
+    secondFile.Append(second, addCall(second, 3), file);
+    firstFile.Append(first, addCall(first, 4), file);
+    secondFile.Append(second, addCall(second, 5), file);
+    EXPECT_EQ(inodeOf(file), inode) << "appended to, never written anew";
+    const std::vector<std::string> all = {"03012341", "03012342", "03012343", "03012344",
+                                          "03012345"};
+    EXPECT_EQ(numbersIn(file), all);
+    EXPECT_EQ(sorted(numbersIn(second)), all);
+    firstFile.Append(first, addCall(first, 6), file);
+    std::vector<std::string> six = all;
+    six.push_back("03012346");
+    EXPECT_EQ(sorted(numbersIn(first)), six);
+
+    // One saves its list whole (the stop); the other's next append and its own whole save
+    // keep everything.
+    firstFile.Save(first, file);
+    secondFile.Append(second, addCall(second, 7), file);
+    six.push_back("03012347");
+    EXPECT_EQ(sorted(numbersIn(file)), six);
+    EXPECT_EQ(sorted(numbersIn(second)), six);
+    firstFile.Append(first, addCall(first, 8), file);
+    secondFile.Save(second, file);
+    six.push_back("03012348");
+    EXPECT_EQ(sorted(numbersIn(file)), six);
+    firstFile.Save(first, file);
+    EXPECT_EQ(sorted(numbersIn(file)), six);
 }
 
 TEST(TableFileAppender, AnExtendedTableGetsItsHeaderFromAWholeSave) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -75,6 +77,29 @@ TEST(FileAppend, AFileThatIsNoLongerAsMarkedIsLeftAlone) {
             EXPECT_FALSE(std::filesystem::exists(file));
         }
     }
+}
+
+// What another program appended to the marked file is read from the mark on, with the file's
+// new mark; a file replaced, shortened or turned into a link is not.
+TEST(FileAppend, WhatAnotherProgramAppendedIsReadBeyondTheMark) {
+    TempFolder folder;
+    const std::string file = folder.write("journal.dat", "one");
+    FileMark mark;
+    ASSERT_TRUE(markFile(file, mark).ok());
+    std::ofstream(file, std::ios::binary | std::ios::app) << "two";
+    std::vector<std::uint8_t> added;
+    FileMark now;
+    ASSERT_TRUE(readBeyondMark(file, mark, 100, added, now).ok());
+    EXPECT_EQ(std::string(added.begin(), added.end()), "two");
+    EXPECT_EQ(now.size, 6u);
+    EXPECT_EQ(readBeyondMark(file, mark, 2, added, now).error, EFBIG);
+
+    std::filesystem::resize_file(file, 1);
+    EXPECT_EQ(readBeyondMark(file, mark, 100, added, now).error, ESTALE);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(folder.write("other", "onetwo"), file);
+    EXPECT_EQ(readBeyondMark(file, mark, 100, added, now).error, ESTALE);
+    EXPECT_TRUE(added.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 #include "tests/tools/isdnsim/sim_process.h"
+#include "tests/tools/kvdaemon/command_reply.h"
 #include "tests/tools/kvdaemon/user_folders.h"
 
 namespace {
@@ -78,21 +79,7 @@ class KvDaemonCommandsTest : public ::testing::Test {
 
     // The reply lines of one command (without "kvdaemon: "); the last begins ok or error.
     std::vector<std::string> command(const std::string& text) {
-        daemon->writeLine(text);
-        std::vector<std::string> reply;
-        while (const auto line = daemon->readLine(30000)) {
-            if (line->rfind("kvdaemon: ", 0) != 0) {
-                printed.push_back(*line);
-                continue;
-            }
-            reply.push_back(line->substr(10));
-            if (reply.back().rfind("ok " + text, 0) == 0 ||
-                reply.back().rfind("error " + text, 0) == 0) {
-                return reply;
-            }
-        }
-        ADD_FAILURE() << "no answer to \"" << text << "\"";
-        return reply;
+        return korvane::testing::commandReply(*daemon, text, &printed);
     }
     bool ok(const std::string& text) { return command(text).back().rfind("ok ", 0) == 0; }
     // Whether the telephone printed a line holding `text`, now or within 30 seconds.
