@@ -165,6 +165,9 @@ std::string ConsoleWindow::describe(const platform::Message& m) {
 }
 
 platform::LResult ConsoleWindow::handle(const platform::Message& message) {
+    if (message.Msg == WM_DAEMON_TICK && !printTicks) {
+        return 0;
+    }
     const std::string line = describe(message);
     std::fprintf(out_, "%s %s %s\n", timeStamp().c_str(), DaemonMessageName(message.Msg).c_str(),
                  line.c_str());

@@ -26,6 +26,8 @@ class ConsoleWindow {
     const std::string& lastError() const { return lastError_; }
     // Called when the daemon asks the program to end.
     std::function<void()> onTerminate;
+    // Whether the one-second ticks are printed too (they would bury what matters).
+    bool printTicks = false;
 
   private:
     korvane::platform::LResult handle(const korvane::platform::Message& message);

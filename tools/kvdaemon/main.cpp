@@ -39,7 +39,8 @@ const char* const kUsage = R"(Usage: kvdaemon [-D] [SWITCH...]
 Runs the Korvane telephone without windows: the call daemon with the CAPI engine, the
 tables and settings, the single-instance channel, the provider links and the remote
 control. Every message the daemon sends to its windows is printed on standard output,
-one line each: time, message name, line and texts.
+one line each: time, message name, line and texts (the one-second ticks only with
+--ticks).
 
 SWITCH are the program's own command-line switches ("-" or "/", in either case: -h is
 -H), for example
@@ -57,6 +58,7 @@ settings; each call's journal entry is in "journal.dat" as soon as the call ends
 
   -D        (first) write the trace, with the start-up stages and the CAPI messages,
             to "debug.txt" in the data folder (and print the trace lines)
+  --ticks   print the daemon's one-second ticks (WM_DAEMON_TICK) too
   --commands  take the telephone window's call buttons from standard input, one
             command a line (dial, accept, hold, park, conference, ...; "help" lists
             them), each answered by lines that begin "kvdaemon: "; the end of the input
@@ -81,6 +83,8 @@ struct Arguments {
     std::vector<std::string> switches;
     // The call buttons come from standard input.
     bool commands = false;
+    // The one-second ticks are printed.
+    bool ticks = false;
 };
 
 // Ends the loop on SIGINT, SIGTERM or SIGHUP (blocked in every thread, read from a
@@ -143,6 +147,7 @@ int run(const Arguments& arguments, int signalFd) {
     }
     kvdaemon::ConsoleWindow console(loop, daemon, stdout);
     console.onTerminate = [&loop] { loop.quit(0); };
+    console.printTicks = arguments.ticks;
     daemon.RegisterClientWindow(console.handle());
 
     const TDaemonCommandOptions& command = commandLine.Options();
@@ -214,6 +219,10 @@ int main(int argc, char** argv) {
         }
         if (word == "--commands") {
             arguments.commands = true;
+            continue;
+        }
+        if (word == "--ticks") {
+            arguments.ticks = true;
             continue;
         }
         if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word.rfind("--", 0) != 0) {

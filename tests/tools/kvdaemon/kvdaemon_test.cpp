@@ -66,6 +66,41 @@ TEST_F(KvDaemonTest, PrintsTheMessagesOfACallAndStopsOnSigint) {
     }
 }
 
+// The one-second ticks would bury the lines that matter: they are printed only with --ticks.
+// A connected call's time shows that seconds have passed.
+TEST_F(KvDaemonTest, TheTicksArePrintedOnlyWhenAskedFor) {
+    for (const bool ticks : {false, true}) {
+        SCOPED_TRACE(ticks ? "--ticks" : "no --ticks");
+        auto daemon = ticks ? start({"--ticks"}) : start();
+        ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+        const std::string id = sim.ok("call door").substr(8);
+        std::vector<std::string> environment = this->environment();
+        bool answered = false;
+        for (int attempt = 0; attempt < 300 && !answered; ++attempt) {
+            // Answered once it rings.
+            answered = korvane::testing::runKvdaemon(environment, "-A").status == 0 &&
+                       sim.command("wait " + id + " state=active 100").back().rfind("ok", 0) == 0;
+        }
+        ASSERT_TRUE(answered);
+        std::string seen;
+        bool twoSeconds = false;
+        bool tick = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(twoSeconds && (tick || !ticks)) && std::chrono::steady_clock::now() < deadline) {
+            if (const auto line = daemon->readLine(1000)) {
+                seen += *line + "\n";
+                twoSeconds = twoSeconds || line->find(" time \"0:00:02\"") != std::string::npos;
+                tick = tick || line->find(" WM_DAEMON_TICK uptime ") != std::string::npos;
+            }
+        }
+        EXPECT_TRUE(twoSeconds) << seen;
+        EXPECT_EQ(tick, ticks) << seen;
+        daemon->signal(SIGTERM);
+        EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+        EXPECT_EQ(daemon->wait(), 0);
+    }
+}
+
 TEST_F(KvDaemonTest, AForcedSecondStartRunsBesideTheFirstAndEndsOnItsOwnCommand) {
     auto first = start();
     ASSERT_TRUE(first->waitForLine("kvdaemon: started (0)", 30000));
