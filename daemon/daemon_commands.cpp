@@ -45,7 +45,9 @@ std::string digitsOnly(const std::string& text) {
 
 void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
     const TDaemonCommandOptions command = original;
-    Trace("ID:ExecSP");
+    // A checkpoint of the trace file, as the start's stages are (the daemon's own log lines
+    // go nowhere).
+    DebugWrite("ID:ExecSP");
     bool done = false;
     bool terminate = false;
     if (command.SwitchX != 0) {

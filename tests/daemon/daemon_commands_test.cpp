@@ -8,6 +8,7 @@
 
 #include "capi/call_forwarding.h"
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/trace.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -146,6 +147,20 @@ script = alert; progress 8; wait 1500; answer; wait 100000
         loop, [&] { return engine.IsSendingFile(line); }, 10000))
         << "not played once answered";
     hangUpAllLines();
+}
+
+// Every command record the daemon carries out leaves its checkpoint in the trace file, the
+// start's command after the start's own stages.
+TEST_F(DaemonCommandTest, EveryCommandRecordLeavesItsCheckpointInTheTrace) {
+    StartDebug();
+    TDaemonCommandOptions show;
+    show.SwitchW = 1;
+    sim = std::make_unique<isdnsim::test::SimProcess>(kCallNetwork);
+    ASSERT_EQ(daemon->Start(false, 0, &show), kDaemonStarted);
+    daemon->ExecuteCommand(show);
+    loop.processMessages();
+    EXPECT_TRUE(inOrder(traceLines(), {"D:STH", "ID:ExecSP", "D:End", "ID:ExecSP"}));
+    StopDebug();
 }
 
 TEST_F(DaemonCommandTest, TerminateStopsHangUpAndHangUpStopsDialling) {
