@@ -452,6 +452,11 @@ std::uint16_t TCapiDispatch::NextMessageNumber() {
     return static_cast<std::uint16_t>(messageCounter_ + 0x0FF1);
 }
 
+void TCapiDispatch::ResetMessageNumbers() {
+    std::lock_guard lock(pendingMutex_);
+    messageCounter_ = 0;
+}
+
 std::uint16_t TCapiDispatch::AddPendingRequest(std::uint32_t kind, std::uint32_t lineNumber,
                                                std::uint32_t timeOut) {
     std::lock_guard lock(pendingMutex_);

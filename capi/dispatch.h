@@ -151,6 +151,8 @@ class TCapiDispatch : public TCapiCore {
 
     // --- pending requests ---
     std::uint16_t NextMessageNumber();
+    // The message numbers start again from the first (a fresh registration).
+    void ResetMessageNumbers();
     // The number of a new pending request; 0 (traced) when every number is held by one:
     // the caller then sends nothing.
     std::uint16_t AddPendingRequest(std::uint32_t kind, std::uint32_t lineNumber,

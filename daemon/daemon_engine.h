@@ -58,8 +58,8 @@ class TDaemonCapi : public TCapiTop {
     void DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) override;
     // The connected party's number and name in the line data.
     void DoConnectActive(TCapiLine& line) override;
-    // The options' early-B3, late-disconnect and internal-DTMF choices go to the lines
-    // before the inherited registration work listens.
+    // The options' early-B3, late-disconnect and internal-DTMF choices go to the lines and
+    // the message numbers start again, before the inherited registration work listens.
     void AfterRegister() override;
     // Overlap digits and DTMF digits that went out are added to the line's dialled text.
     bool LineDial(std::uint32_t line, const std::string& digits) override;

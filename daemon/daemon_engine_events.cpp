@@ -183,6 +183,7 @@ void TDaemonCapi::AfterRegister() {
             }
         }
     }
+    ResetMessageNumbers();
     TCapiTop::AfterRegister();
 }
 

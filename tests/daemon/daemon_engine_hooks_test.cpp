@@ -244,7 +244,8 @@ TEST_F(DaemonEngineHooksTest, TheOwnNumberGoesIntoEveryControllersListen) {
     EXPECT_TRUE(engine().GetControllerRecord(1).ListenNumber.empty());
 }
 
-TEST_F(DaemonEngineHooksTest, RegistrationHandsTheOptionsToTheLines) {
+TEST_F(DaemonEngineHooksTest,
+       RegistrationHandsTheOptionsToTheLinesAndStartsTheMessageNumbersAgain) {
     startOn(kOverlapNetwork);
     struct Case {
         bool earlyB3, lateDisconnect, internalDtmf;
@@ -258,7 +259,13 @@ TEST_F(DaemonEngineHooksTest, RegistrationHandsTheOptionsToTheLines) {
             engine().GetLine(n).InbandDTMFSend = false;
             engine().GetLine(n).InbandDTMFListen = false;
         }
+        // Message numbers far on from an earlier registration.
+        for (int i = 0; i < 5000; ++i) {
+            engine().NextMessageNumber();
+        }
         engine().AfterRegister();
+        // The numbers start again (4082 the first; the listen that follows takes a few).
+        EXPECT_LT(engine().NextMessageNumber(), 4082 + 20);
         for (std::uint32_t n = 1; n <= engine().LineCount(); ++n) {
             const TCapiLine& line = engine().GetLine(n);
             EXPECT_EQ((line.InfoMask & kInfoMaskEarlyB3) != 0, c.earlyB3) << n;
