@@ -339,6 +339,7 @@ void TfrmKorvane::createCallPlanner() {
 void TfrmKorvane::connectCallPlanner() {
     planner_->SetListsPageOpener([this](ListsPage page) { lists_->ShowPage(page); });
     planner_->OnPlanEntries = [this](TJDbDFSListView& source) { lists_->AddToCallPlanner(source); };
+    planner_->ActiveLineEntry = [this] { return main_ ? main_->GetActiveLineEntry() : 0u; };
     lists_->RunCallPlannerEditor = [this](TJTable& table, std::int32_t recordId) {
         return planner_->RunEditor(table, recordId, true);
     };

@@ -212,7 +212,8 @@ bool TPhoneBookPanel::Dial() {
     if (entry == nullptr || !List->FindTable()) {
         return false;
     }
-    std::uint32_t line = 0;
+    // On the line the telephone window shows, as its own dial button dials.
+    std::uint32_t line = form_.ActiveLine();
     return form_.Daemon().Engine().DialEntry(*entry, line);
 }
 

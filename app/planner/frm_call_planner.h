@@ -96,6 +96,9 @@ class TfrmCallPlanner : public QMainWindow {
     void SetListsPageOpener(std::function<void(ListsPage)> open);
     // Entries of a phone-book list dropped on the planned calls: they are planned.
     std::function<void(TJDbDFSListView& source)> OnPlanEntries;
+    // The line the telephone window shows (0: none; the engine takes a free one), which a
+    // planned call is dialled on.
+    std::function<std::uint32_t()> ActiveLineEntry;
     // The window runs a modal dialog or message, or has ended one.
     std::function<void(bool running)> OnModalLoop;
 

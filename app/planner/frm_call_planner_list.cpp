@@ -272,7 +272,8 @@ void TfrmCallPlanner::dialSelected() {
     if (call == nullptr || !JLVCallPlanner->FindTable()) {
         return;
     }
-    std::uint32_t line = 0;
+    // On the line the telephone window shows, as its own dial button dials.
+    std::uint32_t line = ActiveLineEntry ? ActiveLineEntry() : 0;
     daemon_.Engine().DialEntry(call->Entry(), line);
 }
 

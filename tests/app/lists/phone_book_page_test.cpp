@@ -351,6 +351,22 @@ TEST_F(PhoneBookPageTest, DoubleClickingAnEntryDialsIt) {
     EXPECT_TRUE(simSays("call 1 out", "remote=100"));
 }
 
+// The entry is dialled on the line the telephone window shows (F12: the second), as the
+// window's own dial button does, not on the first free one.
+TEST_F(PhoneBookPageTest, AnEntryIsDialledOnTheLineTheTelephoneWindowShows) {
+    startLists();
+    addEntry("Echo", "100");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F12);
+    ASSERT_EQ(window->SelectedSlot, 2);
+    showLists(ListsPage::Adr);
+    doubleClickRow(list(), 0);
+    simOk("wait 1 state=active 8000");
+    EXPECT_TRUE(pump([&] { return stateOf(2) == kLineConnected; })) << int(stateOf(2));
+    EXPECT_EQ(stateOf(1), kLineIdle);
+}
+
 TEST_F(PhoneBookPageTest, APopupsCallItemWaitsForAFreeLineAndASelection) {
     startLists();
     addEntry("Slow", "200");

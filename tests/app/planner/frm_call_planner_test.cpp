@@ -287,6 +287,22 @@ TEST_F(PlannedCallsTest, TheDialButtonAndADoubleClickDialTheSelectedCall) {
     EXPECT_EQ(busyCallLine(daemon->Engine()), 0u);
 }
 
+// The planned call is dialled on the line the telephone window shows (F12: the second).
+TEST_F(PlannedCallsTest, ThePlannedCallIsDialledOnTheLineTheTelephoneWindowShows) {
+    startPlanner();
+    plan("Echo", "Echo", "100", 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F12);
+    ASSERT_EQ(window->SelectedSlot, 2);
+    showPlanner();
+    clickRow(list(), 0);
+    clickPlanner(planner->BtnCallPlannerDial);
+    ASSERT_TRUE(pump([&] { return busyCallLine(daemon->Engine()) != 0; }));
+    EXPECT_NE(stateOf(2), kLineIdle);
+    EXPECT_EQ(stateOf(1), kLineIdle);
+}
+
 // A stand-in xdg-open early on PATH records what it was asked to open.
 TEST_F(PlannedCallsTest, TheLinkedFilesButtonOpensTheFile) {
     testing::TempFolder bin;
