@@ -10,8 +10,9 @@ int CountNewRecordings(const TJISDNCallLogTable& journal, const std::string& mes
     int count = 0;
     for (std::size_t i = 0; i < journal.RecordCount(); ++i) {
         const auto& call = static_cast<const TJISDNCallLogData&>(journal.GetRecord(i));
-        if (!call.HasFlag(kRecordDeleted) && call.MessageNew && !call.Message.empty() &&
-            MessageFileExists(messageDir, call.Message.View())) {
+        // A message the answering machine took; a call the user recorded is no message.
+        if (!call.HasFlag(kRecordDeleted) && call.VoiceBoxMessage && call.MessageNew &&
+            !call.Message.empty() && MessageFileExists(messageDir, call.Message.View())) {
             ++count;
         }
     }

@@ -1,5 +1,6 @@
-// The answering machine's new recordings in the call journal: a call whose recording is
-// marked new counts while its file still lies in the message folder. The telephone window's
+// The answering machine's new recordings in the call journal: a message the machine took,
+// marked new, counts while its file still lies in the message folder. A recording the user
+// made of a call is no message. The telephone window's
 // message count and the tray's new-message icon both show it.
 #pragma once
 

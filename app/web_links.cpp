@@ -48,6 +48,10 @@ bool ShellOpen(const QString& target) {
     return LaunchViewer({"xdg-open", target.toStdString()}, ReportViewerFailed) == 0;
 }
 
+bool OpenFile(const std::string& fileSystemName, TOpenFailed failed, std::function<void()> opened) {
+    return LaunchViewer({"xdg-open", fileSystemName}, std::move(failed), std::move(opened)) == 0;
+}
+
 bool OpenDocument(const QString& path) {
     return ShellOpen(path);
 }

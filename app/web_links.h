@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -20,6 +21,13 @@ QString MailAddress();
 // Starts xdg-open with `target`; false when it could not be started. When it ends with a
 // failure (no program opens the target) the user is told, as for the help (html_help.h).
 bool ShellOpen(const QString& target);
+// Starts xdg-open with a file or folder, named as the file system names it (byte for byte,
+// whatever the letters); false when it could not be started. When no program opens it,
+// `failed` learns the program and its exit status, to tell the user what was to be opened
+// and which program is missing; `opened` runs once xdg-open has ended with success.
+using TOpenFailed = std::function<void(const std::string& program, int exitStatus)>;
+bool OpenFile(const std::string& fileSystemName, TOpenFailed failed,
+              std::function<void()> opened = {});
 bool OpenDocument(const QString& path);
 bool OpenMailLink();
 bool OpenHomepage();

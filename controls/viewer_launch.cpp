@@ -62,6 +62,15 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
+    // What the program prints is no message of the telephone's.
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) {
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere > STDERR_FILENO) {
+            ::close(nowhere);
+        }
+    }
     ::execvp(args[0], args);
     const int error = errno;
     (void)!::write(report, &error, sizeof error);
@@ -129,12 +138,14 @@ int launchDetached(char* const* args) {
 }
 
 // Reaps the child once its process descriptor says it has ended.
-void watch(pid_t pid, int descriptor, const std::string& program, TViewerFailed failed) {
+void watch(pid_t pid, int descriptor, const std::string& program, TViewerFailed failed,
+           TViewerSucceeded succeeded) {
     auto* notifier =
         new QSocketNotifier(descriptor, QSocketNotifier::Read, QCoreApplication::instance());
     ++watched;
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [notifier, pid, descriptor, program, failed = std::move(failed)] {
+                     [notifier, pid, descriptor, program, failed = std::move(failed),
+                      succeeded = std::move(succeeded)] {
                          int status = 0;
                          pid_t ended = 0;
                          while ((ended = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
@@ -154,19 +165,26 @@ void watch(pid_t pid, int descriptor, const std::string& program, TViewerFailed 
                          }
                          if (exitStatus != 0 && failed) {
                              failed(program, exitStatus);
+                         } else if (exitStatus == 0 && succeeded) {
+                             succeeded();
                          }
                      });
 }
 
 }  // namespace
 
-int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed) {
+int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed,
+                 TViewerSucceeded succeeded) {
     if (argv.empty() || argv.front().empty()) {
         return EINVAL;
     }
     std::vector<char*> args = argumentVector(argv);
     if (!canWatch()) {
-        return launchDetached(args.data());
+        const int error = launchDetached(args.data());
+        if (error == 0 && succeeded) {
+            succeeded();  // its end is the system's: the start is all that is known
+        }
+        return error;
     }
     const auto [child, error] =
         forkReporting([&args](int report) { execute(args.data(), report); });
@@ -182,9 +200,12 @@ int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed) {
     if (descriptor < 0) {
         // Only when this process has run out of descriptors: the child then stays unreaped
         // until the telephone ends, which is all it costs.
+        if (succeeded) {
+            succeeded();
+        }
         return 0;
     }
-    watch(child, descriptor, argv.front(), std::move(failed));
+    watch(child, descriptor, argv.front(), std::move(failed), std::move(succeeded));
     return 0;
 }
 

@@ -19,9 +19,16 @@ namespace korvane {
 // The program that ended and its exit status (128 + the signal for one a signal ended).
 using TViewerFailed = std::function<void(const std::string& program, int exitStatus)>;
 
+// The program ended with status 0: it showed what it was given.
+using TViewerSucceeded = std::function<void()>;
+
 // Starts argv[0] (looked up on PATH when it names no folder) with the rest as its
-// arguments. 0 when it started, else the errno of the failure.
-int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed = {});
+// arguments, its standard output and error going nowhere (a browser's or xdg-open's chatter
+// stays out of the terminal the telephone was started from). 0 when it started, else the
+// errno of the failure. `succeeded` runs when it ends with status 0; where its end cannot be
+// watched, at once after a start.
+int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed = {},
+                 TViewerSucceeded succeeded = {});
 
 // How many started programs are watched that have not ended yet.
 int WatchedViewers();

@@ -47,8 +47,10 @@ class TJournalPage : public TListsPage {
     bool CallBack();
     // Opens the phone-book editor with a new entry of the first selected entry's number.
     void TakeIntoPhoneBook();
-    // Plays the first selected entry's recording and marks it heard.
+    // Plays the first selected entry's recording; it is marked heard once it was played.
     void PlayMessage();
+    // Clears the entry's new-message mark (it was played) and saves the journal.
+    void MarkHeard(std::int32_t id);
     // Empties the journal at once, without asking.
     void ClearJournal();
 

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -27,6 +28,7 @@ constexpr std::uint32_t MSG_MESSAGE_OUTSIDE = 46172;
 constexpr std::uint32_t MSG_MESSAGE_NOT_PLAYED = 46173;
 constexpr std::uint32_t MSG_MESSAGE_MISSING = 46174;
 constexpr std::uint32_t MSG_NO_PLAYER = 46175;
+constexpr std::uint32_t MSG_NO_AUDIO_PLAYER = 46179;
 // The columns' German captions and design widths; the captions and typical texts may ask
 // for more (fitColumns).
 constexpr struct {
@@ -366,11 +368,34 @@ void TJournalPage::PlayMessage() {
         case TMessageCheck::Playable:
             break;
     }
-    if (!ShellOpen(QString::fromStdString(message.Path))) {
+    // The player is given the path as the file system names it, byte for byte: a caller's
+    // name outside ASCII is part of it. The message counts as heard once it was played.
+    const std::int32_t id = call->Id();
+    const QPointer<TJDbDFSListView> list = JLVLog;
+    const ResModule language = form_.Localize().GetResModule();
+    const bool started = OpenFile(
+        message.Path,
+        [this, list, language, shown](const std::string& program, int status) {
+            if (list != nullptr) {
+                ShowWarning(toQString(TComponentEx::ModuleResText(language, MSG_NO_AUDIO_PLAYER,
+                                                                  fromQString(shown), program,
+                                                                  std::to_string(status))));
+            }
+        },
+        [this, list, id] {
+            if (list != nullptr) {
+                MarkHeard(id);
+            }
+        });
+    if (!started) {
         ShowWarning(form_.Text2(MSG_MESSAGE_NOT_PLAYED, shown, form_.Text(MSG_NO_PLAYER)));
-        return;
     }
-    if (call->MessageNew) {
+}
+
+void TJournalPage::MarkHeard(std::int32_t id) {
+    TJTable* table = JLVLog->Table();
+    auto* call = table != nullptr ? dynamic_cast<TJISDNCallLogData*>(table->FindById(id)) : nullptr;
+    if (call != nullptr && call->MessageNew) {
         call->MessageNew = false;
         table->PostRecord(call);
         form_.JournalChanged();

@@ -109,16 +109,17 @@ void TfrmMain::modalLoop(bool running) {
     }
 }
 
-// The phone book's changes rebuild the speed-dial keys; a new recording in the call journal
-// is a waiting message.
+// The phone book's changes rebuild the speed-dial keys; a recording in the call journal,
+// new or heard, changes the waiting messages.
 void TfrmMain::listenToTables() {
     phoneBookListener_ = std::make_unique<TJDBListener>();
     phoneBookListener_->OnDbChange = [this](TJDBListener&) { UpdateSpeedDialKeys(); };
     phoneBookListener_->SetJTableName("KVTelDbPhonebook");
     journalListener_ = std::make_unique<TJDBListener>();
     journalListener_->OnDbChange = [this](TJDBListener& sender) {
+        // A new message, or one marked heard: any entry with a recording may change the count.
         const auto* call = dynamic_cast<const TJISDNCallLogData*>(sender.LastChangedRecord());
-        if (sender.LastChangedRecord() == nullptr || (call != nullptr && call->MessageNew)) {
+        if (sender.LastChangedRecord() == nullptr || (call != nullptr && !call->Message.empty())) {
             UpdateMwi(false);
         }
     };

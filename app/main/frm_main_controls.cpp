@@ -203,14 +203,16 @@ void TfrmMain::buildSideButtons(QWidget* client) {
 
 void TfrmMain::buildMwiGroup(QWidget* client) {
     BtnMWI = addButton("BtnMWI", client, {kKeyLeft + kKeyStep, kRowTop, kKeyWidth, 24}, 0);
-    LabMessageIndication = new QLabel(client);
+    // A count wider than its room ("12/34") is drawn smaller rather than cut.
+    LabMessageIndication = new TFitLabel(client);
     LabMessageIndication->setObjectName("LabMessageIndication");
-    LabMessageIndication->setGeometry(kKeyLeft + kKeyStep + kMwiCountOffset, kRowTop + 3, 23, 18);
+    LabMessageIndication->setGeometry(kKeyLeft + kKeyStep + kMwiCountOffset, kRowTop + 3,
+                                      kMwiCountWidth, 18);
     LabMessageIndication->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabMessageIndication->hide();
     LedMWI = new TLed(client);
     LedMWI->setObjectName("LedMWI");
-    LedMWI->setGeometry(kKeyLeft + kKeyStep - 1, kRowTop - 3, 14, 30);
+    LedMWI->setGeometry(kKeyLeft + kKeyStep - 1, kRowTop - 3, kMwiCountOffset + 1, 30);
     LedMWI->SetCaption(" ");  // the count beside it is the text; the lamp has none
     LedMWI->SetOnColor(clRed);
     LedMWI->SetLedWidth(10);

@@ -11,8 +11,10 @@
 namespace korvane {
 
 // The message-waiting count lies this far right of the mailbox button's left edge: beside
-// the LED, which covers the button's first 13 pixels.
-inline constexpr int kMwiCountOffset = 13;
+// the LED, which covers the button's first 11 pixels (a 10-pixel lamp). It reaches to a
+// pixel before the own-number button.
+inline constexpr int kMwiCountOffset = 11;
+inline constexpr int kMwiCountWidth = 24;
 
 class TMainWindowLayout {
   public:

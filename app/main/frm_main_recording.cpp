@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "app/main/frm_main.h"
 #include "app/web_links.h"
@@ -25,6 +27,7 @@ constexpr std::size_t kDisableTapeOnOff = 13;
 constexpr std::uint32_t kTapeEnabledCaption = 44003;
 constexpr std::uint32_t kTapeDisabledCaption = 44035;
 constexpr std::uint32_t kTapeExplorerCaption = 44036;
+constexpr std::uint32_t MSG_NO_FOLDER_VIEWER = 44208;
 
 }  // namespace
 
@@ -79,7 +82,20 @@ void TfrmMain::ApplyRecordingSwitch() {
 }
 
 void TfrmMain::BtnTapeExplorerClick() {
-    OpenDocument(QFile::decodeName(QByteArray::fromStdString(daemon_.MessageDir)));
+    const std::string folder = daemon_.MessageDir;
+    const QPointer<TfrmMain> window = this;
+    OpenFile(folder, [window, folder](const std::string& program, int status) {
+        if (window != nullptr) {
+            window->RunModal([&] {
+                return QMessageBox::warning(
+                    window, window->windowTitle(),
+                    toQString(TComponentEx::ModuleResText(
+                        window->localize_.GetResModule(), MSG_NO_FOLDER_VIEWER,
+                        fromQString(QFile::decodeName(QByteArray::fromStdString(folder))), program,
+                        std::to_string(status))));
+            });
+        }
+    });
 }
 
 void TfrmMain::updateRecordingCommands(std::uint32_t line) {

@@ -253,13 +253,14 @@ TEST_F(MainWindowTest, TheHiddenFormSavesWhichWindowsWereShown) {
 namespace korvane::test {
 namespace {
 
-// The tray shows its new-message icon while a new recording of the call journal waits,
-// whatever other change of the journal comes after it.
+// The tray shows its new-message icon while a new message of the answering machine waits in
+// the call journal, whatever other change of the journal comes after it.
 TEST_F(MainWindowTest, TheTrayShowsNewMessagesWhileANewRecordingWaits) {
     start();
     EXPECT_FALSE(hidden->NewMessagesShown());
     TJISDNCallLogTable& log = daemon->CallLog();
-    auto logCall = [&](const std::string& message, bool fileExists) {
+    // `fromTheMachine`: a message the answering machine took, not the user's own recording.
+    auto logCall = [&](const std::string& message, bool fileExists, bool fromTheMachine = true) {
         if (fileExists) {
             std::filesystem::create_directories(daemon->MessageDir);
             writeWave(std::filesystem::path(daemon->MessageDir) / message);
@@ -267,10 +268,13 @@ TEST_F(MainWindowTest, TheTrayShowsNewMessagesWhileANewRecordingWaits) {
         auto* call = static_cast<TJISDNCallLogData*>(log.Append());
         call->Message = message;
         call->MessageNew = !message.empty();
+        call->VoiceBoxMessage = fromTheMachine;
         log.PostCurrent();
         return call;
     };
     logCall("gone.wav", false);  // its file was deleted: nothing waits
+    EXPECT_FALSE(hidden->NewMessagesShown());
+    logCall("REC - own call.wav", true, false);  // a call the user recorded is no message
     EXPECT_FALSE(hidden->NewMessagesShown());
     TJISDNCallLogData* recording = logCall("anna.wav", true);
     EXPECT_TRUE(hidden->NewMessagesShown());

@@ -1,12 +1,15 @@
 // Programs that show pages to the user are started as children and reaped when they end,
 // against real programs (shell scripts): a failure of the exec is known at once; an end with
-// a status other than 0 is reported on Qt's loop, an ordinary end is not; no defunct child
+// a status other than 0 is reported on Qt's loop as a failure, an ordinary end as a success
+// once it has ended; what the program prints stays out of the terminal; no defunct child
 // stays behind; and the program starts with no signal blocked.
 #include "controls/viewer_launch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -47,7 +50,7 @@ TEST_F(ViewerLaunchTest, AFailedEndIsReportedAndEveryChildIsReaped) {
         int reported;  // 0: nothing reported
     };
     const Case cases[] = {
-        {"shows the page", "exit 0", 0},
+        {"shows the page", "sleep 0.2; exit 0", 0},
         {"finds no browser", "echo 'no method available' >&2; exit 3", 3},
         {"ends by a signal", "kill -TERM $$", 128 + SIGTERM},
     };
@@ -55,11 +58,15 @@ TEST_F(ViewerLaunchTest, AFailedEndIsReportedAndEveryChildIsReaped) {
         SCOPED_TRACE(c.name);
         const std::string program = script("viewer", c.body);
         std::vector<std::pair<std::string, int>> failures;
+        int successes = 0;
         ASSERT_EQ(LaunchViewer(
                       {program, "page.html"},
-                      [&](const std::string& p, int status) { failures.emplace_back(p, status); }),
+                      [&](const std::string& p, int status) { failures.emplace_back(p, status); },
+                      [&] { ++successes; }),
                   0);
+        EXPECT_EQ(successes, 0);  // not before it has ended
         ASSERT_TRUE(pumpUntil([] { return WatchedViewers() == 0; }));
+        EXPECT_EQ(successes, c.reported == 0 ? 1 : 0);
         if (c.reported == 0) {
             EXPECT_TRUE(failures.empty());
         } else {
@@ -67,6 +74,29 @@ TEST_F(ViewerLaunchTest, AFailedEndIsReportedAndEveryChildIsReaped) {
         }
         EXPECT_EQ(testing::DefunctChildren(), 0);
     }
+}
+
+// What the program prints (xdg-open's complaints, a browser's chatter) goes nowhere, not
+// into the terminal the telephone was started from, whether it ends well or not.
+TEST_F(ViewerLaunchTest, WhatTheProgramPrintsStaysOutOfTheTerminal) {
+    const std::string terminal = folder.file("terminal");
+    const int saved[2] = {::dup(STDOUT_FILENO), ::dup(STDERR_FILENO)};
+    const int into = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, STDOUT_FILENO);
+    ::dup2(into, STDERR_FILENO);
+    for (const char* end : {"exit 0", "exit 3"}) {
+        const std::string program =
+            script("viewer", std::string("echo 'on the output'; echo 'on the errors' >&2; ") + end);
+        EXPECT_EQ(LaunchViewer({program, "page.html"}, [](const std::string&, int) {}), 0);
+        EXPECT_TRUE(pumpUntil([] { return WatchedViewers() == 0; }));
+    }
+    ::dup2(saved[0], STDOUT_FILENO);
+    ::dup2(saved[1], STDERR_FILENO);
+    for (int fd : {saved[0], saved[1], into}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(testing::TempFolder::read(terminal), "");
 }
 
 TEST_F(ViewerLaunchTest, AProgramThatCannotStartIsRefusedAtOnce) {

@@ -30,6 +30,7 @@ struct Call {
     bool newMessage = false;
     std::string deflectedTo{};
     TDateTime time = EncodeDateTime(2024, 3, 11, 9, 14);
+    bool voiceBox = false;  // a message the answering machine took
 };
 
 class JournalPageTest : public ListsWindowTest {
@@ -50,7 +51,7 @@ class JournalPageTest : public ListsWindowTest {
         const std::int32_t id =
             journal.AddCall(own, party, call.time, deflection, call.reason, utf8ToCp1252(call.name),
                             "", static_cast<std::uint8_t>(call.direction), call.seconds,
-                            call.seconds, call.charge, utf8ToCp1252(call.message), false);
+                            call.seconds, call.charge, utf8ToCp1252(call.message), call.voiceBox);
         auto* added = static_cast<TJISDNCallLogData*>(journal.FindById(id));
         added->MessageNew = call.newMessage;
         journal.PostRecord(added);
@@ -303,6 +304,67 @@ TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarks
     clickTab(page().TCJLVJournalContainer->Tabs(), kJournalTabAll);
     clickTab(page().TCJLVJournalContainer->Tabs(), kJournalTabMessages);
     EXPECT_EQ(list()->ItemCount(), 0);
+}
+
+// A caller's name outside ASCII is part of the recording's file name, in the letters the
+// journal keeps (Windows-1252): the player is given that very file, and the message counts
+// as heard only when the player played it. Without a player the user learns which message
+// could not be played and what to install, and the message stays new; the telephone
+// window's count follows at once.
+TEST_F(JournalPageTest, ARecordingNamedOutsideAsciiIsPlayedByItsNameAndHeardOnlyOncePlayed) {
+    korvane::testing::TempFolder tools;
+    const std::string args = tools.file("args.txt");
+    // The stand-in player ends with the status in the file "status", and writes what it was
+    // given and some noise, as xdg-open does.
+    tools.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                args + ".part'\nmv '" + args + ".part' '" + args +
+                                "'\necho 'xdg-open: no method available' >&2\nexit $(cat '" +
+                                tools.file("status") + "')\n");
+    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+    korvane::testing::ScopedEnvironment environment;
+    environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
+    startLists();
+    const std::filesystem::path messages = home.folder.path() / "messages";
+    std::filesystem::create_directories(messages);
+    daemon->MessageDir = messages.string();
+    const std::string name = "VM - Müller, 030123.WAV";
+    const std::filesystem::path file = messages / utf8ToCp1252(name);  // as the recorder names it
+    std::ofstream(file) << "RIFF";
+    Call message{"030123", "Müller", 0, 20, 0x3490, 0, name, true};
+    message.voiceBox = true;
+    add(message);
+    showLists(ListsPage::Journal);
+    // The telephone window counts the new message until it was played.
+    const QLabel* waiting = window->LabMessageIndication;
+    QStringList said;
+    page().ShowWarning = [&](const QString& text) { said.append(text); };
+    struct Case {
+        const char* name;
+        const char* status;
+        bool heard;
+    };
+    for (const Case& c : {Case{"no player", "3", false}, Case{"played", "0", true}}) {
+        SCOPED_TRACE(c.name);
+        said.clear();
+        std::filesystem::remove(args);
+        tools.write("status", c.status);
+        ASSERT_EQ(list()->ItemCount(), 1);
+        doubleClickRow(list(), 0);
+        ASSERT_TRUE(pump([&] { return std::filesystem::exists(args); }));
+        EXPECT_EQ(korvane::testing::TempFolder::read(args),
+                  std::filesystem::canonical(file).string() + "\n");
+        EXPECT_TRUE(pump([&] { return !said.isEmpty() || !shown(0).MessageNew; }));
+        pump([] { return false; }, 100);
+        EXPECT_EQ(!shown(0).MessageNew, c.heard);
+        EXPECT_EQ(waiting->text(), c.heard ? "0/0" : "1/0");
+        if (c.heard) {
+            EXPECT_TRUE(said.isEmpty()) << fromQString(said.join("\n"));
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains("\"VM - Müller, 030123.WAV\"")) << fromQString(said[0]);
+            EXPECT_TRUE(said[0].contains("Audio-Player")) << fromQString(said[0]);
+        }
+    }
 }
 
 TEST_F(JournalPageTest, ARecordingOutsideTheMessageFolderIsNotOpened) {

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "controls/fit_label.h"
+#include "controls/fit_text.h"
 #include "controls/led.h"
 #include "foundation/trace.h"
 #include "tests/app/main_window_fixture.h"
@@ -238,18 +240,23 @@ TEST_F(MainWindowTest, TheViewMenuOffersTheLayoutsAsOneChoiceOfRadioItems) {
 // lies beside the LED and the own-number button in every layout, under neither.
 TEST_F(MainWindowTest, TheMessageCountLiesBesideItsLedInEveryLayout) {
     start();
-    simOk("mwi 1 count=2 status=0 user=5551 controlling=5550100 to=5551");
-    ASSERT_TRUE(pump([&] { return window->MailboxMessages() == 2; }));
+    // Twelve messages: the count "0/12" is shown whole, not cut to ")/12".
+    simOk("mwi 1 count=12 status=0 user=5551 controlling=5550100 to=5551");
+    ASSERT_TRUE(pump([&] { return window->MailboxMessages() == 12; }));
     window->LedMWI->SetLedOn(true);
     ASSERT_TRUE(window->LabMessageIndication->isVisibleTo(window));
+    ASSERT_EQ(window->LabMessageIndication->text(), "0/12");
+    auto* label = dynamic_cast<TFitLabel*>(window->LabMessageIndication);
+    ASSERT_NE(label, nullptr);
     for (int mode : {0, 1, 2, 4, 5, 6}) {
         SCOPED_TRACE(mode);
         window->SetDisplayMode(mode);
         const QRect count = window->LabMessageIndication->geometry();
         EXPECT_FALSE(count.intersects(window->LedMWI->geometry()));
         EXPECT_FALSE(count.intersects(window->BtnMSNExtended->geometry()));
-        const QFontMetrics metrics(window->LabMessageIndication->font());
-        EXPECT_LE(metrics.horizontalAdvance(window->LabMessageIndication->text()), count.width());
+        EXPECT_TRUE(
+            TextFits(label->FittedFont(), label->text(), label->TextRoom(), label->TextFlags()))
+            << "\"" << label->text().toStdString() << "\" in " << count.width() << " pixels";
     }
     window->SetDisplayMode(0);
     const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;

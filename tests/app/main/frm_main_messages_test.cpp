@@ -90,7 +90,9 @@ TEST_F(MainWindowTest, TheHandsetsHookKeysActOnTheSelectedLine) {
 
 class MessageWaitingTest : public MainWindowTest {
   protected:
-    void addRecording(const std::string& file, bool exists) {
+    // A recording in the journal, marked new: a message the answering machine took, or
+    // (`message` false) a call the user recorded.
+    void addRecording(const std::string& file, bool exists, bool message = true) {
         if (exists) {
             std::filesystem::create_directories(daemon->MessageDir);
             writeWave(std::filesystem::path(daemon->MessageDir) / file);
@@ -99,6 +101,7 @@ class MessageWaitingTest : public MainWindowTest {
         auto& call = static_cast<TJISDNCallLogData&>(*log.Append());
         call.Message = file;
         call.MessageNew = true;
+        call.VoiceBoxMessage = message;
         log.PostCurrent();
     }
     QString count() const { return window->LabMessageIndication->text(); }
@@ -119,6 +122,7 @@ TEST_F(MessageWaitingTest, CountsTheMailboxAndTheRecordingsThatStillExist) {
     addRecording("kept.wav", true);
     addRecording("deleted.wav", false);  // its file is gone: not counted
     addRecording("also-kept.wav", true);
+    addRecording("REC - own call.wav", true, false);  // the user's own recording: no message
     EXPECT_EQ(count(), "2/3");
 
     // The mailbox button stops the blinking; the counts stay.

@@ -5,9 +5,11 @@
 #include <QAction>
 #include <fstream>
 
+#include "controls/qt_text.h"
 #include "daemon/daemon_messages.h"
 #include "daemon/settings_values.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/options/options_fixture.h"
 #include "tests/capi/audio_checks.h"
 #include "tests/capi/outside_tools.h"
 #include "tests/support/scoped_environment.h"
@@ -126,6 +128,21 @@ TEST_F(RecordingTest, TheFolderButtonOpensTheRecordingsFolder) {
         return static_cast<bool>(std::getline(in, opened));
     }));
     EXPECT_EQ(opened, recordings.path().string());
+}
+
+// Without a program that shows folders, the folder button says which folder it was to open
+// and what to install, not that a web page cannot be shown.
+TEST_F(RecordingTest, WithoutAFileManagerTheFolderButtonSaysWhatToInstall) {
+    std::ofstream(bin.path() / "xdg-open") << "#!/bin/sh\necho 'xdg-open: no method' >&2\nexit 3\n";
+    startWithFolder();
+    ModalAnswer answer(QMessageBox::Ok);
+    click("BtnTapeExplorer");
+    ASSERT_TRUE(pump([&] { return answer.Seen(); }));
+    EXPECT_TRUE(
+        answer.Text().contains("\"" + QString::fromStdString(recordings.path().string()) + "\""))
+        << fromQString(answer.Text());
+    EXPECT_TRUE(answer.Text().contains("Dateimanager")) << fromQString(answer.Text());
+    EXPECT_FALSE(answer.Text().contains("Web-Browser")) << fromQString(answer.Text());
 }
 
 }  // namespace
