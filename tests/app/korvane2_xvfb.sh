@@ -61,8 +61,8 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     . "$7/desktop_home.sh"
     sim() { "$isdnsim" --control "$ctl" --send "$1"; }
     shot() { sleep 0.7; "$grab" "$folder/$1.png"; echo "screenshot $1"; }
-    # A start that cannot reach its CAPI: the splash stays behind the error message, and
-    # once the start has taken 5 seconds its waiting animation plays.
+    # A start that cannot reach its CAPI goes on without it: one message says what is wrong,
+    # and the telephone keeps running (its windows, lists and options work).
     lost=$(mktemp -d)
     mkdir -m 700 "$lost/run"
     echo "REMOTE rcapi 127.0.0.1 1" >"$lost/.capi20rc"
@@ -73,10 +73,11 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     [ -n "$box" ] || { echo "no error message for a start without CAPI"; exit 1; }
     sleep 5.5
     shot splash-waiting
-    # SIGTERM during the start: the message is dismissed, the failed start ends.
+    # SIGTERM while the message is up: the message is dismissed and the telephone stops as on
+    # a quit, with success.
     kill -TERM $lostpid
     wait_for_exit $lostpid 100 "a start without CAPI did not end on SIGTERM"
-    if wait $lostpid; then echo "a start without CAPI did not fail"; exit 1; fi
+    wait $lostpid || { echo "a telephone started without CAPI did not stop cleanly on SIGTERM"; exit 1; }
     rm -rf "$lost"
     "$korvane2" -Q >"$folder/korvane2.log" 2>&1 &
     pid=$!
