@@ -12,8 +12,10 @@
 #include "capi/info_texts.h"
 #include "capi/loop_timer.h"
 #include "capi/receive_threads.h"
+#include "capi/shared_lock/capi_config_file.h"
 #include "foundation/text.h"
 #include "platform/msg/message_loop.h"
+#include "platform/net/tcp_reach.h"
 
 namespace korvane {
 
@@ -145,6 +147,15 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
     }
     if (!valid) {
         SetErrorCode(kCapiStatusInvalidParameter);
+        return false;
+    }
+    // A remote CAPI that is switched off or cut off would hold the library's first connect
+    // (the profiles' query as it is loaded, or CAPI_INSTALLED) and the window thread for
+    // minutes: it has to answer, or refuse, within a few seconds first.
+    if (const auto remote = capiRemoteServer(capiConfigFile());
+        remote && platform::tcpServerReach(remote->Host, remote->Port, kRemoteCapiWait) ==
+                      platform::TcpReach::Silent) {
+        SetErrorCode(kCapiStatusNotInstalled);
         return false;
     }
     if (!LoadCapiDll()) {

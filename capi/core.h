@@ -327,6 +327,9 @@ class TCapiCore : public TComponentEx {
     bool WaitForWaiter(TAsyncWaitData& waiter);
     void RemoveWaiter(const std::shared_ptr<TAsyncWaitData>& waiter);
     void CheckWaitingMessageNumber(std::uint16_t messageNumber);
+    // How long a remote CAPI that the library's configuration names has to take a connection
+    // before the library is let to connect to it (the library would wait for minutes).
+    static constexpr std::chrono::milliseconds kRemoteCapiWait{3000};
     // How long WaitForWaiter waits for a confirmation.
     static constexpr int kWaiterTimeoutMs = 4000;
     // More queued messages than this make the receiving thread wait for the window thread.

@@ -70,8 +70,13 @@ void TISDNDaemon::CapiNotReachedAtStart() {
     }
     TCapiStartFailure failure;
     failure.Status = engine_->ErrorCode();
-    failure.Server = engine_->Binding().RemoteServer();
     failure.ConfigFile = capiConfigFile();
+    failure.Server = engine_->Binding().RemoteServer();
+    if (const auto remote = capiRemoteServer(failure.ConfigFile);
+        remote && failure.Server.empty()) {
+        // Not asked by the library: the server did not even take a connection.
+        failure.Server = remote->Host + ":" + std::to_string(remote->Port);
+    }
     failure.Detail =
         failure.Status == kCapiStatusLoadFailed ? engine_->Binding().LastLoadError() : engineText;
     CapiError(CapiNotReachableText(EnglishTexts(), failure));

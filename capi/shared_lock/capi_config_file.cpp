@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+
+#include "platform/base/atomic_file.h"
 
 namespace korvane {
 
@@ -14,6 +17,29 @@ std::string capiConfigFile() {
         }
     }
     return std::filesystem::exists("/etc/capi20.conf", ec) ? "/etc/capi20.conf" : "";
+}
+
+std::optional<CapiRemoteServer> capiRemoteServer(const std::string& file) {
+    std::string text;
+    if (file.empty() || !platform::readWholeFile(file, 1u << 20, text).ok()) {
+        return std::nullopt;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string keyword;
+        std::string module;
+        CapiRemoteServer server;
+        if (!(words >> keyword) || keyword != "REMOTE" || !(words >> module >> server.Host)) {
+            continue;
+        }
+        unsigned port = 0;
+        if (words >> port && port != 0) {
+            server.Port = port;
+        }
+        return server;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvane

@@ -22,6 +22,7 @@
 #include "foundation/records/call_log_records.h"
 #include "platform/base/semaphore_probe.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/run_command.h"
 #include "tests/support/semaphore_files.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -386,6 +387,23 @@ TEST_F(KvDaemonCapiLinkTest, AStaleLockNoLivingProgramCanHoldIsGivenBackAtTheSta
                 "war belegt, obwohl kein laufendes Programm die Bibliothek verwendet"));
     EXPECT_EQ(countPrinted("Die CAPI ist nicht erreichbar"), 0u) << output();
     connectedCall(kGerman);
+    stopSaved();
+}
+
+// A CAPI server that takes no connection (its host switched off) holds the start up for a few
+// seconds only, not for the minutes the library's connect would wait: the telephone starts and
+// says that the server does not answer.
+TEST_F(KvDaemonCapiLinkTest, ACapiServerThatTakesNoConnectionHoldsUpTheStartBriefly) {
+    // A port whose connections are neither taken nor refused.
+    korvane::testing::LoopbackPort silent(0);
+    silent.fillQueue();
+    std::ofstream(sim.folder() + "/.capi20rc")
+        << "REMOTE rcapi 127.0.0.1 " << silent.port() << "\n";
+    const auto begin = std::chrono::steady_clock::now();
+    start();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    EXPECT_TRUE(printed(std::string(kGerman.notReachable) + "127.0.0.1:" +
+                        std::to_string(silent.port()) + " antwortet kein CAPI-Server"));
     stopSaved();
 }
 
