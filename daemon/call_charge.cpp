@@ -1,5 +1,6 @@
 #include "daemon/call_charge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,10 +44,14 @@ TCallCharge CallCharge(std::uint32_t units, const std::optional<TCapiAOCERecord>
     return {amount, networkCurrency(charge, currency)};
 }
 
-std::string CallChargeText(const TCallCharge& charge) {
+std::string CallChargeText(const TCallCharge& charge, bool english) {
     char amount[64];
     std::snprintf(amount, sizeof amount, "%.2f", charge.Amount);
-    return std::string(amount) + " " + charge.Currency;
+    std::string text(amount);
+    if (!english) {
+        std::replace(text.begin(), text.end(), '.', ',');
+    }
+    return text + " " + charge.Currency;
 }
 
 }  // namespace korvane

@@ -22,7 +22,8 @@ struct TCallCharge {
 TCallCharge CallCharge(std::uint32_t units, const std::optional<TCapiAOCERecord>& endOfCall,
                        double perUnit, const std::string& currency);
 
-// "1.50 EUR": the amount with two decimals, a blank and the currency.
-std::string CallChargeText(const TCallCharge& charge);
+// "1.50 EUR" (English) or "1,50 EUR" (German): the amount with two decimals as the program's
+// language writes them, a blank and the currency.
+std::string CallChargeText(const TCallCharge& charge, bool english);
 
 }  // namespace korvane

@@ -237,6 +237,8 @@ bool TDaemonCapi::SendDTMF(std::uint32_t line, const std::string& digits, std::u
 void TDaemonCapi::DoSupplServiceIndError(TCapiLine& line, std::uint16_t function,
                                          std::uint16_t info) {
     TCapiTop::DoSupplServiceIndError(line, function, info);
+    // Kept with the call: when it ends, the line says which service failed.
+    line.SetReason(kReasonFurther, info);
     if (TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line.LineNumber) : nullptr) {
         data->ShowTimedText(GetSupplInfoText(function, info), -1);
     }
@@ -245,6 +247,8 @@ void TDaemonCapi::DoSupplServiceIndError(TCapiLine& line, std::uint16_t function
 void TDaemonCapi::DoSupplServiceConfError(TCapiLine& line, std::uint16_t function,
                                           std::uint16_t info) {
     TCapiTop::DoSupplServiceConfError(line, function, info);
+    // Kept with the call: when it ends, the line says which service failed.
+    line.SetReason(kReasonFurther, info);
     if (TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line.LineNumber) : nullptr) {
         data->ShowTimedText(GetSupplInfoText(function, info), -1);
     }

@@ -828,6 +828,13 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
     if (!InfoIsNoError(reason)) {
         s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
     }
+    if (const auto failed = static_cast<std::uint16_t>(l.GetReason(kReasonFurther))) {
+        s.supplText = engine_->SupplServiceErrorText(failed);
+        if (s.supplText.empty()) {
+            s.supplText = engine_->GetInfoText(failed);
+        }
+    }
+    s.callKind = l.CallKind();
     s.calling = l.CallingNumber;
     s.called = l.CalledNumber;
     engine_->ReleaseLine(line);

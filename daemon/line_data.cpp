@@ -77,7 +77,11 @@ void TDaemonLineData::UpdateText() {
         clearCall();
     } else if (s.state == kLineDisconnected) {
         ClearTimedText();
-        if (s.direction == 1 && !s.everConnected && !s.endText.empty()) {
+        if (!s.supplText.empty()) {
+            // A supplementary service that failed says why the call ended.
+            ShowTimedText(s.supplText, -1);
+        } else if (s.direction == 1 && (!s.everConnected || s.callKind == kCallKindEnded) &&
+                   !s.endText.empty()) {
             ShowTimedText(s.endText, -1);
         } else if (s.endOfCallCharge) {
             // The network's charge would be gone with the line's texts at once.
@@ -85,7 +89,10 @@ void TDaemonLineData::UpdateText() {
                           -1);
         }
     } else if (s.state == kLineSetup) {
-        ClearTimedText();
+        // A text of the exchange's in-band information stays while that runs.
+        if (s.callKind < kEarlyB3Active || s.callKind > kEarlyB3Disconnect) {
+            ClearTimedText();
+        }
         if (s.direction == 1) {
             DirectionText = "OUT";
         } else {
@@ -155,7 +162,8 @@ std::string TDaemonLineData::ChargeText() {
         return {};
     }
     return CallChargeText(
-        CallCharge(s.chargeUnits, s.endOfCallCharge, host_.ChargePerUnit(), host_.CurrencyText()));
+        CallCharge(s.chargeUnits, s.endOfCallCharge, host_.ChargePerUnit(), host_.CurrencyText()),
+        host_.EnglishLanguage());
 }
 
 void TDaemonLineData::ShowTimedText(const std::string& text, int seconds) {

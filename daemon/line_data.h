@@ -45,6 +45,11 @@ struct TLineSnapshot {
     std::string stateText;
     // The text to show when the call ended (the reason's text), empty for a silent end.
     std::string endText;
+    // The error text of a supplementary service that failed on the line, empty when none.
+    std::string supplText;
+    // The connection sub-state: the early-B3 phase during set-up (2 to 4: the exchange's
+    // in-band information), 5 once the call ended.
+    std::uint8_t callKind = 0;
     bool scriptRunning = false;
     TCapiPartyNumber calling;
     TCapiPartyNumber called;

@@ -41,8 +41,13 @@ TEST(CallCharge, TheNetworksChargeAtTheEndStandsForTheCall) {
         {"control characters in the name", amount(150, 1, "E\r\nR"), "1.50 E??R"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CallChargeText(CallCharge(7, c.endOfCall, 0.06, "\x80")), c.text) << c.name;
+        EXPECT_EQ(CallChargeText(CallCharge(7, c.endOfCall, 0.06, "\x80"), true), c.text) << c.name;
     }
+    // German writes a decimal comma.
+    EXPECT_EQ(CallChargeText(CallCharge(7, amount(150, 1, "EUR"), 0.06, "\x80"), false),
+              "1,50 EUR");
+    EXPECT_EQ(CallChargeText(CallCharge(7, amount(1, 6, "EUR"), 0.06, "\x80"), false),
+              "1000,00 EUR");
     EXPECT_DOUBLE_EQ(CallCharge(7, amount(150, 1, "EUR"), 0.06, "\x80").Amount, 1.5);
 }
 

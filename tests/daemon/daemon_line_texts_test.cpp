@@ -125,5 +125,32 @@ TEST_F(DaemonLineTextTest, AClearingByTheFarEndIsFollowedWithoutARequestOutOfSta
     EXPECT_EQ(log.find("refused with info 0x2001"), std::string::npos) << log;
 }
 
+// A held call whose retrieve the network refuses is cleared; its line then says which
+// service failed, not only that the call ended.
+TEST_F(DaemonLineTextTest, ACallEndedByAFailedServiceSaysWhichFailed) {
+    start(R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf supplementary-services
+services = hold
+
+[party *]
+script = answer; wait 100000
+)");
+    daemon->applyLanguage(ResModule{}, true);
+    const std::uint32_t line = connectedCall("200");
+    ASSERT_NE(line, 0u);
+    ASSERT_TRUE(daemon->Engine().Hold(line));
+    ASSERT_TRUE(lineReaches(line, kLineHeld));
+    sim->ok("fail retrieve ind=0x3603");
+    ASSERT_TRUE(daemon->Engine().Retrieve(line));
+    ASSERT_TRUE(lineReaches(line, kLineIdle));
+    loop.processMessages();
+    const TDaemonLineData& data = *daemon->LineData(line);
+    EXPECT_EQ(data.TimedTextActive, 1u);
+    EXPECT_EQ(data.TimedText, "Supplementary service failure (notAvailable)");
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -30,7 +30,7 @@ class FakeHost : public TLineDataHost {
         return flags == 0 ? text : text + " (Berlin)";
     }
     double ChargePerUnit() override { return 0.06; }
-    std::string CurrencyText() override { return "EUR"; }
+    std::string CurrencyText() override { return currency; }
     bool EnglishLanguage() override { return english; }
     Clock& LineClock() override { return clock; }
 
@@ -39,6 +39,7 @@ class FakeHost : public TLineDataHost {
     std::vector<bool> lookups;
     std::uint32_t lastLine = 0;
     bool english = false;
+    std::string currency = "EUR";
     ManualClock clock{100000};
 };
 
@@ -156,9 +157,9 @@ TEST_F(LineDataTest, TimeAndChargeTextsOfAConnectedOutgoingCall) {
     host.snapshot.direction = 1;
     host.snapshot.connectTick = static_cast<std::uint32_t>(host.clock.nowMs()) - 65000;
     host.snapshot.chargeUnits = 7;
-    EXPECT_EQ(data.ChargeText(), "0.42 EUR");
+    EXPECT_EQ(data.ChargeText(), "0,42 EUR");
     host.snapshot.chargeUnits = 1;
-    EXPECT_EQ(data.ChargeText(), "0.06 EUR");
+    EXPECT_EQ(data.ChargeText(), "0,06 EUR");
     EXPECT_NE(data.TimeText(0).find("01"), std::string::npos) << data.TimeText(0);
     data.UpdateTimeTexts();
     host.kinds.clear();
@@ -179,6 +180,83 @@ TEST_F(LineDataTest, AnOutgoingCallThatNeverConnectedShowsWhyItEnded) {
     EXPECT_EQ(data.TimedTextActive, 1u);
 }
 
+// The end of a call says why it ended: a failed supplementary service's error text first
+// (also on an incoming call), else for an outgoing call the reason's text, also for one that
+// was connected (its line ends in sub-state 5), unless the reason is kept silent.
+TEST_F(LineDataTest, TheEndOfACallShowsTheFailedServiceOrTheReason) {
+    struct Case {
+        const char* name;
+        int direction;
+        bool connected;
+        const char* supplText;
+        const char* endText;
+        const char* shown;  // null: nothing
+    };
+    const Case cases[] = {
+        {"a failed service on an incoming call", 0, true,
+         "Supplementary service failure (notAvailable)", "",
+         "Supplementary service failure (notAvailable)"},
+        {"a failed service before the reason", 1, true, "Time-out", "Normale Ausl\xF6sung",
+         "Time-out"},
+        {"a connected outgoing call's reason", 1, true, "", "Tempor\xE4rer Fehler",
+         "Tempor\xE4rer Fehler"},
+        {"an incoming call's reason", 0, true, "", "Tempor\xE4rer Fehler", nullptr},
+        {"a silent reason", 1, true, "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.ClearTimedText();
+        host.snapshot.state = 1;
+        host.snapshot.direction = c.direction;
+        host.snapshot.everConnected = c.connected;
+        host.snapshot.callKind = 5;
+        host.snapshot.supplText = c.supplText;
+        host.snapshot.endText = c.endText;
+        data.UpdateText();
+        EXPECT_EQ(data.TimedTextActive, c.shown != nullptr ? 1u : 0u) << data.TimedText;
+        if (c.shown != nullptr) {
+            EXPECT_EQ(data.TimedText, c.shown);
+        }
+    }
+}
+
+// A text shown while the exchange's in-band information runs (sub-states 2 to 4) stays when
+// the line is announced in set-up again; otherwise set-up clears it.
+TEST_F(LineDataTest, SetUpKeepsTheTimedTextOfTheInBandInformation) {
+    host.snapshot.state = 2;
+    host.snapshot.direction = 1;
+    for (const std::uint8_t kind : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(int{kind});
+        data.ShowTimedText("Kein Anschluss unter dieser Nummer", -1);
+        host.snapshot.callKind = kind;
+        data.UpdateText();
+        EXPECT_EQ(data.TimedTextActive, kind >= 2 ? 1u : 0u);
+    }
+}
+
+// The charge reads as the program's language writes amounts ("1,50" in German), during the
+// call as after the network's charge came.
+TEST_F(LineDataTest, TheChargeReadsInTheLanguagesFormDuringAndAfterTheCall) {
+    host.currency = "\x80";
+    host.snapshot.state = 5;
+    host.snapshot.direction = 1;
+    host.snapshot.chargeUnits = 0;
+    EXPECT_EQ(data.ChargeText(), "0,00 \x80");
+    host.snapshot.chargeUnits = 25;
+    EXPECT_EQ(data.ChargeText(), "1,50 \x80");
+    TCapiAOCERecord network;
+    network.IsCurrency = true;
+    network.Amount = 150;
+    network.Multiplier = 1;
+    network.Currency = "EUR";
+    host.snapshot.endOfCallCharge = network;
+    EXPECT_EQ(data.ChargeText(), "1,50 EUR");
+    host.english = true;
+    EXPECT_EQ(data.ChargeText(), "1.50 EUR");
+    host.snapshot.endOfCallCharge.reset();
+    EXPECT_EQ(data.ChargeText(), "1.50 \x80");
+}
+
 TEST_F(LineDataTest, TheNetworksChargeAtTheEndIsShownAndGivenAsTheMessageOfTheEnd) {
     struct Case {
         const char* name;
@@ -194,9 +272,9 @@ TEST_F(LineDataTest, TheNetworksChargeAtTheEndIsShownAndGivenAsTheMessageOfTheEn
     units.Units = 12;
     TCapiAOCERecord free;
     free.BillingId = -1;
-    const Case cases[] = {{"an amount in the network's currency", currency, "1.50 EUR"},
-                          {"units at the charge per unit", units, "0.72 EUR"},
-                          {"free of charge", free, "0.00 EUR"}};
+    const Case cases[] = {{"an amount in the network's currency", currency, "1,50 EUR"},
+                          {"units at the charge per unit", units, "0,72 EUR"},
+                          {"free of charge", free, "0,00 EUR"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Also for a call this side did not place, and while it is being cleared.
