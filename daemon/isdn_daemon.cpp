@@ -778,6 +778,8 @@ void TISDNDaemon::Idle() {
 }
 
 void TISDNDaemon::Tick(std::uint32_t uptime) {
+    // On disk first: a crash keeps at least the time the windows are shown.
+    KeepCallsInProgress(false);
     const std::uint32_t lines = std::min(engine_->LineCount(), kLineCount);
     for (std::uint32_t line = 1; line <= lines; ++line) {
         if (TDaemonLineData* data = lineData_[line].get()) {
@@ -785,7 +787,6 @@ void TISDNDaemon::Tick(std::uint32_t uptime) {
             data->UpdateTimedText(false);
         }
     }
-    KeepCallsInProgress(false);
     NotifyClients(true, WM_DAEMON_TICK, uptime, 0);
 }
 

@@ -242,7 +242,11 @@ TEST_F(JournalDurabilityTest, ACallUpAtKillNineIsJournaledByTheNextStart) {
         const auto placed = std::chrono::steady_clock::now();
         call.place(*this);
         bool up = false;
-        for (auto line = daemon->readLine(30000); line && !up; line = daemon->readLine(30000)) {
+        while (!up) {
+            const auto line = daemon->readLine(30000);
+            if (!line) {
+                break;
+            }
             up = line->find(" WM_DAEMON_LINEDATA ") != std::string::npos &&
                  line->find(call.upFor) != std::string::npos;
         }
