@@ -93,7 +93,7 @@ class TelephoneWalker {
                std::to_string(f_.daemon->Engine().GetScriptEnabled()) + " recording " +
                std::to_string(f_.daemon->Options().RecordingSwitch);
     }
-    bool anyCall() const { return stateOf(1) != kLineIdle || stateOf(2) != kLineIdle; }
+    bool anyCall() const { return f_.anyCall(); }
     bool inState() const {
         switch (call_) {
             case Call::Idle:
@@ -105,14 +105,7 @@ class TelephoneWalker {
         }
         return false;
     }
-    void hangUpAll() {
-        for (const std::uint32_t line : f_.window->SlotLines) {
-            if (line != 0 && f_.daemon->Engine().GetLineState(line) != kLineIdle) {
-                f_.daemon->Engine().HangUp(line, 0);
-            }
-        }
-        ASSERT_TRUE(f_.pump([&] { return !anyCall(); }, 15000)) << lineStates();
-    }
+    void hangUpAll() { f_.hangUpAll(); }
     // Brings the line to the walk's state: idle, a call to the echo party connected, or the
     // caller "anna" ringing.
     void establish() {
@@ -138,7 +131,7 @@ class TelephoneWalker {
     // What an activation changed goes back: windows it showed, the language, the layout,
     // the view, the chosen line, the switches, the number, and the call.
     void restore() {
-        f_.hideOtherWindows();
+        f_.hideOtherWindows(f_.window);
         // Each step only where the click changed something: every change costs the window a
         // new display.
         bool changed = false;
@@ -394,12 +387,12 @@ class TelephoneWalker {
              true},
             // Faults of the telephone window that its own change is mending (issue 49, 7).
             {Aspect::Inside,
-             "fault 7: the 20-key layout's sound row",
-             "while a call rings, the 20-key layout cuts the sound row's buttons by 2 pixels at "
+             "fault 7: the sound row cut in the compact and 20-key layouts",
+             "the compact and the 20-key layouts cut the sound row's buttons by a few pixels at "
              "the window's lower edge",
              {"BtnWaveIsOn", "BtnWaveIsOff", "BtnMicIsOn", "BtnMicIsOff", "BtnTapeEnabled",
               "BtnTapeDisabled", "BtnTapeExplorer"},
-             [this] { return mode_ == 5 && call_ == Call::Ringing; },
+             [this] { return mode_ == 1 || mode_ == 5; },
              true},
             {Aspect::Whole,
              "a name too long for its key",

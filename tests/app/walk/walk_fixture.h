@@ -7,7 +7,10 @@
 
 #include <QLocale>
 
+#include "foundation/records/call_deflection_records.h"
+#include "foundation/records/call_forwarding_records.h"
 #include "foundation/records/call_log_records.h"
+#include "foundation/records/voice_box_records.h"
 #include "tests/app/planner/planner_fixture.h"
 #include "tests/app/walk/window_walk.h"
 
@@ -25,6 +28,7 @@ inline const std::string kWalkNetwork = [] {
 class WindowWalk : public CallPlannerTest {
     // The walkers of the windows drive the fixture's telephone.
     friend class TelephoneWalker;
+    friend class ListsWalker;
 
   protected:
     WindowWalk() : CallPlannerTest(kWalkNetwork.c_str()) {}
@@ -68,33 +72,91 @@ class WindowWalk : public CallPlannerTest {
             entry.SetSpeedDialShift(static_cast<std::uint8_t>(bank));
         }
         daemon->Telephony().PhoneBook().PostCurrent();
+        TJTelefonbuchTable& contacts = daemon->Telephony().OutlookPhoneBook();
+        for (const auto& [name, number] : {std::pair{"Berg, Anna (Privat)", "400"},
+                                           {"Kraus, Peter (Mobiltelefon)", "0171 2345678"}}) {
+            auto& entry = static_cast<TJTelefonbuchData&>(*contacts.Append());
+            entry.SetName(name);
+            entry.SetNumber(number);
+            contacts.PostCurrent();
+        }
+        // The first call left a message in the message folder: it can be played.
         TJISDNCallLogTable& journal = daemon->CallLog();
+        writeWave(std::filesystem::path(daemon->MessageDir) / "anna.wav");
         TDateTime time = EncodeDateTime(2024, 3, 11, 9, 14);
-        for (const auto& [number, name, direction, seconds] :
-             {std::tuple{"0301234567", "Anna Berg", 1, 754},
-              {"03320377810", "", 0, 61},
-              {"02219876543", "", 0, 0}}) {
+        for (const auto& [number, name, direction, seconds, message] :
+             {std::tuple{"0301234567", "Anna Berg", 1, 754, "anna.wav"},
+              {"03320377810", "", 0, 61, ""},
+              {"02219876543", "", 0, 0, ""}}) {
             TCapiPartyNumber own;
             own.Digits = "5551";
             TCapiPartyNumber party;
             party.Digits = number;
             journal.AddCall(own, party, time, {}, 0x3490, name, "",
-                            static_cast<std::uint8_t>(direction), seconds, seconds, 0, "", false);
+                            static_cast<std::uint8_t>(direction), seconds, seconds, 0, message,
+                            false);
             time += 0.137;
         }
         plan("Angebot", "Anna Berg", "400", 0.5, false, "Rueckruf");
+        // Two entries of each list: its delete button and its pop-up's take one each.
+        for (const char* msn : {"5551", "5552"}) {
+            auto& forwarding = static_cast<TJAwsData&>(*daemon->AwsTable().Append());
+            forwarding.ServedNumber.Digits = msn;
+            forwarding.ForwardedToNumber.Digits = "0301234567";
+            forwarding.ForwardingType = kForwardUnconditional;
+            forwarding.AwsState = jasDeactivateConfirmed;
+            daemon->AwsTable().PostCurrent();
+            auto& deflection =
+                static_cast<TJCallDeflectionData&>(*daemon->CallDeflectionTable().Append());
+            deflection.Active = 0;
+            deflection.Msn = msn;
+            deflection.Target.Digits = "0301234567";
+            deflection.WeekDays.fill(255);
+            daemon->CallDeflectionTable().PostCurrent();
+        }
+        auto& profile = static_cast<TJVoiceBoxData&>(*daemon->VoiceBoxTable().Append());
+        daemon->SetVoiceBoxDefaults(profile);
+        profile.Name = "Nachts";
+        daemon->VoiceBoxTable().PostCurrent();
     }
 
-    // Hides the lists window and the planner, as they were before an activation showed them.
-    void hideOtherWindows() {
-        for (QWidget* other : otherWindows()) {
-            if (other->isVisible()) {
+    // What the user's lists hold: a click may change it.
+    std::string listCounts() const {
+        return "book " + std::to_string(daemon->Telephony().PhoneBook().RecordCount()) +
+               " journal " + std::to_string(daemon->CallLog().RecordCount()) + " forwardings " +
+               std::to_string(daemon->AwsTable().RecordCount()) + " deflections " +
+               std::to_string(daemon->CallDeflectionTable().RecordCount()) + " profiles " +
+               std::to_string(daemon->VoiceBoxTable().RecordCount()) + " planned " +
+               std::to_string(table().RecordCount());
+    }
+    bool anyCall() const { return stateOf(1) != kLineIdle || stateOf(2) != kLineIdle; }
+    // Ends every call on the telephone's lines.
+    void hangUpAll() {
+        if (!anyCall()) {
+            return;
+        }
+        for (const std::uint32_t line : window->SlotLines) {
+            if (line != 0 && daemon->Engine().GetLineState(line) != kLineIdle) {
+                daemon->Engine().HangUp(line, 0);
+            }
+        }
+        ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000))
+            << int(stateOf(1)) << "/" << int(stateOf(2));
+    }
+
+    // Hides the program's windows other than the walked one, as they were before an
+    // activation showed them; shows the walked one again where an activation hid it.
+    void hideOtherWindows(QWidget* walked) {
+        for (QWidget* other :
+             {static_cast<QWidget*>(hidden->ListsForm()),
+              static_cast<QWidget*>(hidden->CallPlannerForm()), static_cast<QWidget*>(window)}) {
+            if (other != walked && other->isVisible()) {
                 other->hide();
             }
         }
-    }
-    std::vector<QWidget*> otherWindows() const {
-        return {hidden->ListsForm(), hidden->CallPlannerForm(), window};
+        if (!walked->isVisible()) {
+            walked->show();
+        }
     }
 
     walk::TextLanguage language_ = walk::TextLanguage::German;

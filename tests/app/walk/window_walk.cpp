@@ -443,6 +443,8 @@ class DialogGuard : public QObject {
     const std::vector<QPointer<QWidget>>& Shown() const { return shown_; }
     // Menus the walk opens itself, which the guard leaves open.
     std::set<const QMenu*> Driven;
+    // While the walk opens a list's pop-up menu itself.
+    bool LeaveMenusOpen = false;
     // Closed dialogs still open after this many tries fail the walk.
     std::vector<std::string> Stuck;
 
@@ -457,7 +459,7 @@ class DialogGuard : public QObject {
             return false;
         }
         if (auto* menu = qobject_cast<QMenu*>(widget)) {
-            if (Driven.count(menu) != 0) {
+            if (Driven.count(menu) != 0 || LeaveMenusOpen) {
                 return false;
             }
             QString items;
@@ -467,7 +469,7 @@ class DialogGuard : public QObject {
                 }
             }
             opened_.push_back({"QMenu", menu->objectName(), items});
-            closeLater(menu, 0);
+            closeLater(menu, 0, opened_.size() - 1);
             return false;
         }
         const bool modal = widget->isModal() || qobject_cast<QDialog*>(widget) != nullptr;
@@ -477,18 +479,23 @@ class DialogGuard : public QObject {
         }
         opened_.push_back(
             {widget->metaObject()->className(), widget->objectName(), widget->windowTitle()});
-        closeLater(widget, 0);
+        closeLater(widget, 0, opened_.size() - 1);
         return false;
     }
 
   private:
-    void closeLater(QWidget* widget, int attempt) {
+    // `index`: its record among what opened, whose title is taken once the dialog shows (a
+    // dialog may name itself as it shows).
+    void closeLater(QWidget* widget, int attempt, std::size_t index) {
         QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [this, target, attempt] {
+        QTimer::singleShot(0, this, [this, target, attempt, index] {
             if (!target || !target->isVisible()) {
                 return;
             }
             if (attempt == 0) {
+                if (index < opened_.size() && qobject_cast<QMenu*>(target.data()) == nullptr) {
+                    opened_[index].title = target->windowTitle();
+                }
                 look(*target);
             }
             if (attempt > 20) {
@@ -503,7 +510,7 @@ class DialogGuard : public QObject {
                 target->close();
             }
             if (target && target->isVisible()) {
-                closeLater(target, attempt + 1);
+                closeLater(target, attempt + 1, index);
             }
         });
     }
@@ -709,7 +716,14 @@ void Walk::CheckWhole(const Control& control) {
             const QFontMetrics metrics(button->font());
             const QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
             QRect room;
-            int iconRoom = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            // The glyph takes what the style lays out: its picture at the window's scale,
+            // which an icon without a picture of that scale gives larger than its size.
+            int iconRoom = 0;
+            if (!button->icon().isNull()) {
+                const QPixmap glyph =
+                    button->icon().pixmap(button->iconSize(), button->devicePixelRatio());
+                iconRoom = static_cast<int>(glyph.width() / glyph.devicePixelRatio()) + 4;
+            }
             if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
                 QStyleOptionButton option;
                 option.initFrom(button);
@@ -720,7 +734,15 @@ void Walk::CheckWhole(const Control& control) {
                                          ? QStyle::SE_CheckBoxContents
                                          : QStyle::SE_RadioButtonContents;
                 room = button->style()->subElementRect(element, &option, button);
-            } else if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) {
+            } else if (qobject_cast<QPushButton*>(button) != nullptr) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                option.icon = button->icon();
+                option.iconSize = button->iconSize();
+                room =
+                    button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            } else if (qobject_cast<QToolButton*>(button) != nullptr) {
                 room = button->rect().adjusted(3, 2, -3, -2);
             } else {
                 room = button->rect();
@@ -953,6 +975,14 @@ QString Walk::fingerprint() const {
             print << " current " << view->currentIndex().row() << "selected "
                   << (selection != nullptr ? selection->selectedIndexes().size() : 0) << "rows "
                   << (view->model() ? view->model()->rowCount() : 0);
+            // What the first rows show: an entry's state changes there.
+            if (QAbstractItemModel* model = view->model()) {
+                for (int row = 0; row < std::min(model->rowCount(), 8); ++row) {
+                    for (int column = 0; column < std::min(model->columnCount(), 8); ++column) {
+                        print << "|" << model->index(row, column).data().toString();
+                    }
+                }
+            }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             print << " tab " << tabs->currentIndex() << tabs->count();
         } else if (auto* stack = qobject_cast<QStackedWidget*>(w)) {
@@ -975,6 +1005,45 @@ QString Walk::fingerprint() const {
         print << "state " << QString::fromStdString(windowState_());
     }
     return out;
+}
+
+// Right-clicks the first row of a list (or its empty middle) as a user does, and returns the
+// pop-up menu that shows.
+QMenu* Walk::openPopup(QAbstractItemView& list) {
+    guard_->LeaveMenusOpen = true;
+    QPoint at(8, 8);
+    if (list.model() != nullptr && list.model()->rowCount() > 0) {
+        const QModelIndex first = list.model()->index(0, 0);
+        list.scrollTo(first);
+        at = list.visualRect(first).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    }
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &event);
+    QMenu* menu = nullptr;
+    Walk::Pump(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        },
+        2000);
+    guard_->LeaveMenusOpen = false;
+    return menu;
+}
+
+std::vector<Control> Walk::PopupOf(QAbstractItemView& list) {
+    QMenu* menu = openPopup(list);
+    if (menu == nullptr) {
+        return {};
+    }
+    guard_->Driven.insert(menu);
+    popups_[menu] = &list;
+    std::vector<Control> items = ItemsOf(*menu);
+    LookAt(items);
+    menu->close();
+    Settle();
+    return items;
 }
 
 Outcome Walk::Activate(const Control& control) {
@@ -1011,12 +1080,18 @@ Outcome Walk::Activate(const Control& control) {
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
                 break;
             }
-            if (view->selectionModel() != nullptr) {
-                view->selectionModel()->clear();
+            // A row not chosen yet: the click's effect is that it is chosen. The double click
+            // then does what the list does with an entry (edit, dial, play).
+            QModelIndex row = view->model()->index(0, 0);
+            for (int r = 0; r < view->model()->rowCount() && view->selectionModel() != nullptr;
+                 ++r) {
+                if (!view->selectionModel()->isRowSelected(r, QModelIndex())) {
+                    row = view->model()->index(r, 0);
+                    break;
+                }
             }
-            const QModelIndex first = view->model()->index(0, 0);
-            view->scrollTo(first);
-            const QPoint at = view->visualRect(first).center();
+            view->scrollTo(row);
+            const QPoint at = view->visualRect(row).center();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
@@ -1032,6 +1107,21 @@ Outcome Walk::Activate(const Control& control) {
                 owner = containerOf(menu->menuAction());
             }
             auto* bar = qobject_cast<QMenuBar*>(owner);
+            if (bar == nullptr && !path.empty() && popups_.count(path.front()) != 0) {
+                // An item of a list's pop-up menu: the right click opens it.
+                QAbstractItemView* list = popups_[path.front()];
+                if (list == nullptr || openPopup(*list) != path.front()) {
+                    ADD_FAILURE() << str(control.name) << ": its pop-up menu does not open in "
+                                  << scene_.Name();
+                    break;
+                }
+                QTest::mouseClick(path.front(), Qt::LeftButton, {},
+                                  path.front()->actionGeometry(item).center());
+                if (path.front()->isVisible()) {
+                    path.front()->close();
+                }
+                break;
+            }
             if (bar == nullptr) {
                 item->trigger();  // an item of no menu bar: what its key does
                 break;
@@ -1168,18 +1258,23 @@ void Walk::ActivateAndCheck(const Control& control,
     note(Aspect::Effect, control.name);
     // A control whose rule says it shows nothing now is still clicked, but not waited on.
     const bool showsNothing = Covered(Aspect::Effect, control.name);
-    waitForEffect_ = !showsNothing && !alreadyChosen(control);
+    const bool chosen = alreadyChosen(control);
+    auto* list = qobject_cast<QAbstractItemView*>(control.widget.data());
+    const bool emptyList = control.kind == Control::Kind::List && list != nullptr &&
+                           (list->model() == nullptr || list->model()->rowCount() == 0);
+    waitForEffect_ = !showsNothing && !chosen && !emptyList;
     const double cpuBefore = processCpuMilliseconds();
     const Outcome outcome = Activate(control);
     // KORVANE_WALK_PROFILE=1 shows what each click costs: the walk must stay cheap.
     if (std::getenv("KORVANE_WALK_PROFILE") != nullptr) {
         std::cerr << "walk profile: " << processCpuMilliseconds() - cpuBefore << " ms "
-                  << str(control.name) << " " << scene_.state << "\n";
+                  << str(control.name) << " " << scene_.state << ": " << outcome.Describe() << "\n";
     }
     waitForEffect_ = true;
     std::string problem;
-    if (showsNothing || alreadyChosen(control)) {
-        // Nothing to show: the click must only not break anything.
+    if (showsNothing || chosen || emptyList) {
+        // Nothing to show (an empty list has nothing to choose): the click must only not
+        // break anything.
     } else if (!outcome.Any()) {
         problem = "\"" + str(control.Text()) + "\" does nothing a user sees";
     } else if (expect) {

@@ -15,6 +15,7 @@
 // the rule out).
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QPointer>
 #include <QString>
@@ -133,6 +134,10 @@ class Walk {
     void Picture(const std::string& suffix = {});
     void Picture(QWidget& widget, const std::string& name);
 
+    // The pop-up menu a right click on the first row of `list` opens (its items, for the
+    // look and for clicks through `Activate`), or none.
+    std::vector<Control> PopupOf(QAbstractItemView& list);
+
     // Clicks the control as a user does (a menu item through its menus; a list on its
     // first row, and double-clicks it; a tab on itself) and returns what happened.
     Outcome Activate(const Control& control);
@@ -157,6 +162,7 @@ class Walk {
 
   private:
     QString fingerprint() const;
+    QMenu* openPopup(QAbstractItemView& list);
     // A radio item or button that is chosen already, or the tab shown: a click on it
     // changes nothing.
     static bool alreadyChosen(const Control& control);
@@ -173,6 +179,8 @@ class Walk {
     std::map<const Rule*, int> faultsSeen_;
     std::set<const Rule*> faultsApplicable_;
     std::set<QString> ignored_;
+    // The pop-up menus of the lists, each with the list whose right click opens it.
+    std::map<const QMenu*, QPointer<QAbstractItemView>> popups_;
     bool waitForEffect_ = true;
 };
 
