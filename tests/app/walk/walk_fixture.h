@@ -6,10 +6,13 @@
 #pragma once
 
 #include <QLocale>
+#include <QPointer>
+#include <set>
 
 #include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_forwarding_records.h"
 #include "foundation/records/call_log_records.h"
+#include "foundation/records/msn_records.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/app/planner/planner_fixture.h"
 #include "tests/app/walk/window_walk.h"
@@ -25,10 +28,39 @@ inline const std::string kWalkNetwork = [] {
     return network;
 }();
 
+// The buttons that close a dialog (OK, Cancel, Close): a walk over a dialog leaves them to
+// the guard, which closes the dialog when its walk is done.
+inline bool ClosesDialog(const walk::Control& control) {
+    static const std::set<QString> closing = {"BtnOK",   "BtnCancel",     "BtnClose",
+                                              "BtnCDOk", "BtnSoundClose", "BtnSoundCommit"};
+    return closing.count(control.name) != 0;
+}
+
+// Walks a dialog that an activation of `outer` opened, before the guard closes it: looks at
+// it and clicks each of its controls but those that close it.
+inline void WalkDialog(walk::Walk& outer, QWidget& dialog, const std::string& name,
+                       std::vector<walk::Rule> rules = {}) {
+    walk::Scene scene = outer.Current();
+    scene.window = name;
+    scene.state = "open";
+    walk::Walk inner(dialog, scene, std::move(rules), outer);
+    std::set<QString> clicked;
+    walk::Walk::Clicks how;
+    QPointer<QWidget> shown(&dialog);
+    how.leave = [shown](const walk::Control& control) {
+        return shown == nullptr || !shown->isVisible() || ClosesDialog(control);
+    };
+    inner.ClickEach(inner.Look(), clicked, how);
+    inner.ExpectEveryKnownFaultSeen();
+}
+
 class WindowWalk : public CallPlannerTest {
     // The walkers of the windows drive the fixture's telephone.
     friend class TelephoneWalker;
     friend class ListsWalker;
+    friend class PlannerWalker;
+    friend class OptionsWalker;
+    friend class DialogsWalker;
 
   protected:
     WindowWalk() : CallPlannerTest(kWalkNetwork.c_str()) {}
@@ -72,6 +104,12 @@ class WindowWalk : public CallPlannerTest {
             entry.SetSpeedDialShift(static_cast<std::uint8_t>(bank));
         }
         daemon->Telephony().PhoneBook().PostCurrent();
+        for (const auto& [msn, name] : {std::pair{"5551", "Buero"}, {"5552", "Fax"}}) {
+            auto& own = static_cast<TJMSNData&>(*daemon->Telephony().MsnTable().Append());
+            own.SetMsn(msn);
+            own.SetName(name);
+            daemon->Telephony().MsnTable().PostCurrent();
+        }
         TJTelefonbuchTable& contacts = daemon->Telephony().OutlookPhoneBook();
         for (const auto& [name, number] : {std::pair{"Berg, Anna (Privat)", "400"},
                                            {"Kraus, Peter (Mobiltelefon)", "0171 2345678"}}) {

@@ -435,12 +435,17 @@ class DialogGuard : public QObject {
     explicit DialogGuard(Walk& walk) : walk_(walk) { qApp->installEventFilter(this); }
     ~DialogGuard() override { qApp->removeEventFilter(this); }
 
-    void Begin() {
-        opened_.clear();
-        shown_.clear();
+    // Where what the next activation opens begins: the guard keeps everything (a dialog's
+    // own walk opens further dialogs while the activation that opened it waits).
+    std::pair<std::size_t, std::size_t> Begin() const { return {opened_.size(), shown_.size()}; }
+    std::vector<Outcome::Opened> OpenedSince(std::size_t from) const {
+        return {opened_.begin() + static_cast<long>(from), opened_.end()};
     }
-    const std::vector<Outcome::Opened>& Opened() const { return opened_; }
-    const std::vector<QPointer<QWidget>>& Shown() const { return shown_; }
+    std::vector<QPointer<QWidget>> ShownSince(std::size_t from) const {
+        return {shown_.begin() + static_cast<long>(from), shown_.end()};
+    }
+    // Dialogs to be walked before they are closed, by class or object name; each once.
+    std::map<QString, std::function<void(QWidget&)>> Inspect;
     // Menus the walk opens itself, which the guard leaves open.
     std::set<const QMenu*> Driven;
     // While the walk opens a list's pop-up menu itself.
@@ -497,6 +502,19 @@ class DialogGuard : public QObject {
                     opened_[index].title = target->windowTitle();
                 }
                 look(*target);
+                for (const QString& key :
+                     {QString(target->metaObject()->className()), target->objectName()}) {
+                    const auto inspect = Inspect.find(key);
+                    if (inspect != Inspect.end()) {
+                        const auto walkIt = inspect->second;
+                        Inspect.erase(inspect);
+                        walkIt(*target);
+                        break;
+                    }
+                }
+                if (!target || !target->isVisible()) {
+                    return;
+                }
             }
             if (attempt > 20) {
                 Stuck.push_back(str(describeWidget(target)) + " \"" + str(target->windowTitle()) +
@@ -552,13 +570,22 @@ Walk::Walk(QWidget& window, Scene scene, std::vector<Rule> rules,
       scene_(std::move(scene)),
       rules_(std::move(rules)),
       windowState_(std::move(windowState)),
-      guard_(std::make_unique<DialogGuard>(*this)) {
+      guard_(std::make_shared<DialogGuard>(*this)) {
     ViewerLog();
 }
 
+Walk::Walk(QWidget& window, Scene scene, std::vector<Rule> rules, Walk& outer)
+    : window_(&window), scene_(std::move(scene)), rules_(std::move(rules)), guard_(outer.guard_) {}
+
+void Walk::InspectWhenOpen(const QString& kind, std::function<void(QWidget&)> inspect) {
+    guard_->Inspect[kind] = std::move(inspect);
+}
+
 Walk::~Walk() {
-    for (const std::string& stuck : guard_->Stuck) {
-        ADD_FAILURE() << stuck;
+    if (guard_.use_count() == 1) {
+        for (const std::string& stuck : guard_->Stuck) {
+            ADD_FAILURE() << stuck;
+        }
     }
 }
 
@@ -880,7 +907,9 @@ void Walk::CheckLanguage(const QString& what, const QString& rawText) {
 
 void Walk::LookAt(const std::vector<Control>& controls) {
     for (const Control& control : controls) {
-        if (control.kind != Control::Kind::Label && control.kind != Control::Kind::Group) {
+        auto* group = qobject_cast<QGroupBox*>(control.widget.data());
+        if (control.kind != Control::Kind::Label &&
+            (control.kind != Control::Kind::Group || (group != nullptr && group->isCheckable()))) {
             CheckEnabled(control);
         }
         CheckWhole(control);
@@ -1056,7 +1085,7 @@ Outcome Walk::Activate(const Control& control) {
             hiddenBefore.push_back(other);
         }
     }
-    guard_->Begin();
+    const auto [openedFrom, shownFrom] = guard_->Begin();
     QWidget* widget = control.widget;
     switch (control.kind) {
         case Control::Kind::Button: {
@@ -1179,13 +1208,30 @@ Outcome Walk::Activate(const Control& control) {
             }
             break;
         }
+        case Control::Kind::Group: {
+            // A group with a check box in its head: a click on the box.
+            auto* group = static_cast<QGroupBox*>(widget);
+            if (!group->isCheckable()) {
+                return outcome;
+            }
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.lineWidth = 1;
+            option.subControls =
+                QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+            option.state |= group->isChecked() ? QStyle::State_On : QStyle::State_Off;
+            const QRect box = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxCheckBox, group);
+            QTest::mouseClick(group, Qt::LeftButton, {}, box.center());
+            break;
+        }
         case Control::Kind::Label:
-        case Control::Kind::Group:
             return outcome;
     }
     // What happened: at once, or a little later (a daemon's answer, a viewer's start).
     auto differs = [&] {
-        if (!outcome.dialogs.empty() || !guard_->Opened().empty() ||
+        if (!outcome.dialogs.empty() || guard_->Begin().first > openedFrom ||
             Viewers().size() > viewersBefore) {
             return true;
         }
@@ -1201,13 +1247,14 @@ Outcome Walk::Activate(const Control& control) {
         Pump(differs, 3000, 40);
     }
     Settle();
-    outcome.dialogs.insert(outcome.dialogs.end(), guard_->Opened().begin(), guard_->Opened().end());
+    const std::vector<Outcome::Opened> opened = guard_->OpenedSince(openedFrom);
+    outcome.dialogs.insert(outcome.dialogs.end(), opened.begin(), opened.end());
     for (QWidget* other : hiddenBefore) {
         if (other->isVisible()) {
             outcome.windows.push_back(other->objectName());
         }
     }
-    for (const QPointer<QWidget>& shown : guard_->Shown()) {
+    for (const QPointer<QWidget>& shown : guard_->ShownSince(shownFrom)) {
         if (shown && std::find(others_.begin(), others_.end(), shown.data()) == others_.end()) {
             outcome.windows.push_back(shown->objectName().isEmpty()
                                           ? QString(shown->metaObject()->className())
@@ -1235,6 +1282,39 @@ Outcome Walk::Activate(const Control& control) {
     return outcome;
 }
 
+void Walk::ClickEach(const std::vector<Control>& controls, std::set<QString>& clicked,
+                     const Clicks& how) {
+    auto destroys = [](const QString& name) {
+        return name.endsWith("Del") || name.endsWith("Delete") || name.endsWith("Clear");
+    };
+    std::vector<const Control*> order;
+    for (const bool last : {false, true}) {
+        for (const Control& control : controls) {
+            if (destroys(control.name) == last) {
+                order.push_back(&control);
+            }
+        }
+    }
+    for (const Control* control : order) {
+        if (control->kind == Control::Kind::Label || (how.leave && how.leave(*control)) ||
+            !clicked.insert(control->name).second) {
+            continue;
+        }
+        if (how.before) {
+            how.before(*control);
+        }
+        if (!control->Enabled()) {
+            continue;
+        }
+        ActivateAndCheck(*control, [&](const Outcome& outcome) {
+            return how.expect ? how.expect(*control, outcome) : std::string();
+        });
+        if (how.after) {
+            how.after();
+        }
+    }
+}
+
 bool Walk::alreadyChosen(const Control& control) {
     if (control.kind == Control::Kind::Action && control.action != nullptr) {
         const QActionGroup* group = control.action->actionGroup();
@@ -1252,7 +1332,9 @@ bool Walk::alreadyChosen(const Control& control) {
 
 void Walk::ActivateAndCheck(const Control& control,
                             const std::function<std::string(const Outcome&)>& expect) {
-    if (control.kind == Control::Kind::Label || control.kind == Control::Kind::Group) {
+    auto* group = qobject_cast<QGroupBox*>(control.widget.data());
+    if (control.kind == Control::Kind::Label ||
+        (control.kind == Control::Kind::Group && (group == nullptr || !group->isCheckable()))) {
         return;  // nothing to click
     }
     note(Aspect::Effect, control.name);

@@ -110,12 +110,17 @@ class Walk {
     // part of what an activation may change.
     Walk(QWidget& window, Scene scene, std::vector<Rule> rules,
          std::function<std::string()> windowState = {});
+    // A walk over a dialog that `outer`'s activation opened: the same guard serves both.
+    Walk(QWidget& window, Scene scene, std::vector<Rule> rules, Walk& outer);
     ~Walk();
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
     Scene& Current() { return scene_; }
     QWidget& Window() const { return *window_; }
+    // The next dialog of this class (or object name) that opens is handed to `inspect`
+    // (which may walk it) before the guard closes it.
+    void InspectWhenOpen(const QString& kind, std::function<void(QWidget&)> inspect);
     // Widgets whose changes are no effect of a click (a call's running duration).
     void Ignore(std::set<QString> names) { ignored_ = std::move(names); }
     // The windows of the program the walk hides again after an activation showed them.
@@ -146,6 +151,19 @@ class Walk {
     void ActivateAndCheck(const Control& control,
                           const std::function<std::string(const Outcome&)>& expect = {});
 
+    // How `ClickEach` goes: controls it leaves alone, what runs before and after each click
+    // (the restoring of what a click changed) and what each must do.
+    struct Clicks {
+        std::function<bool(const Control&)> leave = {};
+        std::function<void(const Control&)> before = {};
+        std::function<void()> after = {};
+        std::function<std::string(const Control&, const Outcome&)> expect = {};
+    };
+    // Clicks each enabled control not clicked yet (`clicked` keeps their names), those that
+    // delete entries (a name ending in Del, Delete or Clear) last.
+    void ClickEach(const std::vector<Control>& controls, std::set<QString>& clicked,
+                   const Clicks& how);
+
     // True when a rule of the aspect covers the control now (a known fault is printed).
     bool Covered(Aspect aspect, const QString& control);
     // Fails for every known-fault rule that held for a control the walk checked and yet
@@ -175,7 +193,7 @@ class Walk {
     std::vector<Rule> rules_;
     std::function<std::string()> windowState_;
     std::vector<QWidget*> others_;
-    std::unique_ptr<DialogGuard> guard_;
+    std::shared_ptr<DialogGuard> guard_;
     std::map<const Rule*, int> faultsSeen_;
     std::set<const Rule*> faultsApplicable_;
     std::set<QString> ignored_;
