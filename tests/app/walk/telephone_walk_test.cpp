@@ -51,6 +51,7 @@ class TelephoneWalker {
             for (const int mode : kModes) {
                 mode_ = mode;
                 f_.window->SetDisplayMode(mode);
+                walk_->WaitUntilStill();  // the window takes the layout's size
                 walk_->Current().state = callName() + "-mode" + std::to_string(mode);
                 for (const Control& control : walk_->Look()) {
                     // A button that opens a window opens it whatever the call: it is clicked
@@ -91,7 +92,7 @@ class TelephoneWalker {
         return "lines " + std::to_string(stateOf(1)) + "/" + std::to_string(stateOf(2)) + " slot " +
                std::to_string(f_.window->GetSelectedSlot()) + " machine " +
                std::to_string(f_.daemon->Engine().GetScriptEnabled()) + " recording " +
-               std::to_string(f_.daemon->Options().RecordingSwitch);
+               std::to_string(f_.daemon->Options().RecordingSwitch) + " " + f_.listCounts();
     }
     bool anyCall() const { return f_.anyCall(); }
     bool inState() const {
@@ -126,7 +127,9 @@ class TelephoneWalker {
                 << lineStates();
         }
         f_.window->NumberBox()->setEditText(QString());
-        f_.pump([] { return false; }, 30);  // the display follows the last notices
+        if (walk_ != nullptr) {
+            walk_->WaitUntilStill();  // the display follows the last notices
+        }
     }
     // What an activation changed goes back: windows it showed, the language, the layout,
     // the view, the chosen line, the switches, the number, and the call.

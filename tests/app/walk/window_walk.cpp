@@ -610,6 +610,19 @@ bool Walk::Pump(const std::function<bool()>& done, int timeoutMs, int checkEvery
     }
 }
 
+void Walk::WaitUntilStill() {
+    QString last = fingerprint();
+    int still = 0;
+    Pump(
+        [&] {
+            const QString now = fingerprint();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 2;
+        },
+        8000, 30);
+}
+
 void Walk::Settle() {
     for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::processEvents();
@@ -1243,8 +1256,9 @@ Outcome Walk::Activate(const Control& control) {
         return fingerprint() != before;
     };
     Settle();
+    // A loaded machine may take long: the wait ends as soon as the effect shows.
     if (!differs() && waitForEffect_) {
-        Pump(differs, 3000, 40);
+        Pump(differs, 15000, 40);
     }
     Settle();
     const std::vector<Outcome::Opened> opened = guard_->OpenedSince(openedFrom);

@@ -175,6 +175,9 @@ class Walk {
     // Runs Qt's events until `done` (asked every `checkEveryMs`) or `timeoutMs`.
     static bool Pump(const std::function<bool()>& done, int timeoutMs = 8000,
                      int checkEveryMs = 10);
+    // Waits until the window shows the same for a while: what follows a change of state (the
+    // daemon's notices, a new layout) has arrived.
+    void WaitUntilStill();
     // Runs Qt's events that are due now (several turns, no waiting).
     static void Settle();
 
