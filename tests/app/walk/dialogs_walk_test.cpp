@@ -85,17 +85,16 @@ class DialogsWalker {
             pending_.clear();
         }
         opener_ = std::move(opener);
-        if (std::string(name) == "deflection") {
+        if (std::string(name) == "deflection" && !walk::LookOnly()) {
             // The deflection's own editor opens the call filter: walked in turn.
             inspect("TfrmCDFilter", "call-filter");
         }
         inspect(dialog, name);
         for (const Control& found : walk::ControlsOf(window)) {
             if (found.name == control) {
-                outer->ActivateAndCheck(found, [&](const Outcome& outcome) {
-                    return outcome.Opens(dialog) ? std::string()
-                                                 : std::string("it does not open ") + dialog;
-                });
+                // Opened in every run: the runs that only look look at the dialogs too.
+                EXPECT_TRUE(outer->Activate(found).Opens(dialog))
+                    << control << " does not open " << dialog;
                 f_.hideOtherWindows(&window);
                 return;
             }

@@ -196,6 +196,11 @@ std::string sanitized(QString name) {
 
 // --- scene ---
 
+bool LookOnly() {
+    static const bool lookOnly = std::getenv("KORVANE_WALK_LOOK_ONLY") != nullptr;
+    return lookOnly;
+}
+
 int ScalePercent() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen == nullptr ? 100 : static_cast<int>(screen->devicePixelRatio() * 100 + 0.5);
@@ -1346,6 +1351,9 @@ bool Walk::alreadyChosen(const Control& control) {
 
 void Walk::ActivateAndCheck(const Control& control,
                             const std::function<std::string(const Outcome&)>& expect) {
+    if (LookOnly()) {
+        return;
+    }
     auto* group = qobject_cast<QGroupBox*>(control.widget.data());
     if (control.kind == Control::Kind::Label ||
         (control.kind == Control::Kind::Group && (group == nullptr || !group->isCheckable()))) {

@@ -43,6 +43,10 @@ struct Scene {
     std::string Name() const;  // window-state-de-100
 };
 
+// True while the walk only looks (KORVANE_WALK_LOOK_ONLY set): what a click does is the same
+// at every scale, so the runs at 150 % look at the texts, places and pictures and leave the
+// clicks to the run at 100 %, which costs half the processor time.
+bool LookOnly();
 // The display scale in percent (150 while QT_SCALE_FACTOR is 1.5).
 int ScalePercent();
 const char* LanguageCode(TextLanguage language);
