@@ -196,6 +196,8 @@ bool TDaemonCapi::StartRecording(std::uint32_t line, const std::string& fileName
         // the answering machine's script runs, the recording is the caller's message.
         data->RecordingFileName = RecordingFileName(line);
         data->RecordingKind = IsScriptRunning(line) ? 1 : 0;
+        // The call keeps its recording also when the telephone is killed now.
+        daemon_->KeepCallsInProgress(true);
     }
     return started;
 }

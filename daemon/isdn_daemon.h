@@ -199,6 +199,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // A record of the provider's mailslot: 16-bit command, 16-bit parameter, then a text.
     void TspNtMessage(const std::uint8_t* data, std::uint32_t size);
 
+    // Puts the calls that are up on disk for the case of a crash (durable: flushed to the
+    // disk, at a line's event or a recording that starts; otherwise the seconds that passed).
+    void KeepCallsInProgress(bool durable);
     // What the journal's text lines need from the lookup and the language.
     TJournalTextContext JournalTextContext() const;
     // The text of the reason a journal entry keeps, in the user's language: empty for an
@@ -351,9 +354,6 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::optional<TCallEntry> CallEntryFor(const TCapiLine& line, const TDaemonLineData& data);
     // Puts the entry into the journal and its line into "kv_journal.txt": its id.
     std::int32_t JournalEntry(const TCallEntry& entry);
-    // Puts the calls that are up on disk for the case of a crash (durable: flushed to the
-    // disk, at a line's event; otherwise the seconds that passed).
-    void KeepCallsInProgress(bool durable);
     // Journals the calls that telephones killed during them left on disk, marked as such.
     void JournalCallsLeftBehind();
 

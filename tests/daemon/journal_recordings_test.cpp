@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "daemon/calls_in_progress.h"
 #include "foundation/records/call_log_records.h"
 #include "tests/daemon/daemon_call_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -132,6 +133,28 @@ TEST_F(JournalRecordingsTest, TheUsersRecordingIsNamedAsTheUsers) {
     EXPECT_TRUE(std::filesystem::is_regular_file(entry->Message.Str())) << entry->Message.Str();
     EXPECT_FALSE(entry->VoiceBoxMessage);
     EXPECT_TRUE(entry->MessageNew);
+}
+
+// A recording that starts is on disk with the call at once, for the case that the telephone
+// is killed before the call's next second.
+TEST_F(JournalRecordingsTest, ARecordingThatStartsIsKeptWithTheCallUpAtOnce) {
+    daemon->Options().RecordingSwitch = true;
+    const std::uint32_t line = ringing();
+    userAnswers(line, 0);
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->Engine().IsRecording(line); }, 10000));
+    std::string content;
+    for (const auto& item : std::filesystem::directory_iterator(daemon->DatabaseDir)) {
+        if (item.path().filename().string().rfind("calls-up.", 0) == 0) {
+            content = testing::TempFolder::read(item.path().string());
+        }
+    }
+    std::vector<TCallEntry> calls;
+    ASSERT_TRUE(DecodeCallsInProgress(content, calls));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Recording, daemon->LineData(line)->RecordingFileName);
+    EXPECT_FALSE(calls[0].Recording.empty());
+    sim->ok("hangup 1");
 }
 
 // The README's demo as a user tries it: the demo network's caller "door" rings the telephone
