@@ -374,7 +374,7 @@ TEST_F(ChargedCallTest, TheNetworksChargeIsTheMessageAfterTheCall) {
     const struct {
         const char* language;
         QString message;
-    } cases[] = {{"Default", QString::fromUtf8("Geb\u00fchren: 1.50 EUR")},
+    } cases[] = {{"Default", QString::fromUtf8("Geb\u00fchren: 1,50 EUR")},  // the German form
                  {"English", "Charges: 1.50 EUR"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
