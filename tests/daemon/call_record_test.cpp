@@ -151,7 +151,7 @@ TEST_F(CallRecordTest, AHeldAndRetrievedCallKeepsItsWholeTimeAndTheNetworksCharg
         charging = charging || m.wParam == line;
     }
     EXPECT_TRUE(charging);
-    EXPECT_EQ(data->TimedText, "Geb\xFChren: 1.50 EUR");
+    EXPECT_EQ(data->TimedText, "Geb\xFChren: 1,50 EUR");  // the German form
     EXPECT_EQ(data->TimedTextActive, 1u);
 }
 
