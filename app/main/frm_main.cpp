@@ -10,6 +10,7 @@
 
 #include "app/web_links.h"
 #include "controls/drop_target.h"
+#include "controls/fit_menu_bar.h"
 #include "controls/led.h"
 #include "controls/mixer_track_bar.h"
 #include "controls/qt_text.h"
@@ -131,7 +132,15 @@ void TfrmMain::listenToTables() {
 void TfrmMain::SetDisplayMode(int mode) {
     DisplayMode = layout_.ApplyLayout(*ClientArea, mode);
     CheckDisplayModeItems();
-    adjustSize();
+    // The window takes the new width first, and the menu bar the font of that width: the
+    // bar's height, which follows its font, is part of the window's, so that no row of the
+    // layout is cut at the bottom.
+    setFixedWidth(ClientArea->width());
+    if (auto* bar = dynamic_cast<TFitMenuBar*>(menuBar())) {
+        bar->resize(ClientArea->width(), bar->height());
+        bar->Fit();
+    }
+    layout()->invalidate();  // the window's layout asks the bar for its height again
     setFixedSize(sizeHint());
     rebuildCaption();
     UpdateDisplay(GetActiveLineEntry());
@@ -213,8 +222,10 @@ void TfrmMain::SelectLineSlot(int slot, bool toggleCalls) {
 // --- closing -------------------------------------------------------------------------------
 
 bool TfrmMain::anyCallBusy() const {
+    // Every call line counts, not only the two the panels show: the answering machine's or
+    // a third call may be on another.
     TDaemonEngine& engine = daemon_.Engine();
-    for (std::uint32_t line : SlotLines) {
+    for (std::uint32_t line = 1; line <= engine.LineCount(); ++line) {
         if (engine.IsValidLine(line) && engine.GetLineState(line) != kLineIdle) {
             return true;
         }

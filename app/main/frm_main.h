@@ -521,6 +521,7 @@ class TfrmMain : public QMainWindow {
     TConnectionListBox* ListBoxConnections = nullptr;
     TJDBComboBox* JCBNr = nullptr;
     QPushButton* BtnKeyClear = nullptr;
+    QPushButton* BtnMinimizeWindow = nullptr;
     QPushButton* BtnKeyR = nullptr;
     QPushButton* BtnMSNExtended = nullptr;
     QPushButton* BtnMWI = nullptr;

@@ -42,6 +42,7 @@ void TfrmMain::SoundLineChanged(std::int64_t deviceState) {
 void TfrmMain::AudioReset() {
     if (TKVSoundHandler* sound = daemon_.SoundHandler()) {
         sound->Wave().ResetBuffers();
+        sound->ResetDevices();  // the voice waiting in both queues is dropped too
     }
     const std::uint32_t line = GetActiveLineEntry();
     if (daemon_.Engine().IsValidLine(line)) {

@@ -105,6 +105,8 @@ constexpr Caption kActions[] = {{"miDial", 44047},
 
 constexpr std::uint32_t kBtnPickUpFromABHint = 44039;
 constexpr std::uint32_t kLabDebugInfoHint = 44001;
+// A glyph, not a word: the caption's text is its hint.
+constexpr std::uint32_t kBtnMinimizeWindowHint = 44043;
 constexpr std::uint32_t kSpeedDialFirst = 44093;
 constexpr std::uint32_t kMsnFirstNoClir = 44147;
 constexpr std::uint32_t kMsnFirstClir = 44160;
@@ -126,6 +128,7 @@ void TfrmMain::applyCaptions() {
         }
     }
     LabDebugInfo->setToolTip(Text(kLabDebugInfoHint));
+    BtnMinimizeWindow->setToolTip(Text(kBtnMinimizeWindowHint));
     for (const Caption& c : kMenus) {
         if (auto* m = findChild<QMenu*>(c.name)) {
             m->setTitle(Text(c.id));

@@ -86,6 +86,7 @@ void TfrmMain::SetConnectionView(int view) {
             ListBoxConnections->setCurrentRow(SelectedSlot - 1);
         }
         PanelDisplayList->raise();
+        BtnMinimizeWindow->raise();  // stays within reach over the list
     }
     PanelDisplayList->setVisible(list);
     UpdateDisplay(GetActiveLineEntry());

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 #include "app/frm_splash.h"
 #include "app/main/frm_main.h"
@@ -131,7 +132,7 @@ void TfrmMain::buildDisplay(QWidget* client) {
         l->setFont(f);
         return l;
     };
-    LabLine = label("LabLine", {6, 4, 188, 14});
+    LabLine = label("LabLine", {6, 4, 172, 14});  // beside the minimise button
     LabStatus = label("LabStatus", {6, 20, 56, 16});
     PanelState = label("PanelState", {62, 20, 132, 16}, true);
     LabDuration = label("LabDuration", {6, 38, 56, 16});
@@ -150,6 +151,12 @@ void TfrmMain::buildDisplay(QWidget* client) {
     ImgIP->setGeometry(6, 60, 188, 46);
     ImgIP->setAlignment(Qt::AlignCenter);
     buildConnectionList();
+    // In the display's top right corner, above the connection list: puts the window away
+    // (into the tray, where there is one).
+    BtnMinimizeWindow = addButton("BtnMinimizeWindow", ImgDisplay, {180, 3, 16, 16}, 0);
+    BtnMinimizeWindow->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    BtnMinimizeWindow->setIconSize(QSize(12, 12));
+    connect(BtnMinimizeWindow, &QPushButton::clicked, this, [this] { showMinimized(); });
 }
 
 void TfrmMain::buildKeypad(QWidget* client) {
@@ -186,7 +193,7 @@ void TfrmMain::buildSideButtons(QWidget* client) {
     for (const char* name :
          {"BtnPhoneBook", "BtnJournal", "BtnAB", "BtnAws", "BtnCD", "BtnPreferences"}) {
         auto* b = addButton(name, client, {kSideLeft, top, kSideWidth, kSideHeight}, 0);
-        b->setEnabled(false);  // their windows are not built yet
+        b->setEnabled(false);  // until the window they open exists (SetListsOpener)
         top += kSideStep;
     }
     auto* preferences = findChild<QPushButton*>("BtnPreferences");

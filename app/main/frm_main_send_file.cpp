@@ -77,11 +77,15 @@ void TfrmMain::buildSendFileControls(QWidget*, QMenu* phone) {
     }
 
     AskFileToSend = [this] {
-        QString filter = Text(MSG_FILE_FILTER);
-        return RunModal([&] {
-            return QFileDialog::getOpenFileName(this, miSendMessage->text().remove('&'), QString(),
-                                                filter);
-        });
+        QFileDialog dialog(this, miSendMessage->text().remove('&'), QString(),
+                           Text(MSG_FILE_FILTER));
+        dialog.setObjectName("ODlgSendMsg");
+        dialog.setFileMode(QFileDialog::ExistingFile);  // the file must exist
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix("wav");  // "ansage" is "ansage.wav"
+        const bool chosen = RunModal([&] { return dialog.exec(); }) == QDialog::Accepted;
+        return chosen && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                           : QString();
     };
     ShowSendError = [this](const QString& text) {
         RunModal([&] { return QMessageBox::warning(this, windowTitle(), text); });

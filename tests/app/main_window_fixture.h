@@ -102,6 +102,10 @@ inline bool pumpQtAndLoop(platform::MessageLoop& loop, const std::function<bool(
 // or volume bar lies under another control, where a click would not reach it.
 inline void ExpectEveryControlWholeAndOnTop(const QMainWindow& window) {
     const QWidget* client = window.centralWidget();
+    // The client area itself lies whole below the menu bar, whose height follows its font.
+    EXPECT_TRUE(window.rect().contains(client->geometry()))
+        << "the client area " << client->width() << "x" << client->height() << " at " << client->y()
+        << " in a window of " << window.width() << "x" << window.height();
     const QRect room = client->rect();
     for (QWidget* child : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!child->isVisibleTo(&window)) {

@@ -8,6 +8,7 @@
 #include "daemon/daemon_messages.h"
 #include "daemon/sound_handler.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/scoped_environment.h"
 
 namespace korvane::test {
 namespace {
@@ -56,6 +57,28 @@ TEST_F(MainWindowTest, TheFullDuplexTestAsksFirst) {
     EXPECT_EQ(window->TestFullDuplex(), -1);  // cancelled: nothing tested
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("Schließen Sie alle Anwendungen"));
+}
+
+// "Audio zurücksetzen" during a call drops the voice that waits in the sound handler's two
+// queues, on the way to the card and on the way to the line.
+TEST_F(MainWindowTest, TheAudioResetDropsTheVoiceWaitingInBothQueues) {
+    testing::ScopedEnvironment environment;
+    environment.set("KORVANE_SOUND", "virtual");
+    start();
+    TKVSoundHandler* sound = daemon->SoundHandler();
+    ASSERT_NE(sound, nullptr);
+    dialAndWait("100");
+    QAction* reset = window->findChild<QAction*>("miAudioReset");
+    ASSERT_TRUE(pump([&] { return reset->isEnabled(); }));
+    const std::vector<std::uint8_t> voice(800, 0x55);
+    int written = 0;
+    sound->PlayQueue().Write(voice.data(), static_cast<int>(voice.size()), written);
+    sound->RecordQueue().Write(voice.data(), static_cast<int>(voice.size()), written);
+    ASSERT_GT(sound->PlayQueue().UnreadCount(), 0);
+    reset->trigger();
+    EXPECT_EQ(sound->PlayQueue().UnreadCount(), 0);
+    EXPECT_EQ(sound->RecordQueue().UnreadCount(), 0);
+    click("BtnHangUp");
 }
 
 }  // namespace

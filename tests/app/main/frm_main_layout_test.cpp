@@ -114,7 +114,9 @@ TEST_F(MainWindowTest, NoLayoutShowsAControlCutOffAtTheEdge) {
         for (int mode : {0, 1, 2, 4, 5, 6}) {
             SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(mode));
             window->SetDisplayMode(from);
+            QApplication::processEvents();  // the menu bar fits its font to the width
             window->SetDisplayMode(mode);
+            QApplication::processEvents();
             ExpectEveryControlWholeAndOnTop(*window);
         }
     }

@@ -140,9 +140,10 @@ TEST_F(MainWindowTest, TheLanguageSwitchRecaptionsEveryWordedControl) {
         "?",       "Support", "Korvane Online", "Eicon DIVA Server"};
     // The buttons of the sound and recording row and the cancel of a file's send show a
     // glyph only: their words are their hints.
-    const std::set<std::string> glyphOnly{"BtnWaveIsOn",     "BtnWaveIsOff",     "BtnMicIsOn",
-                                          "BtnMicIsOff",     "BtnTapeEnabled",   "BtnTapeDisabled",
-                                          "BtnTapeExplorer", "BtnCancelSendFile"};
+    const std::set<std::string> glyphOnly{
+        "BtnWaveIsOn",     "BtnWaveIsOff",      "BtnMicIsOn",
+        "BtnMicIsOff",     "BtnTapeEnabled",    "BtnTapeDisabled",
+        "BtnTapeExplorer", "BtnCancelSendFile", "BtnMinimizeWindow"};
     auto texts = [&] {
         std::map<std::string, QString> all;
         for (QPushButton* b : window->findChildren<QPushButton*>()) {

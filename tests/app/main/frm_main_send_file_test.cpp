@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <iterator>
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/options/options_fixture.h"
 #include "tests/daemon/wave_samples.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
@@ -223,6 +226,30 @@ TEST_F(SendFileTest, AFileThatIsNoPlayableWaveFileIsRefusedWithAMessage) {
     messages.clear();
     item("miSendMessage")->trigger();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The open dialog of "Nachricht senden" takes a name typed without its extension as the
+// wave file of that name.
+TEST_F(SendFileTest, TheOpenDialogAddsTheWaveExtensionToATypedName) {
+    start();
+    dialAndWait("100");
+    toneFile("ansage.wav", 20.0);
+    bool seen = false;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        dialog->setDirectory(QString::fromStdString(files.path().string()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "ansage");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    ASSERT_TRUE(item("miSendMessage")->isEnabled());
+    item("miSendMessage")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(sending());
+    daemon->Engine().CancelSendFile(window->GetActiveLineEntry());
 }
 
 // The progress and its cancel belong to the call that sends: with the other panel selected

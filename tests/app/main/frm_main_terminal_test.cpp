@@ -35,17 +35,6 @@ struct Seen {
 
 class TerminalTest : public MainWindowTest {
   protected:
-    // The windows that the buttons and items open count as built, so that only the
-    // restrictions decide whether they are enabled.
-    void pretendWindowsExist() {
-        for (const char* name : {"BtnPhoneBook", "BtnJournal", "BtnAws", "BtnCD", "BtnAB",
-                                 "BtnPreferences", "miPhoneBook", "miJournal", "miAws", "miCD",
-                                 "miMWI", "miCallPlanner", "miAnrufbeantworter"}) {
-            QObject* control = window->findChild<QObject*>(name);
-            ASSERT_NE(control, nullptr) << name;
-            control->setProperty("OpensWindow", true);
-        }
-    }
     void lock(bool on, std::size_t restriction) {
         TISDNDaemonProfessionalOptions& options = daemon->Options();
         options.TerminalMode = on;
@@ -77,7 +66,6 @@ void extendedLayout(TEZRegistry& store) {
 
 TEST_F(TerminalTest, EachSwitchTakesItsControlsAwayOnlyWhileTheLockIsOn) {
     start(extendedLayout);
-    pretendWindowsExist();
     struct Expect {
         const char* name;
         std::optional<bool> enabled;  // none: not looked at (a separator)
@@ -182,7 +170,6 @@ TEST_F(TerminalTest, EachSwitchTakesItsControlsAwayOnlyWhileTheLockIsOn) {
 // and re-place the controls.
 TEST_F(TerminalTest, RestrictionsAreAppliedAgainAfterTheLanguageAndTheLayoutChange) {
     start(extendedLayout);
-    pretendWindowsExist();
     lock(true, kPhonebook);
     localize.SetLanguage("English");
     EXPECT_EQ(seen("BtnPhoneBook").caption, "");

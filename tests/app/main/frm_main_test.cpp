@@ -30,6 +30,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/records/phone_book_records.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/options/options_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -491,6 +492,44 @@ TEST(SplashWindow, NamesTheStageOfTheDaemonStart) {
     EXPECT_FALSE(about.LoadProgress->isVisibleTo(&about));
     EXPECT_FALSE(about.LabStartupStepText->isVisibleTo(&about));
     EXPECT_EQ(about.BtnOK->text(), "Schließen");
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Closing asks while a call is on any line, also one that neither panel shows (as the
+// answering machine's or a call placed by another program may be); "Nein" keeps the window.
+// The minimise button in the display's corner puts the window away.
+TEST_F(MainWindowTest, ClosingAsksWhileACallIsOnAnyLineAndTheMinimiseButtonPutsItAway) {
+    start();
+    std::uint32_t unshown = 0;
+    for (std::uint32_t line = 1; line <= daemon->Engine().LineCount() && unshown == 0; ++line) {
+        if (window->SlotOfLine(line) == 0) {
+            unshown = line;
+        }
+    }
+    ASSERT_NE(unshown, 0u) << "every line is on a panel";
+    ASSERT_TRUE(daemon->Engine().Dial(unshown, "100"));
+    ASSERT_TRUE(pump([&] { return daemon->Engine().GetLineState(unshown) == kLineConnected; }));
+    EXPECT_EQ(stateOf(1), kLineIdle);
+    EXPECT_EQ(stateOf(2), kLineIdle);
+    ModalAnswer answer(QMessageBox::No);
+    window->close();
+    EXPECT_TRUE(answer.Seen()) << "closed without asking";
+    EXPECT_TRUE(answer.Text().startsWith("Es bestehen noch aktive Verbindungen"))
+        << fromQString(answer.Text());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->QuitRequested);
+    daemon->Engine().HangUp(unshown, 0);
+    ASSERT_TRUE(pump([&] { return daemon->Engine().GetLineState(unshown) == kLineIdle; }));
+
+    ASSERT_TRUE(window->BtnMinimizeWindow->isVisible());
+    EXPECT_FALSE(window->BtnMinimizeWindow->toolTip().isEmpty());
+    QTest::mouseClick(window->BtnMinimizeWindow, Qt::LeftButton);
+    EXPECT_TRUE(pump([&] { return window->isMinimized() || !window->isVisible(); }));
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ class TelephoneWalker {
         return "lines " + std::to_string(stateOf(1)) + "/" + std::to_string(stateOf(2)) + " slot " +
                std::to_string(f_.window->GetSelectedSlot()) + " machine " +
                std::to_string(f_.daemon->Engine().GetScriptEnabled()) + " recording " +
-               std::to_string(f_.daemon->Options().RecordingSwitch) + " " + f_.listCounts();
+               std::to_string(f_.daemon->Options().RecordingSwitch) + " " + f_.listCounts() +
+               (f_.window->isMinimized() ? " minimised" : "");
     }
     bool anyCall() const { return f_.anyCall(); }
     bool inState() const {
@@ -167,6 +168,10 @@ class TelephoneWalker {
         }
         if (f_.window->GetSelectedSlot() != 1) {
             f_.window->SelectLineSlot(1, false);
+            changed = true;
+        }
+        if (f_.window->isMinimized() || !f_.window->isVisible()) {  // the minimise button
+            f_.window->showNormal();
             changed = true;
         }
         if (!f_.window->NumberBox()->currentText().isEmpty()) {
@@ -387,15 +392,6 @@ class TelephoneWalker {
              "line that asked",
              {"BtnResume", "miResume"},
              idle,
-             true},
-            // Faults of the telephone window that its own change is mending (issue 49, 7).
-            {Aspect::Inside,
-             "fault 7: the sound row cut in the compact and 20-key layouts",
-             "the compact and the 20-key layouts cut the sound row's buttons by a few pixels at "
-             "the window's lower edge",
-             {"BtnWaveIsOn", "BtnWaveIsOff", "BtnMicIsOn", "BtnMicIsOff", "BtnTapeEnabled",
-              "BtnTapeDisabled", "BtnTapeExplorer"},
-             [this] { return mode_ == 1 || mode_ == 5; },
              true},
             {Aspect::Whole,
              "a name too long for its key",
