@@ -2,6 +2,7 @@
 
 #include <QActionEvent>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -71,6 +72,11 @@ void TFitMenuBar::Fit() {
         setFont(font);
     }
     fitting_ = false;
+}
+
+int TFitMenuBar::NormalHeight() const {
+    // The bar's height follows its font's line height.
+    return sizeHint().height() + QFontMetrics(normalFont_).height() - fontMetrics().height();
 }
 
 void TFitMenuBar::resizeEvent(QResizeEvent* event) {

@@ -16,6 +16,9 @@ class TFitMenuBar : public QMenuBar {
     bool AllMenusShown() const;
     // Lays the items out again for the bar's present width and captions.
     void Fit();
+    // The height the bar takes in its normal font, as at a width wide enough for every menu:
+    // the most it takes at any width.
+    int NormalHeight() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

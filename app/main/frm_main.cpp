@@ -132,9 +132,15 @@ void TfrmMain::listenToTables() {
 void TfrmMain::SetDisplayMode(int mode) {
     DisplayMode = layout_.ApplyLayout(*ClientArea, mode);
     CheckDisplayModeItems();
-    // The window takes the new width first, and the menu bar the font of that width: the
-    // bar's height, which follows its font, is part of the window's, so that no row of the
-    // layout is cut at the bottom.
+    FitWindowToClient();
+    rebuildCaption();
+    UpdateDisplay(GetActiveLineEntry());
+}
+
+void TfrmMain::FitWindowToClient() {
+    // The window takes the client's width first, and the menu bar the font of that width:
+    // the bar's height, which follows its font and its captions, is part of the window's, so
+    // that no row of the layout is cut at the bottom.
     setFixedWidth(ClientArea->width());
     if (auto* bar = dynamic_cast<TFitMenuBar*>(menuBar())) {
         bar->resize(ClientArea->width(), bar->height());
@@ -142,8 +148,6 @@ void TfrmMain::SetDisplayMode(int mode) {
     }
     layout()->invalidate();  // the window's layout asks the bar for its height again
     setFixedSize(sizeHint());
-    rebuildCaption();
-    UpdateDisplay(GetActiveLineEntry());
 }
 
 void TfrmMain::CheckDisplayModeItems() {

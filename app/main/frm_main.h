@@ -182,6 +182,9 @@ class TfrmMain : public QMainWindow {
     // --- display modes (0..6; 3 is shown as 0) ---
     int DisplayMode = 0;
     void SetDisplayMode(int mode);
+    // Sizes the window to its client area and the menu bar above it, at the bar's present
+    // font and captions.
+    void FitWindowToClient();
     // Checks the View menu's radio items of DisplayMode: its item, and Extended for the
     // extended layouts.
     void CheckDisplayModeItems();

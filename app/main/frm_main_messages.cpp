@@ -95,6 +95,9 @@ void TfrmMain::LanguageChanged() {
         LabDebugInfo->setVisible(DebugEnabled());
         SetDisplayMode(DisplayMode);
     }
+    // The menus' new captions may take the bar to another height: the first captions come
+    // after the first layout.
+    FitWindowToClient();
     if (DebugEnabled()) {
         LabDebugInfo->setToolTip(LabDebugInfo->toolTip() + " " +
                                  QString::fromStdString(DebugFileName()));

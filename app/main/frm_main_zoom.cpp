@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main/frm_main.h"
+#include "controls/fit_menu_bar.h"
 
 namespace korvane {
 namespace {
@@ -60,10 +61,13 @@ int TfrmMain::WorkAreaZoomPercent() const {
     if (shown == nullptr || client.isEmpty()) {
         return kMinZoomPercent;
     }
-    // Only the panel grows: the window frame and the menu bar keep their size. Before the
-    // window is first shown the menu bar may not have its height yet; its hint has.
+    // Only the panel grows: the window frame and the menu bar keep their size, the bar at
+    // most that of its normal font, which a wider window gives it. Before the window is
+    // first shown the menu bar may not have its height yet; its hint has.
     const QSize frame = frameGeometry().size() - geometry().size();
-    const int menu = std::max(height() - client.height(), menuBar()->sizeHint().height());
+    const auto* bar = dynamic_cast<const TFitMenuBar*>(menuBar());
+    const int menu = std::max({height() - client.height(), menuBar()->sizeHint().height(),
+                               bar != nullptr ? bar->NormalHeight() : 0});
     const QRect area = shown->availableGeometry();
     const int percent = std::min((area.width() - frame.width()) * 100 / client.width(),
                                  (area.height() - frame.height() - menu) * 100 / client.height());
@@ -116,8 +120,7 @@ void TfrmMain::zoomWindow(int percent) {
     JCBNr->setFont(number);
     // The logo is drawn anew at its new size, and the list's rows paint at the zoom.
     applyDisplayScheme();
-    adjustSize();
-    setFixedSize(sizeHint());
+    FitWindowToClient();
 }
 
 }  // namespace korvane

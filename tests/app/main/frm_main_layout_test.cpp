@@ -55,6 +55,24 @@ TEST_F(MainWindowTest, TheStoredDisplayModeDecidesTheFirstLayout) {
     }
 }
 
+// The window as the start shows it, in the layout it was left in: the menu bar's height
+// counts already in the first layout, which is made before the window is shown, so that
+// no row is cut at the bottom.
+TEST_F(MainWindowTest, EveryStoredLayoutIsWholeWhenTheWindowFirstShows) {
+    for (int mode : {0, 1, 2, 4, 5, 6}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        hidden.reset();
+        daemon.reset();
+        std::filesystem::remove_all(home.configFolder());
+        start([mode](TEZRegistry& s) {
+            s.WriteValue("Windows\\DisplayMode", Variant(std::int32_t{mode}));
+        });
+        QApplication::processEvents();
+        ASSERT_EQ(window->DisplayMode, mode);
+        ExpectEveryControlWholeAndOnTop(*window);
+    }
+}
+
 TEST_F(MainWindowTest, CompactNeedsTheDesignResolution) {
     start();
     window->Layout().PixelsPerInch = 120;
