@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 namespace korvane::platform {
@@ -43,6 +47,49 @@ bool mapsOneOf(const std::string& line, const std::vector<FileId>& files) {
     return false;
 }
 
+enum class Mappings { Maps, MapsNone, Unreadable };
+
+// One look at a process's mappings; nullopt when they could not be read.
+std::optional<bool> lookAtMappings(const std::string& mapsFile, const std::vector<FileId>& ids) {
+    std::ifstream maps(mapsFile);
+    if (!maps) {
+        return std::nullopt;
+    }
+    for (std::string line; std::getline(maps, line);) {
+        if (mapsOneOf(line, ids)) {
+            return true;
+        }
+    }
+    if (maps.bad()) {
+        return std::nullopt;
+    }
+    return false;
+}
+
+// Whether the process of `processFolder` maps one of the files. A process that ends meanwhile
+// maps nothing. A process that a more privileged parent has just forked holds that parent's
+// capabilities until its exec, and the kernel refuses its mappings to us for those few
+// milliseconds: a refusal of a process that we may read (our own user's, or any as root) is
+// looked at again for a moment before the process counts as unreadable.
+Mappings readMappings(const std::string& processFolder, const std::vector<FileId>& ids) {
+    constexpr int kLooks = 20;
+    constexpr auto kPause = std::chrono::milliseconds(5);
+    for (int look = 1;; ++look) {
+        if (const std::optional<bool> maps = lookAtMappings(processFolder + "/maps", ids)) {
+            return *maps ? Mappings::Maps : Mappings::MapsNone;
+        }
+        struct stat info {};
+        if (::stat(processFolder.c_str(), &info) != 0) {
+            return Mappings::MapsNone;
+        }
+        const bool mayRead = ::geteuid() == 0 || info.st_uid == ::geteuid();
+        if (!mayRead || look == kLooks) {
+            return Mappings::Unreadable;
+        }
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
 }  // namespace
 
 FileMappers processesMapping(const std::vector<std::string>& files, pid_t except,
@@ -75,23 +122,15 @@ FileMappers processesMapping(const std::vector<std::string>& files, pid_t except
         if (pid == except || pid == 1) {
             continue;
         }
-        std::ifstream maps(proc + "/" + name + "/maps");
-        if (!maps) {
-            // A process that ended meanwhile maps nothing; one that cannot be read might.
-            struct stat info {};
-            if (::stat((proc + "/" + name).c_str(), &info) == 0) {
-                result.complete = false;
-            }
-            continue;
-        }
-        for (std::string line; std::getline(maps, line);) {
-            if (mapsOneOf(line, ids)) {
+        switch (readMappings(proc + "/" + name, ids)) {
+            case Mappings::Maps:
                 result.processes.push_back(pid);
                 break;
-            }
-        }
-        if (maps.bad()) {
-            result.complete = false;
+            case Mappings::Unreadable:
+                result.complete = false;
+                break;
+            case Mappings::MapsNone:
+                break;
         }
     }
     return result;

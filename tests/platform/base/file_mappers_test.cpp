@@ -3,9 +3,17 @@
 #include "platform/base/file_mappers.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "tests/support/semaphore_files.h"
 #include "tests/support/temp_folder.h"
@@ -48,6 +56,62 @@ TEST(FileMappers, TheCallerIsLeftOutWhenAsked) {
     EXPECT_FALSE(holds(processesMapping({mapped}, ::getpid()), ::getpid()));
     ::munmap(memory, 1);
     ::close(fd);
+}
+
+// A copy of /proc with one process, 4242, whose "maps" is a folder: reading it fails as the
+// kernel's refusal does. `mapsLine` is what its maps file holds once it can be read.
+struct FakeProc {
+    testing::TempFolder folder;
+    std::string mapped = folder.write("mapped", "x");
+    std::filesystem::path proc = folder / "proc";
+    std::filesystem::path maps = proc / "4242" / "maps";
+    FakeProc() { std::filesystem::create_directories(maps); }
+    std::string mapsLine() const {
+        struct stat info {};
+        ::stat(mapped.c_str(), &info);
+        char device[32];
+        std::snprintf(device, sizeof device, "%02x:%02x", ::major(info.st_dev),
+                      ::minor(info.st_dev));
+        return "7f0000000000-7f0000001000 r--s 00000000 " + std::string(device) + " " +
+               std::to_string(info.st_ino) + " " + mapped + "\n";
+    }
+    // The maps file readable from now on.
+    void becomeReadable() const {
+        std::filesystem::remove(maps);
+        std::ofstream(maps) << mapsLine();
+    }
+};
+
+// A process that has just been forked by a more privileged parent refuses its mappings for a
+// few milliseconds: it is looked at again, not counted as unreadable.
+TEST(FileMappers, AProcessRefusedForAMomentIsLookedAtAgain) {
+    const FakeProc fake;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fake.maps.c_str(), IN_OPEN), 0);
+    // The refusal ends as soon as the first look has met it.
+    std::thread ending([&] {
+        alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+        if (::read(watch, event, sizeof event) > 0) {
+            fake.becomeReadable();
+        }
+    });
+    const FileMappers found = processesMapping({fake.mapped}, ::getpid(), fake.proc.string());
+    ending.join();
+    ::close(watch);
+    EXPECT_TRUE(found.complete);
+    EXPECT_TRUE(holds(found, 4242));
+}
+
+TEST(FileMappers, AProcessThatStaysUnreadableLeavesTheAnswerIncomplete) {
+    const FakeProc fake;
+    const FileMappers found = processesMapping({fake.mapped}, ::getpid(), fake.proc.string());
+    EXPECT_FALSE(found.complete);
+    EXPECT_TRUE(found.processes.empty());
+    fake.becomeReadable();
+    const FileMappers readable = processesMapping({fake.mapped}, ::getpid(), fake.proc.string());
+    EXPECT_TRUE(readable.complete);
+    EXPECT_TRUE(holds(readable, 4242));
 }
 
 }  // namespace
