@@ -17,6 +17,10 @@ constexpr int kDigitLeft = 4;
 constexpr int kTextLeft = 25;
 constexpr int kTimeLeft = 140;
 constexpr int kGap = 4;  // kept free before the duration column
+// The band of a file's progress: as high as the display's state line, clear of the row's
+// lower edge by the room its cancel button takes beyond it.
+constexpr int kProgressBandHeight = 16;
+constexpr int kProgressBandFoot = 2;
 // Unselected rows of a plain-colour scheme are this much darker in each of R, G and B.
 constexpr int kUnselectedShade = 50;
 
@@ -122,11 +126,15 @@ void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const 
     const int digit = at.x(kDigitLeft), text = at.x(kTextLeft), time = at.x(kTimeLeft);
     p.setPen(state);
     drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
+    // What lies below a file's progress is not drawn.
+    const int bottom =
+        r.sendingFile ? ConnectionRowProgressBand(row, at.factor()).top() - at.x(kProgressBandFoot)
+                      : row.bottom();
     if (r.timedActive) {
         p.setFont(at.font("Arial", 8, true));
         p.setPen(kConnectionRed);
         const QRect box(QPoint(row.left() + text, row.top() + height + 2),
-                        QPoint(row.right() - 1, row.bottom() - 1));
+                        QPoint(row.right() - 1, bottom - 1));
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.timedText);
         return;
     }
@@ -135,7 +143,9 @@ void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const 
     drawTextAt(p, row, {digit, height}, row.right(), r.remoteName);
     const int nameHeight = QFontMetrics(p.font()).height();
     p.setFont(at.font(family, 10, true, true));
-    drawTextAt(p, row, {digit, height + nameHeight}, row.right(), r.calledMsn);
+    if (!r.sendingFile) {
+        drawTextAt(p, row, {digit, height + nameHeight}, row.right(), r.calledMsn);
+    }
     p.setFont(at.font("Arial", 7, true));
     const int small = QFontMetrics(p.font()).height();
     drawTextAt(p, row, {time, 0}, row.right(), r.duration);
@@ -147,6 +157,12 @@ void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const 
 int ConnectionRowHeight(int row, int clientHeight) {
     const int first = clientHeight / 2;
     return row == 0 ? first : clientHeight - first;
+}
+
+QRect ConnectionRowProgressBand(const QRect& row, double scale) {
+    const RowScale at(scale);
+    const int height = at.x(kProgressBandHeight);
+    return {row.left(), row.bottom() + 1 - at.x(kProgressBandFoot) - height, row.width(), height};
 }
 
 QColor ConnectionStateColour(const TConnectionRow& row, bool selected) {

@@ -31,6 +31,9 @@ struct TConnectionRow {
     QString charges;
     QString remoteName;  // the name, else the number description
     QString calledMsn;   // the called own number's name, else the own number
+    // A file's progress lies over the row's foot (ConnectionRowProgressBand): the called own
+    // number gives it the place, and a timed message ends above it.
+    bool sendingFile = false;
 };
 
 // How the rows look: the view (1 single connection, 2 connection list), the number
@@ -47,6 +50,10 @@ struct TConnectionRowLook {
 
 // The height of `row` (0 or 1) in a list of `clientHeight` pixels.
 int ConnectionRowHeight(int row, int clientHeight);
+
+// The band at the foot of `row` where a file's progress and its cancel button lie, at the
+// window's zoom `scale`.
+QRect ConnectionRowProgressBand(const QRect& row, double scale);
 
 // The text colour of a row's state: a busy line is green when connected, else red; an idle
 // line is black when selected, else grey.

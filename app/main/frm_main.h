@@ -497,6 +497,8 @@ class TfrmMain : public QMainWindow {
     void updateSendFileCommands(std::uint32_t line);
     // Shows the progress of the line's send, or the state panels again.
     void showSendProgress(std::uint32_t line);
+    // Puts the progress, its label and its cancel button where the view shows them.
+    void placeSendProgress();
     bool dropIsWave_ = false;
     // Each line's send progress while a file is sent (1..99; 0: none).
     std::array<int, TISDNDaemon::kLineCount + 1> sendProgress_{};

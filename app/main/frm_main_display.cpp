@@ -295,6 +295,7 @@ TConnectionRow TfrmMain::ConnectionRow(int slot) const {
         row.remoteName = toQString(remoteParty(*data, engine.GetLine(line).RemoteNumber().Digits));
         row.calledMsn = toQString(calledOwnNumber(*data));
     }
+    row.sendingFile = progressLine_ != 0 && progressLine_ == line;
     return row;
 }
 

@@ -2,14 +2,16 @@
 // the window, with its progress in the display and a button that cancels it.
 //
 // The progress belongs to the call that sends: it shows while that call's panel is the
-// selected one, and its cancel button and menu item cancel that call's send, never another
-// call's. A file that is not a wave file the telephone can play (not readable, not a WAVE,
-// a format that cannot be converted, no sound in it) is refused with a message before
-// anything goes into the call.
+// selected one, in the single-connection display in the state line's place, in the
+// connection list at the foot of the call's row; its cancel button and menu item cancel that
+// call's send, never another call's. A file that is not a wave file the telephone can play (not
+// readable, not a WAVE, a format that cannot be converted, no sound in it) is refused with a
+// message before anything goes into the call.
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <array>
@@ -157,8 +159,7 @@ void TfrmMain::miSendMessageClick() {
 }
 
 void TfrmMain::CancelSendFile() {
-    // The call whose progress is shown; in the connection list (no progress shown) the
-    // selected panel's call.
+    // The call whose progress is shown, else the selected panel's call.
     const std::uint32_t line = progressLine_ != 0 ? progressLine_ : GetActiveLineEntry();
     daemon_.Engine().CancelSendFile(line);
     UpdateDisplay(GetActiveLineEntry());
@@ -176,22 +177,54 @@ void TfrmMain::FileSendProgress(std::uint32_t line, int percent) {
 
 void TfrmMain::showSendProgress(std::uint32_t line) {
     const int percent = line < sendProgress_.size() ? sendProgress_[line] : 0;
-    const bool show = ConnectionView == 1 && running(percent);
-    const bool wasShown = progressLine_ != 0;
+    const bool show = running(percent);
+    const std::uint32_t wasShown = progressLine_;
     progressLine_ = show ? line : 0;
     if (show) {
         ProgressGaugeCon1->setValue(percent);
+        placeSendProgress();
     }
-    LabelProgressCon1->setVisible(show);
-    ProgressGaugeCon1->setVisible(show);
-    BtnCancelSendFile->setVisible(show);
-    if (show) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(LabelProgressCon1), static_cast<QWidget*>(ProgressGaugeCon1),
+          static_cast<QWidget*>(BtnCancelSendFile)}) {
+        control->setVisible(show);
+        if (show) {
+            control->raise();  // over the connection list
+        }
+    }
+    if (ConnectionView == 2) {
+        if (wasShown != progressLine_) {
+            ListBoxConnections->viewport()->update();  // the row's foot makes room or not
+        }
+    } else if (show) {
         LabStatus->hide();
         PanelState->hide();
-    } else if (wasShown && ConnectionView == 1 && !timedMessageShown_) {
+    } else if (wasShown != 0 && !timedMessageShown_) {
         // Under a timed message the state panels stay hidden; its end shows them again.
         LabStatus->show();
         PanelState->show();
+    }
+}
+
+void TfrmMain::placeSendProgress() {
+    // The band the progress lies in: the state line of the single-connection display, or
+    // the foot of the selected panel's row in the list. Across the display the controls keep
+    // their places, which a zoom has scaled.
+    QRect band(0, PanelState->y(), ImgDisplay->width(), PanelState->height());
+    if (ConnectionView == 2) {
+        if (const QListWidgetItem* row = ListBoxConnections->item(SelectedSlot - 1)) {
+            const QRect place = ListBoxConnections->visualItemRect(row);
+            band = ConnectionRowProgressBand(
+                QRect(ListBoxConnections->viewport()->mapTo(ImgDisplay, place.topLeft()),
+                      place.size()),
+                zoomPercent_ / 100.0);
+        }
+    }
+    LabelProgressCon1->move(LabelProgressCon1->x(), band.top());
+    LabelProgressCon1->resize(LabelProgressCon1->width(), band.height());
+    for (QWidget* control :
+         {static_cast<QWidget*>(ProgressGaugeCon1), static_cast<QWidget*>(BtnCancelSendFile)}) {
+        control->move(control->x(), band.center().y() + 1 - control->height() / 2);
     }
 }
 

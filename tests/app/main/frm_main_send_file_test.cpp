@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
@@ -287,6 +288,55 @@ TEST_F(SendFileTest, CancellingIsOfferedFromTheProgressOfTheCallThatSends) {
     EXPECT_EQ(state(), kLineConnected);
 }
 
+// In the connection list, which two channels show by default, the progress lies at the foot
+// of the sending call's row, over the list, with its cancel button: a click on the other
+// row takes it away, a click back brings it again, and its button cancels that call's send.
+TEST_F(SendFileTest, TheConnectionListShowsTheProgressInTheSendingCallsRow) {
+    start();
+    ASSERT_EQ(window->ConnectionView, 2);
+    dialAndWait("100");
+    const std::uint32_t sendingLine = window->GetActiveLineEntry();
+    ASSERT_EQ(drop({toneFile("long.wav", 20.0)}), Qt::CopyAction);
+    ASSERT_TRUE(pump([&] { return window->ProgressGaugeCon1->isVisibleTo(window); }));
+    EXPECT_TRUE(window->LabelProgressCon1->isVisibleTo(window));
+    EXPECT_TRUE(window->BtnCancelSendFile->isVisibleTo(window));
+    EXPECT_TRUE(item("miCancelSendFile")->isEnabled());
+    QListWidget* list = window->ListBoxConnections;
+    auto rowOnWindow = [&](int row) {
+        const QRect place = list->visualItemRect(list->item(row));
+        return QRect(list->viewport()->mapTo(window, place.topLeft()), place.size());
+    };
+    // Inside the first row, and on top: a click there reaches the controls, not the list.
+    for (QWidget* control : {static_cast<QWidget*>(window->LabelProgressCon1),
+                             static_cast<QWidget*>(window->ProgressGaugeCon1),
+                             static_cast<QWidget*>(window->BtnCancelSendFile)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(rowOnWindow(0).contains(place));
+        EXPECT_EQ(window->childAt(place.center()), control);
+    }
+    // The other row's panel: no progress there.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(window->GetSelectedSlot(), 2);
+    EXPECT_FALSE(window->ProgressGaugeCon1->isVisibleTo(window));
+    EXPECT_FALSE(window->BtnCancelSendFile->isVisibleTo(window));
+    EXPECT_FALSE(item("miCancelSendFile")->isEnabled());
+    // Back on the sending call's row; its cancel button ends the send, the call goes on.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(window->GetSelectedSlot(), 1);
+    ASSERT_TRUE(pump([&] { return window->BtnCancelSendFile->isVisibleTo(window); }));
+    QTest::mouseClick(window->BtnCancelSendFile, Qt::LeftButton);
+    EXPECT_FALSE(daemon->Engine().IsSendingFile(sendingLine));
+    ASSERT_TRUE(pump([&] { return !window->ProgressGaugeCon1->isVisibleTo(window); }));
+    EXPECT_FALSE(window->BtnCancelSendFile->isVisibleTo(window));
+    EXPECT_FALSE(window->LabelProgressCon1->isVisibleTo(window));
+    EXPECT_FALSE(item("miCancelSendFile")->isEnabled());
+    EXPECT_EQ(state(), kLineConnected);
+    EXPECT_FALSE(window->PanelState->isVisibleTo(window));  // the list stays as it was
+}
+
 // Pictures for a look by eye: the window while a file is sent, German and English.
 TEST_F(SendFileTest, WritesScreenshotsWhileAFileIsSent) {
     start();
@@ -294,16 +344,20 @@ TEST_F(SendFileTest, WritesScreenshotsWhileAFileIsSent) {
     const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
     std::filesystem::create_directories(folder);
     dialAndWait("100");
-    for (const char* language : {"Default", "English"}) {
-        localize.SetLanguage(language);
-        ASSERT_EQ(drop({toneFile("shot.wav", 20.0)}), Qt::CopyAction);
-        ASSERT_TRUE(pump([&] { return window->ProgressGaugeCon1->value() >= 1; }));
-        pump([] { return false; }, 300);
-        EXPECT_TRUE(window->grab().save(
-            QString::fromStdString(
-                (folder / (std::string("main-sending-file-") + language + ".png")).string()),
-            "PNG"));
-        daemon->Engine().CancelSendFile(window->GetActiveLineEntry());
+    for (const int view : {1, 2}) {
+        window->SetConnectionView(view);
+        for (const char* language : {"Default", "English"}) {
+            localize.SetLanguage(language);
+            ASSERT_EQ(drop({toneFile("shot.wav", 20.0)}), Qt::CopyAction);
+            ASSERT_TRUE(pump([&] { return window->ProgressGaugeCon1->value() >= 1; }));
+            pump([] { return false; }, 300);
+            const std::string name =
+                std::string(view == 2 ? "main-sending-file-list-" : "main-sending-file-") +
+                language + ".png";
+            EXPECT_TRUE(
+                window->grab().save(QString::fromStdString((folder / name).string()), "PNG"));
+            daemon->Engine().CancelSendFile(window->GetActiveLineEntry());
+        }
     }
     localize.SetLanguage("Default");
 }
