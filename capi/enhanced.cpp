@@ -580,8 +580,12 @@ void TCapiEnhanced::HandleSupplServiceConf(TCapiLine& line, const TCapiFacilityC
                     resumeOrder_.push_back(resuming);
                     SetLineState(resuming, kLineResuming);
                 } else {
+                    // The message came to the controller's line: the error is the asking
+                    // line's, told before its state clears the call.
+                    DoSupplServiceConfError(GetLine(resuming), conf.Function, conf.Info);
                     SetLineState(resuming, kLineDisconnected);
                 }
+                return;
             }
             break;
         }
@@ -677,10 +681,13 @@ void TCapiEnhanced::HandleSupplServiceInd(TCapiLine& line, const TCapiSupplServi
                 SetLineState(resuming, kLineResumed);
                 SelectBProtocol(target);
             } else {
+                // The result came to the controller's line (no call has the PLCI yet): the
+                // error is the asking line's, told before its state clears the call.
                 target.PLCI = 0;
+                DoSupplServiceIndError(target, s.Function, s.Info);
                 SetLineState(resuming, kLineDisconnected);
             }
-            break;
+            return;
         }
         case kSupplECT:
             if (ok) {

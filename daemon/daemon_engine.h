@@ -65,10 +65,15 @@ class TDaemonCapi : public TCapiTop {
     bool LineDial(std::uint32_t line, const std::string& digits) override;
     bool SendDTMF(std::uint32_t line, const std::string& digits, std::uint16_t tone,
                   std::uint16_t gap, std::uint32_t tag) override;
+    // The failure's text as timed text on the line; an indication's error is the network's
+    // (SupplFailureText), a confirmation's the controller's info text of the function.
     void DoSupplServiceIndError(TCapiLine& line, std::uint16_t function,
                                 std::uint16_t info) override;
     void DoSupplServiceConfError(TCapiLine& line, std::uint16_t function,
                                  std::uint16_t info) override;
+    // What a line says of a failed supplementary service: the network's error, else the
+    // CAPI info's text.
+    std::string SupplFailureText(std::uint16_t info) const;
     // WM_DAEMON_MWI; WM_DAEMON_CCBSCCNR while the option is on.
     void DoMWIJournalChanged(int index) override;
     void DoCCBSCCNRJournalChanged(int index) override;

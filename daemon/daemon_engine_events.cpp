@@ -18,6 +18,10 @@ namespace korvane {
 
 namespace {
 
+// The confirmation infos of the supplementary services that the CAPI info texts lack.
+constexpr std::uint16_t kSupplInfoFirstOwn = 0x300E;
+constexpr std::uint16_t kSupplInfoLastOwn = 0x30FF;
+
 constexpr std::size_t kEventPartyDigits = 25;
 constexpr std::uint8_t kEngineEventCallEnded = 1;
 // Handset keys.
@@ -240,8 +244,18 @@ void TDaemonCapi::DoSupplServiceIndError(TCapiLine& line, std::uint16_t function
     // Kept with the call: when it ends, the line says which service failed.
     line.SetReason(kReasonFurther, info);
     if (TDaemonLineData* data = daemon_ != nullptr ? daemon_->LineData(line.LineNumber) : nullptr) {
-        data->ShowTimedText(GetSupplInfoText(function, info), -1);
+        data->ShowTimedText(SupplFailureText(info), -1);
     }
+}
+
+std::string TDaemonCapi::SupplFailureText(std::uint16_t info) const {
+    std::string text = SupplServiceErrorText(info);  // a result's error, from the network
+    if (text.empty() && info >= kSupplInfoFirstOwn && info <= kSupplInfoLastOwn) {
+        // A confirmation's supplementary-service info, beyond the CAPI info texts; the
+        // same for every call service.
+        text = GetSupplInfoText(kSupplHold, info);
+    }
+    return text.empty() ? GetInfoText(info) : text;
 }
 
 void TDaemonCapi::DoSupplServiceConfError(TCapiLine& line, std::uint16_t function,

@@ -830,10 +830,7 @@ TLineSnapshot TISDNDaemon::LineSnapshot(std::uint32_t line) {
         s.endText = EnglishTexts() ? GetInfoTextEnglish(reason) : GetInfoTextGerman(reason);
     }
     if (const auto failed = static_cast<std::uint16_t>(l.GetReason(kReasonFurther))) {
-        s.supplText = engine_->SupplServiceErrorText(failed);
-        if (s.supplText.empty()) {
-            s.supplText = engine_->GetInfoText(failed);
-        }
+        s.supplText = engine_->SupplFailureText(failed);
     }
     s.callKind = l.CallKind();
     s.calling = l.CallingNumber;

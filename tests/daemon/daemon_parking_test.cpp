@@ -4,6 +4,8 @@
 // the park when the telephone stops is journaled with its time up to the park.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/ez_registry.h"
 #include "foundation/records/call_log_records.h"
@@ -131,6 +133,74 @@ TEST_F(DaemonParkingTest, ACallLeftInTheParkIsJournaledAtTheStopWithItsTimeUpToT
     EXPECT_EQ(call.Party2.Digits, "200");
     EXPECT_GE(call.Duration, 30);
     EXPECT_LT(call.Duration, 60);
+}
+
+// A hold, park or unpark that the network refuses leaves its error on the line that asked,
+// whether the confirmation or the result refuses it, in the words of the network's error or
+// of the confirmation's info; an unpark with nothing parked too, though its answer comes to
+// the controller and not to a call.
+TEST_F(DaemonParkingTest, ARefusedHoldParkOrUnparkShowsTheNetworksErrorOnTheLineThatAsked) {
+    struct Case {
+        const char* name;
+        const char* failure;  // what the simulator refuses next, else nothing
+        bool connected;       // asked during a call, else on a free line
+        std::function<bool(TDaemonEngine&, std::uint32_t)> ask;
+        std::uint8_t after;  // the line's state once the answer is in
+        const char* text;
+    };
+    const auto hold = [](TDaemonEngine& e, std::uint32_t l) { return e.Hold(l); };
+    const auto park = [](TDaemonEngine& e, std::uint32_t l) { return e.Suspend(l, "7"); };
+    const auto unpark = [](TDaemonEngine& e, std::uint32_t l) { return e.Resume(l, "7"); };
+    const Case cases[] = {
+        {"hold refused by its result", "fail hold ind=0x3603", true, hold, kLineConnected,
+         "Supplementary service failure (notAvailable)"},
+        {"park refused by its result", "fail suspend ind=0x3606", true, park, kLineConnected,
+         "Supplementary service failure (invalidServedUserNr)"},
+        {"hold refused by its confirmation: the call ends", "fail hold conf=0x3010", true, hold,
+         kLineIdle, "Request not allowed in this state"},
+        {"park refused by its confirmation: the call ends", "fail suspend conf=0x300E", true, park,
+         kLineIdle, "Supplementary service not supported"},
+        {"unpark with nothing parked", nullptr, false, unpark, kLineIdle,
+         "Supplementary service failure (notAvailable)"},
+        {"unpark refused by its result", "fail resume ind=0x3700", false, unpark, kLineIdle,
+         "Supplementary service request-context failure (duplicateInvocation)"},
+        {"unpark refused by its confirmation", "fail resume conf=0x3010", false, unpark, kLineIdle,
+         "Request not allowed in this state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t line = 0;
+        if (c.connected) {
+            line = connectedCall("200");
+        } else {
+            ASSERT_TRUE(pumpUntil(
+                loop, [&] { return busyLine() == 0; }, 10000));
+            // The second call line: not the one the controller's messages come to first.
+            line = daemon->Engine().FindLineOfType(kLineCall, 2);
+        }
+        ASSERT_NE(line, 0u);
+        if (c.failure != nullptr) {
+            sim->ok(c.failure);
+        }
+        TDaemonLineData& data = *daemon->LineData(line);
+        data.ClearTimedText();
+        ASSERT_TRUE(c.ask(daemon->Engine(), line));
+        EXPECT_TRUE(pumpUntil(
+            loop, [&] { return data.TimedTextActive != 0; }, 10000))
+            << "the line that asked shows no word of the failure";
+        EXPECT_EQ(data.TimedText, c.text);
+        EXPECT_TRUE(lineReaches(line, c.after));
+        for (std::uint32_t other = 1; other <= daemon->Engine().LineCount(); ++other) {
+            if (other != line && daemon->LineData(other) != nullptr) {
+                EXPECT_EQ(daemon->LineData(other)->TimedText, "") << "line " << other;
+            }
+        }
+        if (c.connected) {
+            hangUpAllLines();
+        }
+        loop.processMessages();
+        data.ClearTimedText();
+    }
 }
 
 }  // namespace

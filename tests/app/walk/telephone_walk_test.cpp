@@ -385,14 +385,6 @@ class TelephoneWalker {
              "the sound card's reset",
              "resets the sound card's buffers: nothing a user sees",
              {"miAudioReset"}},
-            {Aspect::Effect,
-             "fault: a failed unpark says nothing",
-             "with no call parked the network refuses the unpark, and the window shows no "
-             "word of it: the engine reports the failure on the controller's line, not on the "
-             "line that asked",
-             {"BtnResume", "miResume"},
-             idle,
-             true},
             {Aspect::Whole,
              "a name too long for its key",
              "a speed-dial name too long for its key even at the smallest size ends in an "
