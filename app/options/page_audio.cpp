@@ -63,6 +63,7 @@ constexpr TCaption kAudioCaptions[] = {
 
 constexpr std::uint32_t MSG_SOUNDKARTE = 45236;
 constexpr std::uint32_t MSG_SOUNDPROCESSORNOTFOUND = 45237;
+constexpr std::uint32_t MSG_NO_VOLUME_CONTROL = 45255;
 // The processors the combo offers after the sound card, in its order.
 constexpr int kListedProcessors[] = {5, 4, 1, 2};
 constexpr int kSoundCard = 0;
@@ -604,8 +605,9 @@ void TSAudio::EiconVolumeChange(int tag) {
 
 void TSAudio::BtnSoundcardRunWindowsMixerClick() {
     // The desktop's volume control: the first of the usual ones that starts.
-    for (const char* program :
-         {"pavucontrol", "pavucontrol-qt", "gnome-control-center", "kcmshell6", "kmix"}) {
+    const char* const programs[] = {"pavucontrol", "pavucontrol-qt", "gnome-control-center",
+                                    "kcmshell6", "kmix"};
+    for (const char* program : programs) {
         QStringList arguments;
         if (QString(program) == "gnome-control-center") {
             arguments << "sound";
@@ -616,6 +618,14 @@ void TSAudio::BtnSoundcardRunWindowsMixerClick() {
             return;
         }
     }
+    // None is installed: a click that shows nothing would leave the user guessing.
+    QStringList tried;
+    for (const char* program : programs) {
+        tried << program;
+    }
+    const QString text = toQString(TComponentEx::ModuleResText(
+        ctx_.Localize.GetResModule(), MSG_NO_VOLUME_CONTROL, fromQString(tried.join(", "))));
+    QMessageBox::warning(this, window()->windowTitle(), text, QMessageBox::Ok);
 }
 
 }  // namespace korvane

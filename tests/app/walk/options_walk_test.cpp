@@ -169,13 +169,6 @@ class OptionsWalker {
              "a sample",
              "the sample of the scheme's buttons shows their look: a click does nothing",
              {"XPSpeedButtonModern", "XPSpeedButtonNormal"}},
-            {Aspect::Effect,
-             "fault: no volume control says nothing",
-             "with none of the desktop's volume controls installed the button starts none and "
-             "says nothing of it",
-             {"BtnSoundcardRunWindowsMixer"},
-             {},
-             true},
         };
     }
 
