@@ -239,6 +239,53 @@ int ButtonGlyphImage(bool bitButton, int element, bool enabled, bool pressed, bo
     return 0;
 }
 
+TButtonFace ButtonFace(const QAbstractButton& button, int element, const QRect& rect) {
+    TButtonFace face;
+    // The glyph: a strip in the "Glyph" property with "NumGlyphs" images, else the icon at the
+    // window's pixel ratio.
+    face.Glyph = button.property("Glyph").value<QImage>();
+    face.NumGlyphs =
+        button.property("NumGlyphs").isValid()
+            ? button.property("NumGlyphs").toInt()
+            : (face.Glyph.isNull()
+                   ? 1
+                   : std::max(1, face.Glyph.width() / std::max(1, face.Glyph.height())));
+    if (face.Glyph.isNull() && !button.icon().isNull()) {
+        face.Glyph = button.icon().pixmap(button.iconSize(), button.devicePixelRatio()).toImage();
+        face.NumGlyphs = 1;
+    }
+    if (!face.Glyph.isNull() && face.NumGlyphs >= 1) {
+        // In the control's pixels: on a scaled screen the picture has more pixels than the
+        // room it takes, and a caption laid out beside its pixels would be pushed off the face.
+        const qreal ratio = face.Glyph.devicePixelRatio();
+        face.GlyphSize = QSize(qRound(face.Glyph.width() / face.NumGlyphs / ratio),
+                               qRound(face.Glyph.height() / ratio));
+    }
+    const auto* tool = qobject_cast<const QToolButton*>(&button);
+    const TThemedElementDetails details =
+        tool != nullptr && tool->autoRaise() ? ToolBarDetails(element) : ButtonDetails(element);
+    face.Content = ThemeServices().PartContentRect(details, rect);
+    QSize textSize(0, 0);
+    if (!button.text().isEmpty()) {
+        textSize = QFontMetrics(button.font(), &button)
+                       .boundingRect(QRect(0, 0, face.Content.width(), 0), Qt::TextShowMnemonic,
+                                     button.text())
+                       .size();
+    }
+    const QVariant layoutProperty = button.property("Layout");
+    TButtonGlyphLayout layout = blGlyphLeftSide;
+    if (layoutProperty.isValid()) {
+        layout = static_cast<TButtonGlyphLayout>(layoutProperty.toInt());
+    } else if (tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        layout = blGlyphTopSide;
+    }
+    const int margin = button.property("Margin").isValid() ? button.property("Margin").toInt() : -1;
+    const int spacing =
+        button.property("Spacing").isValid() ? button.property("Spacing").toInt() : 4;
+    face.Parts = LayoutButtonParts(face.Content, face.GlyphSize, textSize, layout, margin, spacing);
+    return face;
+}
+
 // ---- the application hook ----
 
 // Watches the application object (its own events, and every new window), as the hook on
@@ -319,6 +366,12 @@ TThemeManager::~TThemeManager() {
     } catch (...) {
         traceListenerFailure();
     }
+}
+
+TThemeManager* TThemeManager::Main() {
+    MainManager& m = mainManager();
+    std::lock_guard guard(m.lock);
+    return m.main;
 }
 
 bool TThemeManager::IsMainManager() const {
@@ -827,67 +880,33 @@ void TThemeManager::PaintButton(QWidget* control, int element, bool focused, con
     }
     auto* tool = qobject_cast<QToolButton*>(control);
     const bool bitButton = tool == nullptr;
-
-    // The glyph: a strip in the "Glyph" property with "NumGlyphs" images, else the icon.
-    QImage glyph = control->property("Glyph").value<QImage>();
-    int numGlyphs =
-        control->property("NumGlyphs").isValid()
-            ? control->property("NumGlyphs").toInt()
-            : (glyph.isNull() ? 1 : std::max(1, glyph.width() / std::max(1, glyph.height())));
-    if (glyph.isNull() && !button->icon().isNull()) {
-        glyph = button->icon().pixmap(button->iconSize()).toImage();
-        numGlyphs = 1;
-    }
-    const int imageWidth = glyph.isNull() || numGlyphs < 1 ? 0 : glyph.width() / numGlyphs;
+    const TButtonFace face = ButtonFace(*button, element, rect);
     const int image = ButtonGlyphImage(bitButton, element, control->isEnabled(), button->isDown(),
-                                       button->isChecked(), numGlyphs);
+                                       button->isChecked(), face.NumGlyphs);
 
-    auto& services = ThemeServices();
     const TThemedElementDetails details =
         tool != nullptr && tool->autoRaise() ? ToolBarDetails(element) : ButtonDetails(element);
-    services.DrawPart(painter, details, rect);
-    const QRect content = services.PartContentRect(details, rect);
+    ThemeServices().DrawPart(painter, details, rect);
 
     painter.save();
     painter.setFont(control->font());
-    const QString caption = button->text();
-    QSize textSize(0, 0);
-    if (!caption.isEmpty()) {
-        textSize = painter.fontMetrics()
-                       .boundingRect(QRect(0, 0, content.width(), 0), Qt::TextShowMnemonic, caption)
-                       .size();
-    }
-    const QVariant layoutProperty = control->property("Layout");
-    TButtonGlyphLayout layout = blGlyphLeftSide;
-    if (layoutProperty.isValid()) {
-        layout = static_cast<TButtonGlyphLayout>(layoutProperty.toInt());
-    } else if (tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
-        layout = blGlyphTopSide;
-    }
-    const int margin =
-        control->property("Margin").isValid() ? control->property("Margin").toInt() : -1;
-    const int spacing =
-        control->property("Spacing").isValid() ? control->property("Spacing").toInt() : 4;
-    const QSize glyphSize = imageWidth > 0 ? QSize(imageWidth, glyph.height()) : QSize(0, 0);
-    const TButtonLayout parts =
-        LayoutButtonParts(content, glyphSize, textSize, layout, margin, spacing);
-
     painter.setPen(element == 5 ? control->palette().color(QPalette::Disabled, QPalette::ButtonText)
                                 : control->palette().color(QPalette::ButtonText));
     const int mnemonic =
         AcceleratorCuesShown(control) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
-    painter.drawText(parts.TextBounds, Qt::AlignCenter | mnemonic, caption);
-    if (imageWidth > 0) {
-        QImage frame = glyph.copy(image * imageWidth, 0, imageWidth, glyph.height())
+    painter.drawText(face.Parts.TextBounds, Qt::AlignCenter | mnemonic, button->text());
+    if (!face.GlyphSize.isEmpty()) {
+        const int stride = face.Glyph.width() / face.NumGlyphs;  // in the strip's own pixels
+        QImage frame = face.Glyph.copy(image * stride, 0, stride, face.Glyph.height())
                            .convertToFormat(QImage::Format_ARGB32);
         MakeTransparent(frame, frame.pixel(0, frame.height() - 1));
-        painter.drawImage(parts.GlyphPos, frame);
+        painter.drawImage(face.Parts.GlyphPos, frame);
     }
     painter.restore();
     if (focused && FocusCuesShown(control)) {
         QStyleOptionFocusRect option;
         option.initFrom(control);
-        option.rect = content;
+        option.rect = face.Content;
         control->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, control);
     }
 }

@@ -12,7 +12,9 @@
 // filtered; a control destroyed first leaves the manager's lists at once.
 #pragma once
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -119,6 +121,19 @@ TButtonLayout LayoutButtonParts(const QRect& rect, QSize glyph, QSize textSize,
 int ButtonGlyphImage(bool bitButton, int element, bool enabled, bool pressed, bool latched,
                      int numGlyphs);
 
+// What a button the manager paints shows, and where, on the face `rect` drawn as `element`:
+// the glyph strip (its images side by side, at the strip's own pixel ratio), the size of one
+// image in the control's pixels, the face's content rectangle and where glyph and caption
+// stand in it. The painting and the check that a caption has its room share it.
+struct TButtonFace {
+    QImage Glyph;
+    int NumGlyphs = 1;
+    QSize GlyphSize{0, 0};
+    QRect Content;
+    TButtonLayout Parts;
+};
+TButtonFace ButtonFace(const QAbstractButton& button, int element, const QRect& rect);
+
 class TThemeManager : public QObject {
   public:
     using TAllowSubclassingEvent =
@@ -158,6 +173,8 @@ class TThemeManager : public QObject {
     std::size_t MessageListenerCount() const { return listeners_.size(); }
 
     bool IsMainManager() const;
+    // The main manager of the process, or none.
+    static TThemeManager* Main();
     bool IsSubordinate() const { return subordinate_; }
     bool IsSubclassed(const QWidget* control) const;
     const TWindowProcList& List(TThemedControlClass cls) const { return lists_[cls]; }

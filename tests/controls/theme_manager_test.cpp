@@ -321,6 +321,30 @@ TEST(ButtonLayout, GlyphAndCaptionFollowMarginAndSpacing) {
     EXPECT_EQ(l.TextBounds.topLeft(), QPoint((60 - 30 + 1) / 2, 5 + 16 + 2));
 }
 
+// A glyph made for a scaled screen has more pixels than the room it takes: the caption
+// beside it is laid out by its size in the button's pixels, so that the same button shows
+// the same face at every scale.
+TEST_F(ThemeManagerTest, AGlyphForAScaledScreenTakesItsRoomInTheButtonsPixels) {
+    EXPECT_EQ(TThemeManager::Main(), manager.get());
+    QPushButton button("Bearbeiten");
+    button.resize(120, 24);
+    QImage strip(2 * 24, 24, QImage::Format_ARGB32);  // two images of 16 at 150 %
+    strip.fill(Qt::blue);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QImage glyph = strip.scaled(QSize(2 * 16, 16) * scale);
+        glyph.setDevicePixelRatio(scale);
+        button.setProperty("Glyph", glyph);
+        const TButtonFace face = ButtonFace(button, 2, button.rect());
+        EXPECT_EQ(face.NumGlyphs, 2);
+        EXPECT_EQ(face.GlyphSize, QSize(16, 16));
+        EXPECT_EQ(face.Parts.TextBounds.left(), face.Parts.GlyphPos.x() + 16 + 4);
+        EXPECT_GE(face.Parts.TextBounds.left(), face.Content.left());
+        EXPECT_LE(face.Parts.TextBounds.right(), face.Content.right())
+            << "the caption runs off the face";
+    }
+}
+
 TEST(ButtonGlyph, EachStateShowsTheImageItsStripHolds) {
     struct Case {
         bool bit;

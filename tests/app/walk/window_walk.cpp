@@ -43,6 +43,7 @@
 #include "controls/fit_label.h"
 #include "controls/fit_text.h"
 #include "controls/multi_row_tab_bar.h"
+#include "controls/theme_manager.h"
 #include "controls/xp_push_button.h"
 
 namespace korvane::test::walk {
@@ -758,6 +759,23 @@ void Walk::CheckWhole(const Control& control) {
                 break;
             }
             auto* button = static_cast<QAbstractButton*>(widget);
+            // A push button with a glyph that the theme manager paints: the caption beside the
+            // glyph, where the manager lays them out on the face.
+            TThemeManager* themes = TThemeManager::Main();
+            if (qobject_cast<QPushButton*>(button) != nullptr && !button->icon().isNull() &&
+                themes != nullptr && themes->IsSubclassed(button) &&
+                ThemeServices().StylesAvailable()) {
+                const TButtonFace face = ButtonFace(*button, 2, button->rect());
+                const QRect caption = face.Parts.TextBounds;
+                const QRect glyph(face.Parts.GlyphPos, face.GlyphSize);
+                if (caption.left() < face.Content.left() ||
+                    caption.right() > face.Content.right() ||
+                    (!glyph.isEmpty() && glyph.intersects(caption))) {
+                    problem = "the caption takes " + rectText(caption) + " beside the glyph " +
+                              rectText(glyph) + " on the face " + rectText(face.Content);
+                }
+                break;
+            }
             const QFontMetrics metrics(button->font());
             const QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
             QRect room;
