@@ -21,13 +21,20 @@ void TXPPushButton::SetScheme(const XPButtonScheme& scheme) {
     update();
 }
 
+void TXPPushButton::SetGlyphLayout(TXPSpeedButtonLayout layout) {
+    if (layout != glyphLayout_) {
+        glyphLayout_ = layout;
+        update();
+    }
+}
+
 XPButtonLook TXPPushButton::Look() const {
     XPButtonLook look;
     look.width = width();
     look.height = height();
     look.alignment = taCenter;
     look.caption = text();
-    look.layout = blGlyphLeft;
+    look.layout = glyphLayout_;
     look.font = font();
     look.fontColor = toQColor(scheme_.TextColor, palette());
     look.shadowColor = toQColor(scheme_.ShadowColor, palette());
@@ -59,10 +66,16 @@ XPButtonLook TXPPushButton::Look() const {
 }
 
 QRect TXPPushButton::CaptionRoom() const {
-    // The glyph as Look() takes it: its picture at the device's pixel ratio.
-    const int glyphRoom =
-        icon().isNull() ? 0 : icon().pixmap(iconSize(), devicePixelRatio()).width() + 4;
-    return QRect(0, 0, width() - 8 - glyphRoom, height());
+    // The glyph as Look() takes it: its picture at the device's pixel ratio, with the gap
+    // to the caption.
+    QSize glyphRoom(0, 0);
+    if (!icon().isNull()) {
+        glyphRoom = icon().pixmap(iconSize(), devicePixelRatio()).size() + QSize(4, 4);
+    }
+    if (glyphLayout_ == blGlyphTop || glyphLayout_ == blGlyphBottom) {
+        return QRect(0, 0, width() - 8, height() - glyphRoom.height());
+    }
+    return QRect(0, 0, width() - 8 - glyphRoom.width(), height());
 }
 
 QString TXPPushButton::ShowableCaption(const QString& caption) const {

@@ -3,8 +3,8 @@
 // pressed, icon, checkable) and take the look of a colour scheme at run time.
 //
 // The button's icon is its glyph: the icon's normal picture while enabled, its disabled
-// picture otherwise. The caption is the button's text; a caption too wide for the button is
-// drawn in a smaller font (down to 6.5 points) rather than cut.
+// picture otherwise, beside the caption or above or below it. The caption is the button's text; a
+// caption too wide for the button is drawn in a smaller font (down to 6.5 points) rather than cut.
 #pragma once
 
 #include <QPushButton>
@@ -32,6 +32,9 @@ class TXPPushButton : public QPushButton {
     explicit TXPPushButton(QWidget* parent = nullptr);
 
     const XPButtonScheme& Scheme() const { return scheme_; }
+    // Where the glyph lies against the caption: left of it unless set otherwise.
+    void SetGlyphLayout(TXPSpeedButtonLayout layout);
+    TXPSpeedButtonLayout GlyphLayout() const { return glyphLayout_; }
     // Takes the look; repaints only when it changed.
     void SetScheme(const XPButtonScheme& scheme);
 
@@ -48,6 +51,7 @@ class TXPPushButton : public QPushButton {
 
   private:
     XPButtonScheme scheme_;
+    TXPSpeedButtonLayout glyphLayout_ = blGlyphLeft;
 };
 
 }  // namespace korvane

@@ -11,9 +11,11 @@
 
 #include "app/frm_splash.h"
 #include "app/main/frm_main.h"
+#include "app/main/glyph_resources.h"
 #include "controls/fit_label.h"
 #include "controls/fit_menu_bar.h"
 #include "controls/led.h"
+#include "controls/xp_push_button.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -28,6 +30,8 @@ constexpr int kKeyLeft = 8, kKeyTop = 176, kKeyWidth = 32, kKeyHeight = 28, kKey
 constexpr QRect kDialPlace{124, 176, 84, 60};
 constexpr QRect kRejectPlace{124, 240, 84, 60};
 constexpr int kRowTop = 304;  // the row of BtnKeyR, BtnMWI and BtnMSNExtended
+constexpr QSize kCallGlyph{24, 24};
+constexpr QSize kDropArrow{10, 10};
 constexpr QSize kDesignClient{602, 357};
 constexpr int kSideLeft = 212, kSideWidth = 96, kSideHeight = 22, kSideStep = 24;
 constexpr int kKwLeft = 316, kKwWidth = 90, kKwColumnStep = 94;
@@ -169,14 +173,32 @@ void TfrmMain::buildKeypad(QWidget* client) {
             {kKeyLeft + (i % 3) * kKeyStep, kKeyTop + (i / 3) * kKeyRowStep, kKeyWidth, kKeyHeight},
             command);
     }
-    addButton("BtnDial", client, kDialPlace, cmdDial);
-    addButton("BtnAccept", client, kDialPlace, cmdAccept);
-    addButton("BtnPickUpFromAB", client, kDialPlace, cmdPickUpFromAB)->hide();
-    addButton("BtnHangUp", client, kRejectPlace, cmdHangUp);
-    addButton("BtnReject", client, kRejectPlace, cmdReject);
+    // The call buttons show their handsets above their captions: lifted to take a call,
+    // laid down to end one.
+    const struct {
+        const char* name;
+        QRect place;
+        int command;
+        const char* glyph;
+    } callButtons[] = {{"BtnDial", kDialPlace, cmdDial, "PHONEN"},
+                       {"BtnAccept", kDialPlace, cmdAccept, "PHONEN"},
+                       {"BtnPickUpFromAB", kDialPlace, cmdPickUpFromAB, "PHONEN"},
+                       {"BtnHangUp", kRejectPlace, cmdHangUp, "PHONEX"},
+                       {"BtnReject", kRejectPlace, cmdReject, "PHONEX"}};
+    for (const auto& c : callButtons) {
+        auto* b = static_cast<TXPPushButton*>(addButton(c.name, client, c.place, c.command));
+        b->setIcon(GlyphResource(c.glyph));
+        b->setIconSize(kCallGlyph);
+        b->SetGlyphLayout(blGlyphTop);
+    }
+    findChild<QPushButton*>("BtnPickUpFromAB")->hide();
     BtnKeyR = addButton("BtnKeyR", client, {kKeyLeft, kRowTop, kKeyWidth, 24}, cmdEnquiry);
     BtnMSNExtended =
         addButton("BtnMSNExtended", client, {kKeyLeft + 2 * kKeyStep, kRowTop, 128, 24}, 0);
+    // The arrow after the own number says that the button opens a choice.
+    BtnMSNExtended->setIcon(GlyphResource("BTN_DROPMSN"));
+    BtnMSNExtended->setIconSize(kDropArrow);
+    static_cast<TXPPushButton*>(BtnMSNExtended)->SetGlyphLayout(blGlyphRight);
     connect(BtnMSNExtended, &QPushButton::clicked, this, [this] {
         BuildMsnMenu();
         RunModal([this] {

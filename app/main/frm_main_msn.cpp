@@ -8,6 +8,7 @@
 
 #include "app/main/frm_main.h"
 #include "controls/qt_text.h"
+#include "controls/xp_push_button.h"
 #include "daemon/lookup/db_file_telephony.h"
 
 namespace korvane {
@@ -18,7 +19,6 @@ constexpr int kNoMsnItem = 2;
 constexpr int kOtherItem = 3;
 constexpr int kFirstMsnItem = 4;
 constexpr int kClirOffset = 14;
-constexpr int kButtonTextMargin = 12;  // the button's frame and padding on both sides
 
 std::string format(const std::string& text, bool clir) {
     return clir ? text + " (CLIR)" : text;
@@ -114,7 +114,8 @@ void TfrmMain::UpdateMsnButton() {
         FormatMsnCaption(own, name, lookup.Clir(), true, localize_.GetLanguage() == "English"));
     // A caption longer than the button ends in an ellipsis; the whole caption is the hint.
     BtnMSNExtended->setText(BtnMSNExtended->fontMetrics().elidedText(
-        caption, Qt::ElideRight, BtnMSNExtended->width() - kButtonTextMargin));
+        caption, Qt::ElideRight,
+        static_cast<TXPPushButton*>(BtnMSNExtended)->CaptionRoom().width()));
     BtnMSNExtended->setToolTip(BtnMSNExtended->text() == caption ? Text(44144) : caption);
 }
 

@@ -21,9 +21,11 @@
 
 #include "app/frm_korvane.h"
 #include "app/main/frm_clipboard_number.h"
+#include "app/main/glyph_resources.h"
 #include "app/web_links.h"
 #include "controls/message_bridge.h"
 #include "controls/qt_text.h"
+#include "controls/xp_push_button.h"
 #include "daemon/line_data.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/sound_handler.h"
@@ -34,6 +36,39 @@
 
 namespace korvane::test {
 namespace {
+
+// The call buttons carry their handsets above their captions, green to take a call and red
+// to end one, and the own-number button its drop arrow after its caption; every caption
+// stays whole beside its glyph, in both languages.
+TEST_F(MainWindowTest, TheCallButtonsShowTheirHandsetsAndTheOwnNumberButtonItsArrow) {
+    start();
+    const struct {
+        const char* button;
+        const char* glyph;
+        TXPSpeedButtonLayout layout;
+    } cases[] = {
+        {"BtnDial", "PHONEN", blGlyphTop},         {"BtnAccept", "PHONEN", blGlyphTop},
+        {"BtnPickUpFromAB", "PHONEN", blGlyphTop}, {"BtnHangUp", "PHONEX", blGlyphTop},
+        {"BtnReject", "PHONEX", blGlyphTop},       {"BtnMSNExtended", "BTN_DROPMSN", blGlyphRight},
+    };
+    for (const char* language : {"Default", "English"}) {
+        localize.SetLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.button);
+            auto* b = dynamic_cast<TXPPushButton*>(button(c.button));
+            ASSERT_NE(b, nullptr);
+            const QSize size = b->iconSize();
+            ASSERT_FALSE(b->icon().isNull());
+            EXPECT_EQ(b->icon().pixmap(size).toImage(),
+                      GlyphResource(c.glyph).pixmap(size).toImage());
+            const XPButtonLook look = b->Look();
+            EXPECT_EQ(look.layout, c.layout);
+            EXPECT_FALSE(look.glyph.isNull());
+            EXPECT_EQ(b->ShowableCaption(b->text()), b->text());
+        }
+    }
+    localize.SetLanguage("Default");
+}
 
 TEST_F(MainWindowTest, DialsFromTheKeypadHoldsRetrievesAndHangsUp) {
     start();

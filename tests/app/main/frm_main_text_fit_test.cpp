@@ -11,6 +11,7 @@
 #include "controls/xp_push_button.h"
 #include "foundation/trace.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/xp_caption_room.h"
 
 namespace korvane::test {
 namespace {
@@ -44,8 +45,7 @@ void expectCaptionFits(const TXPPushButton& button) {
     if (look.caption.isEmpty()) {
         return;
     }
-    const int glyphRoom = look.glyph.isNull() ? 0 : look.glyph.width() + 4;
-    const QRect room(0, 0, button.width() - 8 - glyphRoom, button.height());
+    const QRect room = XPCaptionRoom(look, button.size());
     EXPECT_TRUE(TextFits(look.font, look.caption, room, Qt::AlignCenter | Qt::TextSingleLine))
         << describe(button, look.caption) << " at " << look.font.pointSizeF() << " pt";
 }

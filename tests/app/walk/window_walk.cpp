@@ -45,6 +45,7 @@
 #include "controls/multi_row_tab_bar.h"
 #include "controls/theme_manager.h"
 #include "controls/xp_push_button.h"
+#include "tests/app/xp_caption_room.h"
 
 namespace korvane::test::walk {
 
@@ -749,8 +750,7 @@ void Walk::CheckWhole(const Control& control) {
         case Control::Kind::Button: {
             if (auto* xp = dynamic_cast<TXPPushButton*>(widget)) {
                 const XPButtonLook look = xp->Look();
-                const int glyphRoom = look.glyph.isNull() ? 0 : look.glyph.width() + 4;
-                const QRect room(0, 0, xp->width() - 8 - glyphRoom, xp->height());
+                const QRect room = XPCaptionRoom(look, xp->size());
                 if (!TextFits(look.font, look.caption, room,
                               Qt::AlignCenter | (look.wordWrap ? Qt::TextWordWrap : 0))) {
                     problem = "needs more than " + rectText(room) + " at " +
