@@ -186,7 +186,16 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    std::string simOk(const std::string& command) { return sim.ok(command); }
+    // A command the simulator must answer with "ok". Its "wait ID ..." fails at once for a
+    // call it has not seen yet, and a dial reaches the network only once the loop has run:
+    // the loop runs until the simulator knows the call first.
+    std::string simOk(const std::string& command) {
+        if (command.rfind("wait ", 0) == 0) {
+            const std::string id = command.substr(5, command.find(' ', 5) - 5);
+            pump([&] { return simSays("call " + id + " ", ""); }, 30000);
+        }
+        return sim.ok(command);
+    }
     // True when the simulator's status line of a call holds `text`.
     bool simSays(const std::string& call, const std::string& text) {
         for (const std::string& line : sim.command("status")) {

@@ -145,7 +145,12 @@ TEST_F(DialTest, ADialTheNetworkClearsSaysWhyInTheWindow) {
         simOk("wait " + std::to_string(view) + " state=cleared 8000");
         EXPECT_TRUE(simSays(call, "cause=34"));
         ASSERT_TRUE(pump([&] { return state() == kLineIdle; })) << int(state());
-        pump([] { return false; }, 200);  // the display follows the last notices
+        // The display follows the last notices.
+        pump([&] {
+            return view == 1 ? window->LabMessage->text() == "Kein Kanal verfügbar"
+                             : window->ConnectionRow(1).timedActive &&
+                                   window->ConnectionRow(1).timedText == "Kein Kanal verfügbar";
+        });
         if (view == 1) {
             EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
             EXPECT_EQ(window->LabMessage->text(), "Kein Kanal verfügbar");
@@ -178,7 +183,8 @@ TEST_F(OneChannelTest, AnEnquiryWithoutAFreeChannelSaysWhyInTheWindow) {
     simOk("wait 2 state=cleared 8000");
     EXPECT_TRUE(simSays("call 2", "cause=34"));
     ASSERT_TRUE(pump([&] { return stateOf(2) == kLineIdle; })) << int(stateOf(2));
-    pump([] { return false; }, 200);  // the display follows the last notices
+    // The display follows the last notices.
+    pump([&] { return window->LabMessage->text() == "Kein Kanal verfügbar"; });
     EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
     EXPECT_EQ(window->LabMessage->text(), "Kein Kanal verfügbar");
 }
