@@ -29,6 +29,7 @@
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
 #include "platform/base/broken_pipe.h"
+#include "platform/localipc/copy_data.h"
 #include "platform/msg/message_loop.h"
 #include "tools/kvlinkd/describe_command.h"
 
@@ -84,8 +85,9 @@ Datagrams (UDP text, Windows-1252):
   either may begin with "#A#ACKREQ#Z#": the receiver answers "#A#ACK#Z#" and the text
   Try it: echo -n "korvane2 -n0301234" | socat - UDP:127.0.0.1:51115
 
-Exit status: 0 ended, 1 failure (also when the remote-control port cannot be bound),
-2 bad arguments, 3 the start was handed over to a running instance.
+Exit status: 0 ended, 1 failure (also when the remote-control port cannot be bound, or
+the mailslot or the TSP client window is another program's), 2 bad arguments, 3 the start
+was handed over to a running instance.
 )";
 
 struct Options {
@@ -299,7 +301,7 @@ class Harness {
                     say("trace tsp: " + cp1252ToUtf8(text));
                 };
             }
-            tsp_.Start();
+            tspStart_ = tsp_.Start();
         }
 
         if (options_.mailslot) {
@@ -337,6 +339,24 @@ class Harness {
                ": another program uses it, or a second kvlinkd runs without the single-instance "
                "channel; choose another port with --listen-port (0: any free one) or run "
                "without remote control (--no-server)";
+    }
+
+    // Empty when the TSP client window exists as asked; else what went wrong and what to do.
+    // A provider that finds no window, or another program's, cannot reach this harness.
+    std::string tspProblem() const {
+        if (!options_.tsp || !tsp_.GetWindow().empty()) {
+            return {};
+        }
+        const std::string window = "the TSP client window \"" + options_.tspClientClass + "\"";
+        if (platform::findCopyDataWindow(options_.tspClientClass)) {
+            return window +
+                   " belongs to another program (a telephone that is still ending, or a second "
+                   "kvlinkd); end it first, choose another class with --tsp-client-class or run "
+                   "without the window (--no-tsp)";
+        }
+        return "cannot create " + window + " (" + TspResultName(tspStart_) +
+               "; --trace says why); choose another class with --tsp-client-class or run "
+               "without the window (--no-tsp)";
     }
 
     std::string readyLine() const {
@@ -407,6 +427,7 @@ class Harness {
     TTspClient tsp_;
     TMailSlotReader mailslot_;
     std::string lastLog_;  // the remote control's last log line, for a failed bind
+    std::int32_t tspStart_ = TSPERR_NOERROR;
 };
 
 // Reads standard input and the termination signals; hands each line to the loop.
@@ -464,10 +485,12 @@ int run(const Options& options) {
         SetDebugHook([](const std::string& text) { say("trace " + cp1252ToUtf8(text)); });
     }
     harness.start();
-    if (const std::string problem = harness.remoteControlProblem(); !problem.empty()) {
-        std::cerr << "kvlinkd: " << problem << std::endl;
-        ClearDebugHook();
-        return 1;
+    for (const std::string& problem : {harness.remoteControlProblem(), harness.tspProblem()}) {
+        if (!problem.empty()) {
+            std::cerr << "kvlinkd: " << problem << std::endl;
+            ClearDebugHook();
+            return 1;
+        }
     }
     if (!options.commandLine.empty()) {
         say("command start " + tools::describeCommand(commandLine.Options()));

@@ -92,6 +92,27 @@ TEST_F(KvlinkdTest, ATakenRemoteControlPortIsAnError) {
     EXPECT_EQ(first->wait(), 0);
 }
 
+// A TSP client window that another program holds (a telephone still ending) ends the start
+// with a message, not "ready tsp=" with a provider that would then find no program.
+TEST_F(KvlinkdTest, ATakenTspClientWindowIsAnError) {
+    auto first = start({"--no-ipc", "--no-server", "--no-mailslot"});
+    const auto ready = first->waitForLine("ready");
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(field(*ready, "tsp"), "TestTSPClient") << *ready;
+    // Ended by `timeout` should it run on with "ready".
+    const auto second = korvane::testing::runCommand(
+        "timeout 30 env XDG_RUNTIME_DIR=" + runtime.path().string() + " " + kKvlinkd +
+        " --no-ipc --no-server --no-mailslot --tsp-client-class TestTSPClient </dev/null 2>&1");
+    EXPECT_EQ(second.status, 1) << second.text;
+    EXPECT_NE(second.text.find("the TSP client window \"TestTSPClient\""), std::string::npos)
+        << second.text;
+    EXPECT_NE(second.text.find("--tsp-client-class"), std::string::npos) << second.text;
+    EXPECT_NE(second.text.rfind("ready", 0), 0U) << second.text;
+    EXPECT_EQ(second.text.find("\nready"), std::string::npos) << second.text;
+    first->writeLine("quit");
+    EXPECT_EQ(first->wait(), 0);
+}
+
 // Bad input lines name the field that is wrong; the harness goes on.
 TEST_F(KvlinkdTest, ABadLineStateNamesItsField) {
     auto harness = start({"--no-ipc", "--no-tsp", "--no-mailslot"});
