@@ -340,6 +340,7 @@ void TISDNDaemon::NotifyError(const std::string& service, const std::string& tex
 int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* command) {
     int result = kDaemonFailed;
     capiFailedAtStart_ = false;
+    handedOverTo_ = 0;
     DebugWrite("D:Beg");
     SetActiveState(DaemonPhase::StartBegins, active_);
     NotifyProgress(0);
@@ -366,6 +367,7 @@ int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* com
                 std::int32_t answer = 0;
                 if (ipc_->Send(record.data(), static_cast<std::uint32_t>(record.size()), answer)) {
                     result = kDaemonHandedOver;
+                    handedOverTo_ = ipc_->FirstPartyProcess();
                 } else {
                     ReportError("IPC", "Die laufende Instanz hat nicht geantwortet.");
                 }

@@ -19,6 +19,8 @@
 // Everything runs on the thread of the message loop given at construction.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -225,6 +227,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // The last start failed in its CAPI stage (no controller, no simulator reached): the one
     // failure that starting the simulator mends.
     bool CapiFailedAtStart() const { return capiFailedAtStart_; }
+    // After a start that handed its command line over: the process of the running telephone
+    // that took it (0 when the system did not say), so that a start with -X can wait for it.
+    pid_t HandedOverTo() const { return handedOverTo_; }
     bool AudioStarted() const { return audioStarted_; }
     bool DatabaseOpen() const { return databaseOpen_; }
     bool TspStarted() const { return tspStarted_; }
@@ -421,6 +426,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool audioStarted_ = false;
     bool capiStarted_ = false;
     bool capiFailedAtStart_ = false;
+    pid_t handedOverTo_ = 0;
     bool databaseOpen_ = false;
     bool tspStarted_ = false;
     bool tspNtStarted_ = false;

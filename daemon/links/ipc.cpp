@@ -58,6 +58,7 @@ bool TIPC::Connect() {
         return true;
     }
     state_ = std::make_shared<TIpcChannelState>();
+    firstPartyProcess_ = 0;
     state_->channelSize = std::max(DefaultDataSize, kIpcHeaderSize);
     lastConnectError_.clear();
     try {
@@ -113,6 +114,7 @@ bool TIPC::connectAsSecond(const std::filesystem::path& path) {
                         : std::string("closed the connection")));
         return false;
     }
+    firstPartyProcess_ = platform::peerProcessId(connection.fd.get());
     std::lock_guard guard(state_->mutex);
     state_->first = false;
     state_->peer = std::move(connection.fd);

@@ -7,6 +7,8 @@
 // first party can never freeze a later start.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,10 @@ class TIPC : public TComponentEx {
     std::uint32_t GetUserCount() const;
     // True when this party holds the channel's name (it was first).
     bool IsFirst() const;
+    // For a second party: the process of the first, as learned at the connect (kept after a
+    // disconnect, so that a start that handed its command over can wait for that process);
+    // 0 otherwise.
+    pid_t FirstPartyProcess() const { return firstPartyProcess_; }
     // The channel's socket path.
     std::filesystem::path ChannelPath() const;
 
@@ -70,6 +76,7 @@ class TIPC : public TComponentEx {
     std::shared_ptr<TIpcChannelState> state_;
     std::shared_ptr<TIPCThread> thread_;
     bool connected_ = false;
+    pid_t firstPartyProcess_ = 0;
     std::string lastConnectError_;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/private_folder.h"
 
@@ -28,6 +29,17 @@ void makePrivate(const std::filesystem::path& folder) {
         makePrivateFolder(folder);
         return 0;
     });
+}
+
+// Who runs the peer of the connected local socket `fd`, as the kernel recorded it at the
+// connect; nothing when it cannot say.
+std::optional<ucred> peerCredentials(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return std::nullopt;
+    }
+    return credentials;
 }
 
 }  // namespace
@@ -57,12 +69,13 @@ void ensurePrivateFolder(const std::filesystem::path& base, const std::filesyste
 }
 
 bool peerIsSameUser(int fd) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-        return false;
-    }
-    return credentials.uid == ::geteuid();
+    const auto credentials = peerCredentials(fd);
+    return credentials && credentials->uid == ::geteuid();
+}
+
+pid_t peerProcessId(int fd) {
+    const auto credentials = peerCredentials(fd);
+    return credentials ? credentials->pid : 0;
 }
 
 sockaddr_un unixAddress(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 // no other user can reach a socket inside; a peer's uid is checked on top of that.
 #pragma once
 
+#include <sys/types.h>
 #include <sys/un.h>
 
 #include <filesystem>
@@ -29,6 +30,9 @@ void ensurePrivateFolder(const std::filesystem::path& base, const std::filesyste
 
 // True when the peer of the connected local socket `fd` runs as the same user.
 bool peerIsSameUser(int fd);
+// The process id of the peer of the connected local socket `fd` (the process that listened,
+// for a connecting side); 0 when the system does not say.
+pid_t peerProcessId(int fd);
 
 // The socket address of `path`; throws ELocalIpcError when the path is too long for it.
 sockaddr_un unixAddress(const std::filesystem::path& path);

@@ -25,6 +25,7 @@
 #include "foundation/trace_switch.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/broken_pipe.h"
+#include "platform/base/process_end.h"
 #include "tools/common/capi_reach.h"
 #include "tools/common/tool_language.h"
 #include "tools/kvdaemon/console_window.h"
@@ -50,8 +51,9 @@ SWITCH are the program's own command-line switches ("-" or "/", in either case: 
   -CFD:<own>        end that forwarding    -CFPB / -CFPN  on busy / on no reply only
   -~multi           start even when another telephone runs
   -~profile<name>   use a settings profile
-A second kvdaemon hands its switches to the running one and ends. A switch with blanks
-is one argument: kvdaemon '-N+49 (30) 123456'.
+A second kvdaemon hands its switches to the running one and ends; with -X it ends once
+the running telephone has ended (it waits up to 30 s). A switch with blanks is one
+argument: kvdaemon '-N+49 (30) 123456'.
 
 Ctrl-C, SIGTERM and SIGHUP (the terminal closed) stop it and save the data files and
 settings; each call's journal entry is in "journal.dat" as soon as the call ends.
@@ -77,6 +79,8 @@ say what was not).
 
 // The stop could not save every table or the settings.
 constexpr int kExitNotSaved = 3;
+// How long a start with -X waits for the running telephone to end (its stop saves the data).
+constexpr int kEndWaitMs = 30000;
 
 struct Arguments {
     // The program's switches as it was given them (Windows-1252), each one word.
@@ -131,6 +135,26 @@ void haltAtSaveStepWhenAsked() {
         });
 }
 
+// After -X was handed over: returns once the running telephone has ended, so that what the
+// user starts next finds its links (mailslot, provider window, remote-control port) free.
+void waitForTheEnd(pid_t telephone) {
+    if (telephone <= 0 || telephone == ::getpid()) {
+        return;  // not known, or this very process
+    }
+    std::printf("kvdaemon: waiting for the running telephone (process %d) to end\n",
+                static_cast<int>(telephone));
+    std::fflush(stdout);
+    if (platform::waitForProcessEnd(telephone, kEndWaitMs)) {
+        std::printf("kvdaemon: the running telephone has ended\n");
+        return;
+    }
+    std::fprintf(stderr,
+                 "kvdaemon: the running telephone (process %d) took -X but has not ended within "
+                 "%d s: it may still be saving its data or waiting for an answer in its window; "
+                 "see its messages\n",
+                 static_cast<int>(telephone), kEndWaitMs / 1000);
+}
+
 int run(const Arguments& arguments, int signalFd) {
     TISDNDaemonCommandLine commandLine;
     commandLine.ParseArguments(arguments.switches);
@@ -157,6 +181,9 @@ int run(const Arguments& arguments, int signalFd) {
         std::printf(
             "kvdaemon: start result 2: another Korvane telephone runs; it took this command "
             "line\n");
+        if (command.SwitchX != 0) {
+            waitForTheEnd(daemon.HandedOverTo());
+        }
         return 0;
     }
     if (result != kDaemonStarted) {

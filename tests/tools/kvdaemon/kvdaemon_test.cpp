@@ -3,8 +3,10 @@
 // it and ends itself with -X, with -D the engine's trace is printed and written once, and a
 // wrong switch names itself.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +117,45 @@ TEST_F(KvDaemonTest, AForcedSecondStartRunsBesideTheFirstAndEndsOnItsOwnCommand)
         EXPECT_EQ(line.find("WM_DAEMON_REQUESTTERMINATE"), std::string::npos) << line;
     }
     EXPECT_EQ(first->wait(), 0);
+}
+
+// True once the child `pid` has stopped (SIGSTOP), within 30 seconds.
+bool stopped(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG | WUNTRACED) == pid && WIFSTOPPED(status)) {
+            return true;
+        }
+        ::poll(nullptr, 0, 20);
+    }
+    return false;
+}
+
+// "kvdaemon -X" returns once the running telephone has ended, not while it still stops: what
+// the user starts next (kvlinkd, a new telephone) finds the mailslot, the provider window and
+// the single-instance channel free. The telephone halts itself in its stop, at its first save,
+// until the test lets it go on.
+TEST_F(KvDaemonTest, TheXSwitchReturnsOnceTheRunningTelephoneHasEnded) {
+    auto environment = this->environment();
+    environment.push_back("KORVANE_HALT_AT_SAVE_STEP=1");
+    ChildProcess daemon({std::string(KORVANE_BIN_DIR) + "/kvdaemon"}, environment);
+    ASSERT_TRUE(daemon.waitForLine("kvdaemon: started (0)", 30000));
+    auto end = start({"-X"});
+    ASSERT_TRUE(daemon.waitForLine("kvdaemon: halted at save step 1", 30000));
+    ASSERT_TRUE(end->waitForLine("kvdaemon: start result 2", 30000));
+    EXPECT_TRUE(end->waitForLine("kvdaemon: waiting for the running telephone (process " +
+                                     std::to_string(daemon.pid()) + ") to end",
+                                 30000))
+        << "-X returned while the telephone still stopped";
+    // Let go on once it has stopped itself (a SIGCONT before that would be lost).
+    EXPECT_TRUE(stopped(daemon.pid()));
+    daemon.signal(SIGCONT);
+    EXPECT_TRUE(end->waitForLine("kvdaemon: the running telephone has ended", 30000));
+    EXPECT_EQ(end->wait(), 0);
+    // Ended before -X returned.
+    EXPECT_EQ(daemon.waitAtMost(0), std::optional<int>(0));
+    EXPECT_TRUE(daemon.waitForLine("kvdaemon: stopped; data and settings saved", 30000));
 }
 
 // Reads the telephone's lines until one holds `text` (the lines begin with the time).
