@@ -24,8 +24,8 @@ readme=$top/README.md
 #   skip: WHY        not run here
 #   run              in a terminal of its own until its last command has ended
 #   start: TEXT      in a terminal of its own in the background; the next block begins once
-#                    its output shows TEXT; it has to end by itself, with success, once the
-#                    blocks after it ran
+#                    its output shows TEXT (as whole words); it has to end by itself, with
+#                    success, once the blocks after it ran
 #   ctrl-c: TEXT     the same, but once the blocks after it ran, Ctrl-C ends it (a program
 #                    that runs until the user ends it); it has to end with success
 # A block that the plan does not expect fails the test: say how a new block runs.
@@ -157,7 +157,8 @@ for index in "${!plan[@]}"; do
             backgroundTerminal "$number"
             starts+=("$number:$!:${action%%:*}")
             deadline=$((SECONDS + 120))
-            until grep -qF -- "$text" "$work/block-$number.log" 2>/dev/null; do
+            # TEXT as words of their own: "ready" is no part of "already" in an error.
+            until grep -qwF -- "$text" "$work/block-$number.log" 2>/dev/null; do
                 if ! kill -0 "$!" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
                     show "$number"
                     fail "block $number (README.md line $line) did not show \"$text\": $first"
