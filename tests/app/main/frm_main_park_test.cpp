@@ -1,10 +1,11 @@
 // Parking from the telephone window against the simulated network: an unpark with nothing in
 // the park is refused by the network, and the window says so on the line that asked, in the
-// single-connection view and in the list of connections alike.
+// single-connection view and in the list of connections alike (pictured for a look by eye).
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTest>
+#include <filesystem>
 
 #include "app/main/frm_main.h"
 #include "tests/app/main_window_fixture.h"
@@ -38,6 +39,12 @@ TEST_F(ParkTest, AnUnparkWithNothingParkedShowsTheNetworksRefusalOnTheLine) {
         EXPECT_TRUE(pump([&] { return window->ConnectionRow(slot).timedActive; }, 30000))
             << "the window says nothing of the refused unpark";
         EXPECT_EQ(window->ConnectionRow(slot).timedText, refusal);
+        // A picture of each view with the refusal, for a look by eye.
+        const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+        std::filesystem::create_directories(folder);
+        const std::string picture = "unpark-refused-view" + std::to_string(view) + ".png";
+        EXPECT_TRUE(
+            window->grab().save(QString::fromStdString((folder / picture).string()), "PNG"));
         if (view == 1) {
             EXPECT_TRUE(window->LabMessage->isVisibleTo(window));
             EXPECT_EQ(window->LabMessage->text(), refusal);
