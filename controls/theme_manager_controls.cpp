@@ -60,6 +60,19 @@ bool TThemeManager::PaintTrackBar(QWidget* control, QEvent* paint) {
     if (slider == nullptr) {
         return false;
     }
+    // Behind the tics and the channel: the bar's own brush where it was given one, laid as the
+    // bar lies on its parent so that a picture's pattern runs on; else the parent's
+    // background.
+    const auto back = [slider](QPainter& painter, const QRect& area) {
+        if (slider->autoFillBackground()) {
+            painter.save();
+            painter.setBrushOrigin(-slider->pos());
+            painter.fillRect(area, slider->palette().brush(slider->backgroundRole()));
+            painter.restore();
+        } else {
+            ThemeServices().DrawParentPart(slider, painter, ButtonDetails(2), false, area);
+        }
+    };
     PaintAround(
         control, paint,
         [&](QPainter& painter) {
@@ -71,8 +84,7 @@ bool TThemeManager::PaintTrackBar(QWidget* control, QEvent* paint) {
             const int borderY =
                 focusShown ? style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, slider) : 0;
             const QRect client = slider->rect();
-            ThemeServices().DrawParentPart(slider, painter, ButtonDetails(2), false,
-                                           client.adjusted(borderX, borderY, -borderX, -borderY));
+            back(painter, client.adjusted(borderX, borderY, -borderX, -borderY));
             // The channel, along the whole slider less the focus border.
             QStyleOptionSlider option;
             option.initFrom(slider);
@@ -95,7 +107,7 @@ bool TThemeManager::PaintTrackBar(QWidget* control, QEvent* paint) {
             }
             painter.save();
             painter.setClipRect(channel);
-            ThemeServices().DrawParentPart(slider, painter, ButtonDetails(2), false, client);
+            back(painter, client);
             painter.restore();
         },
         nullptr);

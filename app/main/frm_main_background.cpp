@@ -7,11 +7,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QSlider>
 
 #include "app/main/display_artwork.h"
 #include "app/main/frm_main.h"
 #include "controls/color_qt.h"
 #include "controls/led.h"
+#include "controls/mixer_track_bar.h"
 #include "controls/qt_text.h"
 #include "controls/readable_color.h"
 #include "controls/theme_manager.h"
@@ -116,6 +118,18 @@ void TfrmMain::ApplyBackground() {
     QPalette palette = ClientArea->palette();
     palette.setColor(QPalette::Window, colour);
     ClientArea->setPalette(palette);
+    // The volume bars paint the panel's brush behind their channel and tics: the plain
+    // colour, or an 8 by 8 piece of the picture's top-left corner.
+    const QBrush barBrush = backgroundBitmap_.isNull() || panelScheme_.BkgType() == 1
+                                ? QBrush(colour)
+                                : QBrush(colour, backgroundBitmap_.copy(0, 0, 8, 8));
+    for (QSlider* bar : {static_cast<QSlider*>(TBWaveVol), static_cast<QSlider*>(TBMicVol)}) {
+        QPalette own = bar->palette();
+        own.setBrush(QPalette::Window, barBrush);
+        bar->setPalette(own);
+        bar->setAutoFillBackground(true);
+        bar->update();
+    }
     // The labels on the panel take the scheme's text colour where it can be read on the
     // panel. The standard schemes' white on light grey cannot: it is darkened until it reads
     // well.

@@ -1,6 +1,7 @@
 // The painted background of the telephone window: the panel scheme's kind decides what is
 // painted, and a theme change paints it anew.
 #include <QImage>
+#include <QSlider>
 #include <filesystem>
 
 #include "controls/bkgnd_info.h"
@@ -57,6 +58,54 @@ TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
     const QColor grey = bareColour(window);
     EXPECT_EQ(grey.red(), grey.green());
     EXPECT_EQ(grey.green(), grey.blue());
+}
+
+// The volume bars take the panel's brush behind their channel and tics: the scheme's colour,
+// or a small piece of the background's picture from its top-left corner, so that they do
+// not stand on the panel as boxes of another colour.
+TEST_F(MainWindowTest, TheVolumeBarsTakeThePanelsBrush) {
+    start();
+    const std::string blue = (home.folder.path() / "blue.png").string();
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(tile.save(QString::fromStdString(blue)));
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::string file;
+        QColor want;  // invalid: the standard grey picture's
+    };
+    const Case cases[] = {
+        {"plain colour", 1, "", QColor(200, 30, 30)},
+        {"bitmap file", 2, blue, QColor(0, 0, 255)},
+        {"bitmap file that is missing", 2, "/no/such/file.png", QColor(0xAA, 0xAA, 0xAA)},
+        {"standard", 0, "", QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomBkgndInfoPanel panel;
+        panel.SetScheme(c.type, rgbColor(200, 30, 30), true, "Arial", c.file, clBlack);
+        panel.SaveToRegistry(daemon->SettingsStore());
+        window->LoadColorSchemes();
+        for (QSlider* bar :
+             {static_cast<QSlider*>(window->TBWaveVol), static_cast<QSlider*>(window->TBMicVol)}) {
+            SCOPED_TRACE(bar->objectName().toStdString());
+            ASSERT_TRUE(bar->isVisible());
+            const QImage shown = bar->grab().toImage();
+            // The top-left and bottom-right corners: neither channel nor handle lies there.
+            for (const QPoint corner :
+                 {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1)}) {
+                const QColor seen = shown.pixelColor(corner);
+                if (c.want.isValid()) {
+                    EXPECT_EQ(seen, c.want);
+                } else {
+                    const QImage piece = window->BackgroundBitmap().copy(0, 0, 8, 8).toImage();
+                    const QPoint onPanel = bar->mapTo(window->ClientArea, corner);
+                    EXPECT_EQ(seen.rgb(), piece.pixel(onPanel.x() % 8, onPanel.y() % 8));
+                }
+            }
+        }
+    }
 }
 
 // The texts on the panel (the message count, "AB aktiv") take the scheme's text colour
