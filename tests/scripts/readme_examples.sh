@@ -13,6 +13,9 @@
 #            scripts/run (scripts/run --check-readme runs it so)
 # KORVANE_SIM_NO_BUILD=1 (ctest sets it) lets the simulator's script use the programs as they
 # are instead of bringing their build up to date first.
+# KORVANE_README_TIME_LIMIT (seconds, 500 unless set) bounds the whole run: a run that takes
+# longer fails by itself, before CTest's own limit (600 s) would kill it without its cleanup
+# and leave the simulator (a session of its own) running.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -47,6 +50,21 @@ plan=(
     $'bin/kvlinkd\tctrl-c: ready'
     $'bin/tapihost call\trun'
 )
+
+limit=${KORVANE_README_TIME_LIMIT:-500}
+if ! [[ $limit =~ ^[0-9]+$ ]]; then
+    echo "readme: KORVANE_README_TIME_LIMIT wants whole seconds, not \"$limit\"" >&2
+    exit 2
+fi
+# The seconds left of the run's time, at most $1 and at least 1.
+left() {
+    local rest=$((limit - SECONDS))
+    [ "$rest" -le "$1" ] || rest=$1
+    echo $((rest > 0 ? rest : 1))
+}
+overTime() {
+    [ "$SECONDS" -ge "$limit" ]
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-readme.XXXXXX")
 cleanup() {
@@ -114,10 +132,11 @@ show() {
 }
 
 # Block N in a terminal of its own: in the tree, its output in block-N.log, ended with all it
-# started in the background after 300 s (timeout makes a process group of it).
+# started in the background after 300 s or at the end of the run's time (timeout makes a
+# process group of it).
 terminal() {
     local number=$1
-    (cd "$work" && exec timeout 300 bash -c "$prelude$(cat "$work/block-$number.sh")") \
+    (cd "$work" && exec timeout "$(left 300)" bash -c "$prelude$(cat "$work/block-$number.sh")") \
         </dev/null >"$work/block-$number.log" 2>&1
 }
 
@@ -148,6 +167,7 @@ for index in "${!plan[@]}"; do
             begun=$SECONDS
             if ! terminal "$number"; then
                 show "$number"
+                overTime && fail "the blocks did not run within $limit s: block $number (README.md line $line) was ended: $first"
                 fail "block $number (README.md line $line) failed: $first"
             fi
             echo "readme: block $number (line $line) ran in $((SECONDS - begun)) s: $first"
@@ -156,11 +176,12 @@ for index in "${!plan[@]}"; do
             text=${action#*: }
             backgroundTerminal "$number"
             starts+=("$number:$!:${action%%:*}")
-            deadline=$((SECONDS + 120))
+            deadline=$((SECONDS + $(left 120)))
             # TEXT as words of their own: "ready" is no part of "already" in an error.
             until grep -qwF -- "$text" "$work/block-$number.log" 2>/dev/null; do
                 if ! kill -0 "$!" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
                     show "$number"
+                    overTime && fail "the blocks did not run within $limit s: block $number (README.md line $line) did not show \"$text\""
                     fail "block $number (README.md line $line) did not show \"$text\": $first"
                 fi
                 sleep 0.1
@@ -180,7 +201,7 @@ for start in "${starts[@]}"; do
     if [ "$how" = ctrl-c ]; then
         kill -INT -- "-$(cat "$work/block-$number.group")" 2>/dev/null || true
     fi
-    deadline=$((SECONDS + 120))
+    deadline=$((SECONDS + $(left 120)))
     while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.1
     done
