@@ -96,36 +96,57 @@ void drawBackground(QPainter& p, const QRect& place, const TConnectionRowLook& l
     p.fillRect(place, colour);
 }
 
+// How far a text that starts `top` pixels below the row's top may reach: to the row's right
+// edge, or, beside a control lying over the list's top-right corner, to the control.
+int rightFor(const QRect& row, int top, QSize corner) {
+    return row.top() + top < corner.height() ? row.right() - corner.width() : row.right();
+}
+
+// The duration and charges column, in `font`: where it begins, from the row's left edge: at
+// its place, or as far left as the longer of the two needs to end before a control in the
+// list's corner.
+int timeLeft(const QRect& row, const TConnectionRow& r, const QFont& font, const RowScale& at,
+             QSize corner) {
+    // Measured as the ellipsis measures, in fractions of a pixel, and rounded up.
+    const QFontMetricsF metrics(font);
+    const int wide = static_cast<int>(std::ceil(
+        std::max(metrics.horizontalAdvance(r.duration), metrics.horizontalAdvance(r.charges))));
+    return std::min(at.x(kTimeLeft), rightFor(row, 0, corner) - row.left() - wide);
+}
+
 // Where the state text ends: before the duration column when the row shows a duration or
-// charges, else at the row's edge.
-int stateRight(const QRect& row, const TConnectionRow& r, const RowScale& at) {
-    return r.duration.isEmpty() && r.charges.isEmpty() ? row.right()
-                                                       : row.left() + at.x(kTimeLeft - kGap);
+// charges, else at the row's edge (or the corner's control).
+int stateRight(const QRect& row, const TConnectionRow& r, int time, const RowScale& at,
+               QSize corner) {
+    return r.duration.isEmpty() && r.charges.isEmpty() ? rightFor(row, 0, corner)
+                                                       : row.left() + time - at.x(kGap);
 }
 
 // View 1: small texts, state and remote name on the left, duration and charges on the right.
 void drawSingleView(QPainter& p, const QRect& row, const TConnectionRow& r, const QColor& state,
-                    const RowScale& at) {
+                    const RowScale& at, QSize corner) {
     p.setFont(at.font("Arial", 7, true));
     const int height = QFontMetrics(p.font()).height();
-    const int text = at.x(kTextLeft), time = at.x(kTimeLeft);
+    const int text = at.x(kTextLeft), time = timeLeft(row, r, p.font(), at, corner);
     p.setPen(state);
-    drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
+    drawTextAt(p, row, {text, 0}, stateRight(row, r, time, at, corner), r.stateText);
     p.setPen(kBlack);
-    drawTextAt(p, row, {text, height}, row.left() + at.x(kTimeLeft - kGap), r.remoteName);
-    drawTextAt(p, row, {time, 0}, row.right(), r.duration);
-    drawTextAt(p, row, {time, height}, row.right(), r.charges);
+    drawTextAt(p, row, {text, height}, row.left() + time - at.x(kGap), r.remoteName);
+    drawTextAt(p, row, {time, 0}, rightFor(row, 0, corner), r.duration);
+    drawTextAt(p, row, {time, height}, rightFor(row, height, corner), r.charges);
 }
 
 // View 2: the state in the scheme's font, below it the remote name and the called own
 // number, or a timed message in their place.
 void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const QColor& state,
-                  const QString& family, const RowScale& at) {
+                  const QString& family, const RowScale& at, QSize corner) {
+    const QFont small = at.font("Arial", 7, true);
+    const int time = timeLeft(row, r, small, at, corner);
     p.setFont(at.font(family, 10, true));
     const int height = QFontMetrics(p.font()).height();
-    const int digit = at.x(kDigitLeft), text = at.x(kTextLeft), time = at.x(kTimeLeft);
+    const int digit = at.x(kDigitLeft), text = at.x(kTextLeft);
     p.setPen(state);
-    drawTextAt(p, row, {text, 0}, stateRight(row, r, at), r.stateText);
+    drawTextAt(p, row, {text, 0}, stateRight(row, r, time, at, corner), r.stateText);
     // What lies below a file's progress is not drawn.
     const int bottom =
         r.sendingFile ? ConnectionRowProgressBand(row, at.factor()).top() - at.x(kProgressBandFoot)
@@ -134,22 +155,23 @@ void drawListView(QPainter& p, const QRect& row, const TConnectionRow& r, const 
         p.setFont(at.font("Arial", 8, true));
         p.setPen(kConnectionRed);
         const QRect box(QPoint(row.left() + text, row.top() + height + 2),
-                        QPoint(row.right() - 1, bottom - 1));
+                        QPoint(rightFor(row, height + 2, corner) - 1, bottom - 1));
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.timedText);
         return;
     }
     p.setPen(kBlack);
     p.setFont(at.font(family, 12, true));
-    drawTextAt(p, row, {digit, height}, row.right(), r.remoteName);
+    drawTextAt(p, row, {digit, height}, rightFor(row, height, corner), r.remoteName);
     const int nameHeight = QFontMetrics(p.font()).height();
     p.setFont(at.font(family, 10, true, true));
     if (!r.sendingFile) {
-        drawTextAt(p, row, {digit, height + nameHeight}, row.right(), r.calledMsn);
+        drawTextAt(p, row, {digit, height + nameHeight}, rightFor(row, height + nameHeight, corner),
+                   r.calledMsn);
     }
-    p.setFont(at.font("Arial", 7, true));
-    const int small = QFontMetrics(p.font()).height();
-    drawTextAt(p, row, {time, 0}, row.right(), r.duration);
-    drawTextAt(p, row, {time, small}, row.right(), r.charges);
+    p.setFont(small);
+    const int line = QFontMetrics(small).height();
+    drawTextAt(p, row, {time, 0}, rightFor(row, 0, corner), r.duration);
+    drawTextAt(p, row, {time, line}, rightFor(row, line, corner), r.charges);
 }
 
 }  // namespace
@@ -187,9 +209,9 @@ void DrawConnectionRow(QPainter& painter, const QRect& place, const TConnectionR
     const RowScale at(look.scale);
     drawCircledDigit(painter, place, shown.panel, state, at);
     if (look.view == 1) {
-        drawSingleView(painter, place, shown, state, at);
+        drawSingleView(painter, place, shown, state, at, look.corner);
     } else {
-        drawListView(painter, place, shown, state, look.schemeFont, at);
+        drawListView(painter, place, shown, state, look.schemeFont, at, look.corner);
     }
     painter.restore();
 }

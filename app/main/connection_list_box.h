@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QListWidget>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <cstdint>
@@ -46,6 +47,9 @@ struct TConnectionRowLook {
     QString schemeFont{"Arial"};
     // A zoomed window's factor: the fonts and the places in the row grow with it.
     double scale = 1.0;
+    // The list's top-right corner that a control lies over (the window's minimise button):
+    // the texts of the row under it end before it.
+    QSize corner{0, 0};
 };
 
 // The height of `row` (0 or 1) in a list of `clientHeight` pixels.

@@ -173,8 +173,9 @@ class TfrmMain : public QMainWindow {
     void SetConnectionView(int view);
     // The click on a row of the connection list (row 0 panel 1, row 1 panel 2).
     void ListBoxConnectionsClick(int row);
-    // What a row of the connection list shows of panel `slot`'s line.
+    // What a row of the connection list shows of panel `slot`'s line, and how the rows look.
     TConnectionRow ConnectionRow(int slot) const;
+    TConnectionRowLook ConnectionRowLook() const;
     // Set while the displayed line is invalid or idle, and while a timed text is shown.
     bool LineIdle() const { return lineIdle_; }
     bool TimedMessageShown() const { return timedMessageShown_; }
@@ -422,7 +423,6 @@ class TfrmMain : public QMainWindow {
     // ImgIP shows while the line is idle and no timed text is shown.
     void applyLogoRule();
     void buildConnectionList();
-    TConnectionRowLook connectionRowLook() const;
     void bringToFrontOnCall(std::uint32_t line);
     // Commands.
     bool anyCallBusy() const;

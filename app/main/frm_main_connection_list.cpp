@@ -10,6 +10,11 @@
 #include "daemon/settings_values.h"
 
 namespace korvane {
+namespace {
+
+constexpr int kCornerGap = 2;  // between a row's texts and the minimise button
+
+}  // namespace
 
 void TfrmMain::buildConnectionList() {
     PanelDisplayList = new QWidget(ImgDisplay);
@@ -21,7 +26,7 @@ void TfrmMain::buildConnectionList() {
     ListBoxConnections->setObjectName("ListBoxConnections");
     ListBoxConnections->setItemDelegate(
         new TConnectionListDelegate([this](int row) { return ConnectionRow(row + 1); },
-                                    [this] { return connectionRowLook(); }, ListBoxConnections));
+                                    [this] { return ConnectionRowLook(); }, ListBoxConnections));
     // A click selects the row's panel; so do the arrow keys, which move the current row.
     connect(ListBoxConnections, &QListWidget::currentRowChanged, this,
             [this](int row) { ListBoxConnectionsClick(row); });
@@ -29,13 +34,22 @@ void TfrmMain::buildConnectionList() {
             [this](const QModelIndex& index) { ListBoxConnectionsClick(index.row()); });
 }
 
-TConnectionRowLook TfrmMain::connectionRowLook() const {
+TConnectionRowLook TfrmMain::ConnectionRowLook() const {
     TConnectionRowLook look;
     look.view = ConnectionView;
     look.schemeType = displayScheme_.BkgType();
     look.schemeColour = toQColor(displayScheme_.BkgColor());
     look.schemeFont = toQString(displayScheme_.FontName());
     look.scale = zoomPercent_ / 100.0;
+    // The minimise button lies over the list's top-right corner: the first row's texts end
+    // a little before it.
+    const QWidget* rows = ListBoxConnections->viewport();
+    const QRect button =
+        BtnMinimizeWindow->geometry().translated(-rows->mapTo(ImgDisplay, QPoint(0, 0)));
+    if (!BtnMinimizeWindow->isHidden() && button.intersects(rows->rect())) {
+        const int gap = static_cast<int>(kCornerGap * look.scale);
+        look.corner = QSize(rows->width() - button.left() + gap, button.bottom() + 1);
+    }
     return look;
 }
 

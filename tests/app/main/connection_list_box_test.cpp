@@ -183,6 +183,73 @@ TEST(ConnectionList, ATimedMessageIsDrawnInsideTheRowInsteadOfTheRemoteParty) {
     EXPECT_EQ(count(timed, QRect(QPoint(0, 0), kRow), Qt::magenta), 0);
 }
 
+// A control that lies over the list's top-right corner (the window's minimise button) hides
+// no text of the first row: the duration and charges move left just as far as the longer of
+// them needs to end before it, whole, and the remote party ends before it too; the second
+// row, below the corner, keeps its places.
+TEST(ConnectionList, TheTextsKeepClearOfAControlInTheListsCorner) {
+    TConnectionRowLook look;
+    look.schemeType = 1;
+    look.schemeColour = QColor(255, 255, 255);
+    const QColor white(255, 255, 255);
+    const QSize corner(20, 24);
+    const QSize list(kRow.width(), 2 * kRow.height());
+    TConnectionRowLook cornered = look;
+    cornered.corner = corner;
+    const QRect cornerArea(QPoint(list.width() - corner.width(), 0), corner);
+    const int cornerPixels = cornerArea.width() * cornerArea.height();
+    QFont small("Arial");
+    small.setPointSize(7);
+    small.setBold(true);
+    const int line = QFontMetrics(small).height();
+    // The ink of the time column's line from `top`: from its first to its last inked column,
+    // right of where the state text ends (at 120 at the most).
+    constexpr int kTextRoomEnd = 121;
+    auto inkWidth = [&](const QImage& image, int top) {
+        int left = image.width(), right = -1;
+        for (int y = top; y < top + line; ++y) {
+            for (int x = kTextRoomEnd; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != white) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left;
+    };
+    // The longer charges, then the longer duration.
+    for (const char* charges : {"12,34 EUR", "0,00 €"}) {
+        SCOPED_TRACE(charges);
+        TConnectionRow row = busyRow();
+        row.connected = true;
+        row.charges = QString::fromUtf8(charges);
+        row.duration = "0:00:00";
+        auto paintList = [&](const TConnectionRowLook& with) {
+            QImage image(list, QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            DrawConnectionRow(painter, QRect(QPoint(0, 0), kRow), row, with, true);
+            DrawConnectionRow(painter, QRect(QPoint(0, kRow.height()), kRow), row, with, true);
+            return image;
+        };
+        const QImage free = paintList(look);
+        const QImage kept = paintList(cornered);
+        EXPECT_LT(count(free, cornerArea, white), cornerPixels);
+        EXPECT_EQ(count(kept, cornerArea, white), cornerPixels);
+        // Duration and charges as wide as without the corner: moved, not cut short.
+        for (const int top : {0, line}) {
+            SCOPED_TRACE(top == 0 ? "duration" : "charges");
+            EXPECT_EQ(inkWidth(kept, top), inkWidth(free, top));
+        }
+        // The second row is painted as without the corner.
+        const QRect second(QPoint(0, kRow.height()), kRow);
+        EXPECT_EQ(kept.copy(second), free.copy(second));
+        // A remote party too long for the row ends before the corner.
+        row.remoteName = "Anna Berg-Lüdenscheidt von Oberammergau";
+        EXPECT_EQ(count(paintList(cornered), cornerArea, white), cornerPixels);
+    }
+}
+
 TEST(ConnectionList, AnInvalidLineShowsTwoDashesInTheSingleView) {
     TConnectionRowLook look;
     look.view = 1;

@@ -22,12 +22,18 @@ QColor bareColour(TfrmMain* window) {
     return window->ClientArea->grab().toImage().pixelColor(kBare);
 }
 
-TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
-    start();
-    const std::string blue = (home.folder.path() / "blue.png").string();
+// A blue 8 by 8 picture in `folder`, for a scheme's bitmap file; empty when it was not saved.
+std::string blueTile(const std::filesystem::path& folder) {
+    const std::string file = (folder / "blue.png").string();
     QImage tile(8, 8, QImage::Format_RGB32);
     tile.fill(QColor(0, 0, 255));
-    ASSERT_TRUE(tile.save(QString::fromStdString(blue)));
+    return tile.save(QString::fromStdString(file)) ? file : std::string();
+}
+
+TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
+    start();
+    const std::string blue = blueTile(home.folder.path());
+    ASSERT_FALSE(blue.empty());
     struct Case {
         const char* name;
         std::uint8_t type;
@@ -65,10 +71,8 @@ TEST_F(MainWindowTest, TheBackgroundFollowsThePanelSchemesKind) {
 // not stand on the panel as boxes of another colour.
 TEST_F(MainWindowTest, TheVolumeBarsTakeThePanelsBrush) {
     start();
-    const std::string blue = (home.folder.path() / "blue.png").string();
-    QImage tile(8, 8, QImage::Format_RGB32);
-    tile.fill(QColor(0, 0, 255));
-    ASSERT_TRUE(tile.save(QString::fromStdString(blue)));
+    const std::string blue = blueTile(home.folder.path());
+    ASSERT_FALSE(blue.empty());
     struct Case {
         const char* name;
         std::uint8_t type;

@@ -327,6 +327,28 @@ TEST_F(DisplayTest, ATimedMessageInTheListIsDrawnInsideItsRow) {
     EXPECT_FALSE(window->LabMessage->isVisibleTo(window));  // not the single view's label
 }
 
+// The minimise button lies over the connection list's top-right corner: the rows are told to
+// keep their texts clear of it, at the window's zoom too.
+TEST_F(DisplayTest, TheListsRowsKeepClearOfTheMinimiseButton) {
+    for (const int zoom : {0, 1}) {
+        SCOPED_TRACE(zoom == 0 ? "not zoomed" : "zoomed to 150 %");
+        restart([&](TEZRegistry& s) {
+            s.WriteValue("Windows\\MainWndZoom", Variant(std::int32_t{zoom}));
+            s.WriteValue("Windows\\MainWndZoomFactor", Variant(std::int32_t{150}));
+        });
+        window->SetConnectionView(2);
+        const QWidget* rows = window->ListBoxConnections->viewport();
+        const QRect button(window->BtnMinimizeWindow->mapTo(window, QPoint(0, 0)) -
+                               rows->mapTo(window, QPoint(0, 0)),
+                           window->BtnMinimizeWindow->size());
+        ASSERT_TRUE(button.intersects(rows->rect()));
+        const QSize corner = window->ConnectionRowLook().corner;
+        const QRect kept(rows->width() - corner.width(), 0, corner.width(), corner.height());
+        EXPECT_TRUE(kept.contains(button)) << "corner " << corner.width() << "x" << corner.height();
+        EXPECT_GT(kept.left(), rows->width() / 2);  // a corner, not the row
+    }
+}
+
 // Pictures for a look by eye: the list with a connected and a ringing call, and timed
 // messages in both views.
 TEST_F(DisplayTest, WritesScreenshotsOfTheListAndATimedMessage) {
