@@ -71,6 +71,34 @@ TEST(XPPushButton, TheIconIsTheGlyphInItsStatesPicture) {
     EXPECT_EQ(button.Look().glyph.pixelColor(5, 5), QColor(Qt::gray));
 }
 
+// A glyph beside the caption takes its width from the caption's room, one above or below it
+// its height; the painter is told where the glyph lies.
+TEST(XPPushButton, TheGlyphsPlaceDecidesTheCaptionsRoom) {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::green);
+    TXPPushButton button;
+    button.setGeometry(0, 0, 84, 60);
+    button.setIcon(QIcon(picture));
+    button.setIconSize({24, 24});
+    button.setText("Annehmen");
+    const struct {
+        TXPSpeedButtonLayout layout;
+        QSize room;
+    } cases[] = {{blGlyphLeft, {84 - 8 - 28, 60}},
+                 {blGlyphRight, {84 - 8 - 28, 60}},
+                 {blGlyphTop, {84 - 8, 60 - 28}},
+                 {blGlyphBottom, {84 - 8, 60 - 28}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.layout));
+        button.SetGlyphLayout(c.layout);
+        EXPECT_EQ(button.GlyphLayout(), c.layout);
+        EXPECT_EQ(button.Look().layout, c.layout);
+        EXPECT_EQ(button.CaptionRoom().size(), c.room);
+    }
+    button.setIcon(QIcon());
+    EXPECT_EQ(button.CaptionRoom().size(), QSize(84 - 8, 60));  // no glyph, no room taken
+}
+
 TEST(XPPushButton, ACaptionTooWideIsDrawnSmallerNotCut) {
     TXPPushButton button;
     QFont font = button.font();
