@@ -12,6 +12,7 @@
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/phone_book_records.h"
 #include "tests/daemon/daemon_fixture.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -89,7 +90,7 @@ TEST_F(CrashSafetyTest, AKillDuringASaveLeavesEveryFileWhole) {
         auto child = start();
         ASSERT_TRUE(child);
         ::kill(child->pid(), SIGTERM);
-        ASSERT_EQ(child->wait(), 0);
+        ASSERT_EQ(::korvane::testing::endsWithin(*child, "the end of child"), 0);
     }
     const auto files = snapshot(home.dataFolder());
     const auto settings = settingsExport();
@@ -106,7 +107,7 @@ TEST_F(CrashSafetyTest, AKillDuringASaveLeavesEveryFileWhole) {
         while (auto line = child->waitForLine("kvdaemon: save step", 60000)) {
             steps.push_back(*line);
         }
-        ASSERT_EQ(child->wait(), 0);
+        ASSERT_EQ(::korvane::testing::endsWithin(*child, "the end of child"), 0);
     }
     for (const std::string name : kDataFiles) {
         const std::string renamed = "renamed \"";
@@ -127,7 +128,7 @@ TEST_F(CrashSafetyTest, AKillDuringASaveLeavesEveryFileWhole) {
         ASSERT_TRUE(child->waitForLine("kvdaemon: halted at save step", 60000))
             << "the daemon did not halt at " << steps[halt - 1];
         ::kill(child->pid(), SIGKILL);
-        child->wait();
+        ::korvane::testing::endsWithin(*child, "the end of child");
         const std::string moment = "killed at " + steps[halt - 1];
         EXPECT_EQ(snapshot(home.dataFolder()), files) << moment;
         TJISDNCallLogTable journalRead;

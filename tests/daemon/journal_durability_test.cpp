@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "daemon/journal_line.h"
 #include "foundation/records/call_log_records.h"
 #include "tests/daemon/daemon_fixture.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -43,23 +45,57 @@ script = alert; wait 300; answer; wait 100000
 script = alert; wait 100000
 )";
 
-// Reads the telephone's lines until a line's change to the state `text` is announced (the
-// lines begin with the time).
-::testing::AssertionResult lineStateAnnounced(::korvane::testing::ChildProcess& daemon,
-                                              const std::string& text) {
+// Reads the telephone's lines (they begin with the time) until one satisfies `wanted`, at most
+// 30 seconds in all: a telephone that keeps printing other lines cannot hold the test.
+::testing::AssertionResult announced(::korvane::testing::ChildProcess& daemon,
+                                     const std::function<bool(const std::string&)>& wanted,
+                                     const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::string seen;
+    std::vector<std::string> seen;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto line = daemon.readLine(1000);
-        if (line && line->find(" WM_DAEMON_LINECHANGED line ") != std::string::npos &&
-            line->find(" state \"" + text + "\"") != std::string::npos) {
+        if (line && wanted(*line)) {
             return ::testing::AssertionSuccess();
         }
         if (line) {
-            seen += *line + "\n";
+            seen.push_back(*line);
         }
     }
-    return ::testing::AssertionFailure() << "no line went to \"" << text << "\"; seen:\n" << seen;
+    constexpr std::size_t kShownLines = 40;
+    std::string shown;
+    for (std::size_t i = seen.size() > kShownLines ? seen.size() - kShownLines : 0; i < seen.size();
+         ++i) {
+        shown += seen[i] + "\n";
+    }
+    return ::testing::AssertionFailure()
+           << "within 30 s no line showed " << what << "; the last lines seen:\n"
+           << shown;
+}
+
+// Whether a line's change to the state `text` is announced.
+::testing::AssertionResult lineStateAnnounced(::korvane::testing::ChildProcess& daemon,
+                                              const std::string& text) {
+    return announced(
+        daemon,
+        [&text](const std::string& line) {
+            return line.find(" WM_DAEMON_LINECHANGED line ") != std::string::npos &&
+                   line.find(" state \"" + text + "\"") != std::string::npos;
+        },
+        "a line going to \"" + text + "\"");
+}
+
+// The seconds of a line's call time as the telephone shows it (time "H:MM:SS"); -1 for a line
+// without one.
+int shownCallSeconds(const std::string& line) {
+    const auto at = line.find(" time \"");
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    if (line.find(" WM_DAEMON_LINEDATA ") == std::string::npos || at == std::string::npos ||
+        std::sscanf(line.c_str() + at, " time \"%d:%d:%d\"", &hours, &minutes, &seconds) != 3) {
+        return -1;
+    }
+    return hours * 3600 + minutes * 60 + seconds;
 }
 
 class JournalDurabilityTest : public ::testing::Test {
@@ -76,6 +112,12 @@ class JournalDurabilityTest : public ::testing::Test {
             std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
             home.environment());
         if (!child->started() || !child->waitForLine("kvdaemon: started (0)", 30000)) {
+            std::string printed;
+            for (const std::string& line : child->seen()) {
+                printed += "  " + line + "\n";
+            }
+            ADD_FAILURE() << "kvdaemon did not say \"started\" within 30 s; it printed:\n"
+                          << printed;
             return nullptr;
         }
         return child;
@@ -97,18 +139,22 @@ class JournalDurabilityTest : public ::testing::Test {
     }
 
     // Runs a second kvdaemon with `switches` (handed to the running one, unless they force a
-    // second telephone) to its end: its exit status.
+    // second telephone) to its end: its exit status. A second start that does not end within
+    // 60 s (it did not hand over but runs a telephone of its own, or hangs) fails the test
+    // with what it printed.
     int run(const std::vector<std::string>& switches) {
         std::vector<std::string> args{std::string(KORVANE_BIN_DIR) + "/kvdaemon"};
-        args.insert(args.end(), switches.begin(), switches.end());
+        std::string command = "kvdaemon";
+        for (const std::string& word : switches) {
+            args.push_back(word);
+            command += " " + word;
+        }
         ::korvane::testing::ChildProcess second(args, home.environment());
         if (!second.started()) {
+            ADD_FAILURE() << command << " could not be started";
             return -1;
         }
-        // Read to its end, so that it never waits on a full pipe.
-        while (second.readLine(30000)) {
-        }
-        return second.wait();
+        return ::korvane::testing::endsWithin(second, "the second start " + command, 60000);
     }
 
     // Whether the network shows a call alerting, now or within 30 seconds.
@@ -143,7 +189,7 @@ TEST_F(JournalDurabilityTest, KillNineAfterThreeCallsLeavesThreeEntries) {
         ASSERT_TRUE(lineStateAnnounced(*daemon, "Bereit")) << "call " << call;
     }
     ::kill(daemon->pid(), SIGKILL);
-    daemon->wait();
+    ASSERT_TRUE(daemon->waitAtMost(30000)) << "the telephone did not end at kill -9";
     const auto entries = journal();
     ASSERT_EQ(entries.size(), std::size_t{kCalls});
     for (const TJISDNCallLogData* entry : entries) {
@@ -198,7 +244,10 @@ TEST_F(JournalDurabilityTest, EveryWayToStopJournalsTheCallThatIsUp) {
             ASSERT_TRUE(lineStateAnnounced(*daemon, call.state));
             stop.stop(*this, *daemon);
             EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
-            EXPECT_EQ(daemon->wait(), 0);
+            EXPECT_EQ(::korvane::testing::endsWithin(
+                          *daemon, std::string("the telephone stopped by ") + stop.name, 30000,
+                          daemon->seen()),
+                      0);
             const auto entries = journal();
             ASSERT_EQ(entries.size(), 1u);
             EXPECT_EQ(entries[0]->CallClass(), call.callClass);
@@ -217,22 +266,32 @@ TEST_F(JournalDurabilityTest, ACallUpAtKillNineIsJournaledByTheNextStart) {
     struct Call {
         const char* name;
         std::function<void(JournalDurabilityTest&)> place;
-        // The line's text once the call has been up for a while.
+        // What the line shows once the call has been up for a while.
         const char* upFor;
+        std::function<bool(const std::string&)> isUp;
         char callClass;
         const char* remote;
     };
+    // The shown time steps with the telephone's one-second tick, which may pass over a
+    // second: "at least" rather than one exact text.
+    const auto connectedForTwoSeconds = [](const std::string& line) {
+        return shownCallSeconds(line) >= 2;
+    };
+    const auto connecting = [](const std::string& line) {
+        return line.find(" WM_DAEMON_LINEDATA ") != std::string::npos &&
+               line.find("state \"Verbinde...\"") != std::string::npos;
+    };
     const Call calls[] = {
         {"incoming connected", [](JournalDurabilityTest& t) { t.sim.ok("call long"); },
-         "time \"0:00:02\"", 'B', "5550101"},
+         "a call time of 0:00:02 or more", connectedForTwoSeconds, 'B', "5550101"},
         {"outgoing connected", [](JournalDurabilityTest& t) { EXPECT_EQ(t.run({"-N200"}), 0); },
-         "time \"0:00:02\"", 'A', "200"},
+         "a call time of 0:00:02 or more", connectedForTwoSeconds, 'A', "200"},
         {"outgoing ringing",
          [](JournalDurabilityTest& t) {
              EXPECT_EQ(t.run({"-N202"}), 0);
              EXPECT_TRUE(t.networkAlerts());
          },
-         "state \"Verbinde...\"", 'a', "202"},
+         "the state \"Verbinde...\"", connecting, 'a', "202"},
     };
     for (const Call& call : calls) {
         SCOPED_TRACE(call.name);
@@ -241,18 +300,9 @@ TEST_F(JournalDurabilityTest, ACallUpAtKillNineIsJournaledByTheNextStart) {
         ASSERT_TRUE(daemon);
         const auto placed = std::chrono::steady_clock::now();
         call.place(*this);
-        bool up = false;
-        while (!up) {
-            const auto line = daemon->readLine(30000);
-            if (!line) {
-                break;
-            }
-            up = line->find(" WM_DAEMON_LINEDATA ") != std::string::npos &&
-                 line->find(call.upFor) != std::string::npos;
-        }
-        ASSERT_TRUE(up) << call.upFor;
+        ASSERT_TRUE(announced(*daemon, call.isUp, call.upFor));
         ::kill(daemon->pid(), SIGKILL);
-        daemon->wait();
+        ASSERT_TRUE(daemon->waitAtMost(30000)) << "the telephone did not end at kill -9";
         const auto upSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::steady_clock::now() - placed)
                                    .count();
@@ -263,7 +313,9 @@ TEST_F(JournalDurabilityTest, ACallUpAtKillNineIsJournaledByTheNextStart) {
         ASSERT_TRUE(next);
         next->signal(SIGTERM);
         EXPECT_TRUE(next->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
-        EXPECT_EQ(next->wait(), 0);
+        EXPECT_EQ(::korvane::testing::endsWithin(*next, "the next start stopped by SIGTERM", 30000,
+                                                 next->seen()),
+                  0);
         const auto entries = journal();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0]->CallClass(), call.callClass);
@@ -292,7 +344,9 @@ TEST_F(JournalDurabilityTest, ASecondTelephoneLeavesTheCallsOfTheRunningOneAlone
     EXPECT_TRUE(journal().empty());
     first->signal(SIGTERM);
     EXPECT_TRUE(first->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
-    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the first telephone stopped by SIGTERM",
+                                             30000, first->seen()),
+              0);
     const auto entries = journal();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->Party2.Digits, "5550101");

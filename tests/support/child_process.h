@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -141,29 +142,39 @@ class ChildProcess {
     std::optional<int> waitAtMost(int timeoutMs) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+        while (!reap(WNOHANG)) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 return std::nullopt;
             }
             ::poll(nullptr, 0, 20);
         }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
     // Waits for the end; the exit status, or -1 when it was ended by a signal.
     int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        reap(0);
+        return exitStatus();
     }
+    // Once it ended: the exit status, or -1 when it was ended by a signal.
+    int exitStatus() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
   private:
+    // Collects the end once (a second waitpid would find no child); true when it has ended.
+    bool reap(int options) {
+        if (exited_ || pid_ <= 0) {
+            return exited_;
+        }
+        pid_t got = 0;
+        do {
+            got = ::waitpid(pid_, &status_, options);
+        } while (got < 0 && errno == EINTR);
+        exited_ = got == pid_;
+        return exited_;
+    }
+
     pid_t pid_ = -1;
     bool exited_ = false;
+    int status_ = 0;
     int input_ = -1;
     int output_ = -1;
     std::string pending_;

@@ -21,6 +21,7 @@
 
 #include "foundation/records/call_log_records.h"
 #include "platform/base/semaphore_probe.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/run_command.h"
@@ -99,7 +100,7 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
     void TearDown() override {
         if (daemon) {
             daemon->signal(SIGKILL);
-            daemon->wait();
+            ::korvane::testing::endsWithin(*daemon, "the end of daemon");
         }
     }
 

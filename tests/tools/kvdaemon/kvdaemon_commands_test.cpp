@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -66,7 +67,7 @@ class KvDaemonCommandsTest : public ::testing::Test {
         if (daemon) {
             daemon->signal(SIGTERM);
             daemon->waitForLine("kvdaemon: stopped", 30000);
-            daemon->wait();
+            ::korvane::testing::endsWithin(*daemon, "the end of daemon");
         }
     }
     std::string environmentText() const {

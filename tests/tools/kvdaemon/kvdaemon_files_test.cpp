@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kvdaemon_run.h"
 #include "tests/support/run_command.h"
@@ -74,7 +75,8 @@ class KvDaemonFilesTest : public ::testing::Test {
         EXPECT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: started (0)", passed));
         daemon->signal(SIGTERM);
         const auto stopped = lineOrPassedWith(*daemon, "kvdaemon: stopped", passed);
-        return {stopped.value_or("(no stop line)"), daemon->wait()};
+        return {stopped.value_or("(no stop line)"),
+                ::korvane::testing::endsWithin(*daemon, "the end of the telephone")};
     }
 
     // The environment as words of a shell command line.
@@ -216,7 +218,7 @@ TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames)
         EXPECT_TRUE(
             lineOrPassedWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
             << passed;
-        EXPECT_EQ(daemon->wait(), 0);
+        EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
         // What stood there is kept as it was, and a real file took its place.
         struct stat aside {};
         ASSERT_EQ(::lstat((path.string() + ".bad").c_str(), &aside), 0);
@@ -270,7 +272,7 @@ TEST_F(KvDaemonFilesTest, LinksInPlaceOfItsFilesAreNeverWrittenThrough) {
     ASSERT_TRUE(rejected) << passed;
     daemon->signal(SIGTERM);
     ASSERT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: stopped", &passed)) << passed;
-    daemon->wait();
+    ::korvane::testing::endsWithin(*daemon, "the end of daemon");
 
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -336,7 +338,7 @@ TEST_F(KvDaemonFilesTest, TheStopWritesTheSettingsStoreOnce) {
         std::string stopping;
         const auto stopped = lineOrPassedWith(daemon, "kvdaemon: stopped", &stopping);
         EXPECT_EQ(stopped.value_or(""), "kvdaemon: stopped; data and settings saved");
-        EXPECT_EQ(daemon.wait(), 0);
+        EXPECT_EQ(::korvane::testing::endsWithin(daemon, "the end of daemon"), 0);
         std::size_t storeSaves = 0;
         const std::string renamed = "renamed \"" + store.string() + "\"";
         for (std::size_t at = stopping.find(renamed); at != std::string::npos;
@@ -367,7 +369,7 @@ TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) 
     daemon->signal(SIGTERM);
     EXPECT_TRUE(lineOrPassedWith(*daemon, "kvdaemon: stopped; data and settings saved", &passed))
         << passed;
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
     EXPECT_EQ(korvane::testing::TempFolder::read(store.string() + ".bad"),
               "KVRG, and then nothing that fits");
     // The store holds the settings now: a second start says nothing about it.
@@ -394,7 +396,7 @@ TEST_F(KvDaemonFilesTest, AStopThatCannotSaveDoesNotSayItSaved) {
     ASSERT_TRUE(stopped) << passed;
     EXPECT_EQ(stopped->find("saved;"), std::string::npos) << *stopped;
     EXPECT_NE(stopped->find("NOT everything was saved"), std::string::npos) << *stopped;
-    EXPECT_EQ(daemon->wait(), 3);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 3);
     EXPECT_EQ(passed.find("data and settings saved"), std::string::npos) << passed;
 }
 

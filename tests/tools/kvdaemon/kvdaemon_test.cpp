@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kvdaemon_run.h"
 #include "tests/tools/isdnsim/door_network.h"
@@ -62,7 +63,7 @@ TEST_F(KvDaemonTest, PrintsTheMessagesOfACallAndStopsOnSigint) {
     EXPECT_TRUE(sawCall) << seen;
     ::kill(daemon->pid(), SIGINT);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped; data and settings saved", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
     for (const char* name : {"adrbook.dat", "journal.dat", "voicebox.dat", "callplan.dat"}) {
         EXPECT_TRUE(std::filesystem::exists(folder.path() / "data" / "Korvane 2" / name)) << name;
     }
@@ -99,7 +100,7 @@ TEST_F(KvDaemonTest, TheTicksArePrintedOnlyWhenAskedFor) {
         EXPECT_EQ(tick, ticks) << seen;
         daemon->signal(SIGTERM);
         EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-        EXPECT_EQ(daemon->wait(), 0);
+        EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
     }
 }
 
@@ -109,14 +110,14 @@ TEST_F(KvDaemonTest, AForcedSecondStartRunsBesideTheFirstAndEndsOnItsOwnCommand)
     auto second = start({"-~multi", "-X"});
     ASSERT_TRUE(second->waitForLine("kvdaemon: started (0)", 30000));
     EXPECT_TRUE(second->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(second->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 0);
     // The first heard nothing of it.
     ::kill(first->pid(), SIGTERM);
     EXPECT_TRUE(first->waitForLine("kvdaemon: stopped", 30000));
     for (const auto& line : first->seen()) {
         EXPECT_EQ(line.find("WM_DAEMON_REQUESTTERMINATE"), std::string::npos) << line;
     }
-    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the end of first"), 0);
 }
 
 // True once the child `pid` has stopped (SIGSTOP), within 30 seconds.
@@ -152,7 +153,7 @@ TEST_F(KvDaemonTest, TheXSwitchReturnsOnceTheRunningTelephoneHasEnded) {
     EXPECT_TRUE(stopped(daemon.pid()));
     daemon.signal(SIGCONT);
     EXPECT_TRUE(end->waitForLine("kvdaemon: the running telephone has ended", 30000));
-    EXPECT_EQ(end->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*end, "the end of end"), 0);
     // Ended before -X returned.
     EXPECT_EQ(daemon.waitAtMost(0), std::optional<int>(0));
     EXPECT_TRUE(daemon.waitForLine("kvdaemon: stopped; data and settings saved", 30000));
@@ -192,7 +193,7 @@ TEST_F(KvDaemonTest, TheForwardingSwitchesForwardInTheNetworkAndReportItsAnswer)
 
     // A second start hands its switches to the running telephone and ends.
     auto deactivate = start({"-CFD:5552"});
-    EXPECT_EQ(deactivate->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*deactivate, "the end of deactivate"), 0);
     const auto ended = lineWith(*daemon, "WM_DAEMON_CFDEACTIVATERESULT");
     ASSERT_TRUE(ended) << "no answer to the deactivation";
     EXPECT_NE(ended->find("\"ReturnResult\""), std::string::npos) << *ended;
@@ -200,7 +201,7 @@ TEST_F(KvDaemonTest, TheForwardingSwitchesForwardInTheNetworkAndReportItsAnswer)
 
     // 5553 is no own number of the line: the network refuses, and says why.
     auto refused = start({"-CFA:5553;100"});
-    EXPECT_EQ(refused->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*refused, "the end of refused"), 0);
     const auto refusal = lineWith(*daemon, "WM_DAEMON_CFACTIVATERESULT");
     ASSERT_TRUE(refusal) << "no answer to the refused activation";
     EXPECT_NE(refusal->find("\"ReturnError: invalidServedUserNumber\""), std::string::npos)
@@ -209,7 +210,7 @@ TEST_F(KvDaemonTest, TheForwardingSwitchesForwardInTheNetworkAndReportItsAnswer)
 
     ::kill(daemon->pid(), SIGTERM);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
 }
 
 // Whether the simulator saw an outgoing call whose called number ends in `digits`, within 30
@@ -233,11 +234,11 @@ TEST_F(KvDaemonTest, ANumberWithBlanksIsDialledWholeAlsoWhenHandedOver) {
     EXPECT_TRUE(simSawCallTo(sim, "30123456")) << "the number was cut at its first blank";
     // A second start hands its switches over as they came.
     auto second = start({"-N+49 (30) 654321"});
-    EXPECT_EQ(second->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 0);
     EXPECT_TRUE(simSawCallTo(sim, "30654321")) << "the handed-over number was cut";
     ::kill(daemon->pid(), SIGTERM);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
 }
 
 // Switches take either case: a second start with -h hands "hang up" to the running
@@ -269,7 +270,7 @@ TEST_F(KvDaemonTest, TheLowerCaseHHangsUpTheRunningTelephoneAndHelpStaysReachabl
     EXPECT_EQ(calls(), 0) << "the call was not hung up";
     ::kill(daemon->pid(), SIGTERM);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
 
     for (const char* help : {"--help", "'-?'"}) {
         const auto usage = korvane::testing::runKvdaemon(environment(), help);
@@ -326,7 +327,7 @@ TEST_F(KvDaemonTest, WithTheTraceTheEnginesLinesArePrintedAndWrittenOnce) {
     }
     ::kill(daemon->pid(), SIGINT);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
     printed.insert(printed.end(), daemon->seen().begin(), daemon->seen().end());
 
     const auto count = [](const std::vector<std::string>& lines, const std::string& start) {
@@ -374,7 +375,7 @@ TEST_F(KvDaemonTest, InEnglishTheEnginesStateAndCauseTextsAreEnglish) {
     }
     ::kill(daemon->pid(), SIGINT);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
-    EXPECT_EQ(daemon->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
 
     std::string all;
     for (const auto& line : printed) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/user_folders.h"
@@ -48,7 +49,7 @@ class TapiHostWithDaemon : public ::testing::Test {
     static void stopDaemon(ChildProcess& daemon) {
         ::kill(daemon.pid(), SIGTERM);
         EXPECT_TRUE(daemon.waitForLine("kvdaemon: stopped", 30000));
-        EXPECT_EQ(daemon.wait(), 0);
+        EXPECT_EQ(::korvane::testing::endsWithin(daemon, "the end of daemon"), 0);
     }
     std::unique_ptr<ChildProcess> startHost(const std::string& variant, const std::string& number,
                                             const std::string& hold = "20000") {
@@ -173,7 +174,7 @@ TEST_F(TapiHostWithDaemon, TheOneWayProvidersCallIsDialledOnIsdn) {
         "drop result=0",
     };
     EXPECT_EQ(reports(*host), want);
-    EXPECT_EQ(host->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
     stopDaemon(*daemon);
 }
 
@@ -203,7 +204,7 @@ TEST_F(TapiHostWithDaemon, TheTwoWayProviderReportsTheTelephonesStatesAndDropsTh
                   (std::vector<std::string>{"completion request=1 result=0",
                                             "completion request=2 result=0", "drop result=0"}));
     }
-    EXPECT_EQ(host->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
     stopDaemon(*daemon);
 
     reportProviderCallsConnected();
@@ -212,7 +213,7 @@ TEST_F(TapiHostWithDaemon, TheTwoWayProviderReportsTheTelephonesStatesAndDropsTh
     lines = reports(*host);
     EXPECT_EQ(callStates(lines), (std::vector<std::string>{"CONNECTED", "DISCONNECTED", "IDLE"}));
     EXPECT_EQ(ends(lines).back(), "drop result=0");
-    EXPECT_EQ(host->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
     stopDaemon(*daemon);
 }
 
@@ -240,7 +241,7 @@ TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTh
     if (!seenByFirst("closed")) {
         ASSERT_TRUE(first->waitForLine("closed", 30000));
     }
-    first->wait();
+    ::korvane::testing::endsWithin(*first, "the end of first");
     // A telephone that came up in time dialled the first call and keeps it on its one line:
     // the party hangs up, and the line is free for the next call once the telephone says so.
     unsigned kept = 0;
@@ -252,12 +253,12 @@ TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTh
     }
     // The telephone started by the provider dials the next call on ISDN.
     auto second = startHost("two-way", "0221/123-456", "0");
-    EXPECT_EQ(second->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 0);
     const std::string call = outgoingCall(kept);
     EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
     // A second start hands -X to the started telephone, which ends.
     ChildProcess end({kBin + "/kvdaemon", "-X"}, environment());
-    EXPECT_EQ(end.wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(end, "the end of end"), 0);
     EXPECT_TRUE(first->waitForLine("kvdaemon: stopped", 30000));
 }
 

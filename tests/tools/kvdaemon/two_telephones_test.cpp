@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -97,7 +98,7 @@ class Telephone {
                 stopped = *line;
             }
         }
-        status_ = process_->wait();
+        status_ = ::korvane::testing::endsWithin(*process_, "the end of the telephone");
         return stopped;
     }
     int status() const { return status_; }

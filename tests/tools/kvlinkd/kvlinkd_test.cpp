@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/daemon/links/link_test_support.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 
@@ -89,7 +90,7 @@ TEST_F(KvlinkdTest, ATakenRemoteControlPortIsAnError) {
     EXPECT_NE(second.text.find("--listen-port"), std::string::npos) << second.text;
     EXPECT_EQ(second.text.find("ready udp"), std::string::npos) << second.text;
     first->writeLine("quit");
-    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the end of first"), 0);
 }
 
 // A TSP client window that another program holds (a telephone still ending) ends the start
@@ -110,7 +111,7 @@ TEST_F(KvlinkdTest, ATakenTspClientWindowIsAnError) {
     EXPECT_NE(second.text.rfind("ready", 0), 0U) << second.text;
     EXPECT_EQ(second.text.find("\nready"), std::string::npos) << second.text;
     first->writeLine("quit");
-    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the end of first"), 0);
 }
 
 // Bad input lines name the field that is wrong; the harness goes on.
@@ -125,7 +126,7 @@ TEST_F(KvlinkdTest, ABadLineStateNamesItsField) {
     harness->writeLine("linestate 2|3|Ring");
     EXPECT_TRUE(harness->waitForLine("sent kv2msg|LINESTATE|{Line=2;CallState=3;"));
     harness->writeLine("quit");
-    EXPECT_EQ(harness->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*harness, "the end of harness"), 0);
 }
 
 TEST_F(KvlinkdTest, ASecondStartHandsOverAndEndsWith3) {
@@ -139,31 +140,31 @@ TEST_F(KvlinkdTest, ASecondStartHandsOverAndEndsWith3) {
     const auto handed = second->waitForLine("handed over");
     ASSERT_TRUE(handed);
     EXPECT_EQ(*handed, "handed over to the running instance, result 1");
-    EXPECT_EQ(second->wait(), 3);
+    EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 3);
 
     const auto command = first->waitForLine("command ipc");
     ASSERT_TRUE(command);
     EXPECT_EQ(*command, "command ipc N=0301234 CFA=123,456 H splash");
 
     first->writeLine("quit");
-    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the end of first"), 0);
 }
 
 TEST_F(KvlinkdTest, AfterAKillTheNextStartBecomesFirst) {
     auto first = start({});
     ASSERT_TRUE(first->waitForLine("ready"));
     first->signal(SIGKILL);
-    EXPECT_EQ(first->wait(), -1);
+    EXPECT_EQ(::korvane::testing::endsWithin(*first, "the end of first"), -1);
 
     auto next = start({});
     const auto ready = next->waitForLine("ready");
     ASSERT_TRUE(ready) << "the next start did not become first";
     auto third = start({"-x"});
     EXPECT_TRUE(third->waitForLine("handed over"));
-    EXPECT_EQ(third->wait(), 3);
+    EXPECT_EQ(::korvane::testing::endsWithin(*third, "the end of third"), 3);
     EXPECT_TRUE(next->waitForLine("command ipc X"));
     next->signal(SIGTERM);
-    EXPECT_EQ(next->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*next, "the end of next"), 0);
 }
 
 TEST_F(KvlinkdTest, SocatDrivesTheRemoteControl) {
@@ -180,7 +181,7 @@ TEST_F(KvlinkdTest, SocatDrivesTheRemoteControl) {
     EXPECT_EQ(reply.text, std::string("#A#ACK#Z#korvane2 -h\0", 21));
     EXPECT_TRUE(harness->waitForLine("command remote H"));
     harness->writeLine("quit");
-    EXPECT_EQ(harness->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*harness, "the end of harness"), 0);
 }
 
 TEST_F(KvlinkdTest, SocatReceivesTheLineState) {
@@ -209,7 +210,7 @@ TEST_F(KvlinkdTest, SocatReceivesTheLineState) {
               std::string::npos)
         << *got;
     harness->writeLine("quit");
-    EXPECT_EQ(harness->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*harness, "the end of harness"), 0);
 }
 
 TEST_F(KvlinkdTest, AMailslotRecordFromSocatReachesTheHarness) {
@@ -229,7 +230,7 @@ TEST_F(KvlinkdTest, AMailslotRecordFromSocatReachesTheHarness) {
               "header; it is ignored");
     EXPECT_EQ(harness->waitForLine("mailslot"), "mailslot command=2 param=7 text=0301234");
     harness->writeLine("quit");
-    EXPECT_EQ(harness->wait(), 0);
+    EXPECT_EQ(::korvane::testing::endsWithin(*harness, "the end of harness"), 0);
 }
 
 }  // namespace
