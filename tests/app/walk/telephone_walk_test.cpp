@@ -89,21 +89,26 @@ class TelephoneWalker {
     }
     std::uint8_t stateOf(int slot) const { return f_.stateOf(slot); }
     std::string lineStates() const {
-        return "lines " + std::to_string(stateOf(1)) + "/" + std::to_string(stateOf(2)) + " slot " +
-               std::to_string(f_.window->GetSelectedSlot()) + " machine " +
-               std::to_string(f_.daemon->Engine().GetScriptEnabled()) + " recording " +
-               std::to_string(f_.daemon->Options().RecordingSwitch) + " " + f_.listCounts() +
-               (f_.window->isMinimized() ? " minimised" : "");
+        return f_.linesText() + " slot " + std::to_string(f_.window->GetSelectedSlot()) +
+               " machine " + std::to_string(f_.daemon->Engine().GetScriptEnabled()) +
+               " recording " + std::to_string(f_.daemon->Options().RecordingSwitch) + " " +
+               f_.listCounts() + (f_.window->isMinimized() ? " minimised" : "");
     }
     bool anyCall() const { return f_.anyCall(); }
+    // The walk's state has come about: the engine waits for no answer of the network, the
+    // panels' lines are as the state needs them (a call being dialled is no idle line), and
+    // the window shows the selected line so.
     bool inState() const {
+        if (!f_.settled()) {
+            return false;
+        }
         switch (call_) {
             case Call::Idle:
-                return !anyCall();
+                return !anyCall() && f_.window->LineIdle();
             case Call::Connected:
-                return stateOf(1) == kLineConnected && stateOf(2) == kLineIdle;
+                return stateOf(1) == kLineConnected && !f_.busy(2) && !f_.window->LineIdle();
             case Call::Ringing:
-                return f_.button("BtnAccept")->isVisible() && stateOf(2) == kLineIdle;
+                return f_.button("BtnAccept")->isVisible() && !f_.busy(2);
         }
         return false;
     }
@@ -128,6 +133,9 @@ class TelephoneWalker {
                 << lineStates();
         }
         f_.window->NumberBox()->setEditText(QString());
+        // A loaded machine may keep the network's last answers a while.
+        ASSERT_TRUE(walk::Walk::Pump([&] { return inState(); }, 15000))
+            << "the " << callName() << " state does not come about: " << lineStates();
         if (walk_ != nullptr) {
             walk_->WaitUntilStill();  // the display follows the last notices
         }
@@ -135,6 +143,10 @@ class TelephoneWalker {
     // What an activation changed goes back: windows it showed, the language, the layout,
     // the view, the chosen line, the switches, the number, and the call.
     void restore() {
+        // What the click asked of the network (a call, a digit, a hold) is answered first: a
+        // call dialled is still idle by its state until the network confirms it, and what
+        // the window shows next follows the answer.
+        walk::Walk::Pump([&] { return f_.settled(); }, 15000);
         f_.hideOtherWindows(f_.window);
         // Each step only where the click changed something: every change costs the window a
         // new display.

@@ -167,19 +167,37 @@ class WindowWalk : public CallPlannerTest {
                std::to_string(daemon->VoiceBoxTable().RecordCount()) + " planned " +
                std::to_string(table().RecordCount());
     }
-    bool anyCall() const { return stateOf(1) != kLineIdle || stateOf(2) != kLineIdle; }
-    // Ends every call on the telephone's lines.
+    // A call on the panel's line, from the dial on: a call whose CONNECT_REQ the network
+    // has not confirmed yet is still idle by its state, yet no new call can start there.
+    bool busy(int slot) const {
+        const std::uint32_t line = window->SlotLines.at(slot - 1);
+        return line != 0 && daemon->Engine().GetLine(line).IsBusy();
+    }
+    bool anyCall() const { return busy(1) || busy(2); }
+    // The engine waits for no answer of the network: what it asked for (a call, a hold, a
+    // digit) has come about or failed, and the window has had the notice of it.
+    bool settled() const { return daemon->Engine().PendingRequestCount() == 0; }
+    // The panels' lines as the engine sees them: a window's state may follow from them.
+    std::string linesText() const {
+        std::string text = "lines";
+        for (const int slot : {1, 2}) {
+            text += (slot == 1 ? " " : "/") + std::to_string(stateOf(slot)) +
+                    (busy(slot) && stateOf(slot) == kLineIdle ? " dialling" : "");
+        }
+        const std::size_t pending = daemon->Engine().PendingRequestCount();
+        return text + (pending != 0 ? " waiting for " + std::to_string(pending) + " answers" : "");
+    }
+    // Ends every call on the telephone's lines, a call still being dialled too.
     void hangUpAll() {
         if (!anyCall()) {
             return;
         }
-        for (const std::uint32_t line : window->SlotLines) {
-            if (line != 0 && daemon->Engine().GetLineState(line) != kLineIdle) {
-                daemon->Engine().HangUp(line, 0);
+        for (const int slot : {1, 2}) {
+            if (busy(slot)) {
+                daemon->Engine().HangUp(window->SlotLines.at(slot - 1), 0);
             }
         }
-        ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000))
-            << int(stateOf(1)) << "/" << int(stateOf(2));
+        ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000)) << linesText();
     }
 
     // Hides the program's windows other than the walked one, as they were before an

@@ -695,8 +695,9 @@ void Walk::ExpectEveryKnownFaultSeen() {
 
 void Walk::fail(const Control& control, Aspect aspect, const std::string& what) {
     if (!Covered(aspect, control.name)) {
+        // The window's state says what the control was judged against (the daemon's lines).
         ADD_FAILURE() << str(control.name) << " " << AspectName(aspect) << " in " << scene_.Name()
-                      << ": " << what;
+                      << ": " << what << (windowState_ ? " (" + windowState_() + ")" : "");
     }
 }
 

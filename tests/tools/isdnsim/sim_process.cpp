@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace isdnsim::test {
 
@@ -109,7 +111,26 @@ void SimProcess::restart() {
     launch(port_);
 }
 
+void SimProcess::pause() {
+    if (paused_) {
+        return;
+    }
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) {
+        throw std::runtime_error("cannot hold the simulator (process " + std::to_string(pid_) +
+                                 "): " + (pid_ <= 0 ? "it is not running" : std::strerror(errno)));
+    }
+    paused_ = true;
+}
+
+void SimProcess::resume() {
+    if (paused_) {
+        ::kill(pid_, SIGCONT);
+        paused_ = false;
+    }
+}
+
 SimProcess::~SimProcess() {
+    resume();  // the release below asks the simulator
     // libcapi20 keeps its query connection until an application is released; a register
     // and release closes it, so that the next simulator of this process is asked afresh.
     unsigned appl = 0;
@@ -125,6 +146,7 @@ int SimProcess::stop() {
     if (pid_ <= 0) {
         return -1;
     }
+    resume();  // a held simulator reads no end of input
     if (in_ >= 0) {
         ::close(in_);  // end of input stops the simulator
         in_ = -1;

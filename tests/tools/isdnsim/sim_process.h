@@ -47,6 +47,10 @@ class SimProcess {
     // Starts the simulator again after kill() or stop(), on the same port and with the same
     // configuration, so that the clients' .capi20rc still leads to it.
     void restart();
+    // Holds the simulator still (SIGSTOP) until resume(), as a loaded machine may: the
+    // network answers nothing meanwhile, and what its clients send waits in the sockets.
+    void pause();
+    void resume();
 
   private:
     // Starts the program on `port` (0: a free one) and reads its first line.
@@ -58,6 +62,7 @@ class SimProcess {
     int out_ = -1;
     unsigned port_ = 0;
     bool fast_ = true;
+    bool paused_ = false;
     std::string buffer_;
 };
 
