@@ -497,47 +497,56 @@ class DialogGuard : public QObject {
 
   private:
     // `index`: its record among what opened, whose title is taken once the dialog shows (a
-    // dialog may name itself as it shows).
-    void closeLater(QWidget* widget, int attempt, std::size_t index) {
+    // dialog may name itself as it shows). A dialog may go only once what it runs has ended
+    // (an update check is aborted first, and its window goes when the request has ended,
+    // which a loaded machine may take a while to report): the dialog is rejected again, at
+    // once for a few turns and then every 20 ms, until it has gone or 30 s have passed since
+    // the first rejection (`firstRejected`).
+    void closeLater(QWidget* widget, int attempt, std::size_t index,
+                    std::chrono::steady_clock::time_point firstRejected = {}) {
         QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [this, target, attempt, index] {
-            if (!target || !target->isVisible()) {
-                return;
-            }
-            if (attempt == 0) {
-                if (index < opened_.size() && qobject_cast<QMenu*>(target.data()) == nullptr) {
-                    opened_[index].title = target->windowTitle();
-                }
-                look(*target);
-                for (const QString& key :
-                     {QString(target->metaObject()->className()), target->objectName()}) {
-                    const auto inspect = Inspect.find(key);
-                    if (inspect != Inspect.end()) {
-                        const auto walkIt = inspect->second;
-                        Inspect.erase(inspect);
-                        walkIt(*target);
-                        break;
-                    }
-                }
+        constexpr int kTurnsAtOnce = 20;
+        QTimer::singleShot(
+            attempt <= kTurnsAtOnce ? 0 : 20, this, [this, target, attempt, index, firstRejected] {
                 if (!target || !target->isVisible()) {
                     return;
                 }
-            }
-            if (attempt > 20) {
-                Stuck.push_back(str(describeWidget(target)) + " \"" + str(target->windowTitle()) +
-                                "\" does not close");
-                target->hide();
-                return;
-            }
-            if (auto* dialog = qobject_cast<QDialog*>(target.data())) {
-                dialog->reject();
-            } else {
-                target->close();
-            }
-            if (target && target->isVisible()) {
-                closeLater(target, attempt + 1, index);
-            }
-        });
+                if (attempt == 0) {
+                    if (index < opened_.size() && qobject_cast<QMenu*>(target.data()) == nullptr) {
+                        opened_[index].title = target->windowTitle();
+                    }
+                    look(*target);
+                    for (const QString& key :
+                         {QString(target->metaObject()->className()), target->objectName()}) {
+                        const auto inspect = Inspect.find(key);
+                        if (inspect != Inspect.end()) {
+                            const auto walkIt = inspect->second;
+                            Inspect.erase(inspect);
+                            walkIt(*target);
+                            break;
+                        }
+                    }
+                    if (!target || !target->isVisible()) {
+                        return;
+                    }
+                }
+                const auto now = std::chrono::steady_clock::now();
+                const auto since = attempt == 0 ? now : firstRejected;
+                if (now - since > std::chrono::seconds(30)) {
+                    Stuck.push_back(str(describeWidget(target)) + " \"" +
+                                    str(target->windowTitle()) + "\" does not close within 30 s");
+                    target->hide();
+                    return;
+                }
+                if (auto* dialog = qobject_cast<QDialog*>(target.data())) {
+                    dialog->reject();
+                } else {
+                    target->close();
+                }
+                if (target && target->isVisible()) {
+                    closeLater(target, attempt + 1, index, since);
+                }
+            });
     }
     // The picture of each dialog once, and its texts' language.
     void look(QWidget& dialog) {
