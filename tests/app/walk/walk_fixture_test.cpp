@@ -27,8 +27,7 @@ TEST_F(WindowWalk, ACallTheNetworkHasNotConfirmedIsNoIdleLine) {
     startIn(walk::TextLanguage::English);
     ASSERT_NE(window, nullptr);
     // The walk's guard answers the network's offer of a callback after a hang-up.
-    const walk::Walk guard(*window, scene("telephone", "dialling"), {},
-                           [&] { return linesText(); });
+    walk::Walk guard(*window, scene("telephone", "dialling"), {}, [&] { return linesText(); });
     QLineEdit* number = window->NumberBox()->lineEdit();
 
     // The refusing party: the call ends by itself once the network answers.
@@ -41,6 +40,11 @@ TEST_F(WindowWalk, ACallTheNetworkHasNotConfirmedIsNoIdleLine) {
         EXPECT_FALSE(settled()) << "the engine waits for no answer: " << linesText();
         EXPECT_FALSE(button("BtnDial")->isEnabled())
             << "the window offers a second dial on a line that is dialling";
+        // Pictures in both views of the lines: build/walk/telephone-dialling-view<n>-en-100.png.
+        for (const int view : {1, 2}) {
+            window->SetConnectionView(view);
+            guard.Picture("view" + std::to_string(view));
+        }
     }
     ASSERT_TRUE(pump([&] { return settled() && !anyCall(); }, 30000)) << linesText();
     EXPECT_TRUE(button("BtnDial")->isEnabled()) << "the line is idle again, its dial is not";
