@@ -423,7 +423,9 @@ bool TCapiBasic::LineDial(std::uint32_t n, const std::string& digits) {
     if (!QueryMode) {
         Trace("LineDial");
     }
-    const bool allowed = line->State == kLineSetup ||
+    // Further digits belong to a number being dialled out; the number of an incoming call
+    // that rings is the own one, and digits added to it would go to the journal.
+    const bool allowed = (line->State == kLineSetup && !line->IsIncomingCall()) ||
                          (line->State == kLineConnected && line->EarlyB3Phase() == kEarlyB3Active);
     if (!allowed) {
         SetErrorCode(kCapiStatusInvalidState);

@@ -311,6 +311,24 @@ TEST_F(BasicCallTest, OverlapDialling) {
     EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
 }
 
+TEST_F(BasicCallTest, NoFurtherDigitsGoToARingingIncomingCall) {
+    // The number of an incoming call is the own one: digits typed while it rings are
+    // neither overlap dialling nor tones, and must leave the call as it came.
+    EXPECT_EQ(sim_->ok("call ring"), "ok call 1");
+    pumpUntil([&] { return phone.GetLineState(line1) == kLineSetup; });
+    ASSERT_TRUE(phone.GetLine(line1).IsIncomingCall());
+    const std::string own = phone.GetLine(line1).CalledNumber.Digits;
+    EXPECT_FALSE(phone.LineDial(line1, "9"));
+    EXPECT_EQ(phone.ErrorCode(), kCapiStatusInvalidState);
+    EXPECT_EQ(phone.GetLine(line1).CalledNumber.Digits, own);
+    EXPECT_EQ(phone.PendingRequestCount(), 0u);
+    ASSERT_TRUE(phone.AnswerCall(line1, 0, 9));
+    waitState(line1, kLineConnected);
+    EXPECT_EQ(phone.states[line1],
+              (std::vector<int>{kLineSetup, kLineDConnected, kLineBConnecting, kLineConnected}))
+        << "the set-up is announced once";
+}
+
 TEST_F(BasicCallTest, TwoCallsOnTwoLinesAndAudioThroughTheEcho) {
     dial(line1, "100");
     dial(line2, "104");
