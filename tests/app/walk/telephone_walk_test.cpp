@@ -394,6 +394,14 @@ class TelephoneWalker {
              {"BtnKeyR", "miRueckfrage"},
              notConnected},
             {Aspect::Effect,
+             "a ringing call takes no digits",
+             "while a call rings, the keypad's digits and the speed-dial keys' numbers go "
+             "nowhere: neither into the number box of the busy line nor to the network as the "
+             "caller's or the own number; the call is answered or rejected first",
+             {"BtnKey0", "BtnKey1", "BtnKey2", "BtnKey3", "BtnKey4", "BtnKey5", "BtnKey6",
+              "BtnKey7", "BtnKey8", "BtnKey9", "BtnKeyStar", "BtnKeyHash", "BtnKw*", "miKW*"},
+             ringing},
+            {Aspect::Effect,
              "the sound card's reset",
              "resets the sound card's buffers: nothing a user sees",
              {"miAudioReset"}},
