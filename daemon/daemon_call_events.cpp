@@ -155,7 +155,7 @@ std::optional<TCallEntry> TISDNDaemon::CallEntryFor(const TCapiLine& line,
         return std::nullopt;
     }
     // Tick counts wrap after 49 days: differences in 32 bits stay right across the wrap.
-    const std::uint32_t now = TickCount();
+    const std::uint32_t now = CallTimeNow();
     entry.RunTime = std::max(static_cast<std::int32_t>((now - line.SetupTick) / 1000), 0);
     if (line.ConnectTick != 0) {
         entry.Duration =

@@ -780,6 +780,12 @@ void TISDNDaemon::Idle() {
 }
 
 void TISDNDaemon::Tick(std::uint32_t uptime) {
+    // One instant for the whole tick: a second that ends while the calls are written must
+    // not reach the windows before it reached the disk.
+    struct HeldInstant {
+        std::optional<std::uint32_t>& instant;
+        ~HeldInstant() { instant.reset(); }
+    } const held{tickInstant_ = TickCount()};
     // On disk first: a crash keeps at least the time the windows are shown.
     KeepCallsInProgress(false);
     const std::uint32_t lines = std::min(engine_->LineCount(), kLineCount);

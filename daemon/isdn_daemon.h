@@ -297,6 +297,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::string CurrencyText() override;
     bool EnglishLanguage() override;
     Clock& LineClock() override { return clock_; }
+    // Within a second's tick the one instant the tick began at, so that the calls kept on
+    // disk and the windows are given the same call times.
+    std::uint32_t CallTimeNow() override { return tickInstant_ ? *tickInstant_ : TickCount(); }
 
   protected:
     // Reads the product texts, the channel's name and the provider's window classes, and
@@ -420,6 +423,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::shared_ptr<TUpdateThread> updateThread_;
     std::uint32_t startSecond_ = 0;
     std::uint32_t lastTick_ = 0;
+    std::optional<std::uint32_t> tickInstant_;  // set while a tick runs
     std::uint32_t uptime_ = 0;
     DaemonPhase phase_ = DaemonPhase::StopEnded;
     bool active_ = false;

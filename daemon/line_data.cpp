@@ -147,7 +147,7 @@ std::string TDaemonLineData::TimeText(int format) {
         return {};
     }
     // Tick counts are 32-bit and wrap; the difference stays right across the wrap.
-    const auto now = static_cast<std::uint32_t>(host_.LineClock().nowMs());
+    const std::uint32_t now = host_.CallTimeNow();
     const std::uint32_t seconds = (now - s.connectTick) / 1000;
     return SecondsToTimeStr(seconds, format == 0);
 }

@@ -71,6 +71,8 @@ class TLineDataHost {
     virtual std::string CurrencyText() = 0;
     virtual bool EnglishLanguage() = 0;
     virtual Clock& LineClock() = 0;
+    // The instant a call's time is measured at (ms of LineClock, 32 bits).
+    virtual std::uint32_t CallTimeNow() { return static_cast<std::uint32_t>(LineClock().nowMs()); }
 
   protected:
     ~TLineDataHost() = default;
