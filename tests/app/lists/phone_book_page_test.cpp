@@ -374,7 +374,12 @@ TEST_F(PhoneBookPageTest, APopupsCallItemWaitsForAFreeLineAndASelection) {
     popupItem(list(), 0, "miAdrCall");
     simOk("wait 1 state=alerting 8000");
     EXPECT_TRUE(simSays("call 1 out", "remote=200"));
-    // Both lines busy: the item is disabled.
+    // Both lines busy: the item is disabled. The call went out on the line the telephone
+    // window shows, so the user picks the other line (F12) to dial a second call.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F12);
+    ASSERT_EQ(window->SelectedSlot, 2);
     window->NumberBox()->setEditText("200");
     click("BtnDial");
     simOk("wait 2 state=alerting 8000");
