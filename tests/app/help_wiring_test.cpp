@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/frm_splash.h"
 #include "app/main/frm_clipboard_number.h"
@@ -49,12 +50,14 @@ class HelpWiringTest : public MainWindowTest {
     std::string opened(const std::function<void()>& ask) {
         std::filesystem::remove(bin.path() / "opened");
         ask();
-        std::string line;
+        // The stand-in writes its line in parts: it is whole once its end has come.
+        std::string text;
         pump([&] {
             std::ifstream in(bin.path() / "opened");
-            return static_cast<bool>(std::getline(in, line));
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return text.find('\n') != std::string::npos;
         });
-        return line;
+        return text.substr(0, text.find('\n'));
     }
     // What the stand-in is given for a page of a language's help folder.
     std::string page(const char* language, const char* file) const {
