@@ -260,12 +260,21 @@ TEST_F(JournalPageTest, TheExportIsReadByPythonsCsvReaderWithItsFields) {
         << rows.text;
 }
 
+// A stand-in for xdg-open in `tools`: it writes each argument it was given on a line of
+// `args`, whole at once (written aside and renamed), adds noise on its error output as
+// xdg-open does, and ends with the status in the file "status" of `tools` (0 without one).
+void writeStandInPlayer(const korvane::testing::TempFolder& tools, const std::string& args) {
+    tools.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                args + ".part'\nmv '" + args + ".part' '" + args +
+                                "'\necho 'xdg-open: no method available' >&2\nstatus=$(cat '" +
+                                tools.file("status") + "' 2>/dev/null)\nexit ${status:-0}\n");
+    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+}
+
 TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarksItHeard) {
     korvane::testing::TempFolder tools;
     const std::string args = tools.file("args.txt");
-    tools.write("xdg-open",
-                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
-    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+    writeStandInPlayer(tools, args);
     korvane::testing::ScopedEnvironment environment;
     environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
     startLists();
@@ -284,13 +293,13 @@ TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarks
     ASSERT_EQ(list()->ItemCount(), 1);
     doubleClickRow(list(), 0);
     ASSERT_TRUE(pump([&] { return std::filesystem::exists(args); }));
-    pump([] { return false; }, 200);  // the player has written its arguments
     EXPECT_EQ(korvane::testing::TempFolder::read(args),
               std::filesystem::canonical(messages / name).string() + "\n");
     EXPECT_FALSE(std::filesystem::exists(messages / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
-    // Heard: it leaves the new messages, and its image turns to the heard one.
-    EXPECT_EQ(list()->ItemCount(), 0);
+    // Heard once the player has ended: it leaves the new messages, and its image turns to the
+    // heard one.
+    EXPECT_TRUE(pump([&] { return list()->ItemCount() == 0; })) << list()->ItemCount();
     clickTab(page().TCJLVJournalContainer->Tabs(), kJournalTabMessages);
     ASSERT_EQ(list()->ItemCount(), 1);
     EXPECT_FALSE(shown(0).MessageNew);
@@ -314,13 +323,7 @@ TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarks
 TEST_F(JournalPageTest, ARecordingNamedOutsideAsciiIsPlayedByItsNameAndHeardOnlyOncePlayed) {
     korvane::testing::TempFolder tools;
     const std::string args = tools.file("args.txt");
-    // The stand-in player ends with the status in the file "status", and writes what it was
-    // given and some noise, as xdg-open does.
-    tools.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                args + ".part'\nmv '" + args + ".part' '" + args +
-                                "'\necho 'xdg-open: no method available' >&2\nexit $(cat '" +
-                                tools.file("status") + "')\n");
-    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+    writeStandInPlayer(tools, args);
     korvane::testing::ScopedEnvironment environment;
     environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
     startLists();
