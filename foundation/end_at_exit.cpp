@@ -1,11 +1,16 @@
 #include "foundation/end_at_exit.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
 #include "foundation/trace.h"
+
+// This module's handle, which the compiler passes for its own thread-local objects too.
+extern "C" void* __dso_handle;
 
 namespace korvane {
 namespace {
@@ -15,15 +20,36 @@ std::atomic<TEndAtExit*> armed{nullptr};
 
 }  // namespace
 
+// The end as the last thread-local cleanup registered on the arming thread: exit() on that
+// thread runs it first of all, before the statics whatever their age. At the thread's own
+// end nothing is armed any more.
+class TEndAtExit::ThreadEnd {
+  public:
+    static void registerOnThisThread() {
+        if (abi::__cxa_thread_atexit(&ThreadEnd::run, nullptr, &__dso_handle) != 0) {
+            throw std::runtime_error("the end at exit could not be registered for this thread");
+        }
+    }
+
+  private:
+    static void run(void*) { TEndAtExit::runArmed(); }
+};
+
 TEndAtExit::TEndAtExit(std::function<void()> end) : end_(std::move(end)) {
     TEndAtExit* none = nullptr;
     if (!armed.compare_exchange_strong(none, this)) {
         throw std::logic_error("an end at exit is armed already");
     }
-    // Registered now, so that it runs before exit() destroys the statics built before.
-    if (std::atexit(&TEndAtExit::runArmed) != 0) {
+    try {
+        ThreadEnd::registerOnThisThread();
+        // For an exit() on another thread: registered now, so that it runs before exit()
+        // destroys the statics built before.
+        if (std::atexit(&TEndAtExit::runArmed) != 0) {
+            throw std::runtime_error("the end at exit could not be registered");
+        }
+    } catch (...) {
         armed.store(nullptr);
-        throw std::runtime_error("the end at exit could not be registered");
+        throw;
     }
 }
 

@@ -5,9 +5,15 @@
 // the loop, this object runs the program's normal end first (settings and window places
 // saved, threads stopped), so that exit() finds no running thread.
 //
-// One armed object at a time; arm it after everything the end touches exists (exit() runs
-// its end before it destroys statics built earlier). The end runs once, on the thread that
-// called exit().
+// The end runs before exit() destroys any static, also those first built while the object
+// was armed (a function-local static that a call's lookup built): exit() runs the calling
+// thread's thread-local cleanups first, newest first, and the one registered when the object
+// was armed runs the end when exit() is called on the thread that armed it. Called on another
+// thread, exit() runs the end from its exit handler, which comes before the statics built
+// before the object was armed.
+//
+// One armed object at a time; arm it after everything the end touches exists. The end runs
+// once, on the thread that called exit().
 #pragma once
 
 #include <functional>
@@ -23,6 +29,7 @@ class TEndAtExit {
     TEndAtExit& operator=(const TEndAtExit&) = delete;
 
   private:
+    class ThreadEnd;
     static void runArmed();
 
     std::function<void()> end_;

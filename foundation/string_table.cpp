@@ -8,6 +8,7 @@
 #include "foundation/program_strings.h"
 #include "foundation/text.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/never_destroyed.h"
 
 namespace korvane {
 namespace {
@@ -114,15 +115,16 @@ void StringTable::parse(std::string_view utf8, std::string_view source,
     }
 }
 
+// Never destroyed: the texts of what the process says while it ends through exit().
 const ResModule& programModule() {
-    static const ResModule module = [] {
+    static NeverDestroyed<const ResModule> module([] {
         std::map<std::uint32_t, std::string> texts;
         for (std::size_t i = 0; i < kProgramStringFileCount; ++i) {
             StringTable::parse(kProgramStringFiles[i].text, kProgramStringFiles[i].name, texts);
         }
         return std::make_shared<const StringTable>("", std::move(texts));
-    }();
-    return module;
+    }());
+    return module.get();
 }
 
 std::string resModulePath(std::string_view logicalName) {

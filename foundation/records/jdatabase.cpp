@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/records/jtable.h"
+#include "platform/base/never_destroyed.h"
 #include "platform/msg/message_loop.h"
 
 namespace korvane {
@@ -87,9 +88,10 @@ void TJDatabase::Deliver(const TJDBMessage& message) {
     }
 }
 
+// Never destroyed: tables and listeners that go while the process ends still leave it.
 TJDatabase& JDatabase() {
-    static TJDatabase database;
-    return database;
+    static NeverDestroyed<TJDatabase> database;
+    return database.get();
 }
 
 }  // namespace korvane

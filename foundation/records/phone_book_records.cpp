@@ -8,6 +8,7 @@
 
 #include "foundation/records/record_fields.h"
 #include "foundation/text.h"
+#include "platform/base/never_destroyed.h"
 
 namespace korvane {
 namespace {
@@ -28,9 +29,10 @@ struct DialableRuleHolder {
     std::atomic<std::uint64_t> generation{1};
 };
 
+// Never destroyed: a number looked up while the process ends still finds the rules.
 DialableRuleHolder& dialableRule() {
-    static DialableRuleHolder holder;
-    return holder;
+    static NeverDestroyed<DialableRuleHolder> holder;
+    return holder.get();
 }
 
 std::shared_ptr<const DialableRules> currentRules() {
@@ -109,12 +111,19 @@ std::string TJTelefonbuchData::DialableNumber(std::size_t copy) const {
         return std::string(Number());
     }
     // The copies of one number are mostly asked for one after another (a caller compared
-    // with each form of an entry): the last number's forms are kept for them.
+    // with each form of an entry): the last number's forms are kept for them. The keeper goes
+    // with its thread, also when exit() ends the main thread before the program's end has
+    // looked its last numbers up: from then on the forms are made afresh.
+    thread_local bool lastFormsGone = false;
     struct LastForms {
         std::uint64_t generation = 0;
         std::string number;
         DialableForms forms;
+        ~LastForms() { lastFormsGone = true; }
     };
+    if (lastFormsGone) {
+        return DialableNumbers()[copy];
+    }
     thread_local LastForms last;
     const std::uint64_t generation = DialableRulesGeneration();
     if (last.generation != generation || last.number != Number()) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/never_destroyed.h"
 #include "platform/base/regular_file.h"
 
 namespace korvane::platform {
@@ -25,9 +26,10 @@ struct EverySaveWatcher {
     SaveStepWatcher watcher;
 };
 
+// Never destroyed: the saves at the process's end ask it too.
 EverySaveWatcher& everySaveWatcher() {
-    static EverySaveWatcher instance;
-    return instance;
+    static NeverDestroyed<EverySaveWatcher> instance;
+    return instance.get();
 }
 
 void tellEverySaveWatcher(SaveStep step, const std::filesystem::path& target) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/never_destroyed.h"
 #include "platform/dbfile/table_file.h"
 
 namespace korvane::platform {
@@ -48,9 +49,11 @@ class HandleRegistry {
     std::map<DbFileHandle, std::shared_ptr<OpenTable>> tables_;
 };
 
+// Never destroyed: a table looked up while the process ends through exit() (a call's journal
+// entry reaching a list) still finds its handle.
 HandleRegistry& registry() {
-    static HandleRegistry instance;
-    return instance;
+    static NeverDestroyed<HandleRegistry> instance;
+    return instance.get();
 }
 
 thread_local std::int32_t lastError = kDbFileOk;

@@ -2,6 +2,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "platform/base/never_destroyed.h"
 #include "platform/msg/loop_core.h"
 
 namespace korvane::platform {
@@ -13,10 +14,11 @@ struct Registry {
     TargetHandle next = 0x10000;  // far from small integers that are no handle
 };
 
-// The one registry every thread reaches targets through.
+// The one registry every thread reaches targets through; never destroyed, as threads and
+// destructors still post while the process ends.
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static NeverDestroyed<Registry> instance;
+    return instance.get();
 }
 
 }  // namespace

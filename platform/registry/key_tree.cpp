@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/case_fold.h"
+#include "platform/base/never_destroyed.h"
 
 namespace korvane::platform {
 namespace {
@@ -152,11 +153,11 @@ void applyChanges(const RegKeyNode& before, const RegKeyNode& after, RegKeyNode&
         if (after.findValue(value.name) == nullptr)
             target.deleteValue(value.name);
     }
-    static const RegKeyNode kNoKey;
+    static NeverDestroyed<const RegKeyNode> kNoKey;  // a save at the process's end needs it
     for (const RegKeyNode& key : after.subkeys) {
         const RegKeyNode* old = before.findSubkey(key.name);
         if (old == nullptr || *old != key)
-            applyChanges(old != nullptr ? *old : kNoKey, key, target.subkey(key.name));
+            applyChanges(old != nullptr ? *old : kNoKey.get(), key, target.subkey(key.name));
     }
     for (const RegKeyNode& key : before.subkeys) {
         if (after.findSubkey(key.name) == nullptr)

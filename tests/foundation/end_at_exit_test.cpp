@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "foundation/records/phone_book_records.h"
 #include "foundation/win32_thread.h"
 #include "tests/support/run_command.h"
 
@@ -37,6 +38,36 @@ TEST(EndAtExitDeathTest, ExitWhileArmedRunsTheEndAndStopsTheThreads) {
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "the end stopped the thread");
+}
+
+// A static first built while the end is armed (as a lookup during a call builds its table
+// registry) is still there when the end runs: exit() destroys it only after the end.
+TEST(EndAtExitDeathTest, TheEndRunsBeforeAStaticBuiltWhileItWasArmed) {
+    struct LateStatic {
+        ~LateStatic() { std::cerr << "the late static ended\n"; }
+    };
+    EXPECT_EXIT(
+        {
+            TEndAtExit end([] { std::cerr << "the end ran\n"; });
+            static LateStatic late;
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "^the end ran\nthe late static ended\n$");
+}
+
+// A phone-book number's forms that its thread keeps go with the thread's own objects, which
+// exit() ends before the end runs; the end still looks the number up.
+TEST(EndAtExitDeathTest, TheEndLooksUpANumberWhoseKeptFormsWentBeforeIt) {
+    EXPECT_EXIT(
+        {
+            TJTelefonbuchData entry;
+            entry.SetNumber("00493012345678901234");  // longer than a string keeps in itself
+            TEndAtExit end(
+                [&entry] { std::cerr << "dialled " << entry.DialableNumber(0) << "\n"; });
+            entry.DialableNumber(0);  // its forms are kept from now on, after the end was armed
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "^dialled 00493012345678901234\n$");
 }
 
 TEST(EndAtExitDeathTest, ADisarmedEndDoesNotRun) {
