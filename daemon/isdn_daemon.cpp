@@ -460,6 +460,9 @@ void TISDNDaemon::StopUpdateThread() {
 }
 
 void TISDNDaemon::Stop() {
+    if (active_) {
+        settingsFailureAtEnd_.clear();  // a new end: its first failure is said again
+    }
     SetActiveState(DaemonPhase::StopBegins, active_);
     const bool wasActive = active_;
     // The card closes and the process goes back to its own priority before anything else
@@ -489,7 +492,7 @@ void TISDNDaemon::Stop() {
         }
         DestroyHelperWindow();
         if (wasActive) {
-            SaveSettingsNow("Die Einstellungen konnten nicht gespeichert werden");
+            SaveSettingsNow(TSettingsWrite::Settings);
         }
     } catch (const std::exception& error) {
         active_ = false;
@@ -1005,7 +1008,7 @@ void TISDNDaemon::LoadData() {
     LoadSettings(*settings_);
     if (storeReset) {
         // The defaults go into the store at once: every later change is saved on top of them.
-        SaveSettingsNow("Die Standardeinstellungen konnten nicht gespeichert werden");
+        SaveSettingsNow(TSettingsWrite::DefaultSettings);
     }
     DebugWrite("LSDM:LASE");
     dataFolderWritable_ = EnsureWritableFolder(DatabaseDir) && EnsureWritableFolder(MessageDir);
@@ -1040,20 +1043,49 @@ bool TISDNDaemon::CheckSettingsStore() {
     return !aside.empty();
 }
 
-bool TISDNDaemon::SaveSettingsNow(const std::string& failure) {
+bool TISDNDaemon::SaveSettingsNow(TSettingsWrite what) {
+    if (!WriteSettings(what, [this](TEZRegistry&) { StoreSettings(); })) {
+        return false;
+    }
+    settingsSaveFailed_ = false;
+    return true;
+}
+
+bool TISDNDaemon::WriteSettings(TSettingsWrite what, const std::function<void(TEZRegistry&)>& write,
+                                bool on) {
     try {
-        StoreSettings();
-        settingsSaveFailed_ = false;
+        write(*settings_);
         return true;
     } catch (const std::exception& error) {
         settingsSaveFailed_ = true;
+        TSettingsWriteFailure failure;
         const auto* store = dynamic_cast<const EEzRegistryError*>(&error);
-        ReportError("Settings",
-                    failure + ": " + error.what() +
-                        (store != nullptr && !store->Detail().empty() ? " (" + store->Detail() + ")"
-                                                                      : std::string()));
+        failure.Code = store != nullptr ? store->Code() : 0;
+        failure.Reason = error.what();
+        if (store != nullptr && !store->Detail().empty()) {
+            failure.Reason += " (" + store->Detail() + ")";
+        }
+        failure.Folder =
+            settings_->Store().file(platform::RegRoot::CurrentUser).parent_path().string();
+        const std::string text = SettingsNotSavedText(EnglishTexts(), what, on, failure);
+        const bool ending = phase_ == DaemonPhase::StopBegins || phase_ == DaemonPhase::StopEnded;
+        if (ending && !settingsFailureAtEnd_.empty()) {
+            DebugWrite("[Settings] " + text);  // said once at the end, in its first failure
+            return false;
+        }
+        if (ending) {
+            settingsFailureAtEnd_ = text;
+        }
+        ReportError("Settings", text);
         return false;
     }
+}
+
+void TISDNDaemon::SwitchRecording(bool on) {
+    options_.RecordingSwitch = on;
+    WriteSettings(
+        TSettingsWrite::RecordingSwitch,
+        [on](TEZRegistry& store) { store.WriteValue("StartupTapeOn", Variant(on)); }, on);
 }
 
 void TISDNDaemon::LoadSettings(TEZRegistry&) {}

@@ -40,6 +40,7 @@
 #include "daemon/line_data.h"
 #include "daemon/parked_calls.h"
 #include "daemon/professional_options.h"
+#include "daemon/settings_texts.h"
 #include "foundation/component.h"
 #include "foundation/records/table_file_appender.h"
 #include "platform/base/clock.h"
@@ -182,8 +183,23 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void SavePhoneBook();
     void SaveJournal();
     void StoreSettings();
+    // Runs `write` on the settings store while the telephone runs, or as a window ends. A
+    // store that cannot take it (read-only, full, out of descriptors) ends nothing: the
+    // failure is reported in the user's language (from the stop on only the first, so that
+    // the end says it once), SavedEverything() is false from then on, and false comes back.
+    // What was switched stays switched in memory; the stop's save tries again. `on` is the
+    // new state of a switch, for the message.
+    bool WriteSettings(TSettingsWrite what, const std::function<void(TEZRegistry&)>& write,
+                       bool on = false);
+    // The first settings failure reported since the stop began ("" when none): the program's
+    // last word about what it could not save.
+    const std::string& SettingsFailureAtEnd() const { return settingsFailureAtEnd_; }
+    // The user's recording switch (telephone window, command input): on at once for the
+    // calls that connect from now on, and kept as the switch of the next start.
+    void SwitchRecording(bool on);
     // Whether the last save wrote every table and the settings (a stop's save, or the
-    // defaults saved over a damaged store): false after any failure, which was reported.
+    // defaults saved over a damaged store), and no settings write failed since: false after
+    // any failure, which was reported.
     bool SavedEverything() const { return !dataSaveFailed_ && !settingsSaveFailed_; }
     // Carries out a command record (a copy is taken).
     virtual void ExecuteCommand(const TDaemonCommandOptions& command);
@@ -337,8 +353,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // aside, so that the defaults can be saved in its place (true then); a store that cannot
     // be read is reported.
     bool CheckSettingsStore();
-    // StoreSettings, reporting a failure with `failure` and the store's reason: true when saved.
-    bool SaveSettingsNow(const std::string& failure);
+    // StoreSettings, reporting a failure as WriteSettings does: true when saved.
+    bool SaveSettingsNow(TSettingsWrite what);
     std::uint32_t TickCount() const { return static_cast<std::uint32_t>(clock_.nowMs()); }
 
     // Provider call completion (idle step).
@@ -438,6 +454,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool dataFolderWritable_ = true;
     bool dataSaveFailed_ = false;
     bool settingsSaveFailed_ = false;
+    std::string settingsFailureAtEnd_;
     // Tables whose file could not be read nor set aside: never saved over.
     std::vector<const TJTable*> unsaveableTables_;
     // The journal's file between whole saves: each call's entry is appended when it ends.

@@ -75,7 +75,9 @@ void TISDNDaemonEx::SwitchVoiceBox(bool on) {
     SetVoiceBoxEnabled(on);
     if (Options().KeepVoiceBoxState) {
         VoiceBoxAtStartup = on;
-        SettingsStore().WriteValue("StartupVoiceboxOn", Variant(on));
+        WriteSettings(
+            TSettingsWrite::AnsweringMachine,
+            [on](TEZRegistry& store) { store.WriteValue("StartupVoiceboxOn", Variant(on)); }, on);
     }
 }
 

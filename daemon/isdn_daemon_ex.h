@@ -73,7 +73,8 @@ class TISDNDaemonEx : public TISDNDaemon {
     void SetVoiceBoxEnabled(bool on);
     // The user's switch of the answering machine (telephone window, lists window): where the
     // machine keeps its state across a stop, the state is stored at once, so that no end of
-    // the program loses it.
+    // the program loses it. A store that cannot take it leaves the machine switched and says
+    // so (WriteSettings).
     void SwitchVoiceBox(bool on);
 
   private:

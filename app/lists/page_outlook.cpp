@@ -215,7 +215,9 @@ void TOutlookPage::ChooseFolder() {
         return;
     }
     telephony.SetOutlookFolder(utf8ToCp1252(dialog.DirectoryName));
-    form_.Daemon().StoreSettings();
+    // A store that cannot take it leaves the folder chosen and says so.
+    form_.Daemon().WriteSettings(TSettingsWrite::Settings,
+                                 [this](TEZRegistry&) { form_.Daemon().StoreSettings(); });
     showFolder();
 }
 

@@ -169,7 +169,10 @@ void TfrmMain::rebuildCaption() {
 
 void TfrmMain::switchLanguage(const std::string& name) {
     localize_.SetLanguage(name);
-    daemon_.SettingsStore().WriteValue("Windows\\Language", Variant(localize_.GetLanguage()));
+    // A store that cannot take it leaves the language switched and says so.
+    daemon_.WriteSettings(TSettingsWrite::Settings, [this](TEZRegistry& store) {
+        store.WriteValue("Windows\\Language", Variant(localize_.GetLanguage()));
+    });
 }
 
 }  // namespace korvane

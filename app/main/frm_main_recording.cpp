@@ -56,11 +56,9 @@ void TfrmMain::applyRecordingCaptions() {
 }
 
 void TfrmMain::ToggleRecording() {
-    TISDNDaemonProfessionalOptions& options = daemon_.Options();
-    options.RecordingSwitch = !options.RecordingSwitch;
     // The switch is also the recording at the next start: kept at once, so that no end of
     // the program loses it.
-    daemon_.SettingsStore().WriteValue("StartupTapeOn", Variant(options.RecordingSwitch));
+    daemon_.SwitchRecording(!daemon_.Options().RecordingSwitch);
     ApplyRecordingSwitch();
     UpdateDisplay(GetActiveLineEntry());
 }

@@ -122,10 +122,8 @@ std::vector<std::string> PhoneCommands::lineStates() const {
 
 bool PhoneCommands::applyRecording(std::uint32_t line, bool on) {
     TDaemonEngine& engine = daemon_.Engine();
-    TISDNDaemonProfessionalOptions& options = daemon_.Options();
-    options.RecordingSwitch = on;
     // As the window's tape button: the switch is the recording at the next start too.
-    daemon_.SettingsStore().WriteValue("StartupTapeOn", Variant(on));
+    daemon_.SwitchRecording(on);
     if (!engine.IsValidLine(line)) {
         return false;
     }

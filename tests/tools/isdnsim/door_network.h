@@ -21,4 +21,16 @@ script = )" +
            script + "\n";
 }
 
+// One controller with two MSNs, where the party 100 answers at once and echoes what it hears.
+inline std::string echoNetwork() {
+    return R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+
+[party 100]
+script = alert; answer; echo
+)";
+}
+
 }  // namespace isdnsim::test

@@ -17,6 +17,7 @@
 #include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
+#include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/command_reply.h"
 #include "tests/tools/kvdaemon/user_folders.h"
@@ -24,15 +25,6 @@
 namespace {
 
 using korvane::testing::ChildProcess;
-
-const char* const kTwoTelephonesNetwork = R"(
-[controller 1]
-channels = 2
-msn = 5551 5552
-
-[party 100]
-script = alert; answer; echo
-)";
 
 // One telephone driven through --commands.
 class Telephone {
@@ -131,7 +123,7 @@ std::size_t recordsIn(const std::filesystem::path& journal) {
 }
 
 TEST(TwoTelephones, OnOneDataFolderNeitherLosesTheOthersCalls) {
-    isdnsim::test::SimProcess sim{kTwoTelephonesNetwork, true};
+    isdnsim::test::SimProcess sim{isdnsim::test::echoNetwork(), true};
     korvane::testing::UserFolders folder{sim.folder()};
     const std::filesystem::path journal = folder.path() / "data" / "Korvane 2" / "journal.dat";
     Telephone first(folder.environment(), "");
