@@ -92,13 +92,12 @@ TfrmKorvane::TfrmKorvane(platform::MessageLoop& loop, TISDNDaemon& daemon, TLoca
 
 TfrmKorvane::~TfrmKorvane() {
     DebugWrite("KVMainD:Beg");
+    destroying_ = true;
     daemon_.Stop();
     DebugWrite("KVMainD:SDok");
-    try {
-        SaveShownWindows(daemon_.SettingsStore(), lists_.get(), planner_.get());
-    } catch (const std::exception& error) {
-        DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
-    }
+    daemon_.WriteSettings(TSettingsWrite::WindowSettings, [this](TEZRegistry& store) {
+        SaveShownWindows(store, lists_.get(), planner_.get());
+    });
     lists_.reset();
     planner_.reset();
     main_.reset();
@@ -536,7 +535,7 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             std::string body = text != nullptr ? text : "";
             DebugWrite("Capi:DP:" + body);
             lastError_ = "[" + service + "] " + body;
-            if (!sessionEnding_ && ShowError) {
+            if (!sessionEnding_ && !destroying_ && ShowError) {
                 ShowError(toQString(service), toQString(body));
             }
             return 0;

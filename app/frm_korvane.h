@@ -131,6 +131,9 @@ class TfrmKorvane : public QObject {
     bool endRequested_ = false;
     // The session ends: nobody answers a message any more, errors are only traced.
     bool sessionEnding_ = false;
+    // The form is being destroyed (the program's end, whatever brought it): errors are only
+    // traced; the program says at its very end what it could not save.
+    bool destroying_ = false;
     bool ended_ = false;
     int modalLoops_ = 0;
     QPointer<QWidget> watchedModal_;

@@ -13,6 +13,7 @@
 #include "controls/message_bridge.h"
 #include "daemon/command_line.h"
 #include "daemon/kv20_daemon.h"
+#include "daemon/settings_texts.h"
 #include "foundation/end_at_exit.h"
 #include "foundation/localize.h"
 #include "foundation/text.h"
@@ -44,7 +45,26 @@ without asking, keeping the window's place and the settings.
   --help, -? this text
 
 Without an ISDN controller start the simulated network first (scripts/run does).
+
+Exit status: 0 ended, everything saved (or another telephone took the switches); 1 the
+start failed, or the display went away; 2 wrong arguments; 3 ended, but the settings or
+the data could not all be saved (the last message says what and what to do).
 )";
+
+// The end could not save everything.
+constexpr int kExitNotSaved = 3;
+
+// Says once, at the very end, what the end could not save; true when it said something.
+bool sayWhatWasNotSaved(const korvane::TISDNDaemon& daemon) {
+    if (daemon.SavedEverything()) {
+        return false;
+    }
+    std::cerr << "korvane2: "
+              << korvane::cp1252ToUtf8(korvane::NotEverythingSavedText(
+                     daemon.EnglishTexts(), daemon.SettingsFailureAtEnd()))
+              << std::endl;
+    return true;
+}
 
 }  // namespace
 
@@ -91,6 +111,7 @@ int main(int argc, char** argv) {
         DebugWrite("App:Init");
         DebugWrite("App:KV");  // the exception handler is in place (the application's)
         int result = 0;
+        bool notSaved = false;
         {
             std::optional<TISDNDmnKV20> daemon(
                 std::in_place, nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
@@ -113,6 +134,7 @@ int main(int argc, char** argv) {
                 TEndAtExit displayLost([&] {
                     session.reset();
                     hidden.reset();
+                    sayWhatWasNotSaved(*daemon);
                     daemon.reset();
                 });
                 application.exec();
@@ -131,10 +153,17 @@ int main(int argc, char** argv) {
                                     "scripts/run does)\n"
                                   : "");
             }
+            // The end: the windows go and the daemon stops, saving what it keeps.
+            session.reset();
+            hidden.reset();
+            notSaved = sayWhatWasNotSaved(*daemon);
         }
         SetGlobalLocalize(nullptr);
         StopHelpLog();
-        return result == kDaemonFailed ? 1 : 0;
+        if (result == kDaemonFailed) {
+            return 1;
+        }
+        return notSaved ? kExitNotSaved : 0;
     } catch (const std::exception& error) {
         std::cerr << "korvane2: " << error.what() << "\n";
         return 1;

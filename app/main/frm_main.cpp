@@ -89,13 +89,18 @@ TfrmMain::~TfrmMain() {
     if (themeManager_ != nullptr) {
         themeManager_->UpdateControl(this, false);
     }
-    TEZRegistry& store = daemon_.SettingsStore();
-    store.SetSubKey("");
-    store.WriteValue("Windows\\MainWndLeft", Variant(static_cast<std::int32_t>(x())));
-    store.WriteValue("Windows\\MainWndTop", Variant(static_cast<std::int32_t>(y())));
-    store.WriteValue("Windows\\DisplayMode", Variant(static_cast<std::int32_t>(DisplayMode)));
-    store.WriteValue("Windows\\ConnectionDisplay",
-                     Variant(static_cast<std::int32_t>(ConnectionView)));
+    // A store that cannot take them is reported, never thrown out of the destructor.
+    daemon_.WriteSettings(TSettingsWrite::WindowSettings, [this](TEZRegistry& store) {
+        store.SetSubKey("");
+        store.WriteAtOnce([&] {
+            store.WriteValue("Windows\\MainWndLeft", Variant(static_cast<std::int32_t>(x())));
+            store.WriteValue("Windows\\MainWndTop", Variant(static_cast<std::int32_t>(y())));
+            store.WriteValue("Windows\\DisplayMode",
+                             Variant(static_cast<std::int32_t>(DisplayMode)));
+            store.WriteValue("Windows\\ConnectionDisplay",
+                             Variant(static_cast<std::int32_t>(ConnectionView)));
+        });
+    });
     DebugWrite("MainD:Reg");
     DebugWrite("MainD:End");
 }

@@ -85,12 +85,9 @@ TfrmCallPlanner::~TfrmCallPlanner() {
     if (themeManager_ != nullptr) {
         themeManager_->UpdateControl(this, false);
     }
-    try {
-        daemon_.UnregisterClientWindow(Handle());
-        saveSettings();
-    } catch (const std::exception& error) {
-        DebugWrite(std::string("EXCEPTION TRACED: ") + error.what());
-    }
+    daemon_.UnregisterClientWindow(Handle());
+    // A store that cannot take them is reported with the window's other settings.
+    daemon_.WriteSettings(TSettingsWrite::WindowSettings, [this](TEZRegistry&) { saveSettings(); });
     target_.unregister();
 }
 
