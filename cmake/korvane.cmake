@@ -68,14 +68,11 @@ endfunction()
 # SERIAL "Suite.*" names tests (a gtest filter) that measure real time: they run alone, so
 # that the load of the other tests cannot starve them.
 #
-# PRIVATE_SHM runs the program with a /dev/shm of its own as well (tests/support/private_shm.sh):
-# for tests that kill CAPI programs or leave the CAPI library's lock taken.
-#
 # The tests of a binary are listed when ctest runs (PRE_TEST), not as a step of the build:
 # listing a sanitizer binary's tests on a busy machine can take long, and that must never
 # fail a build. The list is kept until the binary changes.
 function(korvane_test name)
-    cmake_parse_arguments(ARG "PRIVATE_SHM" "SERIAL" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -86,10 +83,6 @@ function(korvane_test name)
     korvane_test_precompiled_headers(${name} "${ARG_DEPS}")
     korvane_unity_build(${name})
     korvane_test_in_private_home(${name})
-    if(ARG_PRIVATE_SHM)
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-            "${PROJECT_SOURCE_DIR}/tests/support/private_shm.sh;${KORVANE_PRIVATE_HOME}")
-    endif()
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
@@ -103,14 +96,24 @@ function(korvane_test name)
     endif()
 endfunction()
 
-# Every test runs in a home of its own (HOME and the XDG folders in a fresh temporary folder,
-# tests/support/private_home.sh): nothing a test does reaches the user's real settings, and
-# tests running side by side share nothing there. korvane_private_home_command(VAR COMMAND...)
-# gives a script test's command that way; a test program is started so through its target.
-set(KORVANE_PRIVATE_HOME ${PROJECT_SOURCE_DIR}/tests/support/private_home.sh)
+# Every test runs in a sandbox of its own:
+# - a /dev/shm of its own (tests/support/private_shm.sh, a mount namespace with a fresh tmpfs):
+#   the Linux CAPI library's machine-wide lock and shared memory, which every test program
+#   that loads the library and every CAPI program a test starts (the simulator, kvdaemon,
+#   kvcall, korvane2, tapihost) take, are the test's alone, so that no test waits for a lock
+#   that another program of the machine holds or left taken, and none leaves it taken for
+#   the others;
+# - a home of its own (HOME and the XDG folders in a fresh temporary folder, with the test
+#   fonts, tests/support/private_home.sh): nothing a test does reaches the user's real
+#   settings, and tests running side by side share nothing there.
+# A script test's command begins with ${KORVANE_TEST_SANDBOX}; a test program is started so
+# through its target. KORVANE_PRIVATE_HOME is the same command, under its older name.
+set(KORVANE_TEST_SANDBOX ${PROJECT_SOURCE_DIR}/tests/support/private_shm.sh
+                         ${PROJECT_SOURCE_DIR}/tests/support/private_home.sh)
+set(KORVANE_PRIVATE_HOME ${KORVANE_TEST_SANDBOX})
 function(korvane_test_in_private_home target)
     # CTest and the listing of a program's tests put this in front of the program.
-    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${KORVANE_PRIVATE_HOME})
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KORVANE_TEST_SANDBOX}")
 endfunction()
 
 # korvane_bench(NAME [QT_APPLICATION] SOURCES src... [DEPS lib...]): a Google Benchmark binary;

@@ -63,10 +63,34 @@ TEST(PrivateHome, AProgramGetsAFreshHomeThatGoesWithWhatItWroteOnceItHasEnded) {
     EXPECT_FALSE(std::filesystem::exists(home)) << home << " was left behind";
 }
 
+// A text measured in a test has the same width on every machine: the home's font
+// configuration offers only the fonts scripts/install-deps installs (DejaVu), however many the
+// machine has, and every family the windows name resolves to one of them.
+TEST(PrivateHome, TextsAreDrawnWithTheFontsTheDependenciesInstall) {
+    const auto result = korvane::testing::runCommand(
+        kPrivateHome +
+        " sh -c 'command -v fc-match >/dev/null || { echo missing; exit 0; }; "
+        "for f in Arial Arial:bold sans-serif serif monospace; do "
+        "fc-match -f \"%{family[0]}:%{style[0]}\\n\" \"$f\"; done; fc-list -f \"%{file}\\n\"'");
+    ASSERT_EQ(result.status, 0) << result.text;
+    if (result.text == "missing\n") {
+        GTEST_SKIP() << "fc-match is missing: install the Debian package fontconfig";
+    }
+    const auto said = lines(result.text);
+    ASSERT_GT(said.size(), 5u) << result.text;
+    const std::vector<std::string> want{"DejaVu Sans:Book", "DejaVu Sans:Bold", "DejaVu Sans:Book",
+                                        "DejaVu Serif:Book", "DejaVu Sans Mono:Book"};
+    EXPECT_EQ(std::vector<std::string>(said.begin(), said.begin() + 5), want) << result.text;
+    for (std::size_t i = 5; i < said.size(); ++i) {
+        EXPECT_EQ(said[i].rfind("/usr/share/fonts/truetype/dejavu/DejaVu", 0), 0u)
+            << "a font the dependencies do not install: " << said[i];
+    }
+}
+
 // What CTest runs: every test of this build, the programs' and the scripts', is started
-// through the private home (a test that needs a /dev/shm of its own as well is started
-// through tests/support/private_shm.sh, which starts the private home in its namespace).
-TEST(PrivateHome, EveryTestOfTheBuildIsStartedInAPrivateHome) {
+// through the sandbox: a /dev/shm of its own (tests/support/private_shm.sh), so that the CAPI
+// library's machine-wide lock is the test's alone, and in it a private home.
+TEST(PrivateHome, EveryTestOfTheBuildIsStartedInAPrivateHomeAndSharedMemory) {
     const auto result = korvane::testing::runCommand(
         "ctest --test-dir '" KORVANE_BUILD_DIR
         "' --show-only=json-v1 2>/dev/null | python3 -c '"
@@ -74,17 +98,15 @@ TEST(PrivateHome, EveryTestOfTheBuildIsStartedInAPrivateHome) {
         "tests = json.load(sys.stdin)[\"tests\"]\n"
         "print(len(tests))\n"
         "for t in tests:\n"
-        "    c = t[\"command\"]\n"
-        "    if c[0].endswith(\"/tests/support/private_shm.sh\"):\n"
-        "        c = c[1:]\n"
-        "    if not c or not c[0].endswith(\"/tests/support/private_home.sh\"):\n"
-        "        print(t[\"name\"], t[\"command\"][0])\n"
+        "    c = [p.rsplit(\"/\", 1)[-1] for p in t[\"command\"][:2]]\n"
+        "    if c != [\"private_shm.sh\", \"private_home.sh\"]:\n"
+        "        print(t[\"name\"], t[\"command\"][:2])\n"
         "'");
     ASSERT_EQ(result.status, 0) << result.text;
     const auto said = lines(result.text);
     ASSERT_FALSE(said.empty());
     EXPECT_GT(std::stoi(said[0]), 100) << "the build's tests were not all listed";
-    EXPECT_EQ(said.size(), 1u) << "started outside a private home:\n" << result.text;
+    EXPECT_EQ(said.size(), 1u) << "started outside a private home and /dev/shm:\n" << result.text;
 }
 
 }  // namespace
