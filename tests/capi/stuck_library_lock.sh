@@ -1,9 +1,9 @@
 #!/bin/sh
 # The Linux CAPI library's lock left taken by a killed CAPI program: every program that loads
 # the library ends within seconds with a message that names the lock's file and says how to
-# recover (the simulator, kvcall, kvdaemon, korvane2 on Xvfb with its message boxes, and a
-# test program that links the library, as ctest's listing of its tests runs it), while
-# isdnsim --help, which needs no CAPI, prints its help. The stuck lock is made only in a
+# recover (kvcall, kvdaemon, korvane2 on Xvfb with its message boxes, and a test program that
+# links the library, as ctest's listing of its tests runs it), while the simulator, which
+# serves the library and never loads it, starts and serves. The stuck lock is made only in a
 # private /dev/shm: a mount namespace of this test's own with a tmpfs over /dev/shm, so that
 # the machine's lock, which other programs and tests share, is never touched. Skips where no
 # mount namespace can be made.
@@ -113,7 +113,32 @@ else
     cat "$home/help.out"
     failed=1
 fi
-expect_lock_message isdnsim en "$bin/isdnsim" --port 0
+# The simulator serves the library and never loads it: it starts on the stuck lock, and maps
+# neither the lock nor the library's shared memory, so that a lock left by a killed client can
+# be proved stale while a simulator runs.
+"$bin/isdnsim" --port 0 --log - >"$home/isdnsim.out" 2>&1 </dev/null &
+sim=$!
+tries=0
+until grep -q "isdnsim listening on" "$home/isdnsim.out" 2>/dev/null; do
+    tries=$((tries + 1))
+    if ! kill -0 $sim 2>/dev/null || [ $tries -ge 1200 ]; then
+        break
+    fi
+    sleep 0.1
+done
+if ! grep -q "isdnsim listening on" "$home/isdnsim.out"; then
+    echo "FAILED: isdnsim does not serve on the stuck lock:"
+    cat "$home/isdnsim.out"
+    failed=1
+elif grep -q "libcapi20\|CAPI20_shared" "/proc/$sim/maps"; then
+    echo "FAILED: isdnsim maps the CAPI library or its lock:"
+    grep "libcapi20\|CAPI20_shared" "/proc/$sim/maps"
+    failed=1
+else
+    echo "isdnsim serves on the stuck lock without the CAPI library"
+fi
+kill $sim 2>/dev/null
+wait $sim 2>/dev/null || true
 expect_lock_message kvcall-de de "$bin/kvcall" --lang de dial 100
 expect_lock_message kvcall-en en "$bin/kvcall" --lang en dial 100
 expect_lock_message kvdaemon-de de "$bin/kvdaemon"

@@ -3,90 +3,132 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/isdnsim/capi_library.h"
+#include "capi/coding/capi_message.h"
+#include "capi/coding/capi_trace_text.h"
 #include "tools/isdnsim/compound_fix.h"
 
 namespace isdnsim {
 namespace {
 
+using korvane::CapiStructRef;
+using korvane::TCapiMessageRecord;
+
 // Every parameter of a message may claim up to 65538 bytes before anything is checked; no
 // message has more than 24 parameters, so the decoder never reads beyond this area.
 constexpr std::size_t kScratchSize = 2 * 1024 * 1024;
 
-bool isKnownCommand(std::uint8_t command) {
-    switch (command) {
-        case 0x01:
-        case 0x02:
-        case 0x03:
-        case 0x04:
-        case 0x05:
-        case 0x08:
-        case 0x41:
-        case 0x80:
-        case 0x82:
-        case 0x83:
-        case 0x84:
-        case 0x86:
-        case 0x87:
-        case 0x88:
-        case 0xFF:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// All struct members of _cmsg, for the bounds check after decoding.
-constexpr _cstruct _cmsg::*kStructFields[] = {
-    &_cmsg::B1configuration,
-    &_cmsg::B2configuration,
-    &_cmsg::B3configuration,
-    &_cmsg::BC,
-    &_cmsg::BChannelinformation,
-    &_cmsg::CalledPartyNumber,
-    &_cmsg::CalledPartySubaddress,
-    &_cmsg::CallingPartyNumber,
-    &_cmsg::CallingPartySubaddress,
-    &_cmsg::ConnectedNumber,
-    &_cmsg::ConnectedSubaddress,
-    &_cmsg::FacilityConfirmationParameter,
-    &_cmsg::Facilitydataarray,
-    &_cmsg::FacilityIndicationParameter,
-    &_cmsg::FacilityRequestParameter,
-    &_cmsg::FacilityResponseParameters,
-    &_cmsg::Globalconfiguration,
-    &_cmsg::HLC,
-    &_cmsg::InfoElement,
-    &_cmsg::Keypadfacility,
-    &_cmsg::LLC,
-    &_cmsg::ManuData,
-    &_cmsg::NCPI,
-    &_cmsg::Useruserdata,
-    &_cmsg::SendingComplete,
+// The simulator keeps a message in the fields of the CAPI header's _cmsg; the coder is the
+// telephone's own (capi/coding, checked against the Linux CAPI library's in the tests), so
+// that the simulator, a server, never loads the client library with its machine-wide lock.
+constexpr std::pair<_cstruct _cmsg::*, CapiStructRef TCapiMessageRecord::*> kStructFields[] = {
+    {&_cmsg::B1configuration, &TCapiMessageRecord::B1configuration},
+    {&_cmsg::B2configuration, &TCapiMessageRecord::B2configuration},
+    {&_cmsg::B3configuration, &TCapiMessageRecord::B3configuration},
+    {&_cmsg::BC, &TCapiMessageRecord::BC},
+    {&_cmsg::BChannelinformation, &TCapiMessageRecord::BChannelinformation},
+    {&_cmsg::CalledPartyNumber, &TCapiMessageRecord::CalledPartyNumber},
+    {&_cmsg::CalledPartySubaddress, &TCapiMessageRecord::CalledPartySubaddress},
+    {&_cmsg::CallingPartyNumber, &TCapiMessageRecord::CallingPartyNumber},
+    {&_cmsg::CallingPartySubaddress, &TCapiMessageRecord::CallingPartySubaddress},
+    {&_cmsg::ConnectedNumber, &TCapiMessageRecord::ConnectedNumber},
+    {&_cmsg::ConnectedSubaddress, &TCapiMessageRecord::ConnectedSubaddress},
+    {&_cmsg::FacilityConfirmationParameter, &TCapiMessageRecord::FacilityConfirmationParameter},
+    {&_cmsg::Facilitydataarray, &TCapiMessageRecord::Facilitydataarray},
+    {&_cmsg::FacilityIndicationParameter, &TCapiMessageRecord::FacilityIndicationParameter},
+    {&_cmsg::FacilityRequestParameter, &TCapiMessageRecord::FacilityRequestParameter},
+    {&_cmsg::FacilityResponseParameters, &TCapiMessageRecord::FacilityResponseParameters},
+    {&_cmsg::Globalconfiguration, &TCapiMessageRecord::Globalconfiguration},
+    {&_cmsg::HLC, &TCapiMessageRecord::HLC},
+    {&_cmsg::InfoElement, &TCapiMessageRecord::InfoElement},
+    {&_cmsg::Keypadfacility, &TCapiMessageRecord::Keypadfacility},
+    {&_cmsg::LLC, &TCapiMessageRecord::LLC},
+    {&_cmsg::ManuData, &TCapiMessageRecord::ManuData},
+    {&_cmsg::NCPI, &TCapiMessageRecord::NCPI},
+    {&_cmsg::Useruserdata, &TCapiMessageRecord::Useruserdata},
+    {&_cmsg::SendingComplete, &TCapiMessageRecord::SendingComplete},
+};
+constexpr std::pair<_cword _cmsg::*, std::uint16_t TCapiMessageRecord::*> kWordFields[] = {
+    {&_cmsg::B1protocol, &TCapiMessageRecord::B1protocol},
+    {&_cmsg::B2protocol, &TCapiMessageRecord::B2protocol},
+    {&_cmsg::B3protocol, &TCapiMessageRecord::B3protocol},
+    {&_cmsg::CIPValue, &TCapiMessageRecord::CIPValue},
+    {&_cmsg::DataHandle, &TCapiMessageRecord::DataHandle},
+    {&_cmsg::DataLength, &TCapiMessageRecord::DataLength},
+    {&_cmsg::FacilitySelector, &TCapiMessageRecord::FacilitySelector},
+    {&_cmsg::Flags, &TCapiMessageRecord::Flags},
+    {&_cmsg::Info, &TCapiMessageRecord::Info},
+    {&_cmsg::InfoNumber, &TCapiMessageRecord::InfoNumber},
+    {&_cmsg::Reason, &TCapiMessageRecord::Reason},
+    {&_cmsg::Reason_B3, &TCapiMessageRecord::Reason_B3},
+    {&_cmsg::Reject, &TCapiMessageRecord::Reject},
+};
+constexpr std::pair<_cdword _cmsg::*, std::uint32_t TCapiMessageRecord::*> kDWordFields[] = {
+    {&_cmsg::CIPmask, &TCapiMessageRecord::CIPmask},
+    {&_cmsg::CIPmask2, &TCapiMessageRecord::CIPmask2},
+    {&_cmsg::Class, &TCapiMessageRecord::Class},
+    {&_cmsg::Function, &TCapiMessageRecord::Function},
+    {&_cmsg::InfoMask, &TCapiMessageRecord::InfoMask},
+    {&_cmsg::ManuID, &TCapiMessageRecord::ManuID},
 };
 
-bool structInside(const std::uint8_t* s, const std::uint8_t* begin, const std::uint8_t* end) {
-    if (s < begin || s >= end) {
-        return false;
-    }
-    std::size_t size = 1 + s[0];
-    if (s[0] == 0xFF) {
-        if (s + 3 > end) {
-            return false;
+std::size_t structSize(const std::uint8_t* s) {
+    return s[0] == 0xFF ? 3 + readLe16(s + 1) : 1 + std::size_t{s[0]};
+}
+
+// The record of the fields; its structs are those the fields point at. No B3 data: the
+// simulator carries DATA_B3's data beside the message.
+TCapiMessageRecord toRecord(const _cmsg& m) {
+    TCapiMessageRecord record;
+    korvane::CapiFillHeader(record, m.ApplId, m.Command, m.Subcommand, m.Messagenumber,
+                            m.adr.adrController);
+    record.AdditionalInfo = m.AdditionalInfo;
+    record.BProtocol = m.BProtocol;
+    for (const auto& [sim, field] : kStructFields) {
+        if (const std::uint8_t* s = m.*sim) {
+            record.*field = CapiStructRef(s, structSize(s));
         }
-        size = 3 + readLe16(s + 1);
     }
-    return s + size <= end;
+    for (const auto& [sim, field] : kWordFields) {
+        record.*field = m.*sim;
+    }
+    for (const auto& [sim, field] : kDWordFields) {
+        record.*field = m.*sim;
+    }
+    return record;
+}
+
+// The fields of a decoded record; the structs stay where the record has them.
+void fromRecord(const TCapiMessageRecord& record, _cmsg& m) {
+    cmsgHeader(m, record.ApplID, record.Command, record.Subcommand, record.Messagenumber,
+               record.Address);
+    m.AdditionalInfo = static_cast<_cmstruct>(record.AdditionalInfo);
+    m.BProtocol = static_cast<_cmstruct>(record.BProtocol);
+    for (const auto& [sim, field] : kStructFields) {
+        const CapiStructRef s = record.*field;
+        m.*sim = s.empty() ? nullptr : const_cast<std::uint8_t*>(s.data());
+    }
+    for (const auto& [sim, field] : kWordFields) {
+        m.*sim = record.*field;
+    }
+    for (const auto& [sim, field] : kDWordFields) {
+        m.*sim = record.*field;
+    }
 }
 
 }  // namespace
 
+void cmsgHeader(_cmsg& m, std::uint16_t applId, std::uint8_t command, std::uint8_t subcommand,
+                std::uint16_t messageNumber, std::uint32_t address) {
+    m = _cmsg{};
+    m.ApplId = applId;
+    m.Command = command;
+    m.Subcommand = subcommand;
+    m.Messagenumber = messageNumber;
+    m.adr.adrController = address;
+}
+
 std::string messageName(std::uint8_t command, std::uint8_t subcommand) {
-    if (!isKnownCommand(command) || subcommand < kReq || subcommand > kResp) {
-        return {};
-    }
-    const char* name = capiLibrary().cmd2str(command, subcommand);
-    return name ? name : "";
+    return std::string(korvane::CapiMessageName(korvane::CapiCommandIndex(command, subcommand)));
 }
 
 MessageDecoder::MessageDecoder() : scratch_(kScratchSize, 0) {}
@@ -134,8 +176,8 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
             return DecodeResult::BadCoding;
         }
         std::memcpy(scratch_.data(), body.data(), length);
-        capiLibrary().cmsg_header(&out.cmsg, readLe16(body.data() + 2), command, subcommand,
-                                  readLe16(body.data() + 6), readLe32(body.data() + 8));
+        cmsgHeader(out.cmsg, readLe16(body.data() + 2), command, subcommand,
+                   readLe16(body.data() + 6), readLe32(body.data() + 8));
         out.cmsg.ManuID = readLe32(body.data() + 12);
         out.wire = scratch_.data();
         return DecodeResult::Ok;
@@ -145,39 +187,48 @@ DecodeResult MessageDecoder::decode(const Bytes& body, ReceivedMessage& out, std
     }
     std::memcpy(scratch_.data(), completed_.data(), completed_.size());
     std::uint8_t* wire = scratch_.data();
-    const std::uint8_t* end = wire + completed_.size();
-    capiLibrary().message2cmsg(&out.cmsg, wire);
-    for (const auto field : kStructFields) {
-        const _cstruct s = out.cmsg.*field;
-        if (s != nullptr && !structInside(s, wire + 8, end)) {
-            error = messageName(command, subcommand) + ": a struct reaches past the message end";
-            return DecodeResult::BadCoding;
-        }
-    }
-    // Every struct lies inside, so re-encoding stays within a few bytes of the message; more
-    // bytes than the message had means a fixed parameter was missing.
-    std::uint8_t again[8192];
-    _cmsg copy = out.cmsg;
-    capiLibrary().cmsg2message(&copy, again);
-    const std::size_t encoded = readLe16(again);
-    if (encoded > completed_.size() && !(command == CAPI_DATA_B3 && subcommand == kReq)) {
+    TCapiMessageRecord record;
+    const auto status = korvane::CapiMessageToRecord(
+        record, std::span<const std::uint8_t>(wire, completed_.size()));
+    if (status == korvane::CapiCodingStatus::Truncated) {
         error = messageName(command, subcommand) + " of " + std::to_string(length) +
-                " bytes is cut short (its parameters need " + std::to_string(encoded) + ")";
+                " bytes is cut short, or a struct reaches past its end";
         return DecodeResult::BadCoding;
     }
+    if (status != korvane::CapiCodingStatus::Ok) {
+        error = messageName(command, subcommand) + ": " +
+                std::string(korvane::CapiCodingStatusText(status));
+        return DecodeResult::BadCoding;
+    }
+    fromRecord(record, out.cmsg);
     out.wire = wire;
     return DecodeResult::Ok;
 }
 
 std::string describeMessage(const std::uint8_t* message) {
-    // The library's text has one line per parameter; the log wants one line per message.
-    const char* text = capiLibrary().message2str(const_cast<std::uint8_t*>(message));
+    TCapiMessageRecord record;
+    const std::size_t length = readLe16(message);
+    if (korvane::CapiMessageToRecord(record, std::span<const std::uint8_t>(message, length)) !=
+        korvane::CapiCodingStatus::Ok) {
+        return messageName(message[4], message[5]) + " (not decodable)";
+    }
+    record.Data = nullptr;  // the data lie beside the message, and are not described
+    // One line per message: the trace's parameter lines joined by " | ", without its time.
+    std::string text;
+    korvane::CapiMessageTraceText(record, text, "\n", {});
+    // The head line ends in a time of day, which the log has already.
+    if (const std::size_t headEnd = text.find('\n', 1); headEnd != std::string::npos) {
+        const std::size_t timeAt = text.rfind(' ', headEnd);
+        if (timeAt != std::string::npos && timeAt > 0) {
+            text.erase(timeAt, headEnd - timeAt);
+        }
+    }
     std::string line;
     bool space = false;
-    for (const char* p = text; *p != '\0'; ++p) {
-        const char c = *p;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\n') {
-            if (p[1] != '\0') {
+            if (!line.empty() && i + 1 < text.size()) {
                 line += " |";
             }
             space = true;
@@ -195,7 +246,7 @@ std::string describeMessage(const std::uint8_t* message) {
 }
 
 OutMessage::OutMessage(std::uint8_t command, std::uint8_t subcommand, std::uint32_t address) {
-    capiLibrary().cmsg_header(&cmsg_, 0, command, subcommand, 0, address);
+    cmsgHeader(cmsg_, 0, command, subcommand, 0, address);
     // Compounds the simulator does not fill go out as defaults (a single 0 byte).
     cmsg_.AdditionalInfo = CAPI_DEFAULT;
     cmsg_.BProtocol = CAPI_DEFAULT;
@@ -223,8 +274,11 @@ Bytes OutMessage::encode(std::uint16_t applId, std::uint16_t number) const {
         copy.DataLength = static_cast<_cword>(data_.size());
         copy.Data = nullptr;
     }
+    TCapiMessageRecord record = toRecord(copy);
     std::uint8_t buffer[4096];
-    capiLibrary().cmsg2message(&copy, buffer);
+    if (korvane::CapiRecordToMessage(record, buffer) != korvane::CapiCodingStatus::Ok) {
+        return {};  // the simulator's own messages always fit
+    }
     const std::size_t length = readLe16(buffer);
     Bytes out(buffer, buffer + length);
     if (copy.Command == CAPI_DATA_B3 && copy.Subcommand == kInd) {

@@ -1,9 +1,9 @@
 #pragma once
-// CAPI messages through the Linux CAPI library's own coder (capi_message2cmsg,
-// capi_cmsg2message, capi_message2str). The library's decoder trusts the lengths inside a
-// message, so a received message is first checked here: its compounds are completed, it is
-// decoded inside a scratch area large enough for any length a struct can claim, and it is
-// rejected when a struct reaches past its end or re-encoding needs more bytes than it had.
+// CAPI messages in the fields of the CAPI header's _cmsg, coded by the telephone's own message
+// coder (capi/coding, which the tests check against the Linux CAPI library's): the simulator
+// is a server and never loads the client library, whose machine-wide lock it would hold as
+// long as it runs. A received message has its compounds completed first; one whose struct
+// reaches past its end or that ends before its last parameter is refused.
 
 #include <capi20.h>
 
@@ -22,8 +22,12 @@ inline constexpr std::uint8_t kConf = 0x81;
 inline constexpr std::uint8_t kInd = 0x82;
 inline constexpr std::uint8_t kResp = 0x83;
 
-// A message name as the library prints it ("CONNECT_REQ"), or "" for no CAPI message.
+// A message name ("CONNECT_REQ"), or "" for no CAPI message.
 std::string messageName(std::uint8_t command, std::uint8_t subcommand);
+
+// Clears `m` and sets its header and address.
+void cmsgHeader(_cmsg& m, std::uint16_t applId, std::uint8_t command, std::uint8_t subcommand,
+                std::uint16_t messageNumber, std::uint32_t address);
 
 enum class DecodeResult {
     Ok,
@@ -50,7 +54,7 @@ class MessageDecoder {
     Bytes completed_;
 };
 
-// One line of the library's trace text of a well-formed message.
+// The trace text of a well-formed message in one line.
 std::string describeMessage(const std::uint8_t* message);
 
 // An outgoing message: _cmsg fields plus the struct bytes it points at.

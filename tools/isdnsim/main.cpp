@@ -15,7 +15,6 @@
 
 #include "foundation/trace_switch.h"
 #include "platform/base/broken_pipe.h"
-#include "tools/isdnsim/capi_library.h"
 #include "tools/isdnsim/control_channel.h"
 #include "tools/isdnsim/control_client.h"
 #include "tools/isdnsim/control_commands.h"
@@ -153,10 +152,6 @@ int run(const Options& options) {
         log.setBeforeLine([&logFile] { logFile->rotateIfFull(); });
     }
     log.setLogData(options.dataLog);
-
-    // The CAPI library's coder, loaded now so that a stuck library lock ends the start with
-    // its message rather than the first client's connection.
-    capiLibrary();
 
     sigset_t signals;
     sigemptyset(&signals);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "capi/info_texts.h"
 #include "tools/isdnsim/audio_source.h"
 #include "tools/isdnsim/call.h"
-#include "tools/isdnsim/capi_library.h"
 #include "tools/isdnsim/completion.h"
 #include "tools/isdnsim/external_device.h"
 #include "tools/isdnsim/facility.h"
@@ -220,7 +220,7 @@ void Network::confirm(Application& app, const _cmsg& request, std::uint16_t info
         char text[160];
         std::snprintf(text, sizeof text, "app %u: %s refused with info 0x%04x (%s)", app.id,
                       messageName(request.Command, kReq).c_str(), info,
-                      capiLibrary().info2str(info));
+                      korvane::GetInfoTextEnglish(info).c_str());
         log_.event(text);
     }
 }
@@ -301,8 +301,7 @@ void Network::rejectBadCoding(Application& app, const Bytes& body, const std::st
         return;
     }
     _cmsg request;
-    capiLibrary().cmsg_header(&request, 0, body[4], kReq, readLe16(body.data() + 6),
-                              readLe32(body.data() + 8));
+    cmsgHeader(request, 0, body[4], kReq, readLe16(body.data() + 6), readLe32(body.data() + 8));
     if (body[4] == CAPI_DATA_B3 && body.size() >= 20) {
         request.DataHandle = readLe16(body.data() + 18);
     }

@@ -1,7 +1,11 @@
-// Received messages before the library's decoder: compounds of the first CAPI 2.0 edition
-// are completed, and messages whose parameters do not fit are told apart from good ones.
+// The simulator's messages: compounds of the first CAPI 2.0 edition are completed, messages
+// whose parameters do not fit are told apart from good ones, and what is sent and read
+// agrees with the Linux CAPI library's own coder.
 
+#include <capiutils.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "tools/isdnsim/capi_message.h"
 #include "tools/isdnsim/compound_fix.h"
@@ -16,7 +20,7 @@ Bytes message(std::uint8_t command, std::uint8_t subcommand, const Bytes& parame
     return m;
 }
 
-TEST(CompoundFix, FirstEditionConnectRequestDecodesWithTheLibrary) {
+TEST(CompoundFix, FirstEditionConnectRequestDecodes) {
     // CIP 1; called "100"; three empty structs; B protocol 1/1/0 with three empty
     // configurations (no global configuration); empty BC, LLC, HLC; additional info with
     // four empty members (no sending complete).
@@ -87,7 +91,93 @@ TEST(MessageDecoder, SortsFramesIntoGoodBadCodingAndMalformed) {
     }
 }
 
-TEST(OutMessage, EncodesWithTheLibraryAndDescribesInOneLine) {
+// The simulator codes with the telephone's coder and never loads the Linux CAPI library; what
+// it sends is what the library's own coder makes of the same fields, and what it reads of a
+// message the library's decoder reads too.
+TEST(OutMessage, EncodesAndDecodesAsTheLinuxCapiLibrary) {
+    struct Case {
+        const char* what;
+        std::function<OutMessage()> make;
+    };
+    const Case cases[] = {
+        {"INFO_IND with an empty struct",
+         [] {
+             OutMessage m(CAPI_INFO, kInd, 0x101);
+             m.fields().InfoNumber = 0x8001;
+             m.setStruct(&_cmsg::InfoElement, "");
+             return m;
+         }},
+        {"CONNECT_IND with numbers and B channel",
+         [] {
+             OutMessage m(CAPI_CONNECT, kInd, 0x10101);
+             m.fields().CIPValue = 16;
+             m.setStruct(&_cmsg::CalledPartyNumber,
+                         "\x80"
+                         "5551");
+             m.setStruct(&_cmsg::CallingPartyNumber,
+                         "\x01\x80"
+                         "030123");
+             m.setStruct(&_cmsg::BC, "\x80\x90\xa3");
+             m.setStruct(&_cmsg::BChannelinformation, std::string(1, '\0'));
+             return m;
+         }},
+        {"FACILITY_IND with a long struct",
+         [] {
+             OutMessage m(CAPI_FACILITY, kInd, 0x10101);
+             m.fields().FacilitySelector = 3;
+             m.setStruct(&_cmsg::FacilityIndicationParameter, std::string(300, '\x42'));
+             return m;
+         }},
+        {"CONNECT_CONF",
+         [] {
+             OutMessage m(CAPI_CONNECT, kConf, 0x10101);
+             m.fields().Info = 0x2002;
+             return m;
+         }},
+        {"DISCONNECT_IND",
+         [] {
+             OutMessage m(CAPI_DISCONNECT, kInd, 0x10101);
+             m.fields().Reason = 0x3491;
+             return m;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OutMessage out = c.make();
+        const Bytes ours = out.encode(3, 0x42);
+        ASSERT_GE(ours.size(), 12u);
+        _cmsg fields = out.fields();
+        fields.ApplId = 3;
+        fields.Messagenumber = 0x42;
+        std::uint8_t theirs[4096] = {};
+        capi_cmsg2message(&fields, theirs);
+        EXPECT_EQ(ours, Bytes(theirs, theirs + readLe16(theirs)));
+
+        // Read back by both decoders.
+        const Bytes& request = ours;
+        MessageDecoder decoder;
+        ReceivedMessage decoded;
+        std::string error;
+        ASSERT_EQ(decoder.decode(request, decoded, error), DecodeResult::Ok) << error;
+        _cmsg library{};
+        Bytes copy = request;
+        capi_message2cmsg(&library, copy.data());
+        EXPECT_EQ(decoded.cmsg.Command, library.Command);
+        EXPECT_EQ(decoded.cmsg.adr.adrController, library.adr.adrController);
+        EXPECT_EQ(decoded.cmsg.CIPValue, library.CIPValue);
+        EXPECT_EQ(decoded.cmsg.Reason, library.Reason);
+        EXPECT_EQ(decoded.cmsg.FacilitySelector, library.FacilitySelector);
+        EXPECT_EQ(structContents(decoded.cmsg.CalledPartyNumber),
+                  structContents(library.CalledPartyNumber));
+        EXPECT_EQ(structContents(decoded.cmsg.CallingPartyNumber),
+                  structContents(library.CallingPartyNumber));
+        EXPECT_EQ(structContents(decoded.cmsg.BC), structContents(library.BC));
+        EXPECT_EQ(structContents(decoded.cmsg.FacilityRequestParameter),
+                  structContents(library.FacilityRequestParameter));
+    }
+}
+
+TEST(OutMessage, IsDescribedInOneLine) {
     OutMessage ind(CAPI_INFO, kInd, 0x101);
     ind.fields().InfoNumber = 0x8001;
     ind.setStruct(&_cmsg::InfoElement, "");
