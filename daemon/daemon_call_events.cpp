@@ -97,6 +97,8 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
         data->NotifyAllChanged(false);
         SendLineState(*data);
         KeepCallsInProgress(true);
+        // A call that connected counts its seconds from now on.
+        ArmCallSecondTimer();
     }
     NotifyLineChanged(number);
 }

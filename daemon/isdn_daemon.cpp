@@ -720,6 +720,11 @@ void TISDNDaemon::StopPlugins() {
 
 // --- helper window, idle step and tick ---------------------------------------------------------
 
+namespace {
+// The helper window's timer of the connected calls' seconds.
+constexpr platform::WParam kCallSecondTimer = 1;
+}  // namespace
+
 void TISDNDaemon::CreateHelperWindow() {
     if (!helper_) {
         helper_ = std::make_unique<platform::MessageTarget>(
@@ -729,7 +734,8 @@ void TISDNDaemon::CreateHelperWindow() {
 }
 
 void TISDNDaemon::DestroyHelperWindow() {
-    helper_.reset();
+    helper_.reset();  // with its timers
+    callSecondDue_.reset();
 }
 
 platform::TargetHandle TISDNDaemon::HelperWindow() const {
@@ -737,6 +743,10 @@ platform::TargetHandle TISDNDaemon::HelperWindow() const {
 }
 
 platform::LResult TISDNDaemon::HelperProcedure(const platform::Message& message) {
+    if (message.Msg == platform::kWmTimer && message.wParam == kCallSecondTimer) {
+        CallSecondsDue();
+        return 0;
+    }
     if (message.Msg == WM_DAEMON_RESOLVECALLER) {
         // The line comes from a message: only a line that exists and has data is looked up.
         if (message.lParam >= 1 && message.lParam <= static_cast<platform::LParam>(kLineCount)) {
@@ -773,8 +783,10 @@ void TISDNDaemon::Idle() {
     if (now - lastTick_ >= 1000) {
         uptime_ = now / 1000 - startSecond_;
         Tick(uptime_);
-        lastTick_ = now;
+        // On the start's own seconds: a late step does not put the next one later.
+        lastTick_ += (now - lastTick_) / 1000 * 1000;
     }
+    ArmCallSecondTimer();
     // While the sound handler has voice or a tone to deliver, the next step comes soon.
     if (soundBusy && updateThread_) {
         updateThread_->SetMode(TUpdateThread::kModeFast);
@@ -783,7 +795,12 @@ void TISDNDaemon::Idle() {
 }
 
 void TISDNDaemon::Tick(std::uint32_t uptime) {
-    // One instant for the whole tick: a second that ends while the calls are written must
+    KeepAndShowCallTimes(true);
+    NotifyClients(true, WM_DAEMON_TICK, uptime, 0);
+}
+
+void TISDNDaemon::KeepAndShowCallTimes(bool timedTexts) {
+    // One instant for the whole step: a second that ends while the calls are written must
     // not reach the windows before it reached the disk.
     struct HeldInstant {
         std::optional<std::uint32_t>& instant;
@@ -795,10 +812,52 @@ void TISDNDaemon::Tick(std::uint32_t uptime) {
     for (std::uint32_t line = 1; line <= lines; ++line) {
         if (TDaemonLineData* data = lineData_[line].get()) {
             data->UpdateTimeTexts();
-            data->UpdateTimedText(false);
+            if (timedTexts) {
+                data->UpdateTimedText(false);
+            }
         }
     }
-    NotifyClients(true, WM_DAEMON_TICK, uptime, 0);
+}
+
+void TISDNDaemon::ArmCallSecondTimer() {
+    if (!helper_ || !engine_) {
+        return;
+    }
+    const std::uint32_t now = TickCount();
+    // A second that has come while the loop was busy is shown now, not after the next one.
+    if (callSecondDue_ && static_cast<std::int32_t>(now - *callSecondDue_) >= 0) {
+        CallSecondsDue();
+        return;
+    }
+    std::optional<std::uint32_t> wait;
+    const std::uint32_t lines = std::min(engine_->LineCount(), kLineCount);
+    for (std::uint32_t number = 1; number <= lines; ++number) {
+        const TCapiLine& line = engine_->GetLine(number);
+        if (line.State == kLineConnected && line.ConnectTick != 0) {
+            // Tick counts wrap: the difference in 32 bits stays right across the wrap.
+            const std::uint32_t toNextSecond = 1000 - (now - line.ConnectTick) % 1000;
+            wait = std::min(wait.value_or(toNextSecond), toNextSecond);
+        }
+    }
+    if (!wait) {
+        if (callSecondDue_) {
+            loop_.killTimer(helper_->handle(), kCallSecondTimer);
+            callSecondDue_.reset();
+        }
+        return;
+    }
+    const std::uint32_t due = now + *wait;
+    if (callSecondDue_ != due) {
+        loop_.setTimer(helper_->handle(), kCallSecondTimer, *wait);
+        callSecondDue_ = due;
+    }
+}
+
+void TISDNDaemon::CallSecondsDue() {
+    loop_.killTimer(helper_->handle(), kCallSecondTimer);
+    callSecondDue_.reset();
+    KeepAndShowCallTimes(false);
+    ArmCallSecondTimer();
 }
 
 // --- engine events ------------------------------------------------------------------------------

@@ -136,6 +136,11 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     virtual platform::LResult NotifyClients(bool post, std::uint32_t msg, platform::WParam wParam,
                                             platform::LParam lParam);
     virtual void Idle();
+    // The connected calls' times at a whole second since a call connected: kept on disk,
+    // then given to the windows. The helper window's timer is due at the earliest such
+    // second of any call, so that each call's time steps once a second of its own and no
+    // second is passed over, however late the idle step comes.
+    void CallSecondsDue();
     virtual void IdleHook() {}
     virtual void CapiError(const std::string& text);
     virtual void PluginError(const std::string& text);
@@ -421,6 +426,12 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void CreateHelperWindow();
     void DestroyHelperWindow();
     platform::LResult HelperProcedure(const platform::Message& message);
+    // Sets the helper window's timer for the next whole second of the connected calls (or
+    // kills it when no call is connected).
+    void ArmCallSecondTimer();
+    // The calls' times of this instant, kept on disk and then given to the windows (with the
+    // timed texts' expiry too where `timedTexts`).
+    void KeepAndShowCallTimes(bool timedTexts);
     void StopUpdateThread();
     // Puts a new journal entry into the journal's file at once (appended; see
     // TTableFileAppender). A failure is reported; the entry stays for the save at the end.
@@ -439,7 +450,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::shared_ptr<TUpdateThread> updateThread_;
     std::uint32_t startSecond_ = 0;
     std::uint32_t lastTick_ = 0;
-    std::optional<std::uint32_t> tickInstant_;  // set while a tick runs
+    std::optional<std::uint32_t> tickInstant_;    // set while a tick runs
+    std::optional<std::uint32_t> callSecondDue_;  // the tick count the call-second timer is for
     std::uint32_t uptime_ = 0;
     DaemonPhase phase_ = DaemonPhase::StopEnded;
     bool active_ = false;
