@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the example blocks of README.md as a user pastes them into terminals, one block after
-# the other, against the programs of one build: each block is taken from README.md as it
-# stands, so a block edited wrongly fails here. The blocks run in a tree of their own (links
+# Runs the example blocks of README.md, and of the files under docs/ that it links, as a user
+# pastes them into terminals, one block after the other (README.md first, then each linked
+# file in the order of its first link), against the programs of one build: each block is
+# taken from the file as it stands, so a block edited wrongly fails here. The blocks run in a tree of their own (links
 # to the repository's scripts/ and data/, bin/ leading to the programs, a fresh build/demo/),
 # with the simulator on a port that was free and, through tests/support/private_home.sh, in a
 # home of their own. Every command of a block must succeed, also those sent to the
@@ -20,9 +21,13 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 programs=$(cd "${1:?usage: readme_examples.sh BIN_DIR}" && pwd)
-readme=$top/README.md
+# README.md and the files of docs/ it links, each once, in the order of their first link.
+readmes=("$top/README.md")
+while IFS= read -r linked; do
+    [ -f "$top/$linked" ] && readmes+=("$top/$linked")
+done < <(grep -o '](docs/[^)#]*\.md' "$top/README.md" | sed 's/^](//' | awk '!seen[$0]++')
 
-# How each block of README.md runs, in the order of the file: the start of the block's first
+# How each block runs, in the order of the files: the start of the block's first
 # line, a tab, what the test does with it:
 #   skip: WHY        not run here
 #   run              in a terminal of its own until its last command has ended
@@ -86,24 +91,26 @@ fail() {
 
 # The blocks: a line indented by four blanks after a blank line begins one; it goes on over
 # indented lines and blank lines between them. block-N.sh holds a block's lines unindented,
-# block-N.line the line of README.md it begins at.
-awk -v dir="$work" '
-    function finish() { if (n > 0) { close(file) } }
+# block-N.line the file and line it begins at.
+awk -v dir="$work" -v top="$top/" '
+    FNR == 1 { inside = 0; previousBlank = 0 }
     /^    / {
         if (!inside && previousBlank) {
             n++; inside = 1
             file = sprintf("%s/block-%02d.sh", dir, n)
-            printf "%d\n", NR > sprintf("%s/block-%02d.line", dir, n)
+            name = substr(FILENAME, length(top) + 1)
+            printf "%s line %d\n", name, FNR > sprintf("%s/block-%02d.line", dir, n)
+            close(sprintf("%s/block-%02d.line", dir, n))
         }
         if (inside) { print substr($0, 5) > file }
         previousBlank = 0; next
     }
     /^$/ { previousBlank = 1; next }
     { inside = 0; previousBlank = 0 }
-' "$readme"
+' "${readmes[@]}"
 blocks=$(find "$work" -name 'block-*.sh' | wc -l)
 [ "$blocks" -eq "${#plan[@]}" ] ||
-    fail "README.md has $blocks example blocks, the plan of $0 expects ${#plan[@]}: say how each runs"
+    fail "README.md and the docs it links have $blocks example blocks, the plan of $0 expects ${#plan[@]}: say how each runs"
 
 # The tree the blocks run in.
 ln -s "$top/scripts" "$work/scripts"
@@ -126,7 +133,7 @@ wait() {
 
 # Prints a block's output when it failed.
 show() {
-    echo "---- output of block $1 (README.md line $(cat "$work/block-$1.line")):"
+    echo "---- output of block $1 ($(cat "$work/block-$1.line")):"
     cat "$work/block-$1.log"
     echo "----"
 }
@@ -158,19 +165,19 @@ for index in "${!plan[@]}"; do
     first=$(head -n 1 "$work/block-$number.sh")
     line=$(cat "$work/block-$number.line")
     [[ $first == "$expected"* ]] ||
-        fail "block $number (README.md line $line) begins \"$first\"; the plan expects \"$expected\""
+        fail "block $number ($line) begins \"$first\"; the plan expects \"$expected\""
     case $action in
         skip:*)
-            echo "readme: block $number (line $line) not run: ${action#skip: }"
+            echo "readme: block $number ($line) not run: ${action#skip: }"
             ;;
         run)
             begun=$SECONDS
             if ! terminal "$number"; then
                 show "$number"
-                overTime && fail "the blocks did not run within $limit s: block $number (README.md line $line) was ended: $first"
-                fail "block $number (README.md line $line) failed: $first"
+                overTime && fail "the blocks did not run within $limit s: block $number ($line) was ended: $first"
+                fail "block $number ($line) failed: $first"
             fi
-            echo "readme: block $number (line $line) ran in $((SECONDS - begun)) s: $first"
+            echo "readme: block $number ($line) ran in $((SECONDS - begun)) s: $first"
             ;;
         start:* | ctrl-c:*)
             text=${action#*: }
@@ -181,12 +188,12 @@ for index in "${!plan[@]}"; do
             until grep -qwF -- "$text" "$work/block-$number.log" 2>/dev/null; do
                 if ! kill -0 "$!" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
                     show "$number"
-                    overTime && fail "the blocks did not run within $limit s: block $number (README.md line $line) did not show \"$text\""
-                    fail "block $number (README.md line $line) did not show \"$text\": $first"
+                    overTime && fail "the blocks did not run within $limit s: block $number ($line) did not show \"$text\""
+                    fail "block $number ($line) did not show \"$text\": $first"
                 fi
                 sleep 0.1
             done
-            echo "readme: block $number (line $line) runs in the background: $first"
+            echo "readme: block $number ($line) runs in the background: $first"
             ;;
         *)
             fail "the plan's step \"$action\" is unknown"
@@ -207,12 +214,12 @@ for start in "${starts[@]}"; do
     done
     if kill -0 "$pid" 2>/dev/null; then
         show "$number"
-        fail "block $number (README.md line $(cat "$work/block-$number.line")) did not end after the blocks that follow it"
+        fail "block $number ($(cat "$work/block-$number.line")) did not end after the blocks that follow it"
     fi
     if ! wait "$pid"; then
         show "$number"
-        fail "block $number (README.md line $(cat "$work/block-$number.line")) failed: $(head -n 1 "$work/block-$number.sh")"
+        fail "block $number ($(cat "$work/block-$number.line")) failed: $(head -n 1 "$work/block-$number.sh")"
     fi
-    echo "readme: block $number (line $(cat "$work/block-$number.line")) ended"
+    echo "readme: block $number ($(cat "$work/block-$number.line")) ended"
 done
-echo "readme: every example block of README.md works as pasted against $programs"
+echo "readme: every example block of README.md and the docs it links works as pasted against $programs"
