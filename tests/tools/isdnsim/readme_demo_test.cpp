@@ -1,4 +1,4 @@
-// The README's "Trying a call" block, run as a new user would paste it: word for word, in
+// The README's first-call block, run as a new user would paste it: word for word, in
 // one non-interactive shell, with a fresh HOME (no ~/.capi20rc) and a fresh runtime folder.
 // Only the simulator's port differs, so that builds side by side do not meet on 2662.
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(ReadmeDemo, TheTryingACallBlockWorksAsWritten) {
         GTEST_SKIP() << "bin/ links to the programs of another build (scripts/run's?), not "
                      << KORVANE_BIN_DIR;
     }
-    const std::string block = readmeBlock("## Trying a call without an ISDN controller");
+    const std::string block = readmeBlock("## A first call, without an ISDN controller");
     ASSERT_NE(block.find("scripts/sim-demo start"), std::string::npos) << block;
     const std::string home = makeTempFolder();
     const std::string runtime = makeTempFolder();
