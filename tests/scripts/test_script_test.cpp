@@ -68,7 +68,7 @@ TEST(TestScript, RunsEveryStepAndNamesTheFailedOnesAtTheEnd) {
          0,
          {},
          {"check-layout", "ctest --test-dir build", "cmake --build build-tsan",
-          "private_shm.sh private_home.sh", "fuzz --seconds 10"},
+          "private_shm.sh tests/support/private_home.sh", "fuzz --seconds 10"},
          {}},
         {"layout fuzz",
          1,

@@ -187,7 +187,11 @@ class WindowWalk : public CallPlannerTest {
         const std::size_t pending = daemon->Engine().PendingRequestCount();
         return text + (pending != 0 ? " waiting for " + std::to_string(pending) + " answers" : "");
     }
-    // Ends every call on the telephone's lines, a call still being dialled too.
+    // Ends every call on the telephone's lines, a call still being dialled too. A call given
+    // up while it rang leaves the network's offer of a callback (CCNR), which the planner asks
+    // about as it comes: the walk waits until the telephone has every offer the network made
+    // (the step's restore then settles, and the question comes and goes there), so that it
+    // belongs to this step and not to whichever later step a loaded machine brings it in.
     void hangUpAll() {
         if (!anyCall()) {
             return;
@@ -198,6 +202,20 @@ class WindowWalk : public CallPlannerTest {
             }
         }
         ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000)) << linesText();
+        ASSERT_TRUE(pump([&] { return callbackOffersTaken(); }, 15000))
+            << "the telephone lacks a callback offer of the network: "
+            << ::testing::PrintToString(sim.command("completion"));
+    }
+    // Every callback offer the network has made is in the telephone's journal of them.
+    bool callbackOffersTaken() {
+        for (const std::string& line : sim.command("completion")) {
+            if (line.rfind("offer ", 0) == 0 &&
+                daemon->Engine().Journal().FindByLinkage(
+                    static_cast<std::uint32_t>(std::stoul(line.substr(6)))) == nullptr) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Hides the program's windows other than the walked one, as they were before an
