@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "capi/coding/capi_trace_text.h"
 #include "capi/info_texts.h"
@@ -197,8 +198,17 @@ bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBD
     maxBDataLen_ = maxBDataLen;
     messageBufferSize_ = 1024 + 1024 * maxLogicalConnection;
     shutdown_ = std::stop_source{};
-    StartThreads();
     registered_ = true;
+    try {
+        StartThreads();
+    } catch (const std::system_error& e) {
+        // Without its receive path the application would take no message and the network
+        // would keep it: it is given back at once.
+        Trace(timeStamp() + ": CAPI threads could not be started: " + e.what());
+        Release();
+        SetErrorCode(kCapiStatusRegisterFailed);
+        return false;
+    }
     listenClosing_ = true;
     return ErrorCode() == kCapiStatusOk;
 }

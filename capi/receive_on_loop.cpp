@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 
 #include "capi/core.h"
 #include "capi/receive_threads.h"
@@ -155,7 +157,12 @@ void TCapiCore::fallBackToReceiveThread() {
     // The thread reports the failure (once for each run of failures) and retries at its pace.
     stopReceiveOnLoop();
     if (!ShuttingDown() && !waitThread_) {
-        waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
+        try {
+            waitThread_ = TWin32Thread::Create<TCapiWaitForSignalThread>(false, *this);
+        } catch (const std::system_error& e) {
+            // Nothing receives now; the loss of the connection is found by the next request.
+            Trace(std::string("the CAPI receive thread could not be started: ") + e.what());
+        }
     }
 }
 

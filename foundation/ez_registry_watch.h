@@ -20,6 +20,7 @@
 
 #include "foundation/ez_registry.h"
 #include "platform/base/case_fold.h"
+#include "platform/base/thread_start.h"
 
 namespace korvane {
 
@@ -41,7 +42,13 @@ class TEZRegistry::ChangeWatch {
                                      "\": " + std::strerror(error));
         }
         names_ = keyNames();
-        thread_ = std::thread([this] { run(); });
+        try {
+            thread_ = platform::startThread([this] { run(); });
+        } catch (const std::system_error& e) {
+            closeAll();
+            throw std::runtime_error("cannot watch the settings file \"" + file.string() +
+                                     "\": " + e.what());
+        }
     }
 
     ~ChangeWatch() {

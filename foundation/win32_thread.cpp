@@ -5,6 +5,7 @@
 
 #include "foundation/class_name.h"
 #include "foundation/trace.h"
+#include "platform/base/thread_start.h"
 
 namespace korvane {
 
@@ -28,8 +29,7 @@ void TWin32Thread::Start() {
     if (started_) {
         return;
     }
-    started_ = true;
-    thread_ = std::thread([self = shared_from_this()] {
+    thread_ = platform::startThread([self = shared_from_this()] {
         // A plain reference: typeid of a call's result (shared_ptr's operator*) warns.
         const auto& thread = *self;
         try {
@@ -44,6 +44,7 @@ void TWin32Thread::Start() {
         self->finished_ = true;
         self->finishedCv_.notify_all();
     });
+    started_ = true;
 }
 
 void TWin32Thread::Terminate() {

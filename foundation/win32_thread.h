@@ -24,7 +24,7 @@ class TWin32Thread : public std::enable_shared_from_this<TWin32Thread> {
   public:
     static constexpr Millis kStopTimeoutMs = 500;
 
-    // Makes the thread object and starts it unless `createSuspended`.
+    // Makes the thread object and starts it unless `createSuspended` (throwing as Start does).
     template <typename T, typename... Args>
     static std::shared_ptr<T> Create(bool createSuspended, Args&&... args) {
         auto thread = std::make_shared<T>(std::forward<Args>(args)...);
@@ -40,7 +40,9 @@ class TWin32Thread : public std::enable_shared_from_this<TWin32Thread> {
     TWin32Thread(const TWin32Thread&) = delete;
     TWin32Thread& operator=(const TWin32Thread&) = delete;
 
-    // Starts the body (once; later calls do nothing). Resume is the same.
+    // Starts the body (once; later calls do nothing). Resume is the same. When the system
+    // starts no thread, throws std::system_error and leaves the object as it was: not
+    // running, nothing to wait for, and a later Start may try again.
     void Start();
     void Resume() { Start(); }
 

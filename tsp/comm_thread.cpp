@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <system_error>
 
+#include "platform/base/thread_start.h"
 #include "tsp/trace.h"
 
 namespace korvane::tsp {
@@ -12,7 +13,7 @@ bool CommThread::start(Init init, Done done) {
     stop();
     auto state = std::make_shared<State>();
     try {
-        thread_ = std::thread([state, init = std::move(init), done = std::move(done)] {
+        thread_ = platform::startThread([state, init = std::move(init), done = std::move(done)] {
             {
                 platform::MessageLoop loop;
                 const bool ready = init(loop);
@@ -83,16 +84,23 @@ bool CommThread::stop() {
 platform::SendResult sendToServer(platform::TargetHandle target, std::uint32_t msg,
                                   platform::WParam wParam, platform::LParam lParam) {
     std::stop_source giveUp;
-    std::jthread watchdog([&giveUp](std::stop_token done) {
-        std::mutex mutex;
-        std::condition_variable_any never;
-        std::unique_lock lock(mutex);
-        if (!never.wait_for(lock, done, std::chrono::milliseconds(kCommWaitMs),
-                            [] { return false; }) &&
-            !done.stop_requested()) {
-            giveUp.request_stop();
-        }
-    });
+    std::jthread watchdog;
+    try {
+        watchdog = platform::startJThread([&giveUp](std::stop_token done) {
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            if (!never.wait_for(lock, done, std::chrono::milliseconds(kCommWaitMs),
+                                [] { return false; }) &&
+                !done.stop_requested()) {
+                giveUp.request_stop();
+            }
+        });
+    } catch (const std::system_error& e) {
+        // Without the watchdog the wait for the server would have no bound: not sent.
+        TraceLine(std::string("a message to the server was not sent: ") + e.what());
+        return {platform::SendStatus::Cancelled, 0};
+    }
     const auto result = platform::sendMessage(target, msg, wParam, lParam, giveUp.get_token());
     watchdog.request_stop();
     return result;

@@ -1,6 +1,9 @@
 #include "audio/device/beeper.h"
 
 #include <array>
+#include <string>
+
+#include "platform/base/thread_start.h"
 
 namespace korvane {
 
@@ -146,6 +149,9 @@ const std::vector<TCmd>& PresetTones(TPresetSound sound) {
 }
 
 void TQueueList::Push(const TCmd& item) {
+    if (!thread_.Started()) {
+        return;  // nobody would ever play it
+    }
     {
         std::lock_guard lock(section_);
         items_.push_back(item);
@@ -174,7 +180,15 @@ void TQueueList::Clear() {
 }
 
 TSoundThread::TSoundThread(TbtBeeper& beeper, platform::tone::ToneOutput& output, Clock& clock)
-    : beeper_(beeper), output_(output), clock_(clock), thread_([this] { Execute(); }) {}
+    : beeper_(beeper), output_(output), clock_(clock) {
+    try {
+        thread_ = platform::startThread([this] { Execute(); });
+    } catch (const std::system_error& e) {
+        // The beeper stays silent: its tones are queued and dropped, and nothing waits for
+        // a thread that never ran.
+        beeper_.Trace(std::string("Beeper: ") + e.what());
+    }
+}
 
 TSoundThread::~TSoundThread() {
     Terminate();

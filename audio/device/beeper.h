@@ -87,6 +87,8 @@ class TSoundThread {
     ~TSoundThread();  // Terminate and join
 
     void Wake();
+    // False when the system started no thread for it: the beeper is silent then.
+    bool Started() const { return thread_.joinable(); }
     // Ends the tone being played at once and stops the worker; returns after it has ended.
     void Terminate();
 

@@ -60,8 +60,8 @@ void TiComClient::Start(int mode, const std::string& destinationAddress,
     ager_ = TWin32Thread::Create<TUpdateThread>(
         true, [this] { AgePending(); }, loop_, clock_);
     ager_->SetInterval(0, kAgeIntervalMs);
-    ager_->Start();
     try {
+        ager_->Start();
         if (mode == kModeSend || mode == kModeBoth) {
             udp_->UdpSocket().SetDestinationAddress(destinationAddress);
             udp_->UdpSocket().SetDestinationPort(destinationPort);

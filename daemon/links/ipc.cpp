@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "daemon/links/ipc_thread.h"
@@ -76,11 +77,24 @@ bool TIPC::Connect() {
         lastConnectError_ = e.what();
         connected_ = false;
     }
+    if (connected_) {
+        try {
+            startThread();
+        } catch (const std::system_error& e) {
+            // Without its receiving thread the channel would take no other instance's command.
+            DebugWrite(std::string("error in IPC-Connect: ") + e.what());
+            lastConnectError_ = e.what();
+            state_->receive = nullptr;
+            std::lock_guard guard(state_->mutex);
+            state_->peer.reset();
+            state_->endpoint.release();
+            connected_ = false;
+        }
+    }
     if (!connected_) {
         state_.reset();
         return false;
     }
-    startThread();
     return true;
 }
 

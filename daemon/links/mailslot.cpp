@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include "foundation/text.h"
@@ -41,7 +42,12 @@ void TMailSlotReader::Start() {
         true, [this] { Poll(); }, loop_, clock_);
     poller_->SetInterval(0, interval_);
     poller_->SetMode(TUpdateThread::kModeSlow);
-    poller_->Start();
+    try {
+        poller_->Start();
+    } catch (const std::system_error& e) {
+        Stop();  // a slot that nobody reads is closed again
+        throw EMailSlotError("Mailslot \\\\.\\mailslot\\" + MailSlotId() + ": " + e.what());
+    }
 }
 
 void TMailSlotReader::Stop() {

@@ -16,6 +16,7 @@
 
 #include "platform/base/never_destroyed.h"
 #include "platform/base/regular_file.h"
+#include "platform/base/thread_start.h"
 
 namespace korvane::platform {
 namespace {
@@ -152,7 +153,7 @@ void closeOffThread(Fd replaced) {
     if (replaced.get() < 0)
         return;
     try {
-        std::thread([held = std::move(replaced)]() mutable { held.close(); }).detach();
+        startThread([held = std::move(replaced)]() mutable { held.close(); }).detach();
     } catch (const std::system_error&) {
     }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/base/bytes.h"
+#include "platform/base/thread_start.h"
 #include "platform/localipc/runtime_folder.h"
 
 namespace korvane::platform {
@@ -111,7 +112,13 @@ CopyDataWindow::CopyDataWindow(const std::string& windowClass, MessageLoop& loop
         throw ELocalIpcError("a window of class \"" + windowClass +
                              "\" exists already in another process (\"" + path.string() + "\")");
     }
-    thread_ = std::jthread([core = core_](std::stop_token stop) { serve(core, stop); });
+    try {
+        thread_ = startJThread([core = core_](std::stop_token stop) { serve(core, stop); });
+    } catch (const std::system_error& e) {
+        // The endpoint goes with the core: no window is left that nobody serves.
+        throw ELocalIpcError("the window of class \"" + windowClass +
+                             "\" cannot be served: " + e.what());
+    }
 }
 
 CopyDataWindow::~CopyDataWindow() {

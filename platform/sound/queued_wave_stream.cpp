@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/base/thread_start.h"
+
 namespace korvane::platform::sound {
 
 QueuedWaveStream::QueuedWaveStream(WaveDirection direction, const WaveFormat& format,
@@ -15,8 +17,16 @@ QueuedWaveStream::~QueuedWaveStream() {
     }
 }
 
-void QueuedWaveStream::startService() {
-    service_ = std::thread([this] { serve(); });
+bool QueuedWaveStream::startService() {
+    try {
+        service_ = startThread([this] { serve(); });
+    } catch (const std::system_error&) {
+        // Without its thread nothing would ever carry out a command: a close or a destructor
+        // that waited for one would wait for ever.
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        return false;
+    }
     {
         std::lock_guard lock(mutex_);
         serviceId_ = service_.get_id();
@@ -24,6 +34,7 @@ void QueuedWaveStream::startService() {
     if (callback_) {
         callback_(WaveEvent::Opened, nullptr);
     }
+    return true;
 }
 
 int QueuedWaveStream::prepare(WaveHeader& header) {
@@ -78,7 +89,7 @@ int QueuedWaveStream::add(WaveHeader& header) {
 
 int QueuedWaveStream::close() {
     const int result = runCommand(Command::Close);
-    if (result != kWaveOk) {
+    if (result != kWaveOk || !service_.joinable()) {
         return result;
     }
     service_.join();

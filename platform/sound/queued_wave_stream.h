@@ -29,8 +29,11 @@ class QueuedWaveStream : public WaveStream {
     // A derived stream calls close() in its own destructor, while serve() can still run.
     ~QueuedWaveStream() override;
 
-    // Starts the service thread; called by the backend once the device is set up.
-    void startService();
+    // Starts the service thread; called by the backend once the device is set up. False when
+    // no thread could be started: the stream is closed then (every call gives
+    // kWaveInvalidHandle, nothing waits for a thread) and the backend fails the open with
+    // kWaveNoMemory.
+    [[nodiscard]] bool startService();
 
     // The service thread's body. It carries out command_ (then finishCommand) and returns
     // after it has finished Command::Close.

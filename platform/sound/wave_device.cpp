@@ -19,7 +19,8 @@ std::string waveErrorText(int result) {
         case kWaveNoDriver:
             return "no sound driver is installed";
         case kWaveNoMemory:
-            return "out of memory for the sound device";
+            return "the system has no memory (or no thread) left for the sound device; close "
+                   "other programs";
         case kWaveNotSupported:
             return "the sound device does not support this function";
         case kWaveBadErrorNumber:

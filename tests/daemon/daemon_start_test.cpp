@@ -17,6 +17,7 @@
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/voice_box_records.h"
+#include "platform/base/thread_start.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/support/kvdaemon_run.h"
 #include "tests/tools/isdnsim/door_network.h"
@@ -236,6 +237,31 @@ TEST_F(DaemonStartTest, ADataFolderThatCannotBeWrittenFailsTheStart) {
     EXPECT_FALSE(daemon->CapiStarted());
     EXPECT_FALSE(daemon->DatabaseOpen());
     EXPECT_FALSE(daemon->Ipc().Connected());
+}
+
+// A start for which the system starts no thread (no memory left for a stack, a limit on
+// threads) fails with a message that says so and leaves nothing behind: the next start, with
+// threads again, takes the channel and runs.
+TEST_F(DaemonStartTest, AStartThatGetsNoThreadFailsSayingWhyAndTheNextOneRuns) {
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
+    auto daemon = makeDaemon();
+    RecordingWindow window(loop);
+    daemon->RegisterClientWindow(window.handle());
+    {
+        const platform::ThreadStartRefusal noThreads;
+        EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
+    }
+    loop.processMessages();
+    const auto errors = window.of(WM_DAEMON_ERROR);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const auto& e) {
+        return e.text2.find("no thread could be started") != std::string::npos;
+    }));
+    EXPECT_FALSE(daemon->Active());
+    EXPECT_FALSE(daemon->Ipc().Connected());
+    EXPECT_FALSE(daemon->DatabaseOpen());
+    EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    EXPECT_TRUE(daemon->CapiStarted());
+    daemon->Stop();
 }
 
 TEST_F(DaemonStartTest, ASecondInstanceHandsItsCommandLineOverWithResult2) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "foundation/update_thread.h"
 #include "foundation/win32_thread.h"
+#include "platform/base/thread_start.h"
 
 namespace korvane {
 namespace {
@@ -81,6 +84,32 @@ TEST(Win32Thread, SuspendedUntilStarted) {
     EXPECT_TRUE(thread->Stop());
     auto never = TWin32Thread::Create<PollingThread>(true);
     EXPECT_TRUE(never->Stop());  // nothing to wait for
+}
+
+// A start the system refuses (no memory for the stack, a limit on threads) throws and leaves
+// the object as it was: not running, nothing to wait for, and free to start later.
+TEST(Win32Thread, AStartTheSystemRefusesLeavesTheThreadUnstarted) {
+    auto thread = TWin32Thread::Create<PollingThread>(true);
+    {
+        const platform::ThreadStartRefusal noThreads;
+        EXPECT_THROW(thread->Start(), std::system_error);
+        EXPECT_THROW(TWin32Thread::Create<PollingThread>(false), std::system_error);
+    }
+    EXPECT_FALSE(thread->Running());
+    EXPECT_TRUE(thread->Stop());  // returns at once: nothing ran
+    auto later = TWin32Thread::Create<PollingThread>(true);
+    {
+        const platform::ThreadStartRefusal noThreads;
+        EXPECT_THROW(later->Start(), std::system_error);
+    }
+    later->Start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (later->rounds == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    ASSERT_GT(later->rounds, 0) << "the thread did not run within 30 s of its second start";
+    EXPECT_TRUE(later->Running());
+    EXPECT_TRUE(later->Stop());
 }
 
 TEST(Win32Thread, ABodyThatIgnoresTerminatedIsLeftRunningNotKilled) {

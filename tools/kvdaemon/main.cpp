@@ -2,7 +2,6 @@
 // client window that prints every daemon message, and runs until SIGINT, SIGTERM, SIGHUP (the
 // terminal closed) or a command that asks it to end; its data files and settings are saved
 // when it stops.
-#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -12,9 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "daemon/command_line.h"
@@ -91,22 +88,18 @@ struct Arguments {
     bool ticks = false;
 };
 
-// Ends the loop on SIGINT, SIGTERM or SIGHUP (blocked in every thread, read from a
-// descriptor).
-void waitForSignal(std::stop_token stop, int signalFd, platform::MessageLoop& loop) {
-    while (!stop.stop_requested()) {
-        pollfd fd{signalFd, POLLIN, 0};
-        if (::poll(&fd, 1, 200) > 0 && (fd.revents & POLLIN) != 0) {
-            signalfd_siginfo info{};
-            if (::read(signalFd, &info, sizeof info) > 0) {
-                std::printf("%s kvdaemon: signal %u, stopping\n", kvdaemon::timeStamp().c_str(),
-                            info.ssi_signo);
-                std::fflush(stdout);
-            }
-            loop.quit(0);
-            return;
+// Ends the loop on SIGINT, SIGTERM or SIGHUP (blocked in every thread, read from a descriptor
+// that the loop itself watches: a stop never waits for a thread that may not have started).
+std::unique_ptr<platform::DescriptorWatch> stopOnSignal(int signalFd, platform::MessageLoop& loop) {
+    return loop.watchDescriptor(signalFd, [signalFd, &loop] {
+        signalfd_siginfo info{};
+        if (::read(signalFd, &info, sizeof info) > 0) {
+            std::printf("%s kvdaemon: signal %u, stopping\n", kvdaemon::timeStamp().c_str(),
+                        info.ssi_signo);
+            std::fflush(stdout);
         }
-    }
+        loop.quit(0);
+    });
 }
 
 // For the crash tests: with KORVANE_HALT_AT_SAVE_STEP set, every step of the saves of the stop
@@ -205,7 +198,7 @@ int run(const Arguments& arguments, int signalFd) {
         commands = std::make_unique<kvdaemon::PhoneCommands>(loop, daemon, STDIN_FILENO, stdout);
     }
     {
-        std::jthread signals(waitForSignal, signalFd, std::ref(loop));
+        const auto signals = stopOnSignal(signalFd, loop);
         loop.run();
     }
     commands.reset();

@@ -29,6 +29,7 @@
 #include "foundation/trace.h"
 #include "foundation/trace_switch.h"
 #include "platform/base/broken_pipe.h"
+#include "platform/base/thread_start.h"
 #include "platform/localipc/copy_data.h"
 #include "platform/msg/message_loop.h"
 #include "tools/kvlinkd/describe_command.h"
@@ -504,7 +505,8 @@ int run(const Options& options) {
     say(harness.readyLine());
     int code = 0;
     {
-        std::jthread input(readInput, signalFd, std::ref(loop), std::ref(harness));
+        const std::jthread input =
+            platform::startJThread(readInput, signalFd, std::ref(loop), std::ref(harness));
         code = loop.run();
     }
     ::close(signalFd);

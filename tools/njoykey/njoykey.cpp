@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -206,10 +207,14 @@ class TDriver {
         if (device.get() < 0 || stop.get() < 0) {
             return false;
         }
+        try {
+            reader_ =
+                std::thread([this, fd = device.get(), stopFd = stop.get()] { read(fd, stopFd); });
+        } catch (const std::system_error&) {
+            return false;  // no thread for the reader: the device is not opened
+        }
         device_ = std::move(device);
         stop_ = std::move(stop);
-        reader_ =
-            std::thread([this, fd = device_.get(), stopFd = stop_.get()] { read(fd, stopFd); });
         return true;
     }
 

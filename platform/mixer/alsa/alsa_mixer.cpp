@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/thread_start.h"
+
 namespace korvane::platform::mixer {
 
 namespace {
@@ -73,7 +75,11 @@ class AlsaMixerDevice : public MixerDevice {
         }
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wakeFd_ >= 0) {
-            watcher_ = std::thread([this] { watch(); });
+            try {
+                watcher_ = startThread([this] { watch(); });
+            } catch (const std::system_error&) {
+                // The mixer works without its watcher; only changes made elsewhere go unseen.
+            }
         }
     }
     ~AlsaMixerDevice() override {

@@ -36,7 +36,9 @@ int AlsaWaveStream::open(const std::string& pcmName, WaveDirection direction,
     std::unique_ptr<AlsaWaveStream> opened(
         new AlsaWaveStream(std::move(pcm), wakeFd, std::max<snd_pcm_uframes_t>(periodFrames, 1),
                            direction, format, std::move(callback)));
-    opened->startService();
+    if (!opened->startService()) {
+        return kWaveNoMemory;  // the device goes with the stream
+    }
     stream = std::move(opened);
     return kWaveOk;
 }

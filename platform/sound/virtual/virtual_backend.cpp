@@ -72,7 +72,7 @@ int VirtualWaveBackend::open(WaveDirection direction, int deviceId, const WaveFo
     }
     stream = VirtualWaveStream::open(direction, format, std::move(callback), clock_,
                                      std::move(sink), std::move(source));
-    return kWaveOk;
+    return stream ? kWaveOk : kWaveNoMemory;
 }
 
 void VirtualWaveBackend::setOpenResult(WaveDirection direction, int deviceId, int result) {

@@ -14,7 +14,13 @@ std::unique_ptr<VirtualWaveStream> VirtualWaveStream::open(WaveDirection directi
         new VirtualWaveStream(direction, format, std::move(callback), std::move(clock),
                               std::move(sink), std::move(source)));
     stream->clock_->attach(stream.get());
-    stream->startService();
+    if (!stream->startService()) {
+        // No service will ever catch up with the clock: an advance does not wait for it.
+        std::lock_guard lock(stream->mutex_);
+        stream->finished_ = true;
+        stream->caughtUp_.notify_all();
+        return nullptr;
+    }
     return stream;
 }
 

@@ -15,7 +15,8 @@ namespace korvane::platform::sound {
 
 class VirtualWaveStream final : public QueuedWaveStream, private VirtualClock::Follower {
   public:
-    // Exactly one of sink (playback) and source (capture) is used.
+    // Exactly one of sink (playback) and source (capture) is used. Null when no thread could
+    // be started for the stream.
     static std::unique_ptr<VirtualWaveStream> open(WaveDirection direction,
                                                    const WaveFormat& format, WaveCallback callback,
                                                    std::shared_ptr<VirtualClock> clock,

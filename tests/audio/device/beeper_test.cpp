@@ -11,6 +11,7 @@
 #include <numeric>
 #include <thread>
 
+#include "platform/base/thread_start.h"
 #include "platform/tone/null/null_tone.h"
 
 namespace korvane {
@@ -155,6 +156,23 @@ TEST(Beeper, BusyUntilTheLastToneIsTaken) {
     clock.advance(100);
     ASSERT_TRUE(log.waitFor(3));  // last tone on: taken from the queue
     EXPECT_FALSE(beeper.Busy());
+}
+
+// A beeper that the system gives no thread stays silent: it queues no tone that nobody would
+// ever play, is never busy, and goes without waiting for a thread.
+TEST(Beeper, WithoutAThreadItStaysSilentAndGoesAtOnce) {
+    ManualClock clock;
+    ToneLog log(clock);
+    std::unique_ptr<TbtBeeper> beeper;
+    {
+        const platform::ThreadStartRefusal noThreads;
+        beeper = std::make_unique<TbtBeeper>(nullptr, log.output, clock);
+    }
+    beeper->PlayPreset(TPresetSound::psCall);
+    beeper->Tone(440, 100);
+    EXPECT_FALSE(beeper->Busy());
+    beeper.reset();
+    EXPECT_TRUE(log.output->events().empty());
 }
 
 TEST(Beeper, StopEndsTheMelodyAfterTheCurrentTone) {

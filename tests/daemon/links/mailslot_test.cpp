@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "daemon/links/tsp_records.h"
+#include "platform/base/thread_start.h"
 #include "tests/daemon/links/link_test_support.h"
 #include "tests/support/run_command.h"
 
@@ -91,6 +92,27 @@ TEST_F(MailSlotTest, ThePollerDeliversOnTheMainThread) {
     reader.Stop();
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(reader.Handle(), -1);
+}
+
+// A reader whose poller gets no thread refuses to start (the error says why) and closes its
+// slot again, so that a later start takes it.
+TEST_F(MailSlotTest, AReaderWhosePollerGetsNoThreadDoesNotStartAndFreesItsSlot) {
+    {
+        const platform::ThreadStartRefusal noThreads;
+        try {
+            reader.Start();
+            ADD_FAILURE() << "the reader started without its poller";
+        } catch (const EMailSlotError& e) {
+            EXPECT_NE(std::string(e.what()).find("TspMailslot_144"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("no thread"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(reader.IsOpen());
+    reader.SetInterval(20);
+    reader.Start();
+    write("polled");
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !messages.empty(); }));
+    reader.Stop();
 }
 
 TEST_F(MailSlotTest, ASecondReaderOfTheSameSlotIsRefused) {

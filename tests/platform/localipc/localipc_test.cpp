@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/base/thread_start.h"
 #include "platform/localipc/copy_data.h"
 #include "platform/localipc/mailslot_socket.h"
 #include "platform/localipc/named_endpoint.h"
@@ -87,6 +88,25 @@ TEST_F(LocalIpcTest, AWindowClassExistsOnce) {
     CopyDataWindow window("OnlyOnce", loop, [](const CopyDataRequest&) { return 1; });
     EXPECT_TRUE(findCopyDataWindow("OnlyOnce"));
     EXPECT_THROW(CopyDataWindow("OnlyOnce", loop, nullptr), ELocalIpcError);
+}
+
+// A window for which the system starts no serving thread is not made (the error says why),
+// and leaves its class free: a later window of the class is made and served.
+TEST_F(LocalIpcTest, AWindowThatGetsNoThreadIsNotMadeAndLeavesItsClassFree) {
+    MessageLoop loop;
+    {
+        const ThreadStartRefusal noThreads;
+        try {
+            CopyDataWindow window("NoThread", loop, nullptr);
+            ADD_FAILURE() << "the window was made without its thread";
+        } catch (const ELocalIpcError& e) {
+            EXPECT_NE(std::string(e.what()).find("NoThread"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("no thread"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(findCopyDataWindow("NoThread"));
+    CopyDataWindow window("NoThread", loop, [](const CopyDataRequest&) { return 5; });
+    EXPECT_TRUE(findCopyDataWindow("NoThread"));
 }
 
 TEST_F(LocalIpcTest, AWindowMayBeDestroyedByItsOwnHandler) {

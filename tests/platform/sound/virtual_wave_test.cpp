@@ -8,7 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/thread_start.h"
 #include "platform/sound/virtual/virtual_backend.h"
+#include "tests/support/step_watchdog.h"
 
 namespace korvane::platform::sound {
 namespace {
@@ -98,6 +100,27 @@ TEST_F(VirtualWaveTest, DevicesAndInjectedFailures) {
     backend->setOpenResult(WaveDirection::Capture, 0, kWaveAllocated);
     EXPECT_EQ(backend->open(WaveDirection::Capture, -1, format, nullptr, stream), kWaveAllocated);
     EXPECT_EQ(stream, nullptr);
+}
+
+// A stream whose service thread the system cannot start (no memory for its stack, a limit on
+// threads) fails its open and leaves nothing to wait for: no close, destructor or advance of
+// the clock waits for a thread that never ran, and the next open works again.
+TEST_F(VirtualWaveTest, AStreamThatGetsNoThreadFailsItsOpenAndWaitsForNothing) {
+    for (const WaveDirection direction : {WaveDirection::Playback, WaveDirection::Capture}) {
+        SCOPED_TRACE(direction == WaveDirection::Playback ? "playback" : "capture");
+        std::unique_ptr<WaveStream> stream;
+        {
+            const testing::StepWatchdog watchdog("opening a stream that gets no thread", 60s);
+            const ThreadStartRefusal noThreads;
+            EXPECT_EQ(backend->open(direction, -1, format, log.callback(), stream), kWaveNoMemory);
+            clock->advance(100ms);
+        }
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_NE(waveErrorText(kWaveNoMemory).find("thread"), std::string::npos);
+        stream = open(direction);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->close(), kWaveOk);
+    }
 }
 
 TEST_F(VirtualWaveTest, HeaderRules) {
