@@ -15,6 +15,7 @@
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
 #include "foundation/records/call_log_records.h"
+#include "foundation/trace.h"
 
 namespace korvane {
 
@@ -241,6 +242,12 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
 }
 
 void TISDNDaemon::JournalCallsLeftBehind() {
+    if (Unsaveable(*callLog_)) {
+        // Journaled only where they are kept: their files wait for a start that can save the
+        // journal.
+        DebugWrite("D:Calls left behind wait for a journal that can be saved");
+        return;
+    }
     TCallsLeftBehind left = TCallsLeftBehind::Find(DatabaseDir);
     for (const std::string& problem : left.Problems()) {
         DatabaseError("Journal",

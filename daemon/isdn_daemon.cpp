@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "audio/device/advanced_wave_devices.h"
@@ -12,6 +13,7 @@
 #include "capi/core.h"
 #include "capi/info_texts.h"
 #include "daemon/calls_in_progress.h"
+#include "daemon/data_texts.h"
 #include "daemon/links/ipc.h"
 #include "daemon/links/mailslot.h"
 #include "daemon/links/remote_transmitter.h"
@@ -1065,6 +1067,10 @@ void TISDNDaemon::LoadData() {
     DebugWrite("LSDM:LASB");
     const bool storeReset = CheckSettingsStore();
     LoadSettings(*settings_);
+    for (const auto& unread : telephony_->UnreadLists()) {
+        DatabaseError("Settings",
+                      UnreadText(kMsgSettingsListUnread, unread.ValueName, unread.Error));
+    }
     if (storeReset) {
         // The defaults go into the store at once: every later change is saved on top of them.
         SaveSettingsNow(TSettingsWrite::DefaultSettings);
@@ -1186,10 +1192,22 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
         }
         return true;
     } catch (const std::exception& error) {
-        table.Clear();
         if (transient) {
-            // Not ours to move (a shared workgroup file): only reported.
+            // Not ours to move or write (a shared workgroup file): only reported. What the
+            // table held before stays: a load that fails takes nothing in, and the own phone
+            // book must not be saved empty.
             DatabaseError(service, error.what());
+            return false;
+        }
+        table.Clear();
+        if (const auto* unread = dynamic_cast<const ETableUnreadable*>(&error)) {
+            // Not damaged: read again at the next start, when the machine can.
+            KeepUnreadTable(table, file, service, *unread);
+            return false;
+        }
+        if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+            KeepUnreadTable(table, file, service,
+                            ETableUnreadable(ETableUnreadable::Cause::Memory, error.what()));
             return false;
         }
         std::filesystem::path aside;
@@ -1225,7 +1243,42 @@ bool TISDNDaemon::SetAsideLinkedTableFile(TJTable& table, const std::string& fil
 
 bool TISDNDaemon::Unsaveable(const TJTable& table) const {
     return std::find(unsaveableTables_.begin(), unsaveableTables_.end(), &table) !=
-           unsaveableTables_.end();
+               unsaveableTables_.end() ||
+           std::any_of(unreadTables_.begin(), unreadTables_.end(),
+                       [&](const TUnreadTable& unread) { return unread.table == &table; });
+}
+
+std::string TISDNDaemon::UnreadText(std::uint32_t textId, const std::string& source,
+                                    const ETableUnreadable& error) const {
+    std::uint32_t causeId = kMsgUnreadNoMemory;
+    switch (error.WhyUnread()) {
+        case ETableUnreadable::Cause::Memory:
+            causeId = kMsgUnreadNoMemory;
+            break;
+        case ETableUnreadable::Cause::Descriptors:
+            causeId = kMsgUnreadNoDescriptor;
+            break;
+        case ETableUnreadable::Cause::ReadError:
+            causeId = kMsgUnreadReadError;
+            break;
+    }
+    DebugWrite("D:Unread " + source + ": " + error.what());
+    return ResText2(textId, source, ResText(causeId));
+}
+
+void TISDNDaemon::KeepUnreadTable(const TJTable& table, const std::string& source,
+                                  const std::string& service, const ETableUnreadable& error) {
+    unreadTables_.push_back({&table, source, false});
+    DatabaseError(service, UnreadText(kMsgTableFileUnread, source, error));
+}
+
+void TISDNDaemon::SayUnreadNotSaved(const TJTable& table, const std::string& service) {
+    for (TUnreadTable& unread : unreadTables_) {
+        if (unread.table == &table && !unread.refusalSaid) {
+            unread.refusalSaid = true;
+            DatabaseError(service, ResText1(kMsgUnreadNotSaved, unread.source));
+        }
+    }
 }
 
 bool TISDNDaemon::SaveTableFile(const TJTable& table, const std::string& file,
@@ -1237,6 +1290,7 @@ bool TISDNDaemon::SaveTableFileBy(const TJTable& table, const std::string& servi
                                   const std::string& text, const std::function<void()>& save) {
     if (Unsaveable(table)) {
         dataSaveFailed_ = true;  // kept as it was on disk; what changed since is not saved
+        SayUnreadNotSaved(table, service);
         return false;
     }
     try {
@@ -1250,7 +1304,12 @@ bool TISDNDaemon::SaveTableFileBy(const TJTable& table, const std::string& servi
 }
 
 void TISDNDaemon::SaveJournalEntry(const TJRecord& entry) {
-    if (!databaseOpen_ || Unsaveable(*callLog_)) {
+    if (!databaseOpen_) {
+        return;
+    }
+    if (Unsaveable(*callLog_)) {
+        dataSaveFailed_ = true;
+        SayUnreadNotSaved(*callLog_, "Journal");
         return;
     }
     try {
@@ -1272,6 +1331,7 @@ void TISDNDaemon::OpenDatabase() {
                                 "anderen Ordner einstellen).");
     }
     unsaveableTables_.clear();
+    unreadTables_.clear();
     TJTelefonbuchTable& phoneBook = telephony_->PhoneBook();
     phoneBook.Clear();
     LoadTableFile(phoneBook, PhoneBookFile, "Telefonbuch");

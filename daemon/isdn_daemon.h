@@ -60,6 +60,7 @@ class TMailSlotWriter;
 class TTspClient;
 class TUpdateThread;
 class TJTable;
+class ETableUnreadable;
 class TKVSoundHandler;
 class TJVoiceBoxData;
 namespace platform {
@@ -331,8 +332,10 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Loads a table file guarded on its own: a missing file leaves the table empty; a file
     // that cannot be read or is another table's (or no regular file at all) leaves it empty, is
     // set aside under the first free "<name>.bad", "<name>.bad.1", ... and reported; a damaged
-    // file keeps its whole records and a copy of itself under such a name. False when the file
-    // could not be read.
+    // file keeps its whole records and a copy of itself under such a name. A file that the
+    // machine could not read (memory ran out, say) is no damaged one: it stays where it is,
+    // the table starts empty and refuses every save over it for the rest of the run, and
+    // the user is told why. False when the file could not be read.
     bool LoadTableFile(TJTable& table, const std::string& file, const std::string& service,
                        bool transient = false);
     // A symbolic link in place of a table file of the data folder: the link is set aside and
@@ -437,6 +440,16 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // TTableFileAppender). A failure is reported; the entry stays for the save at the end.
     void SaveJournalEntry(const TJRecord& entry);
     bool Unsaveable(const TJTable& table) const;
+    // The text `textId` (data_texts.h) saying in the user's language that `source` could not
+    // be read, and why.
+    std::string UnreadText(std::uint32_t textId, const std::string& source,
+                           const ETableUnreadable& error) const;
+    // A table file whose records the machine could not read: reported, and never saved over
+    // in this run.
+    void KeepUnreadTable(const TJTable& table, const std::string& source,
+                         const std::string& service, const ETableUnreadable& error);
+    // Says once for each unread table that what changed in it is not saved.
+    void SayUnreadNotSaved(const TJTable& table, const std::string& service);
 
     platform::MessageLoop& loop_;
     Clock& clock_;
@@ -469,6 +482,14 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::string settingsFailureAtEnd_;
     // Tables whose file could not be read nor set aside: never saved over.
     std::vector<const TJTable*> unsaveableTables_;
+    // Tables whose stored records the machine could not read at the start (memory, no
+    // descriptor, a read error): their stores are left as they are and never saved over.
+    struct TUnreadTable {
+        const TJTable* table = nullptr;
+        std::string source;
+        bool refusalSaid = false;
+    };
+    std::vector<TUnreadTable> unreadTables_;
     // The journal's file between whole saves: each call's entry is appended when it ends.
     TTableFileAppender journalFile_;
     // The calls that are up, on disk while the tables are open; the last failure to keep them

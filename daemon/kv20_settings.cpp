@@ -367,11 +367,18 @@ void TISDNDmnKV20Settings::SaveSettings(TEZRegistry& store) {
     write("Numbers\\Outlook\\SyncOnStartup", Variant(telephony.OutlookSyncOnStartup()));
     write("Numbers\\Outlook\\SyncToDisk", Variant(telephony.OutlookSyncToDisk()));
     write("Numbers\\Outlook\\Folder", Variant(telephony.OutlookFolder()));
-    telephony.MsnTable().SaveToRegistry(store, "Numbers\\DbOwnMsn");
-    telephony.RejectList().SaveToRegistry(store, "Numbers\\DbReject");
-    telephony.AcceptMsnList().SaveToRegistry(store, "Numbers\\DbAccept");
-    telephony.RecentCalls().SaveToRegistry(store, "Numbers\\DbRecentCalls");
-    telephony.RecentAws().SaveToRegistry(store, "Numbers\\DbRecentAWS");
+    const std::pair<const TJTable*, const char*> lists[] = {
+        {&telephony.MsnTable(), "Numbers\\DbOwnMsn"},
+        {&telephony.RejectList(), "Numbers\\DbReject"},
+        {&telephony.AcceptMsnList(), "Numbers\\DbAccept"},
+        {&telephony.RecentCalls(), "Numbers\\DbRecentCalls"},
+        {&telephony.RecentAws(), "Numbers\\DbRecentAWS"}};
+    for (const auto& [table, value] : lists) {
+        // A list the start could not read keeps its value: the empty table is not the list.
+        if (!telephony.ListUnread(*table)) {
+            table->SaveToRegistry(store, value);
+        }
+    }
     write("Audio\\RingInWav", Variant(Ring.Wav));
     write("Audio\\RingInWaveFile", Variant(Ring.WaveFile));
     write("Audio\\RingInWavLoop", Variant(Ring.WavLoop));

@@ -105,10 +105,20 @@ void TISDNTelephony::LoadDiallingSettings(TEZRegistry& settings) {
                                                       {acceptMsnList_, "Numbers\\DbAccept"},
                                                       {recentCalls_, "Numbers\\DbRecentCalls"},
                                                       {recentAws_, "Numbers\\DbRecentAWS"}};
+    unreadLists_.clear();
     for (const auto& [table, value] : lists) {
         table->Clear();
-        table->LoadFromRegistry(settings, value);
+        try {
+            table->LoadFromRegistry(settings, value);
+        } catch (const ETableUnreadable& error) {
+            unreadLists_.push_back({table, value, error});
+        }
     }
+}
+
+bool TISDNTelephony::ListUnread(const TJTable& table) const {
+    return std::any_of(unreadLists_.begin(), unreadLists_.end(),
+                       [&](const TUnreadList& unread) { return unread.Table == &table; });
 }
 
 std::string TISDNTelephony::NumberToText(const TCapiPartyNumber& number) const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daemon/lookup/outlook_contacts.h"
 #include "daemon/lookup/win_telephony.h"
@@ -28,6 +29,7 @@
 #include "foundation/records/msn_records.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/records/record_stream.h"
 #include "foundation/records/voice_box_records.h"
 
 namespace korvane {
@@ -56,8 +58,19 @@ class TISDNTelephony : public TWinTelephony {
     // Numbers\AcceptType (0..2), Numbers\CLIR, Numbers\OwnMsn, Charge, Currency,
     // SuspendResumeCode, TspUseDialingRules, the Outlook values (Use, SyncOnStartup,
     // SyncToDisk, Folder) and the five lists stored as values (Numbers\DbOwnMsn, DbReject,
-    // DbAccept, DbRecentCalls, DbRecentAWS; each cleared first).
+    // DbAccept, DbRecentCalls, DbRecentAWS; each cleared first). A list that the machine
+    // could not read (memory ran out) stays empty and is named in UnreadLists.
     void LoadDiallingSettings(TEZRegistry& settings) override;
+
+    // The lists of the settings that the last load could not read, with why: their values
+    // must not be saved over until a load reads them.
+    struct TUnreadList {
+        const TJTable* Table = nullptr;
+        std::string ValueName;
+        ETableUnreadable Error;
+    };
+    const std::vector<TUnreadList>& UnreadLists() const { return unreadLists_; }
+    bool ListUnread(const TJTable& table) const;
 
     TJMSNTable& MsnTable() const { return *msnTable_; }
     TJTelefonbuchTable& PhoneBook() const { return *phoneBook_; }
@@ -178,6 +191,7 @@ class TISDNTelephony : public TWinTelephony {
     TJNumberTable* acceptMsnList_;
     TJNumberTable* recentCalls_;
     TJNumberTable* recentAws_;
+    std::vector<TUnreadList> unreadLists_;
 
     bool outlookUse_ = true;
     bool outlookFlag_ = false;

@@ -681,21 +681,33 @@ void TJTable::RollBackLoad(LoadStart& start) {
     RecordsLeft();
 }
 
-void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
-    // Read in pieces: the file's bytes are never all in memory at once.
-    TableFilePieces file(fileName);
-    CheckFileKind(file, fileName);
+void TJTable::LoadWhole(const std::string& source, const std::function<void()>& load) {
     LoadStart start = StartLoad();
     try {
+        load();
+    } catch (const ERecordStoreError&) {
+        // Stored records that cannot be read to their end load nothing, as those that
+        // cannot be read at all.
+        RollBackLoad(start);
+        throw;
+    } catch (const std::bad_alloc&) {
+        // The records are likely whole; it was the memory for them that ran out.
+        RollBackLoad(start);
+        throw ETableUnreadable(ETableUnreadable::Cause::Memory,
+                               source + " could not be read: not enough memory for its records");
+    }
+}
+
+void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
+    LoadWhole("\"" + fileName + "\"", [&] {
+        // Read in pieces: the file's bytes are never all in memory at once.
+        TableFilePieces file(fileName);
+        CheckFileKind(file, fileName);
         ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen(), true);
         if (foreignFile_) {
             throw EWrongTableFile(notThisKind(fileName, *foreignFile_));
         }
-    } catch (const ERecordStoreError&) {
-        // A file that cannot be read to its end loads nothing, as one that cannot be read.
-        RollBackLoad(start);
-        throw;
-    }
+    });
 }
 
 bool TJTable::LoadFileRecords(const RecordBytes& piece) {
@@ -750,10 +762,12 @@ void TJTable::LoadFromRegistry(TEZRegistry& registry, const std::string& valueNa
                                 tableName_ + "\" holds " + std::to_string(size) +
                                 " bytes, more than any table can (is it the right value?)");
     }
-    RecordBytes bytes(size);
-    bytes.resize(registry.ReadBinary(valueName, bytes));
-    RecordReader reader(bytes);
-    ReadRecords(reader, 0);
+    LoadWhole("the registry value \"" + valueName + "\"", [&] {
+        RecordBytes bytes(size);
+        bytes.resize(registry.ReadBinary(valueName, bytes));
+        RecordReader reader(bytes);
+        ReadRecords(reader, 0);
+    });
 }
 
 void TJTable::SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const {

@@ -105,8 +105,9 @@ class TJTable : public TComponent {
     // Throws ERecordStoreError naming the file when it cannot be read, or when it is no file
     // of this kind of table (EWrongTableFile): the files of a table without the extended
     // format never begin with "JFM2", and every record of a file must be one of this
-    // table's (NotOfThisList; the load stops at the first that is not). Either way nothing is
-    // loaded.
+    // table's (NotOfThisList; the load stops at the first that is not). A file that the
+    // machine could not read (memory ran out, no descriptor was left, the disk failed)
+    // throws ETableUnreadable: nothing shows it damaged. Either way nothing is loaded.
     void LoadFromFile(const std::string& fileName, bool transient = false);
     // Appends the records of a piece of a table file that followed what this table loaded or
     // saved (records another program appended), checked as a file's records are. False, with
@@ -119,7 +120,8 @@ class TJTable : public TComponent {
 
     // Loads the REG_BINARY value ValueName below the registry's key when it exists (a missing
     // value loads nothing); a name with backslashes names a sub-key path and the value
-    // ("Numbers\DbReject"). Store errors pass as EEzRegistryError.
+    // ("Numbers\DbReject"). Store errors pass as EEzRegistryError; memory that runs out
+    // as ETableUnreadable, with nothing loaded.
     void LoadFromRegistry(TEZRegistry& registry, const std::string& valueName);
     // Stores the table as that value; a table that saves no bytes deletes the value.
     void SaveToRegistry(TEZRegistry& registry, const std::string& valueName) const;
@@ -167,6 +169,9 @@ class TJTable : public TComponent {
     };
     LoadStart StartLoad() const;
     void RollBackLoad(LoadStart& start);
+    // Runs `load`; when it fails, the table is rolled back to what it held before, and memory
+    // that ran out becomes ETableUnreadable naming `source`.
+    void LoadWhole(const std::string& source, const std::function<void()>& load);
     // Sorts the records by the texts of the first column (TextSortKey), then by the other
     // columns; false, leaving them as they are, when the first column has no texts.
     bool SortByTextKeys(std::vector<TJRecord*>& records, const std::vector<std::int32_t>& columns,

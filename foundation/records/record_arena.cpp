@@ -1,7 +1,9 @@
 #include "foundation/records/record_arena.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <new>
 
 namespace korvane {
 namespace {
@@ -11,6 +13,11 @@ namespace {
 // size that a small table's tail does not waste much of.
 constexpr std::size_t kSmallestPiece = 64 * 1024;
 constexpr std::size_t kLargestPiece = 16 * 1024 * 1024;
+
+std::atomic<int>& memoryRefusals() {
+    static std::atomic<int> count{0};
+    return count;
+}
 
 std::size_t alignedOffset(const std::byte* base, std::size_t used, std::size_t alignment) {
     const auto address = reinterpret_cast<std::uintptr_t>(base) + used;
@@ -42,7 +49,18 @@ void* TRecordArena::Allocate(std::size_t bytes, std::size_t alignment) {
     return place;
 }
 
+TRecordArena::MemoryRefusal::MemoryRefusal() {
+    ++memoryRefusals();
+}
+
+TRecordArena::MemoryRefusal::~MemoryRefusal() {
+    --memoryRefusals();
+}
+
 TRecordArena::Piece TRecordArena::takePiece(std::size_t size, std::size_t certainBytes) {
+    if (memoryRefusals().load() > 0) {
+        throw std::bad_alloc();
+    }
     Piece piece;
     piece.size = size;
     if (std::min(size, certainBytes) >= platform::MappedMemory::kHugePageBytes) {

@@ -47,6 +47,17 @@ class TRecordArena {
     // The bytes taken from the system (for tests and the bench).
     std::size_t HeldBytes() const { return held_; }
 
+    // While one lives, no arena of this process takes another piece from the system: the
+    // allocation that needs one fails with std::bad_alloc, as on a machine whose memory (or
+    // address space) has run out. For tests of what a load does then; they may nest.
+    class MemoryRefusal {
+      public:
+        MemoryRefusal();
+        ~MemoryRefusal();
+        MemoryRefusal(const MemoryRefusal&) = delete;
+        MemoryRefusal& operator=(const MemoryRefusal&) = delete;
+    };
+
   private:
     // A piece's memory comes from the heap, or straight from the kernel when huge pages
     // back it.

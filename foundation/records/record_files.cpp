@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/base/atomic_file.h"
 
@@ -12,7 +13,27 @@ namespace {
 constexpr std::size_t kSmallestReadPiece = 16 * 1024;
 constexpr std::size_t kLargestReadPiece = 64 * 1024;
 
+// The cause of a read that failed with errno `error` when it is the machine's, not the
+// file's.
+std::optional<ETableUnreadable::Cause> machineReadFailure(int error) {
+    switch (error) {
+        case ENOMEM:
+        case ENOBUFS:
+            return ETableUnreadable::Cause::Memory;
+        case EMFILE:
+        case ENFILE:
+            return ETableUnreadable::Cause::Descriptors;
+        case EIO:
+            return ETableUnreadable::Cause::ReadError;
+        default:
+            return std::nullopt;
+    }
+}
+
 void throwUnlessRead(const platform::IoResult& read) {
+    if (const auto cause = machineReadFailure(read.error)) {
+        throw ETableUnreadable(*cause, read.detail);
+    }
     if (!read.ok()) {
         const char* advice = read.error == EFBIG ? "is it the right file?"
                                                  : "check the path and the file's permissions";

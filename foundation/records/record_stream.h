@@ -42,6 +42,21 @@ class EWrongTableFile : public ERecordStoreError {
     using ERecordStoreError::ERecordStoreError;
 };
 
+// Stored records that could not be read for a reason of the machine, not of the records:
+// memory ran short, no descriptor was left, the disk failed to read. Nothing shows them
+// damaged, so they are left where they are (never set aside), and the table, which holds
+// none of them, must not be saved over them. Nothing of them is loaded.
+class ETableUnreadable : public ERecordStoreError {
+  public:
+    enum class Cause : std::uint8_t { Memory, Descriptors, ReadError };
+    ETableUnreadable(Cause cause, const std::string& what)
+        : ERecordStoreError(what), cause_(cause) {}
+    Cause WhyUnread() const { return cause_; }
+
+  private:
+    Cause cause_;
+};
+
 // Where a stream stopped being well-formed, and how.
 struct StreamIssue {
     std::size_t offset = 0;

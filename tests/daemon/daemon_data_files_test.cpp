@@ -8,11 +8,14 @@
 #include <random>
 
 #include "daemon/lookup/db_file_telephony.h"
+#include "foundation/ez_registry.h"
 #include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_forwarding_records.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/jdb_listener.h"
+#include "foundation/records/number_records.h"
+#include "foundation/records/record_arena.h"
 #include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_fixture.h"
 
@@ -313,6 +316,171 @@ TEST_F(DaemonDataFilesTest, AnotherListsFileOrRandomBytesAreNoRules) {
     EXPECT_EQ(testing::TempFolder::read(file("standard.aws.bad").string()), noise);
     EXPECT_EQ(testing::TempFolder::read(file("voicebox.dat.bad").string()), journal);
     EXPECT_EQ(testing::TempFolder::read(file("standard.cd").string()), "");
+}
+
+std::string plansOf(const char* subject) {
+    TJCallPlannerTable plans;
+    static_cast<TJCallPlannerData&>(*plans.Append()).SetSubject(subject);
+    plans.PostCurrent();
+    return bytesOf(plans.SaveToBytes());
+}
+
+std::string rulesOf(const char* msn) {
+    TJCallDeflectionTable rules;
+    static_cast<TJCallDeflectionData&>(*rules.Append()).Msn = msn;
+    rules.PostCurrent();
+    return bytesOf(rules.SaveToBytes());
+}
+
+std::string forwardingsOf(const char* served) {
+    TJAwsTable forwardings;
+    static_cast<TJAwsData&>(*forwardings.Append()).ServedNumber.Digits = served;
+    forwardings.PostCurrent();
+    return bytesOf(forwardings.SaveToBytes());
+}
+
+std::string settingsValue(TEZRegistry& store, const std::string& name) {
+    RecordBytes bytes(store.GetValueSize(name));
+    bytes.resize(store.ReadBinary(name, bytes));
+    return bytesOf(bytes);
+}
+
+// Memory that runs out while the lists load is no damage of their files: each file stays where
+// it is, as it was, and the user is told, in the program's language, which could not be read
+// and why; for the rest of the run nothing is saved over it (the first save refused says so,
+// once for each file), and the next start reads it whole. A list of the settings is kept in
+// the settings alike.
+TEST_F(DaemonDataFilesTest, ListsThatMemoryCouldNotHoldAreKeptAsTheyWereAndNeverSavedOver) {
+    struct Stored {
+        const char* name;
+        const char* service;
+        std::string bytes;
+    };
+    const Stored files[] = {
+        {"journal.dat", "Journal", journalOf({12, 0, 7})},
+        {"adrbook.dat", "Telefonbuch", phoneBookOf({"Anna", "Bert"})},
+        {kCallPlannerFileName, "CallPlanner", plansOf("Zahnarzt")},
+        {kCallDeflectionFileName, "CallDeflection", rulesOf("5552")},
+        {kAwsFileName, "AWS", forwardingsOf("5551")},
+        {kVoiceBoxFileName, "VoiceBox", voiceBoxOf("Urlaub")},
+    };
+    std::filesystem::create_directories(home.dataFolder());
+    for (const Stored& stored : files) {
+        home.folder.write(std::string("data/Korvane 2/") + stored.name, stored.bytes);
+    }
+    TJNumberTable rejects;
+    rejects.AddRecent("0301234", 8);
+    rejects.SaveToRegistry(daemon.SettingsStore(), "Numbers\\DbReject");
+    const std::string storedRejects = settingsValue(daemon.SettingsStore(), "Numbers\\DbReject");
+
+    struct Language {
+        const char* name;
+        ResModule module;
+        const char* cause;
+        const char* notSaved;
+    };
+    const Language languages[] = {
+        {"German", nullptr, "zu wenig Arbeitsspeicher", "wird nicht gespeichert"},
+        {"English", loadResModule("isdn_uk.dll"), "not enough memory", "is not saved"}};
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.name);
+        daemon.SetResModule(language.module);
+        window.seen.clear();
+        {
+            const TRecordArena::MemoryRefusal noMemory;
+            daemon.LoadData();
+            daemon.OpenDatabase();
+        }
+        loop.processMessages();
+        std::vector<SeenMessage> errors = window.of(WM_DAEMON_ERROR);
+        ASSERT_EQ(errors.size(), std::size(files) + 1);
+        for (const Stored& stored : files) {
+            const auto said = std::count_if(errors.begin(), errors.end(), [&](const auto& e) {
+                return e.text1 == stored.service &&
+                       e.text2.find(file(stored.name).string()) != std::string::npos &&
+                       e.text2.find(language.cause) != std::string::npos &&
+                       e.text2.find(".bad") == std::string::npos;
+            });
+            EXPECT_EQ(said, 1) << stored.name;
+        }
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [&](const auto& e) {
+                                    return e.text1 == "Settings" &&
+                                           e.text2.find("Numbers\\DbReject") != std::string::npos &&
+                                           e.text2.find(language.cause) != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(daemon.Telephony().PhoneBook().RecordCount(), 0u);
+        EXPECT_EQ(daemon.CallLog().RecordCount(), 0u);
+        EXPECT_EQ(daemon.Telephony().RejectList().RecordCount(), 0u);
+
+        // What changes in this run is not saved over them.
+        auto& entry = static_cast<TJTelefonbuchData&>(*daemon.Telephony().PhoneBook().Append());
+        entry.SetName("Neu");
+        daemon.Telephony().PhoneBook().PostCurrent();
+        static_cast<TJCallPlannerData&>(*daemon.CallPlannerTable().Append()).SetSubject("Neu");
+        window.seen.clear();
+        daemon.SavePhoneBook();
+        daemon.SavePhoneBook();
+        daemon.SaveCallPlanner();
+        daemon.SaveJournal();
+        daemon.StoreSettings();
+        daemon.CloseDatabase();
+        loop.processMessages();
+        EXPECT_FALSE(daemon.SavedEverything());
+        errors = window.of(WM_DAEMON_ERROR);
+        EXPECT_EQ(errors.size(), std::size(files));
+        for (const Stored& stored : files) {
+            const auto said = std::count_if(errors.begin(), errors.end(), [&](const auto& e) {
+                return e.text2.find(file(stored.name).string()) != std::string::npos &&
+                       e.text2.find(language.notSaved) != std::string::npos;
+            });
+            EXPECT_EQ(said, 1) << stored.name;
+            EXPECT_EQ(testing::TempFolder::read(file(stored.name).string()), stored.bytes)
+                << stored.name;
+            EXPECT_FALSE(std::filesystem::exists(file(stored.name).string() + ".bad"))
+                << stored.name;
+        }
+        EXPECT_EQ(settingsValue(daemon.SettingsStore(), "Numbers\\DbReject"), storedRejects);
+    }
+
+    // With memory enough, the next start reads them all.
+    window.seen.clear();
+    daemon.LoadData();
+    daemon.OpenDatabase();
+    loop.processMessages();
+    EXPECT_TRUE(window.of(WM_DAEMON_ERROR).empty());
+    EXPECT_EQ(daemon.CallLog().RecordCount(), 3u);
+    EXPECT_EQ(namesIn(daemon.Telephony().PhoneBook()), (std::vector<std::string>{"Anna", "Bert"}));
+    EXPECT_EQ(daemon.CallPlannerTable().RecordCount(), 1u);
+    EXPECT_EQ(daemon.Telephony().RejectList().RecordCount(), 1u);
+    EXPECT_EQ(static_cast<const TJVoiceBoxData&>(daemon.VoiceBoxTable().GetRecord(0)).Name,
+              "Urlaub");
+}
+
+// A workgroup phone book that cannot be read (another list's file here) is reported and left
+// alone; the own phone book read before it stays whole and is saved back whole (it was once
+// emptied with it, and saved empty at the stop).
+TEST_F(DaemonDataFilesTest, AWorkgroupFileThatCannotBeReadLeavesTheOwnPhoneBookWhole) {
+    std::filesystem::create_directories(home.dataFolder());
+    home.folder.write("data/Korvane 2/adrbook.dat", phoneBookOf({"Anna", "Bert"}));
+    std::string journal;
+    for (int i = 0; i < 20; ++i) {
+        journal += journalOf({i + 1, 0, 7});
+    }
+    const std::string shared = home.folder.write("workgroup.dat", journal);
+
+    daemon.LoadData();
+    daemon.WorkgroupAddressFile = shared;
+    daemon.OpenDatabase();
+    loop.processMessages();
+    EXPECT_EQ(errorServices(), std::vector<std::string>{"Telefonbuch"});
+    EXPECT_EQ(namesIn(daemon.Telephony().PhoneBook()), (std::vector<std::string>{"Anna", "Bert"}));
+    daemon.CloseDatabase();
+    TJTelefonbuchTable own;
+    own.LoadFromFile(file("adrbook.dat").string());
+    EXPECT_EQ(namesIn(own), (std::vector<std::string>{"Anna", "Bert"}));
+    EXPECT_EQ(testing::TempFolder::read(shared), journal);
 }
 
 // Damaged data files, each written in place of one of the daemon's files (once, or twice

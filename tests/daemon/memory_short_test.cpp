@@ -1,11 +1,16 @@
-// The telephone on a machine that runs short of threads: a call whose sound card gets no
-// thread goes on without sound, says why, and ends, as the telephone does.
+// The telephone on a machine that runs short of memory or of threads: a journal that memory
+// could not hold at the start stays whole (the calls after it neither replace it nor go into a
+// new file), and a call whose sound card gets no thread goes on without sound, says why, and
+// ends, as the telephone does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "daemon/sound_handler.h"
+#include "foundation/records/call_log_records.h"
+#include "foundation/records/record_arena.h"
 #include "platform/base/thread_start.h"
 #include "tests/daemon/daemon_call_fixture.h"
 #include "tests/support/step_watchdog.h"
@@ -25,7 +30,64 @@ class MemoryShortTest : public VirtualCardCallTest {
             return e.text2.find(part) != std::string::npos;
         }));
     }
+    // A call to `number` that is connected and then hung up; waits until it is journaled.
+    void callAndHangUp(const std::string& number) {
+        const std::size_t journaled = daemon->CallLog().RecordCount();
+        connectedCall(number);
+        hangUpAllLines();
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return daemon->CallLog().RecordCount() > journaled; }, 10000))
+            << "the call to " << number << " was not journaled";
+    }
 };
+
+// A journal of earlier calls that memory could not hold at the start is no damaged journal:
+// it stays where it is, whole, the user is told why, and the calls of this run neither replace
+// it nor go into a new file (the first call says it is not saved); the next start, with memory
+// enough, reads every call it held.
+TEST_F(MemoryShortTest, AJournalMemoryCouldNotHoldStaysWholeAndTheCallsAfterItDoNotReplaceIt) {
+    TJISDNCallLogTable earlier;
+    double time = 46000.25;
+    for (int i = 0; i < 500; ++i) {
+        earlier.AddCall({0, 1, 0, 0, "5551"}, {0, 1, 0, 0, "0301234"}, time += 0.01, {}, 0x3490,
+                        "Anna", "", 1, i, i, 0, "", false);
+    }
+    std::filesystem::create_directories(home.dataFolder());
+    const std::string journal = (home.dataFolder() / "journal.dat").string();
+    earlier.SaveToFile(journal);
+    const std::string bytes = testing::TempFolder::read(journal);
+    const auto keptWhole = [&] {
+        const std::string now = testing::TempFolder::read(journal);
+        EXPECT_TRUE(now == bytes) << "\"journal.dat\" holds " << now.size() << " bytes instead of "
+                                  << bytes.size();
+    };
+
+    sim = std::make_unique<isdnsim::test::SimProcess>(kCallNetwork);
+    daemon->RegisterClientWindow(window.handle());
+    {
+        const TRecordArena::MemoryRefusal noMemory;
+        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+    }
+    EXPECT_EQ(errorsSaying(journal + "\" konnte nicht gelesen werden: zu wenig Arbeitsspeicher"),
+              1u);
+    EXPECT_EQ(errorsSaying(".bad"), 0u);
+    EXPECT_EQ(daemon->CallLog().RecordCount(), 0u);
+
+    callAndHangUp("200");
+    callAndHangUp("300");
+    EXPECT_EQ(daemon->CallLog().RecordCount(), 2u);  // shown for this run
+    EXPECT_EQ(errorsSaying("\"" + journal + "\" wird nicht gespeichert"), 1u);
+    keptWhole();
+    daemon->Stop();
+    EXPECT_FALSE(daemon->SavedEverything());
+    keptWhole();
+    EXPECT_FALSE(std::filesystem::exists(journal + ".bad"));
+
+    daemon =
+        std::make_unique<TISDNDmnKV20>(nullptr, TISDNDaemon::Environment{&loop, &clock, nullptr});
+    start();
+    EXPECT_EQ(daemon->CallLog().RecordCount(), 500u);
+}
 
 // A call whose sound card gets no thread (the system has no memory left for its stack, or no
 // room for another thread) goes on without sound: the open fails with a message that says why,

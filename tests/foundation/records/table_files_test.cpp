@@ -1,4 +1,5 @@
 // Table files: loading, crash-safe saving, and the errors that name the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/records/record_arena.h"
 #include "foundation/records/record_catalog.h"
 #include "foundation/records/record_files.h"
 #include "foundation/records/record_text.h"
@@ -28,6 +32,20 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs `body` in a child process (for limits that must not touch this one): its exit code,
+// or -1 when it did not end by exiting.
+int exitCodeOfChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
 
 class TableFiles : public ::testing::Test {
   protected:
@@ -193,6 +211,84 @@ TEST_F(TableFiles, ErrorsNameTheFile) {
     }
 }
 
+// A table of phone numbers whose records cannot be made from the `failAt`-th on: a machine
+// whose memory runs out in the middle of a load.
+int gNumbersMade = 0;
+int gNumbersFailAt = 0;
+const TJRecordClass kNumbersUntilMemoryRunsOut{"TJNumberData",
+                                               []() -> std::unique_ptr<TJRecord> {
+                                                   if (++gNumbersMade == gNumbersFailAt) {
+                                                       throw std::bad_alloc();
+                                                   }
+                                                   return std::make_unique<TJNumberData>();
+                                               },
+                                               nullptr, sizeof(TJNumberData),
+                                               alignof(TJNumberData)};
+
+// A load that the machine cannot finish is no damage of the file: memory that runs out (for
+// the first records or in the middle of them) or no descriptor left for the file leaves the
+// table as it was and says why, so that its owner neither sets the file aside nor saves the
+// table over it.
+TEST_F(TableFiles, ALoadTheMachineCannotFinishLeavesTheTableAsItWasAndSaysWhy) {
+    TJNumberTable stored;
+    fill(stored, 2000, "stored");
+    stored.SaveToFile(path("list.dat"));
+    const std::string bytes = contents(path("list.dat"));
+    const auto expectUnread = [&](TJTable& table, ETableUnreadable::Cause cause,
+                                  const std::function<void()>& load) {
+        try {
+            load();
+            ADD_FAILURE() << "the load did not fail";
+        } catch (const ETableUnreadable& e) {
+            EXPECT_EQ(e.WhyUnread(), cause);
+            EXPECT_NE(std::string(e.what()).find("list.dat"), std::string::npos) << e.what();
+        }
+        ASSERT_EQ(table.RecordCount(), 2u);
+        EXPECT_EQ(static_cast<TJNumberData&>(table.GetRecord(1)).Number(), "held1");
+        EXPECT_EQ(table.Append()->Id(), 3);  // the ids go on where they stood
+        table.DeleteCurrent();
+        table.Pack();
+        EXPECT_EQ(contents(path("list.dat")), bytes);
+    };
+
+    TJNumberTable table;
+    fill(table, 2, "held");
+    {
+        const TRecordArena::MemoryRefusal noMemory;
+        expectUnread(table, ETableUnreadable::Cause::Memory,
+                     [&] { table.LoadFromFile(path("list.dat")); });
+    }
+    TJTable halfWay(nullptr, kNumbersUntilMemoryRunsOut);
+    for (int i = 0; i < 2; ++i) {
+        static_cast<TJNumberData*>(halfWay.Append())->SetNumber("held" + std::to_string(i));
+    }
+    gNumbersMade = 0;
+    gNumbersFailAt = 1000;
+    expectUnread(halfWay, ETableUnreadable::Cause::Memory,
+                 [&] { halfWay.LoadFromFile(path("list.dat")); });
+    gNumbersFailAt = 0;
+
+    // No descriptor left for the file: a child process whose limit is the descriptors it
+    // holds already.
+    const int exitCode = exitCodeOfChild([&] {
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        ::close(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            table.LoadFromFile(path("list.dat"));
+        } catch (const ETableUnreadable& e) {
+            const bool said = e.WhyUnread() == ETableUnreadable::Cause::Descriptors;
+            return said && table.RecordCount() == 2 ? 0 : 2;
+        } catch (...) {
+            return 3;
+        }
+        return 4;
+    });
+    EXPECT_EQ(exitCode, 0) << "without a descriptor the load did not say so (2: another cause, "
+                              "3: another exception, 4: none)";
+}
+
 // A full disk in the middle of a save leaves the old file whole and no temporary file. The
 // child process gets a file-size limit below the new file's size: within the first piece the
 // save hands to the file, and after several pieces.
@@ -210,24 +306,19 @@ TEST_F(TableFiles, AFullDiskDuringASaveKeepsTheOldFile) {
         TJNumberTable bigger;
         fill(bigger, c.records, "0301234567-");
         ASSERT_GT(bigger.SaveToBytes().size(), c.limit);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int exitCode = exitCodeOfChild([&] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{c.limit, c.limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
                 bigger.SaveToFile(path("list.dat"));
             } catch (const ERecordStoreError&) {
-                ::_exit(0);
+                return 0;
             }
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0)
-            << "the save of " << c.records << " records did not report the full disk";
+            return 1;
+        });
+        EXPECT_EQ(exitCode, 0) << "the save of " << c.records
+                               << " records did not report the full disk";
         EXPECT_EQ(contents(path("list.dat")), before);
         EXPECT_EQ(fileCount(), 1u);
     }
@@ -431,12 +522,17 @@ TEST(RecentNumbers, TrimToCountDeletesTheOldestLiveRecords) {
 namespace korvane {
 namespace {
 
-TEST(TableRegistryValues, SaveLoadAndDeleteTheValue) {
+// A settings store of its own, at the program's key.
+class TableRegistryValues : public ::testing::Test {
+  protected:
+    TableRegistryValues() { registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings"); }
+
     testing::TempFolder folder;
     TEZRegistry registry{nullptr, std::make_shared<platform::Registry>(
                                       platform::RegistryFiles::inFolder(folder.path()))};
-    registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
+};
 
+TEST_F(TableRegistryValues, SaveLoadAndDeleteTheValue) {
     TJNumberTable recent;
     recent.AddRecent("0301234", 8);
     recent.AddRecent("08912345", 8);
@@ -460,11 +556,26 @@ TEST(TableRegistryValues, SaveLoadAndDeleteTheValue) {
     EXPECT_NO_THROW(missing.SaveToRegistry(registry, "RecentNumbers"));
 }
 
-TEST(TableRegistryValues, AValuePathNamesASubKey) {
-    testing::TempFolder folder;
-    TEZRegistry registry{nullptr, std::make_shared<platform::Registry>(
-                                      platform::RegistryFiles::inFolder(folder.path()))};
-    registry.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
+// A value that memory cannot hold loads nothing and says so: its list must not be saved over
+// it.
+TEST_F(TableRegistryValues, AValueThatMemoryCannotHoldLoadsNothing) {
+    TJNumberTable rejects;
+    rejects.AddRecent("0301234", 8);
+    rejects.SaveToRegistry(registry, "Numbers\\DbReject");
+
+    TJNumberTable loaded;
+    const TRecordArena::MemoryRefusal noMemory;
+    try {
+        loaded.LoadFromRegistry(registry, "Numbers\\DbReject");
+        ADD_FAILURE() << "the load did not fail";
+    } catch (const ETableUnreadable& e) {
+        EXPECT_EQ(e.WhyUnread(), ETableUnreadable::Cause::Memory);
+        EXPECT_NE(std::string(e.what()).find("DbReject"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(loaded.RecordCount(), 0u);
+}
+
+TEST_F(TableRegistryValues, AValuePathNamesASubKey) {
     TJNumberTable rejects;
     rejects.AddRecent("0301234", 8);
     rejects.SaveToRegistry(registry, "Numbers\\DbReject");
