@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "foundation/trace.h"
 #include "platform/http/curl_library.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t kWmHttpProgress = platform::kWmUser + 0x61;
 constexpr std::uint32_t kWmHttpDone = platform::kWmUser + 0x62;
+constexpr std::uint32_t kWmHttpStartFailed = platform::kWmUser + 0x63;
 
 platform::MessageLoop& windowLoop() {
     platform::MessageLoop* loop = platform::MessageLoop::current();
@@ -152,6 +154,18 @@ bool THTTPGetThread::Run() {
 
     std::int64_t contentLength = -1;
     std::int64_t total = 0;
+    // A text is held whole: one longer than the most it may be is refused as soon as its
+    // length shows, before it takes the memory.
+    const auto tooLong = [&](std::int64_t bytes) {
+        if (file || settings_.MaxTextBytes == 0 ||
+            bytes <= static_cast<std::int64_t>(settings_.MaxTextBytes)) {
+            return false;
+        }
+        tooLarge_ = true;
+        error_ = "the answer is longer than the " + std::to_string(settings_.MaxTextBytes) +
+                 " bytes a text may have (" + std::to_string(bytes) + " bytes or more)";
+        return true;
+    };
     auto acceptHead = [&](const platform::HttpResponseHead& head) {
         if (!isSuccessStatus(head.status)) {
             error_ = "the server answered with status " + std::to_string(head.status);
@@ -159,6 +173,9 @@ bool THTTPGetThread::Run() {
         }
         if (head.contentLength < 0 && !settings_.BinaryData) {
             error_ = "the response gives no Content-Length";
+            return false;
+        }
+        if (tooLong(head.contentLength)) {
             return false;
         }
         contentLength = head.contentLength;
@@ -174,6 +191,9 @@ bool THTTPGetThread::Run() {
                 return false;
             }
         } else {
+            if (tooLong(total + static_cast<std::int64_t>(block.size()))) {
+                return false;
+            }
             result_.append(block);
         }
         total += static_cast<std::int64_t>(block.size());
@@ -202,6 +222,9 @@ bool THTTPGetThread::Run() {
         if (total == 0) {
             error_ = "the response has an empty body";
             return false;
+        }
+        if (settings_.PrepareText) {
+            settings_.PrepareText(result_);
         }
         return true;
     }
@@ -249,15 +272,27 @@ void THTTPGet::Start(bool fileMode) {
     if (worker_) {
         return;
     }
+    if (startFailurePending_) {
+        return;  // the request that could not start has not reported yet
+    }
     const THTTPGetSettings& settings = *this;
     worker_ = TWin32Thread::Create<THTTPGetThread>(true, settings, fileMode, OnProgress,
                                                    target_.handle());
     const std::shared_ptr<THTTPGetThread> started = worker_;
-    started->Start();
+    try {
+        started->Start();
+    } catch (const std::system_error& e) {
+        // Reported as every failure is, from the loop: the caller sees the request start.
+        worker_.reset();
+        lastError_ = e.what();
+        DebugWrite("HTTP request for \"" + URL + "\" failed: " + lastError_);
+        startFailurePending_ = true;
+        platform::postMessage(target_.handle(), kWmHttpStartFailed);
+    }
     if (!WaitThread) {
         return;
     }
-    while (worker_ == started && platform::isTarget(target_.handle())) {
+    while ((worker_ == started || startFailurePending_) && platform::isTarget(target_.handle())) {
         loop_.waitAndProcess(100);
     }
 }
@@ -270,6 +305,10 @@ void THTTPGet::Abort() {
 }
 
 platform::LResult THTTPGet::HandleMessage(const platform::Message& message) {
+    if (message.Msg == kWmHttpStartFailed) {
+        CompleteStartFailure();
+        return 0;
+    }
     auto* from = reinterpret_cast<THTTPGetThread*>(message.lParam);
     if (from == nullptr || from != worker_.get()) {
         return 0;  // a worker this component no longer waits for
@@ -282,9 +321,25 @@ platform::LResult THTTPGet::HandleMessage(const platform::Message& message) {
     return 0;
 }
 
+void THTTPGet::CompleteStartFailure() {
+    if (!startFailurePending_) {
+        return;
+    }
+    startFailurePending_ = false;
+    lastSuccess_ = false;
+    lastFailure_ = THttpGetFailure::NoThread;
+    if (OnError) {
+        OnError(this);
+    }
+}
+
 void THTTPGet::Complete() {
     const std::shared_ptr<THTTPGetThread> worker = std::move(worker_);
     lastSuccess_ = worker->Success() && !worker->Terminated();
+    lastError_ = lastSuccess_ ? std::string() : worker->Error();
+    lastFailure_ = lastSuccess_         ? THttpGetFailure::None
+                   : worker->TooLarge() ? THttpGetFailure::TooLarge
+                                        : THttpGetFailure::Request;
     if (!lastSuccess_) {
         if (OnError) {
             OnError(this);

@@ -9,6 +9,9 @@
 //  - a response whose status is not 2xx, a body cut short, an empty body in text mode, a
 //    response without Content-Length (unless BinaryData), a time-out and Abort all end in
 //    OnError;
+//  - a text longer than MaxTextBytes ends in OnError as soon as its length shows it (its
+//    Content-Length, or the bytes that arrived), with LastFailure() TooLarge: a text is held
+//    in memory whole, and no answer of a server may take the program's memory;
 //  - a download (StartDownload) writes a temp file beside FileName and renames it over
 //    FileName only when the whole document has arrived, so a failed download leaves
 //    FileName as it was.
@@ -18,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +35,16 @@ namespace korvane {
 
 // The default agent; the update check sets its own.
 inline constexpr const char* kHttpGetDefaultAgent = "Korvane THTTPGet";
+// The most a request in text mode reads by default: 1 MB.
+inline constexpr std::size_t kHttpGetMaxTextBytes = std::size_t{1} << 20;
+
+// Why the last request failed.
+enum class THttpGetFailure : std::uint8_t {
+    None,      // it did not fail
+    Request,   // the network, the server or an abort (LastError says which)
+    TooLarge,  // the text is longer than MaxTextBytes
+    NoThread,  // the system started no thread for the request
+};
 
 // True when the HTTP library is loaded and complete.
 bool WinInetAvailable();
@@ -52,8 +66,12 @@ struct THTTPGetSettings {
     std::string PostQuery;  // empty: GET; otherwise POST with this body
     std::string Referer;
     long ConnectTimeoutMs = 30000;
-    long StallTimeoutMs = 60000;  // no byte for this long ends the request
-    long TimeoutMs = 0;           // the whole request; 0: no limit
+    long StallTimeoutMs = 60000;                      // no byte for this long ends the request
+    long TimeoutMs = 0;                               // the whole request; 0: no limit
+    std::size_t MaxTextBytes = kHttpGetMaxTextBytes;  // text mode: a longer answer fails
+    // Text mode: run by the worker on the whole text before OnDoneString gets it, for work
+    // on the text that should not hold up the window thread (which may carry calls).
+    std::function<void(std::string& text)> PrepareText;
 };
 
 // "http://host:port/path" from the component's URL text; "" when no host is given.
@@ -75,6 +93,7 @@ class THTTPGetThread : public TWin32Thread {
     void CallProgress();
     // What failed ("" after success), for the trace.
     const std::string& Error() const { return error_; }
+    bool TooLarge() const { return tooLarge_; }
 
   protected:
     void Execute() override;
@@ -92,6 +111,7 @@ class THTTPGetThread : public TWin32Thread {
     int total_ = 0;
     std::string result_;
     std::string error_;
+    bool tooLarge_ = false;
 };
 
 class THTTPGet : public TComponent, public THTTPGetSettings {
@@ -115,9 +135,11 @@ class THTTPGet : public TComponent, public THTTPGetSettings {
     // Ends a running request in OnError.
     void Abort();
 
-    bool Running() const { return worker_ != nullptr; }
-    // The outcome of the last request.
+    bool Running() const { return worker_ != nullptr || startFailurePending_; }
+    // The outcome of the last request, why it failed and what failed (for the trace; English).
     bool LastSuccess() const { return lastSuccess_; }
+    THttpGetFailure LastFailure() const { return lastFailure_; }
+    const std::string& LastError() const { return lastError_; }
 
     bool WaitThread = false;
     TOnProgressEvent OnProgress;
@@ -129,11 +151,16 @@ class THTTPGet : public TComponent, public THTTPGetSettings {
     void Start(bool fileMode);
     platform::LResult HandleMessage(const platform::Message& message);
     void Complete();
+    // Ends a request whose worker could not start in OnError, as any failure ends.
+    void CompleteStartFailure();
 
     platform::MessageLoop& loop_;
     platform::MessageTarget target_;
     std::shared_ptr<THTTPGetThread> worker_;
+    bool startFailurePending_ = false;
     bool lastSuccess_ = false;
+    THttpGetFailure lastFailure_ = THttpGetFailure::None;
+    std::string lastError_;
 };
 
 }  // namespace korvane

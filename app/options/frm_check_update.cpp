@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/main/glyph_resources.h"
 #include "app/options/caption_table.h"
@@ -30,6 +31,7 @@ constexpr TCaption kCaptions[] = {
     {"LabCaptionInstalledVer", 47512},
     {"LabKVVerNewAvailable", 47513},
     {"LabKVVerMostCurrent", 47514},
+    {"LabTooLarge", 47515},
 };
 
 constexpr int kImageSize = 32;
@@ -70,6 +72,8 @@ TfrmCheckUpdate::TfrmCheckUpdate(platform::MessageLoop& loop, TLocalize& localiz
     http_->Agent = "Korvane/" + settings_.FileVersion + " (UpdateCheck)";
     http_->URL = fromQString(settings_.Url);
     http_->OnDoneString = [this](THTTPGet*, const std::string& text) { HTTPDoneString(text); };
+    // The history's line breaks are mended by the worker: the window thread carries calls.
+    http_->PrepareText = [](std::string& text) { text = NormalizeHistoryLineBreaks(text); };
     http_->OnError = [this](THTTPGet*) { HTTPError(); };
     if (settings_.HttpAvailable) {
         state_ = csReady;
@@ -111,6 +115,7 @@ void TfrmCheckUpdate::buildControls() {
     texts->addWidget(AnimateDownload);
     LabAborted = addLabel(PanelMain, "LabAborted", texts);
     LabError = addLabel(PanelMain, "LabError", texts);
+    LabTooLarge = addLabel(PanelMain, "LabTooLarge", texts);
     LabDownloadError = addLabel(PanelMain, "LabDownloadError", texts);
     LabSuccess = addLabel(PanelMain, "LabSuccess", texts);
     LabKVVerMostCurrent = addLabel(PanelMain, "LabKVVerMostCurrent", texts, true);
@@ -205,7 +210,7 @@ void TfrmCheckUpdate::AbortCheck() {
 }
 
 void TfrmCheckUpdate::HTTPDoneString(const std::string& text) {
-    history_ = NormalizeHistoryLineBreaks(text);
+    history_ = text;  // its line breaks mended already
     if (const auto version = ExtractServerVersion(history_)) {
         serverVersion_ = *version;
         state_ = VersionValue(serverVersion_) > VersionValue(InstalledVersion()) ? csNewerAvailable
@@ -224,6 +229,7 @@ void TfrmCheckUpdate::HTTPError() {
         return;
     }
     state_ = csHttpError;
+    tooLarge_ = http_->LastFailure() == THttpGetFailure::TooLarge;
     UpdateDisplay();
 }
 
@@ -247,6 +253,7 @@ void TfrmCheckUpdate::UpdateDisplay() {
     LabDownload->setVisible(s == csLoading);
     LabAborted->setVisible(s == csAborted);
     LabError->setVisible(s == csHttpError);
+    LabTooLarge->setVisible(s == csHttpError && tooLarge_);
     LabDownloadError->setVisible(s == csInvalidData);
     const bool loaded = s == csMostCurrent || s == csNewerAvailable;
     LabSuccess->setVisible(loaded);
@@ -264,7 +271,9 @@ void TfrmCheckUpdate::UpdateDisplay() {
         resize(loadedSize_);
     } else {
         layout()->activate();
-        resize(width(), minimumSizeHint().height());
+        // A text that wraps takes the height of its lines at this width.
+        const int wrapped = hasHeightForWidth() ? heightForWidth(width()) : 0;
+        resize(width(), std::max(minimumSizeHint().height(), wrapped));
     }
 }
 

@@ -3,6 +3,9 @@
 // and "<<<", compares it with the running program's version and shows the history; when the
 // server has a newer version it offers the download, which the browser fetches.
 //
+// The server's answer is read up to 1 MB (the history is far smaller): a longer one is an
+// HTTP failure that says so, and nothing of it is held or shown.
+//
 // States: 0 no HTTP library, 1 ready, 2 loading, 3 aborted (waiting for the request to end),
 // 4 HTTP failure, 5 no version in the text, 6 the installed version is current, 7 a newer
 // version is on the server. The window cannot close while loading: a close aborts the
@@ -67,6 +70,8 @@ class TfrmCheckUpdate : public QDialog {
     QLabel* LabDownload = nullptr;
     QLabel* LabAborted = nullptr;
     QLabel* LabError = nullptr;
+    // Under LabError when the server's answer was longer than a history can be.
+    QLabel* LabTooLarge = nullptr;
     QLabel* LabDownloadError = nullptr;
     QLabel* LabSuccess = nullptr;
     QLabel* LabKVVerMostCurrent = nullptr;
@@ -97,7 +102,8 @@ class TfrmCheckUpdate : public QDialog {
     std::string history_;
     std::string serverVersion_;
     QSize loadedSize_;
-    bool closing_ = false;  // the request ended after an abort: the window may go
+    bool closing_ = false;   // the request ended after an abort: the window may go
+    bool tooLarge_ = false;  // the last failure was an answer longer than the cap
     std::unique_ptr<THTTPGet> http_;
     WindowTarget target_;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "http_test_server.h"
+#include "platform/base/thread_start.h"
 #include "platform/msg/message_loop.h"
 #include "tests/support/temp_folder.h"
 
@@ -63,6 +64,13 @@ class HttpGetTest : public ::testing::Test {
         while (get->Running()) {
             loop.waitAndProcess(50);
         }
+    }
+    // A request in text mode of `path` of the server, run to its end with a fresh outcome.
+    void fetch(const std::string& path) {
+        outcome = {};
+        get->URL = server.url(path);
+        get->StartRequest();
+        finish();
     }
 
     const std::thread::id windowThread = std::this_thread::get_id();
@@ -178,6 +186,84 @@ TEST_F(HttpGetTest, BinaryDataReadsABodyWithoutContentLength) {
     get->StartRequest();
     finish();
     EXPECT_EQ(outcome.text, "no length given");
+}
+
+// A text longer than the most a request holds (MaxTextBytes, 1 MB) is refused as soon as its
+// length shows: when the response announces it, its body is not waited for; when it does not,
+// the reading stops there. Nothing of it reaches OnDoneString, and LastFailure says why.
+TEST_F(HttpGetTest, ATextLongerThanItsBoundEndsInOnErrorAsSoonAsItsLengthShows) {
+    server.on("/announced", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.send("HTTP/1.0 200 OK\r\nContent-Length: 104857600\r\n\r\nthe first bytes");
+        c.waitForGate();  // the rest would come only when the test is over
+    });
+    server.on("/unsized", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.send("HTTP/1.0 200 OK\r\n\r\n");
+        const std::string block(64 * 1024, 'x');
+        for (int i = 0; i < 64; ++i) {
+            c.send(block);  // 4 MB, until the client goes
+        }
+    });
+    EXPECT_EQ(get->MaxTextBytes, std::size_t{1} << 20);
+    get->StallTimeoutMs = 5000;  // a request that waited for the body would end here
+    get->BinaryData = true;
+    // The server serves one request at a time: the one that holds its answer comes last.
+    for (const char* path : {"/unsized", "/announced"}) {
+        fetch(path);
+        EXPECT_EQ(outcome.events, 1) << path;
+        EXPECT_TRUE(outcome.error) << path;
+        EXPECT_FALSE(outcome.text) << path;
+        EXPECT_EQ(get->LastFailure(), THttpGetFailure::TooLarge) << path;
+        EXPECT_NE(get->LastError().find("1048576 bytes"), std::string::npos) << get->LastError();
+    }
+    server.openGate();
+
+    // Up to the bound a text is read whole.
+    server.on("/bounded", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, "OK", std::string(1000, 'y'));
+    });
+    get->MaxTextBytes = 1000;
+    fetch("/bounded");
+    EXPECT_EQ(outcome.text, std::string(1000, 'y'));
+    EXPECT_EQ(get->LastFailure(), THttpGetFailure::None);
+}
+
+// The work a text needs before its user sees it runs on the worker, not on the window thread
+// (which carries the calls' voice).
+TEST_F(HttpGetTest, PrepareTextRunsOnTheWorkerBeforeTheTextIsHandedOver) {
+    server.on("/text", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, "OK", "line one\nline two");
+    });
+    std::thread::id preparedOn;
+    get->PrepareText = [&](std::string& text) {
+        preparedOn = std::this_thread::get_id();
+        text += " (prepared)";
+    };
+    fetch("/text");
+    EXPECT_EQ(outcome.text, "line one\nline two (prepared)");
+    EXPECT_NE(preparedOn, std::thread::id());
+    EXPECT_NE(preparedOn, windowThread);
+}
+
+// A request for which the system starts no thread ends in OnError like every failure (from
+// the loop, once StartRequest has returned), and the component takes the next request.
+TEST_F(HttpGetTest, ARequestThatGetsNoThreadEndsInOnError) {
+    server.on("/text", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, "OK", "answered");
+    });
+    get->URL = server.url("/text");
+    {
+        const platform::ThreadStartRefusal noThreads;
+        get->StartRequest();
+    }
+    EXPECT_EQ(outcome.events, 0);
+    EXPECT_TRUE(get->Running());
+    finish();
+    EXPECT_EQ(outcome.events, 1);
+    EXPECT_TRUE(outcome.error);
+    EXPECT_EQ(get->LastFailure(), THttpGetFailure::NoThread);
+    EXPECT_NE(get->LastError().find("no thread"), std::string::npos) << get->LastError();
+    fetch("/text");
+    EXPECT_EQ(outcome.text, "answered");
 }
 
 TEST_F(HttpGetTest, ARedirectIsFollowed) {

@@ -18,6 +18,7 @@
 
 #include "app/web_links.h"
 #include "controls/message_bridge.h"
+#include "platform/base/thread_start.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/controls/http_test_server.h"
 #include "tests/support/child_process.h"
@@ -180,6 +181,53 @@ TEST_F(CheckUpdateTest, AHistoryWithoutVersionIsInvalidData) {
     EXPECT_EQ(checkAgainst(server, "2.4.0"), TfrmCheckUpdate::csHttpError);
 }
 
+// A history far larger than any history can be (2 MB; the window reads up to 1 MB) is neither
+// read nor shown: the check fails and the window says why. Nothing of a text of any size
+// holds up the window's thread, which carries the voice of the calls.
+TEST_F(CheckUpdateTest, AnAnswerLongerThanAHistoryCanBeIsRefusedAndTheWindowSaysSo) {
+    std::string history = ">>>9.9.9<<<\n";
+    while (history.size() < 2 * 1024 * 1024) {
+        history += "9.9.9: a line of a history that goes on and on and on\n";
+    }
+    serveHistory(history);
+    PythonHttpServer server(site.path());
+    if (!server.Running()) {
+        GTEST_SKIP() << "python3 is not installed (scripts/install-deps installs it)";
+    }
+    EXPECT_EQ(checkAgainst(server, "2.4.0"), TfrmCheckUpdate::csHttpError);
+    EXPECT_TRUE(shows(window->LabError));
+    EXPECT_TRUE(shows(window->LabTooLarge));
+    EXPECT_TRUE(shows(window->ImgError));
+    EXPECT_FALSE(shows(window->PanelVersion));
+    EXPECT_EQ(window->LabTooLarge->text(),
+              "Die Antwort des Servers ist größer als 1 MB und wurde nicht gelesen (die "
+              "Änderungshistorie ist viel kleiner). Bitte prüfen Sie die Adresse des Servers "
+              "oder besuchen Sie die Korvane-Homepage.");
+    EXPECT_TRUE(window->HistoryText().empty());
+    EXPECT_TRUE(window->MemoHistory->toPlainText().isEmpty());
+
+    // Another failure says nothing of the size.
+    window = open(QString("http://127.0.0.1:%1/online/de/history.txt").arg(closedPort()), "2.4.0");
+    ASSERT_TRUE(pump([&] { return window->State() > TfrmCheckUpdate::csLoading; }));
+    EXPECT_EQ(window->State(), TfrmCheckUpdate::csHttpError);
+    EXPECT_FALSE(shows(window->LabTooLarge));
+}
+
+// Without a thread for the request (the system has none left) the check fails as a request
+// that fails, and the window closes.
+TEST_F(CheckUpdateTest, WithoutAThreadForTheRequestTheCheckFailsAndTheWindowCloses) {
+    {
+        const platform::ThreadStartRefusal noThreads;
+        window = open(QString("http://127.0.0.1:%1/history.txt").arg(closedPort()), "2.4.0");
+        ASSERT_TRUE(pump([&] { return window->State() > TfrmCheckUpdate::csLoading; }));
+    }
+    EXPECT_EQ(window->State(), TfrmCheckUpdate::csHttpError);
+    EXPECT_TRUE(shows(window->LabError));
+    EXPECT_FALSE(shows(window->LabTooLarge));
+    QTest::mouseClick(window->BtnClose, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(CheckUpdateTest, NoServerIsAnHttpFailure) {
     window = open(QString("http://127.0.0.1:%1/online/de/history.txt").arg(closedPort()), "2.4.0");
     ASSERT_TRUE(pump([&] { return window->State() > TfrmCheckUpdate::csLoading; }));
@@ -265,6 +313,9 @@ TEST_F(CheckUpdateTest, ScreenshotsOfEachState) {
         window = open(QString("http://127.0.0.1:%1/x").arg(closedPort()), "2.4.0");
         ASSERT_TRUE(pump([&] { return window->State() == TfrmCheckUpdate::csHttpError; }));
         shot(prefix + "4-http-error");
+        serveHistory(std::string(1100 * 1024, 'x'));
+        checkAgainst(python, "2.4.0");
+        shot(prefix + "4-too-large");
         serveHistory("Korvane\n");
         checkAgainst(python, "2.4.0");
         shot(prefix + "5-invalid-data");
