@@ -1,10 +1,13 @@
 #include "platform/base/file_mappers.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace korvane::platform {
 namespace {
@@ -90,7 +94,92 @@ Mappings readMappings(const std::string& processFolder, const std::vector<FileId
     }
 }
 
+// The super options of the proc file system mounted at `proc`, as its mount table lists
+// them ("rw,hidepid=invisible,gid=27"); nothing when they cannot be found.
+std::optional<std::string> procMountOptions(const std::string& proc) {
+    struct stat info {};
+    if (::stat(proc.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    const std::string device =
+        std::to_string(::major(info.st_dev)) + ":" + std::to_string(::minor(info.st_dev));
+    std::ifstream table(proc + "/self/mountinfo");
+    // "36 25 0:22 / /proc rw,nosuid - proc proc rw,hidepid=invisible"
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, mountDevice;
+        if (!(fields >> id >> parent >> mountDevice) || mountDevice != device) {
+            continue;
+        }
+        const auto separator = line.find(" - ");
+        if (separator == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(separator + 3));
+        std::string type, source, options;
+        if (rest >> type >> source >> options && type == "proc") {
+            return options;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether this process may look at every process although the mount hides them: with the
+// right to trace any process, or as a member of the group the mount lets see them all.
+bool seesHiddenProcesses(const std::string& options) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            constexpr unsigned kCapSysPtrace = 19;
+            const unsigned long long effective = std::stoull(line.substr(7), nullptr, 16);
+            if ((effective >> kCapSysPtrace) & 1ULL) {
+                return true;
+            }
+        }
+    }
+    const auto gid = options.find("gid=");
+    if (gid != std::string::npos) {
+        const gid_t allowed = static_cast<gid_t>(std::stoul(options.substr(gid + 4)));
+        if (::getegid() == allowed) {
+            return true;
+        }
+        const int count = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+        if (count > 0 && ::getgroups(count, groups.data()) == count) {
+            for (const gid_t group : groups) {
+                if (group == allowed) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool procHidesProcesses(const std::string& proc) {
+    struct statfs fileSystem {};
+    if (::statfs(proc.c_str(), &fileSystem) != 0 || fileSystem.f_type != PROC_SUPER_MAGIC) {
+        return false;  // no process table of the kernel's (a copy made for a test)
+    }
+    const std::optional<std::string> options = procMountOptions(proc);
+    if (!options) {
+        return true;  // how it was mounted is unknown: it may hide processes
+    }
+    // "hidepid=0" or "hidepid=off" hides nothing; "hidepid=1"/"noaccess" hides what they
+    // map, "hidepid=2"/"invisible" and "ptraceable" the processes themselves.
+    const auto hidepid = options->find("hidepid=");
+    if (hidepid == std::string::npos) {
+        return false;
+    }
+    const std::string value =
+        options->substr(hidepid + 8, options->find(',', hidepid) - hidepid - 8);
+    if (value == "0" || value == "off") {
+        return false;
+    }
+    return !seesHiddenProcesses(*options);
+}
 
 FileMappers processesMapping(const std::vector<std::string>& files, pid_t except,
                              const std::string& proc) {
@@ -110,6 +199,11 @@ FileMappers processesMapping(const std::vector<std::string>& files, pid_t except
     if (!dir) {
         result.complete = false;
         return result;
+    }
+    // Processes that the process table hides from us are no proof that nobody maps the
+    // files: such a view cannot say "nobody".
+    if (procHidesProcesses(proc)) {
+        result.complete = false;
     }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;

@@ -15,13 +15,20 @@ struct FileMappers {
     // The processes that map one of the files (without the one left out).
     std::vector<pid_t> processes;
     // False when the mappings of some process could not be read (another user's, without
-    // the right to): then nobody can say that no process maps the files.
+    // the right to), or when the process table hides processes: then nobody can say that no
+    // process maps the files.
     bool complete = true;
 };
 
 // The living processes, other than `except` and the system's first process (init), that map
-// any of `files` (files that do not exist are left out).
+// any of `files` (files that do not exist are left out). Where the process table `proc` hides
+// other users' processes from this one (mounted with hidepid), the answer is incomplete.
 FileMappers processesMapping(const std::vector<std::string>& files, pid_t except,
                              const std::string& proc = "/proc");
+
+// Whether the kernel's process table mounted at `proc` may hide processes from this process:
+// mounted with hidepid, without the right to see them all (tracing any process, or the
+// mount's group). False for a folder that is no process table.
+bool procHidesProcesses(const std::string& proc = "/proc");
 
 }  // namespace korvane::platform

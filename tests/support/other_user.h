@@ -4,6 +4,7 @@
 // password); where neither is at hand, a test says so and is skipped.
 #pragma once
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,9 +37,10 @@ struct OtherUser {
 
 namespace detail {
 
-// A user id with no account and no running process (ids far above those of real accounts).
-inline uid_t unusedUserId() {
-    for (uid_t candidate = 2147480000;; ++candidate) {
+// A user id with no account and no running process (ids far above those of real accounts),
+// the first from `from` on.
+inline uid_t unusedUserId(uid_t from = 2147480000) {
+    for (uid_t candidate = from;; ++candidate) {
         if (::getpwuid(candidate) != nullptr) {
             continue;
         }
@@ -66,6 +68,13 @@ inline std::string programPath(const std::string& name) {
 }
 
 }  // namespace detail
+
+// In a process forked from a test that runs as root: becomes user `uid` for good (its group
+// too, no supplementary group and no capability left). False when the system refuses.
+inline bool becomeUserForGood(uid_t uid) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
+}
 
 // The other user, or nothing with `why` saying what is missing.
 inline std::optional<OtherUser> otherUser(std::string& why) {
