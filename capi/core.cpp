@@ -15,6 +15,7 @@
 #include "capi/receive_threads.h"
 #include "capi/shared_lock/capi_config_file.h"
 #include "foundation/text.h"
+#include "platform/base/inherited_descriptors.h"
 #include "platform/msg/message_loop.h"
 #include "platform/net/tcp_reach.h"
 
@@ -135,6 +136,10 @@ bool TCapiCore::ReleaseSubsystem() {
 
 bool TCapiCore::Register(std::uint32_t maxLogicalConnection, std::uint32_t maxBDataBlocks,
                          std::uint32_t maxBDataLen) {
+    // The library connects to its server without close-on-exec, as it is loaded and for each
+    // application: a program started later (a browser left open) would keep the application
+    // registered, and its calls up, after this program ended.
+    const platform::DescriptorsOpenedMeanwhile libraryConnections;
     SetErrorCode(kCapiStatusOk);
     const bool valid = maxLogicalConnection >= 1 && maxLogicalConnection <= 7 &&
                        maxBDataBlocks >= 2 && maxBDataBlocks <= 7 && maxBDataLen >= 1 &&

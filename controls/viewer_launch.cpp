@@ -14,6 +14,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/base/inherited_descriptors.h"
+
 namespace korvane {
 namespace {
 
@@ -62,15 +64,12 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
-    // What the program prints is no message of the telephone's.
-    const int nowhere = ::open("/dev/null", O_WRONLY);
-    if (nowhere >= 0) {
-        ::dup2(nowhere, STDOUT_FILENO);
-        ::dup2(nowhere, STDERR_FILENO);
-        if (nowhere > STDERR_FILENO) {
-            ::close(nowhere);
-        }
-    }
+    // What the program prints is no message of the telephone's, and it reads nothing of the
+    // telephone's input. It keeps no other descriptor of the telephone's: a browser left open
+    // would keep the connection to the CAPI server, and with it the telephone's calls, after
+    // the telephone ended.
+    platform::standardDescriptorsToNull();
+    platform::closeDescriptorsAboveStandard(report);
     ::execvp(args[0], args);
     const int error = errno;
     (void)!::write(report, &error, sizeof error);

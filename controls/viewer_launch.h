@@ -23,8 +23,9 @@ using TViewerFailed = std::function<void(const std::string& program, int exitSta
 using TViewerSucceeded = std::function<void()>;
 
 // Starts argv[0] (looked up on PATH when it names no folder) with the rest as its
-// arguments, its standard output and error going nowhere (a browser's or xdg-open's chatter
-// stays out of the terminal the telephone was started from). 0 when it started, else the
+// arguments, its standard input, output and error on /dev/null (a browser's or xdg-open's
+// chatter stays out of the terminal the telephone was started from) and no other descriptor
+// of the telephone's. 0 when it started, else the
 // errno of the failure. `succeeded` runs when it ends with status 0; where its end cannot be
 // watched, at once after a start.
 int LaunchViewer(const std::vector<std::string>& argv, TViewerFailed failed = {},

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/base/inherited_descriptors.h"
 
 namespace korvane::tsp {
 
@@ -87,6 +90,14 @@ bool StartDetached(const std::vector<std::string>& argv, std::string& error) {
         ::setsid();
         const pid_t child = ::fork();
         if (child == 0) {
+            // The program gets nothing of the process that loaded the provider: no signal
+            // blocked, /dev/null for its standard descriptors (the host's output would stay
+            // open for as long as the program runs) and no other descriptor.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            platform::standardDescriptorsToNull();
+            platform::closeDescriptorsAboveStandard();
             ::execve(program.c_str(), args.data(), environ);
             ::_exit(127);
         }

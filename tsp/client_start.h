@@ -17,7 +17,8 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 std::string FindProgram(const std::string& program);
 
 // Starts `argv` (UTF-8) detached: an intermediate child starts the program and ends at once,
-// and is reaped here; the program itself is reaped by the system's reaper when it ends.
+// and is reaped here; the program itself is reaped by the system's reaper when it ends. It
+// gets /dev/null as its standard input, output and error, and no other descriptor.
 // False (with `error`) when the program cannot be found or no process could be made.
 bool StartDetached(const std::vector<std::string>& argv, std::string& error);
 

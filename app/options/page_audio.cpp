@@ -1,12 +1,12 @@
 #include "app/options/page_audio.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <memory>
 
 #include "audio/device/advanced_wave_devices.h"
 #include "controls/listviews/combo_helpers.h"
 #include "controls/qt_text.h"
+#include "controls/viewer_launch.h"
 #include "daemon/sound_handler.h"
 
 namespace korvane {
@@ -608,13 +608,13 @@ void TSAudio::BtnSoundcardRunWindowsMixerClick() {
     const char* const programs[] = {"pavucontrol", "pavucontrol-qt", "gnome-control-center",
                                     "kcmshell6", "kmix"};
     for (const char* program : programs) {
-        QStringList arguments;
-        if (QString(program) == "gnome-control-center") {
-            arguments << "sound";
-        } else if (QString(program) == "kcmshell6") {
-            arguments << "kcm_pulseaudio";
+        std::vector<std::string> argv{program};
+        if (argv.front() == "gnome-control-center") {
+            argv.emplace_back("sound");
+        } else if (argv.front() == "kcmshell6") {
+            argv.emplace_back("kcm_pulseaudio");
         }
-        if (QProcess::startDetached(program, arguments)) {
+        if (LaunchViewer(argv) == 0) {
             return;
         }
     }

@@ -1,7 +1,9 @@
 // The engine's lower layers against the simulated network, through the real libcapi20:
 // registration, the profile report, listening, the default answer to a call nobody takes,
-// and a release that leaves no thread behind.
+// a release that leaves no thread behind, and connections to the server that no started
+// program inherits.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "tests/capi/engine_fixture.h"
 #include "tests/tools/isdnsim/sim_process.h"
@@ -135,6 +139,39 @@ TEST_F(EngineSimTest, ListensAndAnswersAnUntakenCallWithTheDefaultReject) {
     const std::string cleared = sim.ok("wait 1 state=cleared");
     EXPECT_NE(cleared.find("cause=18"), std::string::npos) << cleared;
     EXPECT_NE(sim.readFile("sim.log").find("ignores"), std::string::npos);
+    EXPECT_TRUE(capi.Release());
+}
+
+// The descriptors open in this process, each with whether it is close-on-exec.
+std::map<int, bool> descriptorsWithCloseOnExec() {
+    std::map<int, bool> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) {
+            descriptors[fd] = (flags & FD_CLOEXEC) != 0;
+        }
+    }
+    return descriptors;
+}
+
+// The library opens its connections to the CAPI server without close-on-exec. A program the
+// telephone starts (a browser left open) must not get them: the server would keep the
+// application, and its calls, after the telephone ended. Every descriptor that loading the
+// library and registering opened is close-on-exec.
+TEST_F(EngineSimTest, TheConnectionsToTheServerAreNotInheritedByStartedPrograms) {
+    isdnsim::test::SimProcess sim(kOneController);
+    const std::map<int, bool> before = descriptorsWithCloseOnExec();
+    RecordingDispatch capi;
+    ASSERT_TRUE(capi.Register(2, 7, 2048)) << capi.ErrorCode();
+    std::set<int> opened;
+    for (const auto& [fd, closeOnExec] : descriptorsWithCloseOnExec()) {
+        if (before.count(fd) == 0) {
+            opened.insert(fd);
+            EXPECT_TRUE(closeOnExec) << "descriptor " << fd << " would pass to a started program";
+        }
+    }
+    EXPECT_FALSE(opened.empty()) << "registering opened a connection to the server";
     EXPECT_TRUE(capi.Release());
 }
 

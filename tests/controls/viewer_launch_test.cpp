@@ -2,7 +2,8 @@
 // against real programs (shell scripts): a failure of the exec is known at once; an end with
 // a status other than 0 is reported on Qt's loop as a failure, an ordinary end as a success
 // once it has ended; what the program prints stays out of the terminal; no defunct child
-// stays behind; and the program starts with no signal blocked.
+// stays behind; and the program starts with no signal blocked and with no descriptor of the
+// telephone's but /dev/null as its standard three.
 #include "controls/viewer_launch.h"
 
 #include <fcntl.h>
@@ -14,8 +15,10 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/defunct_children.h"
+#include "tests/support/descriptor_report.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {
@@ -139,6 +142,30 @@ TEST_F(ViewerLaunchTest, TheViewerStartsWithNoSignalBlocked) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+}
+
+// A browser left open must not keep anything of the telephone's: the connection to the CAPI
+// server (which the library opens inheritable), a pipe or the terminal. Both ways to start
+// it: watched on Qt's loop, and detached where no loop runs on the calling thread.
+TEST_F(ViewerLaunchTest, TheViewerGetsNoDescriptorOfTheTelephones) {
+    const testing::InheritablePipe leftOpen;
+    ASSERT_TRUE(leftOpen.valid());
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched on Qt's loop" : "detached from another thread");
+        const auto report = folder.path() / (watched ? "watched" : "detached");
+        const std::vector<std::string> argv{testing::descriptorReportProgram(), report.string()};
+        if (watched) {
+            ASSERT_EQ(LaunchViewer(argv), 0);
+        } else {
+            int started = -1;
+            std::thread([&] { started = LaunchViewer(argv); }).join();
+            ASSERT_EQ(started, 0);
+        }
+        const auto seen = testing::reportedDescriptors(report);
+        ASSERT_TRUE(seen) << "the viewer reported what it was given";
+        EXPECT_TRUE(seen->onlyNullStandardDescriptors()) << seen->describe();
+        ASSERT_TRUE(pumpUntil([] { return WatchedViewers() == 0; }));
+    }
 }
 
 }  // namespace

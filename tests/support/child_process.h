@@ -133,6 +133,32 @@ class ChildProcess {
             seen_.push_back(*line);
         }
     }
+    // Whether the program's output reaches its end within `timeoutMs` (what it still writes
+    // is passed over): at the end of the program, unless another process holds it open.
+    bool outputEnds(int timeoutMs) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        pending_.clear();
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd readable{output_, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(output_, buffer, sizeof buffer);
+            if (got == 0) {
+                return true;
+            }
+            if (got < 0 && errno != EINTR && errno != EAGAIN) {
+                return false;
+            }
+        }
+    }
     // Lines passed over by waitForLine.
     const std::vector<std::string>& seen() const { return seen_; }
 

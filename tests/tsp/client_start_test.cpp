@@ -1,5 +1,6 @@
-// Starting the program from the provider's INI file: an argument vector, never a shell, and
-// no child left behind for the telephony service to reap.
+// Starting the program from the provider's INI file: an argument vector, never a shell, no
+// child left behind for the telephony service to reap, and nothing of the service's process
+// handed to the program.
 
 #include "tsp/client_start.h"
 
@@ -13,6 +14,7 @@
 
 #include "platform/ini/ini_file.h"
 #include "tests/daemon/links/link_test_support.h"
+#include "tests/support/descriptor_report.h"
 #include "tsp/server.h"
 
 namespace korvane::tsp {
@@ -85,6 +87,19 @@ TEST_F(ClientStartFromIni, NothingIsStartedWhenSwitchedOffOrEmptyOrMissing) {
     EXPECT_FALSE(StartDetached({"/nonexistent/korvane2"}, error));
     EXPECT_NE(error.find("TSPClientApp"), std::string::npos) << error;
     EXPECT_EQ(FindProgram("sh").empty(), false);
+}
+
+// The program gets /dev/null as its standard input, output and error and no other descriptor
+// of the process that loaded the provider, not even one that a library left inheritable.
+TEST_F(ClientStartFromIni, TheProgramGetsNothingButNullStandardDescriptors) {
+    const testing::InheritablePipe leftOpen;
+    ASSERT_TRUE(leftOpen.valid());
+    const auto report = folder_.path() / "descriptors";
+    configure("\"" + testing::descriptorReportProgram() + "\" " + report.string(), 1);
+    EXPECT_EQ(server_.StartTSPClientApp(), TSPERR_NOCLIENT);
+    const auto seen = testing::reportedDescriptors(report);
+    ASSERT_TRUE(seen) << "the program reported what it was given";
+    EXPECT_TRUE(seen->onlyNullStandardDescriptors()) << seen->describe();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // tapihost with each provider against the program's side of both links (kvlinkd, built from
 // the daemon's links): a call placed by the host reaches the program, the two-way variant
 // reports the program's call states back in order and drops the call, and with no program
-// running it starts the one that the INI file names.
+// running it starts the one that the INI file names, which holds nothing of the host's open.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tests/daemon/links/link_test_support.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
+#include "tests/support/descriptor_report.h"
 #include "tests/support/run_command.h"
 
 namespace korvane {
@@ -150,6 +152,23 @@ TEST_F(TapiHost, WithNoProgramRunningTheTwoWayProviderStartsTheOneInTheIniFile) 
         ::usleep(10000);
     }
     EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// The program the provider starts keeps none of the host's descriptors: the host's output
+// ends with the host while the program runs on, so that `tapihost ... | cat` ends.
+TEST_F(TapiHost, TheStartedProgramHoldsNothingOfTheHostsOpen) {
+    const auto report = folder_.path() / "descriptors";
+    std::ofstream(folder_.path() / "korvitsp.ini")
+        << "[Korvane TAPI Interface]\r\nTSPClientApp=\"" << testing::descriptorReportProgram()
+        << "\" \"" << report.string() << "\" stay\r\nAutoStartClient=1\r\n";
+    ChildProcess host({kTapihost, "--variant", "two-way", "call", "1", "--hold", "0"}, {});
+    const auto seen = testing::reportedDescriptors(report);
+    ASSERT_TRUE(seen) << "the provider started the program";
+    EXPECT_TRUE(seen->onlyNullStandardDescriptors()) << seen->describe();
+    EXPECT_EQ(testing::endsWithin(host, "the end of tapihost"), 1) << "no program took the call";
+    EXPECT_TRUE(host.outputEnds(10000))
+        << "the host's output ends with the host, not with the program it started";
+    testing::endStandIn(seen);
 }
 
 }  // namespace

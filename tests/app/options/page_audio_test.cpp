@@ -1,12 +1,14 @@
 // The audio page's button that opens the desktop's volume control: it starts the first of the
-// usual volume controls that is installed, and when none is, it says so in the dialog's
-// language, naming the programs it tried and the one to install.
+// usual volume controls that is installed, with nothing of the telephone's but /dev/null as
+// its standard three, and when none is, it says so in the dialog's language, naming the
+// programs it tried and the one to install.
 #include "app/options/page_audio.h"
 
 #include <QPushButton>
 #include <filesystem>
 
 #include "tests/app/options/options_fixture.h"
+#include "tests/support/descriptor_report.h"
 #include "tests/support/scoped_environment.h"
 
 namespace korvane::test {
@@ -74,6 +76,27 @@ TEST_F(VolumeControlTest, AnInstalledVolumeControlIsStartedWithoutAWord) {
     EXPECT_EQ(clickVolumeControl(), QString());
     EXPECT_TRUE(pump([&] { return std::filesystem::exists(started); }, 30000));
     EXPECT_EQ(testing::TempFolder::read(started.string()), "sound\n");
+    clickCancel();
+}
+
+// The volume control may stay open long after the telephone ended: it must not keep the
+// telephone's connection to the CAPI server, a pipe or its terminal.
+TEST_F(VolumeControlTest, TheVolumeControlGetsNoDescriptorOfTheTelephones) {
+    start();
+    const testing::InheritablePipe leftOpen;
+    ASSERT_TRUE(leftOpen.valid());
+    const std::filesystem::path folder = programs();
+    const std::filesystem::path report = home.folder.path() / "descriptors";
+    const std::filesystem::path program = folder / "pavucontrol";
+    home.folder.write(
+        "programs/pavucontrol",
+        "#!/bin/sh\nexec '" + testing::descriptorReportProgram() + "' '" + report.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    open();
+    EXPECT_EQ(clickVolumeControl(), QString());
+    const auto seen = testing::reportedDescriptors(report);
+    ASSERT_TRUE(seen) << "the volume control reported what it was given";
+    EXPECT_TRUE(seen->onlyNullStandardDescriptors()) << seen->describe();
     clickCancel();
 }
 

@@ -73,22 +73,29 @@ class TapiHostWithDaemon : public ::testing::Test {
         }
         return {};
     }
+    // Whether, within 30 s, the simulator holds `count` applications, each of whose status
+    // lines holds `detail`.
+    bool applicationsOnTheNetwork(std::size_t count, const std::string& detail = "") {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::size_t applications = 0;
+            bool each = true;
+            for (const auto& line : sim.command("status")) {
+                if (line.rfind("app ", 0) == 0) {
+                    ++applications;
+                    each = each && line.find(detail) != std::string::npos;
+                }
+            }
+            if (applications == count && each) {
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return false;
+    }
     // The id of the call of a simulator's status line "call ID ...".
     static unsigned callId(const std::string& statusLine) {
         return static_cast<unsigned>(std::stoul(statusLine.substr(5)));
-    }
-    // Reads the program's lines until one that holds each of `parts` (30 s at most).
-    static bool waitForLineWith(ChildProcess& program, const std::vector<std::string>& parts) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto line = program.readLine(1000);
-            if (line && std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
-                    return line->find(part) != std::string::npos;
-                })) {
-                return true;
-            }
-        }
-        return false;
     }
     // The host's event, completion and drop lines, in order, up to its end.
     static std::vector<std::string> reports(ChildProcess& host) {
@@ -229,26 +236,26 @@ TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTh
         << text.str();
 
     // The provider starts the telephone and does not wait for it: the first call finds no
-    // telephone yet, or the one just started when it came up within the open's wait.
+    // telephone yet, or the one just started when it came up within the open's wait. The
+    // started telephone writes nothing into the host's output (it has /dev/null for it): the
+    // network shows it once it has registered.
     auto first = startHost("two-way", "0221/123-456", "0");
-    ASSERT_TRUE(first->waitForLine("kvdaemon: started (0)", 30000))
-        << "the started telephone writes into the host's output";
+    ASSERT_TRUE(first->waitForLine("closed", 30000)) << "the host's last line";
+    EXPECT_NE(::korvane::testing::endsWithin(*first, "the end of first"),
+              ::korvane::testing::kDidNotEnd);
+    ASSERT_TRUE(applicationsOnTheNetwork(1)) << "the started telephone registers";
     const auto& firstLines = first->seen();
     const auto seenByFirst = [&](const std::string& line) {
         return std::find(firstLines.begin(), firstLines.end(), line) != firstLines.end();
     };
-    // The host's last line may come before or after the telephone's start.
-    if (!seenByFirst("closed")) {
-        ASSERT_TRUE(first->waitForLine("closed", 30000));
-    }
-    ::korvane::testing::endsWithin(*first, "the end of first");
     // A telephone that came up in time dialled the first call and keeps it on its one line:
-    // the party hangs up, and the line is free for the next call once the telephone says so.
+    // the party hangs up, and the line is free for the next call once the telephone has
+    // given its call back to the network.
     unsigned kept = 0;
     if (seenByFirst("completion request=1 result=0")) {
         kept = callId(outgoingCall());
         sim.ok("hangup " + std::to_string(kept));
-        ASSERT_TRUE(waitForLineWith(*first, {"WM_DAEMON_LINECHANGED line ", "state \"Bereit\""}))
+        ASSERT_TRUE(applicationsOnTheNetwork(1, " plcis=0"))
             << "the telephone's line is ready again";
     }
     // The telephone started by the provider dials the next call on ISDN.
@@ -256,10 +263,10 @@ TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTh
     EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 0);
     const std::string call = outgoingCall(kept);
     EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
-    // A second start hands -X to the started telephone, which ends.
+    // A second start hands -X to the started telephone, which ends and leaves the network.
     ChildProcess end({kBin + "/kvdaemon", "-X"}, environment());
     EXPECT_EQ(::korvane::testing::endsWithin(end, "the end of end"), 0);
-    EXPECT_TRUE(first->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_TRUE(applicationsOnTheNetwork(0)) << "the started telephone has ended";
 }
 
 }  // namespace
