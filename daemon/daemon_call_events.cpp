@@ -100,6 +100,10 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
         KeepCallsInProgress(true);
         // A call that connected counts its seconds from now on.
         ArmCallSecondTimer();
+        providerCall_.LineChanged(line);
+        if (providerCall_.Due() && updateThread_) {
+            updateThread_->WakeUp();
+        }
     }
     NotifyLineChanged(number);
 }

@@ -149,6 +149,10 @@ void TISDNDaemon::TspMakeCall(const std::string& text, std::int32_t& result) {
     if (!digits.empty()) {
         DialForProvider(tspLine_, digits);
     }
+    // From now on the line's call is the provider's: its states reach the application.
+    if (engine_->IsValidLine(tspLine_)) {
+        providerCall_.Placed(engine_->GetLine(tspLine_));
+    }
 }
 
 void TISDNDaemon::TspHangUpAll(std::int32_t& result) {

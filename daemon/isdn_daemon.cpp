@@ -45,7 +45,6 @@ TISDNDaemon* g_daemon = nullptr;
 constexpr const char* kMonitorMailslot = "Korvane\\Monitor1";
 constexpr const char* kProviderMailslot = "Korvane\\TspMailslot_144";
 constexpr Millis kProviderMailslotInterval = 250;
-constexpr std::uint32_t kTspCallConnected = 256;
 constexpr std::uint32_t kHandOverKind = 1;
 
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -80,6 +79,7 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     };
     tspClient_->OnDropCall = [this](const std::string&, std::int32_t& result) {
         tspLine_ = 0;
+        providerCall_.Forget();
         NotifyTspState();
         result = 1;
     };
@@ -761,26 +761,27 @@ platform::LResult TISDNDaemon::HelperProcedure(const platform::Message& message)
 }
 
 void TISDNDaemon::TspMakeCallComplete() {
-    CompletionPending = true;
-    if (TspSetConnectedState) {
-        ConnectedStatePending = true;
-    }
+    providerCall_.Completed(TspSetConnectedState);
     if (updateThread_) {
         updateThread_->WakeUp();
     }
 }
 
+void TISDNDaemon::ReportProviderCall() {
+    const TProviderCall::TReport report = providerCall_.Take();
+    for (const std::uint32_t state : report.states) {
+        tspClient_->SetCallState(state);
+    }
+    if (report.ended) {
+        tspClient_->DropCall();
+        tspLine_ = 0;
+        NotifyTspState();
+    }
+}
+
 void TISDNDaemon::Idle() {
     const bool soundBusy = sound_ && sound_->Poll();
-    if (CompletionPending) {
-        if (ConnectedStatePending) {
-            tspClient_->SetCallState(kTspCallConnected);
-            ConnectedStatePending = false;
-        } else {
-            tspClient_->DropCall();
-            CompletionPending = false;
-        }
-    }
+    ReportProviderCall();
     const std::uint32_t now = TickCount();
     if (now - lastTick_ >= 1000) {
         uptime_ = now / 1000 - startSecond_;

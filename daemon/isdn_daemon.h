@@ -41,6 +41,7 @@
 #include "daemon/parked_calls.h"
 #include "daemon/professional_options.h"
 #include "daemon/settings_texts.h"
+#include "daemon/provider_call.h"
 #include "foundation/component.h"
 #include "foundation/records/table_file_appender.h"
 #include "platform/base/clock.h"
@@ -365,10 +366,11 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     bool SaveSettingsNow(TSettingsWrite what);
     std::uint32_t TickCount() const { return static_cast<std::uint32_t>(clock_.nowMs()); }
 
-    // Provider call completion (idle step).
-    bool ConnectedStatePending = false;
-    bool CompletionPending = false;
+    // The two-way provider's call: its request is complete, and its states follow its line
+    // from the next idle step on.
     void TspMakeCallComplete();
+    // Hands the provider's call's states to the link (idle step).
+    void ReportProviderCall();
 
     // The engine's line events (call set-up, connection, end) on telephone lines: caller
     // names, the rules for incoming calls, the command's file once connected, and the
@@ -508,6 +510,7 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::unique_ptr<TEZRegistry> settings_;
     std::unique_ptr<TTspClient> tspClient_;
     std::uint32_t tspLine_ = 0;
+    TProviderCall providerCall_;
     PostDialFile postDialFile_;
     std::unique_ptr<TKVSoundHandler> sound_;
     std::unique_ptr<TMailSlotWriter> mailslotWriter_;

@@ -3,7 +3,8 @@
 // the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
 // the command line is taken whole. A start that cannot reach the CAPI says once in a box
 // what to do, and the windows work. It tells the two-way provider link every line state it
-// broadcasts, and saves which windows were shown when it goes.
+// broadcasts, takes a provider that comes after its start, whose call then follows the
+// telephone's, and saves which windows were shown when it goes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include "foundation/records/call_log_records.h"
 #include "platform/localipc/copy_data.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace korvane::test {
 namespace {
@@ -210,6 +212,69 @@ TEST_F(MainWindowTest, TheProvidersServerWindowHearsEachBroadcastLineState) {
         return !heard.empty() &&
                heard.back() == std::pair<std::uint32_t, std::int32_t>{1, connected};
     }));
+}
+
+// A TAPI application opens the two-way provider's line after the telephone started (which
+// found no provider then): the provider connects to the telephone, and the call it places
+// follows the telephone's: connected while the network has it up, DISCONNECTED and IDLE only
+// once it has ended there.
+TEST_F(MainWindowTest, AProviderThatComesLaterFollowsTheCallItPlaced) {
+    start();
+    ASSERT_FALSE(daemon->TspClient().IsConnected()) << "no provider at the start";
+    testing::ChildProcess host({std::string(KORVANE_BIN_DIR) + "/tapihost", "--variant", "two-way",
+                                "call", "100", "--hold", "60000"},
+                               {});
+    ASSERT_TRUE(host.started());
+    // What the host printed, read without waiting: the window's loop must go on meanwhile.
+    std::vector<std::string> lines;
+    std::string unfinished;
+    const auto seen = [&](const std::string& prefix) {
+        unfinished += host.readText(0);
+        for (auto end = unfinished.find('\n'); end != std::string::npos;
+             end = unfinished.find('\n')) {
+            lines.push_back(unfinished.substr(0, end));
+            unfinished.erase(0, end + 1);
+        }
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.starts_with(prefix); });
+    };
+    const auto printed = [&] {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        return text;
+    };
+    ASSERT_TRUE(pump([&] { return seen("event LINE_CALLSTATE state=CONNECTED"); }, 30000))
+        << "the call is reported connected; the host said:\n"
+        << printed();
+    EXPECT_TRUE(daemon->TspClient().IsConnected());
+    EXPECT_FALSE(seen("event LINE_CALLSTATE state=DISCONNECTED"));
+    std::string call;
+    for (const std::string& line : sim.command("status")) {
+        if (line.starts_with("call ") && line.find(" remote=100 ") != std::string::npos) {
+            call = line.substr(5, line.find(' ', 5) - 5);
+        }
+    }
+    ASSERT_FALSE(call.empty()) << "the network has the call";
+    EXPECT_TRUE(simSays("call " + call + " ", "state=active"));
+    sim.ok("hangup " + call);
+    ASSERT_TRUE(pump([&] { return seen("closed"); }, 30000)) << "the host ends its call; it said:\n"
+                                                             << printed();
+    std::vector<std::string> states;
+    for (const std::string& line : lines) {
+        const std::string prefix = "event LINE_CALLSTATE state=";
+        if (line.starts_with(prefix)) {
+            const std::string state =
+                line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+            }
+        }
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"DIALING", "PROCEEDING", "RINGBACK", "CONNECTED",
+                                                "DISCONNECTED", "IDLE"}));
+    EXPECT_TRUE(host.waitAtMost(30000).has_value());
 }
 
 TEST_F(MainWindowTest, TheHiddenFormSavesWhichWindowsWereShown) {

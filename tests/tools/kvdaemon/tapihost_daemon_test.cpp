@@ -1,6 +1,6 @@
 // tapihost with each provider against the running telephone (kvdaemon) and the ISDN
 // simulator: a call placed by the host is dialled by the telephone on ISDN, the two-way
-// provider reports the telephone's call states back in order and drops the call, and with no
+// provider's call follows the telephone's call until it ends, and with no
 // telephone running the two-way provider starts the one whose command line the telephone
 // wrote into "korvitsp.ini" when it saved its settings.
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -35,6 +37,9 @@ options = internal dtmf
 
 [party 0221123456]
 script = alert; answer; wait 100000
+
+[party 0221999]
+script = busy
 )";
 
 class TapiHostWithDaemon : public ::testing::Test {
@@ -98,10 +103,18 @@ class TapiHostWithDaemon : public ::testing::Test {
         return static_cast<unsigned>(std::stoul(statusLine.substr(5)));
     }
     // The host's event, completion and drop lines, in order, up to its end.
-    static std::vector<std::string> reports(ChildProcess& host) {
+    // `returned`: a line that a wait returned, and how many lines it had passed over then.
+    static std::vector<std::string> reports(
+        ChildProcess& host,
+        const std::optional<std::pair<std::size_t, std::string>>& returned = {}) {
         EXPECT_TRUE(host.waitForLine("closed", 30000).has_value());
+        std::vector<std::string> all = host.seen();
+        if (returned) {
+            all.insert(all.begin() + static_cast<std::ptrdiff_t>(returned->first),
+                       returned->second);
+        }
         std::vector<std::string> lines;
-        for (const auto& line : host.seen()) {
+        for (const auto& line : all) {
             if (line.rfind("event", 0) == 0 || line.rfind("completion", 0) == 0 ||
                 line.rfind("drop", 0) == 0) {
                 lines.push_back(line);
@@ -110,6 +123,14 @@ class TapiHostWithDaemon : public ::testing::Test {
         return lines;
     }
 
+    // Lines as one text, for a failure's message.
+    static std::string printed(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& line : lines) {
+            text += line + "\n";
+        }
+        return text;
+    }
     // The call states among the host's lines, in order, a repeated state once.
     static std::vector<std::string> callStates(const std::vector<std::string>& lines) {
         const std::string prefix = "event LINE_CALLSTATE state=";
@@ -185,43 +206,68 @@ TEST_F(TapiHostWithDaemon, TheOneWayProvidersCallIsDialledOnIsdn) {
     stopDaemon(*daemon);
 }
 
-// The telephone keeps the ISDN call and hands the TAPI call back at once: DISCONNECTED and
-// IDLE. The host drops the call at DISCONNECTED, and the provider answers the drop with IDLE
-// as well, so the telephone's IDLE and the drop's may come in either order. With the setting
-// on, the TAPI call is reported connected first.
-TEST_F(TapiHostWithDaemon, TheTwoWayProviderReportsTheTelephonesStatesAndDropsTheCall) {
-    auto daemon = startDaemon();
-    auto host = startHost("two-way", "0221/123-456");
-    const std::string call = outgoingCall();
-    EXPECT_NE(call.find(" remote=0221123456 "), std::string::npos) << call;
-    auto lines = reports(*host);
-    EXPECT_EQ(callStates(lines), (std::vector<std::string>{"DISCONNECTED", "IDLE"}));
-    // A drop that reaches the provider before the telephone's IDLE is completed later; once
-    // the IDLE has been reported there is nothing left to drop and it succeeds at once.
-    const auto idle = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("event LINE_CALLSTATE state=IDLE", 0) == 0;
-    });
-    const auto drop = std::find(lines.begin(), lines.end(), "drop result=0");
-    if (std::find(lines.begin(), lines.end(), "completion request=2 result=0") == lines.end()) {
-        EXPECT_LT(idle, drop) << "a drop without a completion comes after the IDLE";
-        EXPECT_EQ(ends(lines),
-                  (std::vector<std::string>{"completion request=1 result=0", "drop result=0"}));
-    } else {
-        EXPECT_EQ(ends(lines),
-                  (std::vector<std::string>{"completion request=1 result=0",
-                                            "completion request=2 result=0", "drop result=0"}));
+// The TAPI call follows the telephone's ISDN call: the application sees it proceed, ring at
+// the other end and connect as the network reports it, or find the party busy, and
+// DISCONNECTED and IDLE only once the call has ended in the network (here, when the party
+// hangs up). With the setting on, the call is reported connected as soon as the telephone
+// has taken it, and nothing more until it ends.
+TEST_F(TapiHostWithDaemon, TheTwoWayProvidersCallFollowsTheTelephonesCall) {
+    struct Case {
+        const char* what;
+        const char* number;
+        bool reportConnected;     // the setting TspSetConnectedState
+        const char* hangUpAfter;  // the party hangs up once the host has seen this state
+        std::vector<std::string> states;
+    };
+    const Case cases[] = {
+        {"answered",
+         "0221/123-456",
+         false,
+         "CONNECTED",
+         {"DIALING", "PROCEEDING", "RINGBACK", "CONNECTED", "DISCONNECTED", "IDLE"}},
+        {"busy",
+         "0221/999",
+         false,
+         nullptr,
+         {"DIALING", "PROCEEDING", "BUSY", "DISCONNECTED", "IDLE"}},
+        {"answered, reported connected at once",
+         "0221/123-456",
+         true,
+         "CONNECTED",
+         {"CONNECTED", "DISCONNECTED", "IDLE"}},
+    };
+    unsigned lastCall = 0;
+    bool settingOn = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reportConnected && !settingOn) {
+            reportProviderCallsConnected();
+            settingOn = true;
+        }
+        auto daemon = startDaemon();
+        auto host = startHost("two-way", c.number, "60000");
+        const std::string call = outgoingCall(lastCall);
+        ASSERT_FALSE(call.empty()) << "the telephone dials the call on ISDN";
+        lastCall = callId(call);
+        std::optional<std::pair<std::size_t, std::string>> returned;
+        if (c.hangUpAfter != nullptr) {
+            const std::string seen = std::string("event LINE_CALLSTATE state=") + c.hangUpAfter;
+            const auto line = host->waitForLine(seen, 30000);
+            ASSERT_TRUE(line.has_value()) << seen << " after:\n" << printed(host->seen());
+            returned.emplace(host->seen().size(), *line);
+            const std::string status = sim.ok("wait " + std::to_string(lastCall) + " state=active");
+            EXPECT_NE(status.find("state=active"), std::string::npos)
+                << "the call is up in the network while the application sees it connected: "
+                << status;
+            sim.ok("hangup " + std::to_string(lastCall));
+        }
+        const std::vector<std::string> lines = reports(*host, returned);
+        EXPECT_EQ(callStates(lines), c.states);
+        EXPECT_EQ(ends(lines).front(), "completion request=1 result=0");
+        EXPECT_EQ(ends(lines).back(), "drop result=0");
+        EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
+        stopDaemon(*daemon);
     }
-    EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
-    stopDaemon(*daemon);
-
-    reportProviderCallsConnected();
-    daemon = startDaemon();
-    host = startHost("two-way", "0221/123-456");
-    lines = reports(*host);
-    EXPECT_EQ(callStates(lines), (std::vector<std::string>{"CONNECTED", "DISCONNECTED", "IDLE"}));
-    EXPECT_EQ(ends(lines).back(), "drop result=0");
-    EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
-    stopDaemon(*daemon);
 }
 
 TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTheIniFile) {
