@@ -232,6 +232,12 @@ void TISDNDaemon::TspError(std::int32_t code, const std::string& text) {
 void TISDNDaemon::RemoteControlTrace(const std::string& text) {
     WriteError("[RemoteControl] " + text, "RemoteControl", text, true);
 }
+void TISDNDaemon::ReportRemoteListenFailure() {
+    if (const auto failure = remote_->ListenFailure()) {
+        const bool english = EnglishLanguage();
+        ServiceError(RemoteControlCaption(english), RemotePortFailureText(english, *failure));
+    }
+}
 void TISDNDaemon::DatabaseError(const std::string& table, const std::string& text) {
     WriteError("[DB:" + table + "] " + text, table, text, false);
 }
@@ -416,6 +422,7 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
         StartTspNt();
         DebugWrite("D:SREMOTE");
         remote_->Restart(RemoteEnableServer, RemoteEnableBroadcast, false);
+        ReportRemoteListenFailure();
         DebugWrite("D:SDB");
         NotifyProgress(50);
         OpenDatabase();

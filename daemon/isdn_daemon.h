@@ -405,6 +405,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // record.
     void BindForwardingResults();
     void RemoteControlTrace(const std::string& text);
+    // Says, in the user's language, when the remote control could not open its listen port.
+    void ReportRemoteListenFailure();
     void WriteError(const std::string& line, const std::string& service, const std::string& text,
                     bool asTrace);
     void CapiCharging(TCapiLine& line);

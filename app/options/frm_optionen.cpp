@@ -256,8 +256,9 @@ void TfrmOptionen::FormShow() {
         }
         PageControl->setCurrentWidget(PageAudio);
     }
-    // The network sheet stays hidden; the provider's sheet is shown first.
-    PageConnections->PageControlExtCon->setTabVisible(1, false);
+    // The network sheet is shown only while the remote control is switched on; the
+    // provider's sheet is shown first.
+    PageConnections->PageControlExtCon->setTabVisible(1, PageConnections->RemoteSheetShown());
     PageConnections->PageControlExtCon->setCurrentIndex(0);
     BtnOK->setVisible(DialogMode == dmOptions);
     BtnCancel->setVisible(DialogMode == dmOptions);

@@ -7,6 +7,8 @@
 #include "daemon/settings_values.h"
 #include "foundation/ez_registry.h"
 #include "platform/ini/ini_file.h"
+#include "platform/net/datagram_sender.h"
+#include "platform/net/udp_port.h"
 
 namespace korvane {
 namespace {
@@ -105,10 +107,22 @@ QWidget* TSConnections::buildRemote() {
     CBRemoteServerEnable = NewCheckBox(server, "CBRemoteServerEnable");
     QLabel* listen = NewLabel(server, "LabRemoteListenPort");
     SERemoteListenPort = NewSpin(server, "SERemoteListenPort", listen, 1, 65535, 1, 5);
+    // Why commands cannot reach this telephone on the port shown, while that is so.
+    LabRemotePortTaken = NewLabel(server, "LabRemotePortTaken");
+    LabRemotePortTaken->setWordWrap(true);
+    QPalette warning = LabRemotePortTaken->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    LabRemotePortTaken->setPalette(warning);
+    LabRemotePortTaken->hide();
     serverRows->addWidget(CBRemoteServerEnable, 0, 0, 1, 3);
     serverRows->addWidget(listen, 1, 0);
     serverRows->addWidget(SERemoteListenPort, 1, 1);
+    serverRows->addWidget(LabRemotePortTaken, 2, 0, 1, 3);
     serverRows->setColumnStretch(2, 1);
+    QObject::connect(CBRemoteServerEnable, &QCheckBox::toggled, this,
+                     [this] { ShowRemotePortState(); });
+    QObject::connect(SERemoteListenPort, &QSpinBox::valueChanged, this,
+                     [this] { ShowRemotePortState(); });
     rows->addWidget(server);
     QGroupBox* broadcast = NewGroup(sheet, "GroupBoxRemoteBroadcast");
     auto* broadcastRows = new QGridLayout(broadcast);
@@ -179,6 +193,47 @@ std::span<const TCaption> TSConnections::CaptionTable() const {
 void TSConnections::Captions(const TTextOf& textOf) {
     TOptionsPage::Captions(textOf);
     LabTAPIInfo->setText(textOf(installed_ ? MSG_TAPI_INSTALLED : MSG_TAPI_NOTINSTALLED));
+    ShowRemotePortState();
+}
+
+bool TSConnections::RemoteSheetShown() const {
+    return ctx_.Daemon.RemoteEnableServer || ctx_.Daemon.RemoteEnableBroadcast;
+}
+
+std::optional<TRemotePortFailure> TSConnections::RemotePortFailure() const {
+    if (!CBRemoteServerEnable->isChecked()) {
+        return std::nullopt;
+    }
+    const auto port = static_cast<std::uint16_t>(SERemoteListenPort->Value());
+    const TISDNDaemonRemoteControl& remote = ctx_.Daemon.RemoteControl();
+    if (port == remote.ListenPort && remote.EnableServer() && remote.IsActive()) {
+        // The port this telephone listens on, or failed to: what the start found stands,
+        // unless the port has come free since.
+        const auto failure = remote.ListenFailure();
+        if (!failure || platform::udpPortBindError(port) == 0) {
+            return std::nullopt;
+        }
+        return failure;
+    }
+    const int error = platform::udpPortBindError(port);
+    if (error == 0) {
+        return std::nullopt;
+    }
+    return TRemotePortFailure{
+        port, error, error == EADDRINUSE ? platform::udpPortOwners(port) : std::vector<uid_t>{}};
+}
+
+void TSConnections::ShowRemotePortState() {
+    if (LabRemotePortTaken == nullptr || CBRemoteServerEnable == nullptr ||
+        SERemoteListenPort == nullptr) {
+        return;
+    }
+    const auto failure = RemotePortFailure();
+    if (failure) {
+        LabRemotePortTaken->setText(
+            toQString(RemotePortTakenNote(ctx_.Localize.GetLanguage() == "English", *failure)));
+    }
+    LabRemotePortTaken->setVisible(failure.has_value());
 }
 
 void TSConnections::CheckProvider() {
@@ -200,6 +255,7 @@ void TSConnections::Load() {
     EditRemoteDestIP->setText(toQString(remote.DestIP));
     SERemoteDestPort->setValue(remote.DestPort);
     SERemoteListenPort->setValue(remote.ListenPort);
+    ShowRemotePortState();
     CBActivateMonitorInfo->setChecked(ReadSettingBool(ctx_.Store(), "MonitorActive", false));
     CBNATJACheckOnStartup->setChecked(ctx_.Daemon.Options().DetectHandsetAtStart);
     const bool detected = ctx_.Daemon.Engine().HandsetActive();

@@ -1,12 +1,15 @@
 // The "Externe Verbindungen" page (TSConnections) and its sub-pages: the telephony provider
 // (installed or not, whether it starts the program, what it reports to telephony programs),
-// the network's remote control (a hidden sheet whose values are still kept), the monitor
-// that receives line states, and the NATJA handset.
+// the network's remote control (a sheet shown only while the remote control is switched on,
+// saying when its listen port cannot be opened), the monitor that receives line states, and
+// the NATJA handset.
 #pragma once
 
 #include <QTabWidget>
+#include <optional>
 
 #include "app/options/options_page.h"
+#include "daemon/links/remote_port_texts.h"
 #include "platform/registry/registry.h"
 
 namespace korvane {
@@ -41,6 +44,7 @@ class TSConnections : public TOptionsPage {
     QLineEdit* EditRemoteDestIP = nullptr;
     TRangeSpinEdit* SERemoteDestPort = nullptr;
     TRangeSpinEdit* SERemoteListenPort = nullptr;
+    QLabel* LabRemotePortTaken = nullptr;
     QCheckBox* CBActivateMonitorInfo = nullptr;
     QCheckBox* CBNATJACheckOnStartup = nullptr;
     QLabel* ImgNATJADetected = nullptr;
@@ -48,6 +52,10 @@ class TSConnections : public TOptionsPage {
     QLabel* LabNATJANotDetected = nullptr;
 
     bool Installed() const { return installed_; }
+    // Whether the network sheet is shown: while the remote control is switched on.
+    bool RemoteSheetShown() const;
+    // Shows, below the listen port, why commands to it would not reach this telephone.
+    void ShowRemotePortState();
     void Captions(const TTextOf& textOf) override;
 
   protected:
@@ -58,6 +66,9 @@ class TSConnections : public TOptionsPage {
     QWidget* buildRemote();
     QWidget* buildMonitor();
     QWidget* buildNatja();
+    // Why the listen port shown cannot be opened by this telephone; nothing when it can (or
+    // is open), or while the server is switched off.
+    std::optional<TRemotePortFailure> RemotePortFailure() const;
 
     bool installed_ = false;
 };

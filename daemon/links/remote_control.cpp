@@ -1,10 +1,12 @@
 #include "daemon/links/remote_control.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "daemon/command_line.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
+#include "platform/net/datagram_sender.h"
 
 namespace korvane {
 
@@ -46,6 +48,19 @@ void TISDNDaemonRemoteControl::Restart(bool server, bool broadcast, bool keepAli
         client->SetKeepAlive(keepAlive);
     }
     client_ = std::move(client);
+}
+
+std::optional<TRemotePortFailure> TISDNDaemonRemoteControl::ListenFailure() const {
+    if (!enableServer_ || client_ == nullptr || client_->Udp() == nullptr) {
+        return std::nullopt;
+    }
+    const int error = client_->Udp()->UdpSocket().BindError();
+    if (error == 0) {
+        return std::nullopt;
+    }
+    return TRemotePortFailure{
+        ListenPort, error,
+        error == EADDRINUSE ? platform::udpPortOwners(ListenPort) : std::vector<uid_t>{}};
 }
 
 platform::PeerFilter TISDNDaemonRemoteControl::AllowedPeerFilter() {

@@ -16,6 +16,7 @@
 
 #include "daemon/command_options.h"
 #include "daemon/links/icom_client.h"
+#include "daemon/links/remote_port_texts.h"
 
 namespace korvane {
 
@@ -43,6 +44,10 @@ class TISDNDaemonRemoteControl {
     // Raises for an invalid address or port (the client is then gone).
     void Restart(bool server, bool broadcast, bool keepAlive);
     bool IsActive() const { return client_ != nullptr; }
+    // Why the server cannot take commands: its listen port could not be opened (another
+    // program holds it, or the system refused it); nothing while it listens, or when it was
+    // not asked to.
+    std::optional<TRemotePortFailure> ListenFailure() const;
     // The peers the client hears: 127.0.0.1, DestIP's addresses, AllowedPeers. An entry of
     // AllowedPeers that is neither address nor network is left out and logged.
     platform::PeerFilter AllowedPeerFilter();

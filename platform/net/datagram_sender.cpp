@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,24 +123,39 @@ std::vector<UdpSocketEntry> parseUdpTable(std::string_view text, bool ipv6) {
     return entries;
 }
 
-std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const std::filesystem::path& tables) {
-    const Address exact = mappedAddress(sender.sin_addr);
-    const Address anyIpv4 = mappedAddress(in_addr{INADDR_ANY});
-    const Address anyIpv6{};
-    const std::uint16_t port = ntohs(sender.sin_port);
+namespace {
+
+// The owners of the sockets in `tables` that `holds` picks, each once.
+std::vector<uid_t> socketOwners(const std::filesystem::path& tables,
+                                const std::function<bool(const UdpSocketEntry&)>& holds) {
     std::vector<uid_t> owners;
     for (const bool ipv6 : {false, true}) {
         for (const UdpSocketEntry& entry :
              parseUdpTable(readTable(tables / (ipv6 ? "udp6" : "udp")), ipv6)) {
-            const bool address =
-                entry.address == exact || entry.address == anyIpv4 || entry.address == anyIpv6;
-            if (entry.port == port && address &&
+            if (holds(entry) &&
                 std::find(owners.begin(), owners.end(), entry.uid) == owners.end()) {
                 owners.push_back(entry.uid);
             }
         }
     }
     return owners;
+}
+
+}  // namespace
+
+std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const std::filesystem::path& tables) {
+    const Address exact = mappedAddress(sender.sin_addr);
+    const Address anyIpv4 = mappedAddress(in_addr{INADDR_ANY});
+    const Address anyIpv6{};
+    const std::uint16_t port = ntohs(sender.sin_port);
+    return socketOwners(tables, [&](const UdpSocketEntry& entry) {
+        return entry.port == port &&
+               (entry.address == exact || entry.address == anyIpv4 || entry.address == anyIpv6);
+    });
+}
+
+std::vector<uid_t> udpPortOwners(std::uint16_t port, const std::filesystem::path& tables) {
+    return socketOwners(tables, [port](const UdpSocketEntry& entry) { return entry.port == port; });
 }
 
 DatagramSender findDatagramSender(const sockaddr_in& sender, uid_t user) {

@@ -40,6 +40,11 @@ std::vector<UdpSocketEntry> parseUdpTable(std::string_view text, bool ipv6);
 std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender,
                                    const std::filesystem::path& tables = "/proc/self/net");
 
+// The owners of the sockets in `tables` bound to `port`, on any address: who holds a port
+// that a bind found taken. Empty when none is (any more).
+std::vector<uid_t> udpPortOwners(std::uint16_t port,
+                                 const std::filesystem::path& tables = "/proc/self/net");
+
 struct DatagramSender {
     enum class Origin {
         OtherMachine,  // the sender's address is none of this machine's

@@ -54,7 +54,8 @@ TiComUdpSocket::TiComUdpSocket() {
 bool TiComUdpSocket::createSocket() {
     const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (handle < 0) {
-        ReportError("Socket: " + socketErrorText(errno));
+        createError_ = errno;
+        ReportError("Socket: " + socketErrorText(createError_));
         return false;
     }
     const int on = 1;
@@ -108,6 +109,8 @@ bool TiComUdpSocket::Bind() {
         throw EiComError("UDP Server-port not set");
     }
     if (Socket() < 0 && !createSocket()) {
+        bindError_ = createError_;
+        bound_ = false;
         return false;
     }
     sockaddr_in local{};
@@ -115,10 +118,12 @@ bool TiComUdpSocket::Bind() {
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(serverPort_);
     if (::bind(Socket(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ReportError("Bind: " + socketErrorText(errno));
+        bindError_ = errno;
+        ReportError("Bind: " + socketErrorText(bindError_));
         bound_ = false;
         return false;
     }
+    bindError_ = 0;
     bound_ = true;
     return true;
 }

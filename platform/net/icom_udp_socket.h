@@ -39,6 +39,10 @@ class TiComUdpSocket : public TiComBlockSocket {
     // Binds (true) or closes (false).
     void SetActive(bool active);
     bool Bound() const { return bound_; }
+    // The system's error of the last bind that failed (EADDRINUSE: another socket has the
+    // port); 0 once bound. The socket never shares its port (no SO_REUSEADDR or
+    // SO_REUSEPORT): no other program, and no other user's, can take its datagrams.
+    int BindError() const { return bindError_; }
 
     // The last sender becomes the destination (when there is one).
     void UseSenderAsDestination();
@@ -70,6 +74,8 @@ class TiComUdpSocket : public TiComBlockSocket {
     std::uint16_t serverPort_ = 0;
     bool serverPortSet_ = false;
     bool bound_ = false;
+    int bindError_ = 0;
+    int createError_ = 0;
 
     mutable std::mutex senderMutex_;  // written by the receiving thread, read by the main one
     sockaddr_in sender_{};

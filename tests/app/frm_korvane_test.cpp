@@ -2,9 +2,10 @@
 // that runs, such as the own-number popup's: the request is recorded and carried out once
 // the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
 // the command line is taken whole. A start that cannot reach the CAPI says once in a box
-// what to do, and the windows work. It tells the two-way provider link every line state it
-// broadcasts, takes a provider that comes after its start, whose call then follows the
-// telephone's, and saves which windows were shown when it goes.
+// what to do, and the windows work; so does a start whose remote-control port another user
+// holds. It tells the two-way provider link every line state it broadcasts, takes a provider
+// that comes after its start, whose call then follows the telephone's, and saves which
+// windows were shown when it goes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,6 +26,7 @@
 #include "platform/localipc/copy_data.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/udp_port_of_another_user.h"
 
 namespace korvane::test {
 namespace {
@@ -105,16 +107,11 @@ TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDoAndGoesOn) {
     for (const char* language : {"Default", "English"}) {
         SCOPED_TRACE(language);
         const bool english = std::string(language) == "English";
-        daemon = std::make_unique<TISDNDmnKV20>(
-            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
-        daemon->SettingsStore().WriteValue("Windows\\Language", Variant(std::string(language)));
-        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
-                                               TfrmKorvane::Options{{"-Q"}, false});
-        std::vector<std::pair<QString, QString>> shown;
-        hidden->ShowError = [&](const QString& caption, const QString& text) {
-            shown.emplace_back(caption, text);
-        };
-        ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
+        ASSERT_EQ(startKeepingBoxes([&](TEZRegistry& store) {
+                      store.WriteValue("Windows\\Language", Variant(std::string(language)));
+                  }),
+                  kDaemonStarted);
+        const auto& shown = boxes;
         window = hidden->MainForm();
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(shown.size(), 1u)
@@ -155,6 +152,51 @@ TEST_F(MainWindowTest, AStartThatCannotReachTheCapiSaysWhatToDoAndGoesOn) {
         hidden.reset();
         daemon.reset();
         window = nullptr;
+    }
+    localize.SetLanguage("Default");
+}
+
+// Another user's program holds the remote control's port: the start says so once, in the
+// program's language (the box's caption too), naming the port and whose it is, and what to
+// do; the telephone starts all the same.
+TEST_F(MainWindowTest, ARemoteControlPortAnotherUserHoldsIsSaidAtTheStart) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's socket needs root";
+    }
+    const uid_t uid = testing::detail::unusedUserId();
+    const testing::UdpPortOfAnotherUser holder(uid);
+    ASSERT_TRUE(holder.holds());
+    const std::string port = std::to_string(holder.port());
+    const std::string id = std::to_string(uid);
+    struct Case {
+        const char* language;
+        const char* caption;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"Default", "Fernsteuerung",
+         "Die Fernsteuerung kann den UDP-Port " + port +
+             " nicht öffnen: ein Programm der Benutzer-ID " + id + " belegt ihn."},
+        {"English", "Remote control",
+         "The remote control cannot open UDP port " + port + ": a program of user id " + id +
+             " holds it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(startKeepingBoxes([&](TEZRegistry& store) {
+                      store.WriteValue("Windows\\Language", Variant(std::string(c.language)));
+                      store.WriteValue("Remote\\EnableServer", Variant(true));
+                      store.WriteValue("Remote\\ListenPort",
+                                       Variant(static_cast<std::int32_t>(holder.port())));
+                  }),
+                  kDaemonStarted);
+        const auto& shown = boxes;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, c.caption);
+        EXPECT_TRUE(shown[0].second.startsWith(QString::fromStdString(c.says)))
+            << shown[0].second.toStdString();
+        hidden.reset();
+        daemon.reset();
     }
     localize.SetLanguage("Default");
 }

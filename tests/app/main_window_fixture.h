@@ -157,6 +157,23 @@ class MainWindowTest : public ::testing::Test {
         window = hidden->MainForm();
         window->show();
     }
+    // Makes the daemon and the hidden form anew, with `settings` written to the store first,
+    // and starts them, keeping each box the start shows (caption, text) in `boxes` instead of
+    // showing it; the start's result.
+    int startKeepingBoxes(const std::function<void(TEZRegistry&)>& settings) {
+        hidden.reset();
+        daemon.reset();
+        daemon = std::make_unique<TISDNDmnKV20>(
+            nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+        settings(daemon->SettingsStore());
+        hidden = std::make_unique<TfrmKorvane>(loop, *daemon, localize,
+                                               TfrmKorvane::Options{{"-Q"}, false});
+        boxes.clear();
+        hidden->ShowError = [this](const QString& caption, const QString& text) {
+            boxes.emplace_back(caption, text);
+        };
+        return hidden->FormCreate();
+    }
     // Ends the window and the daemon and starts them again on a fresh settings store.
     void restart(const std::function<void(TEZRegistry&)>& settings) {
         hidden.reset();
@@ -206,6 +223,8 @@ class MainWindowTest : public ::testing::Test {
         return false;
     }
 
+    // The boxes a start kept (startKeepingBoxes).
+    std::vector<std::pair<QString, QString>> boxes;
     isdnsim::test::SimProcess sim{kNetwork};
     DaemonHome home;
     platform::MessageLoop loop;

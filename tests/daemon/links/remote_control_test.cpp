@@ -1,5 +1,6 @@
 // Remote control and state transmitter: which texts are commands, the trace line, parse
-// errors caught at the boundary, the modes, line states sent once per change, and the
+// errors caught at the boundary, the modes, line states sent once per change, a listen port
+// that another user holds (said, with who holds it) or wants to share (never), and the
 // outside checks with socat.
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
+#include "tests/support/udp_port_of_another_user.h"
 
 namespace korvane {
 namespace {
@@ -215,6 +217,76 @@ TEST_F(RemoteControlTest, AnotherUsersSocketOnThisMachineIsNeitherObeyedNorAnswe
                 EXPECT_EQ(remote.Client()->DroppedCount(), droppedBefore);
                 EXPECT_EQ(socat.readLine(), "#A#ACK#Z#korvane2 -h");
             }
+        }
+    }
+}
+
+// Another user's program holds the listen port: the remote control cannot listen, and says
+// why in the user's language, naming the port and whose it is; while it listens, nothing
+// else is wrong.
+TEST_F(RemoteControlTest, AListenPortAnotherUserHoldsIsAFailureThatNamesTheHolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's socket needs root";
+    }
+    const uid_t uid = testing::detail::unusedUserId();
+    const testing::UdpPortOfAnotherUser holder(uid);
+    ASSERT_TRUE(holder.holds());
+    remote.ListenPort = holder.port();
+    remote.Restart(true, false, false);
+    const auto failure = remote.ListenFailure();
+    ASSERT_TRUE(failure.has_value()) << "the port is another user's";
+    EXPECT_EQ(failure->Port, holder.port());
+    EXPECT_EQ(failure->Error, EADDRINUSE);
+    EXPECT_EQ(failure->Owners, std::vector<uid_t>{uid});
+    const std::string port = std::to_string(holder.port());
+    const std::string id = std::to_string(uid);
+    struct Case {
+        bool english;
+        std::string says;
+        std::string todo;
+    };
+    const Case cases[] = {
+        {false,
+         "Die Fernsteuerung kann den UDP-Port " + port +
+             " nicht \xF6"
+             "ffnen: ein Programm der Benutzer-ID " +
+             id + " belegt ihn.",
+         "Optionen, Externe Verbindungen, Netzwerk"},
+        {true,
+         "The remote control cannot open UDP port " + port + ": a program of user id " + id +
+             " holds it.",
+         "Options, External connections, Network"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = RemotePortFailureText(c.english, *failure);
+        EXPECT_TRUE(text.starts_with(c.says)) << text;
+        EXPECT_NE(text.find(c.todo), std::string::npos) << text;
+    }
+    remote.ListenPort = 0;
+    remote.Restart(true, false, false);
+    EXPECT_FALSE(remote.ListenFailure().has_value());
+    remote.Restart(false, true, false);
+    EXPECT_FALSE(remote.ListenFailure().has_value()) << "no server, no listen port";
+}
+
+// The listen port is never shared: another user's program cannot bind it beside the
+// telephone, on any address, whether it asks to share it or not, so that no datagram meant
+// for the telephone can reach it.
+TEST_F(RemoteControlTest, AnotherUserCannotShareTheListenPort) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's socket needs root";
+    }
+    remote.Restart(true, false, false);
+    const std::uint16_t port = listenPort();
+    ASSERT_NE(port, 0);
+    const uid_t uid = testing::detail::unusedUserId();
+    for (const char* address : {"0.0.0.0", "127.0.0.1"}) {
+        for (const testing::PortSharing sharing :
+             {testing::PortSharing{false, false}, testing::PortSharing{true, false},
+              testing::PortSharing{false, true}, testing::PortSharing{true, true}}) {
+            SCOPED_TRACE(std::string(address) + (sharing.reuseAddress ? " SO_REUSEADDR" : "") +
+                         (sharing.reusePort ? " SO_REUSEPORT" : ""));
+            EXPECT_EQ(testing::bindAsAnotherUser(uid, port, address, sharing), EADDRINUSE);
         }
     }
 }

@@ -1,7 +1,8 @@
 // kvdaemon end to end: it starts against the simulator, prints the messages of an incoming
 // call decoded, ends on SIGINT with its files saved, a second start with -~multi runs beside
-// it and ends itself with -X, with -D the engine's trace is printed and written once, and a
-// wrong switch names itself.
+// it and ends itself with -X, with -D the engine's trace is printed and written once, a
+// wrong switch names itself, and a remote-control port that another user holds is said at the
+// start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kvdaemon_run.h"
+#include "tests/support/udp_port_of_another_user.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 #include "tests/tools/kvdaemon/user_folders.h"
@@ -346,6 +348,60 @@ TEST_F(KvDaemonTest, WithTheTraceTheEnginesLinesArePrintedAndWrittenOnce) {
     }
     EXPECT_EQ(count(written, "CONNECT_IND "), 1);
     EXPECT_EQ(count(written, "D:SCA"), 1);  // the start-up stages stand beside them
+}
+
+// Another user's program holds the remote control's port: the start says so, in the
+// program's language, naming the port and whose it is, and the telephone starts all the same.
+TEST_F(KvDaemonTest, ARemoteControlPortAnotherUserHoldsIsSaidAtTheStart) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's socket needs root";
+    }
+    const uid_t uid = korvane::testing::detail::unusedUserId();
+    const korvane::testing::UdpPortOfAnotherUser holder(uid);
+    ASSERT_TRUE(holder.holds());
+    const std::string port = std::to_string(holder.port());
+    const std::string id = std::to_string(uid);
+    const auto setting = [&](const std::string& key, const std::string& name,
+                             const std::string& type, const std::string& value) {
+        const auto set = korvane::testing::runCommand(
+            "env 'XDG_CONFIG_HOME=" + folder.path().string() + "/config' '" + KORVANE_BIN_DIR +
+            "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings\\" + key + "' " +
+            name + " " + type + " " + value + " 2>&1");
+        ASSERT_EQ(set.status, 0) << set.text;
+    };
+    setting("Remote", "EnableServer", "dword", "1");
+    setting("Remote", "ListenPort", "dword", port);
+    struct Case {
+        const char* language;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"Default", "[Fernsteuerung] Die Fernsteuerung kann den UDP-Port " + port +
+                        " nicht öffnen: ein Programm der Benutzer-ID " + id + " belegt ihn."},
+        {"English", "[Remote control] The remote control cannot open UDP port " + port +
+                        ": a program of user id " + id + " holds it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setting("Windows", "Language", "sz", c.language);
+        auto daemon = start();
+        ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+        const auto& printed = daemon->seen();
+        EXPECT_TRUE(std::any_of(
+            printed.begin(), printed.end(),
+            [&](const std::string& line) { return line.find(c.says) != std::string::npos; }))
+            << "printed at the start:\n"
+            << [&] {
+                   std::string all;
+                   for (const auto& line : printed) {
+                       all += line + "\n";
+                   }
+                   return all;
+               }();
+        ::kill(daemon->pid(), SIGINT);
+        EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+        EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
+    }
 }
 
 // With the program's language set to English the engine speaks English too: the line's
