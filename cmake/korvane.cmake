@@ -71,6 +71,10 @@ endfunction()
 # The tests of a binary are listed when ctest runs (PRE_TEST), not as a step of the build:
 # listing a sanitizer binary's tests on a busy machine can take long, and that must never
 # fail a build. The list is kept until the binary changes.
+# A test's time limit only catches a hang: a loaded machine (or two slow cores) stretches the
+# tests that start the daemon a dozen times several-fold, and that must not fail them.
+set(KORVANE_TEST_TIMEOUT 900)
+
 function(korvane_test name)
     cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -86,13 +90,13 @@ function(korvane_test name)
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT 300)
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT})
         gtest_discover_tests(${name} TEST_FILTER "${ARG_SERIAL}" TEST_LIST ${name}_serial
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT} RUN_SERIAL TRUE)
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT 300)
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT})
     endif()
 endfunction()
 

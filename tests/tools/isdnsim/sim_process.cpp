@@ -19,6 +19,11 @@
 
 namespace isdnsim::test {
 
+namespace {
+// Far beyond any start; only a simulator that hangs before listening meets it.
+constexpr int kStartWaitMs = 120000;
+}  // namespace
+
 void writeFileAt(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -89,7 +94,9 @@ void SimProcess::launch(unsigned port) {
     in_ = toChild[1];
     out_ = fromChild[0];
     buffer_.clear();
-    const std::string first = readLine(10000);
+    // A simulator that has not started yet is waited for as long as it runs: a loaded
+    // machine starts a sanitizer program in seconds, and one that ends closes its output.
+    const std::string first = readLine(kStartWaitMs);
     const std::string prefix = "isdnsim listening on 127.0.0.1:";
     if (first.compare(0, prefix.size(), prefix) != 0) {
         stop();
