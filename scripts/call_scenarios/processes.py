@@ -23,6 +23,7 @@ class LineReader:
     def __init__(self, stream, log_path):
         self.lines = queue.Queue()
         self.seen = []
+        self.timed = []  # (wall-clock moment it came, line)
         self._log = open(log_path, "a", encoding="utf-8", errors="replace")
         self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
         self._thread.start()
@@ -33,6 +34,7 @@ class LineReader:
             self._log.write(line + "\n")
             self._log.flush()
             self.seen.append(line)
+            self.timed.append((time.time(), line))
             self.lines.put(line)
         self.lines.put(None)  # the end of the output
 
@@ -49,14 +51,16 @@ class LineReader:
 class Simulator:
     """isdnsim on a free port of its own choice, its log and its control commands."""
 
-    def __init__(self, binary, config, folder, env):
+    def __init__(self, binary, config, folder, env, port=0, name="isdnsim"):
+        """`port` 0 lets the simulator choose a free one; `name` names its files."""
         self.folder = folder
-        self.log_path = os.path.join(folder, "isdnsim.log")
-        self.process = subprocess.Popen(
-            [binary, "--port", "0", "--config", config, "--log", self.log_path, "--stdin"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=open(os.path.join(folder, "isdnsim.err"), "wb"), env=env)
-        self.reader = LineReader(self.process.stdout, os.path.join(folder, "isdnsim.out"))
+        self.log_path = os.path.join(folder, name + ".log")
+        with open(os.path.join(folder, name + ".err"), "wb") as errors:
+            self.process = subprocess.Popen(
+                [binary, "--port", str(port), "--config", config, "--log", self.log_path,
+                 "--stdin"],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors, env=env)
+        self.reader = LineReader(self.process.stdout, os.path.join(folder, name + ".out"))
         first = self._line(30)
         found = re.match(r"isdnsim listening on 127\.0\.0\.1:(\d+)", first or "")
         if not found:
@@ -150,21 +154,19 @@ LINE_STATE = re.compile(
     r"recording (\d) machine (\d)$")
 
 
-class Telephone:
-    """kvdaemon with the call buttons on its standard input."""
+class TelephoneProcess:
+    """A telephone program: its process, its output read line by line (and kept in
+    `name`.out), its signals and its end."""
 
-    def __init__(self, binary, env, folder, name, trace=True):
-        self.binary = binary
-        self.env = env
-        self.folder = folder
-        arguments = [binary, "--commands"]
-        if trace:
-            arguments.insert(1, "-D")
+    def __init__(self, arguments, env, folder, name, stdin):
         self.process = subprocess.Popen(
-            arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, env=env, cwd=folder)
+            arguments, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+            cwd=folder)
         self.reader = LineReader(self.process.stdout, os.path.join(folder, name + ".out"))
         self.exit_code = None
+
+    def ended(self):
+        """What else the end of the process ends (for a program with more to follow)."""
 
     def wait_for(self, text, timeout):
         """Reads until a line holds `text`; False at the end of the output or the time."""
@@ -179,6 +181,43 @@ class Telephone:
                 return False
             if text in line:
                 return True
+
+    def signal(self, number):
+        if self.process.poll() is None:
+            os.kill(self.process.pid, number)
+
+    def kill(self):
+        self.signal(signal.SIGKILL)
+
+    def wait(self, timeout):
+        """The exit status (negative: the signal), or None when it still runs."""
+        try:
+            self.exit_code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        self.reader.close()
+        self.ended()
+        return self.exit_code
+
+    def ensure_gone(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.reader.close()
+        self.ended()
+
+
+class Telephone(TelephoneProcess):
+    """kvdaemon with the call buttons on its standard input."""
+
+    def __init__(self, binary, env, folder, name, trace=True):
+        self.binary = binary
+        self.env = env
+        self.folder = folder
+        arguments = [binary, "--commands"]
+        if trace:
+            arguments.insert(1, "-D")
+        super().__init__(arguments, env, folder, name, subprocess.PIPE)
 
     def command(self, text, timeout=20):
         """Sends one call-button command; returns (ok, reply lines without "kvdaemon: ")."""
@@ -220,25 +259,3 @@ class Telephone:
                     "remote": found.group(6), "connected": found.group(7) == "1",
                     "recording": found.group(8) == "1", "machine": found.group(9) == "1"}
         return states
-
-    def signal(self, number):
-        if self.process.poll() is None:
-            os.kill(self.process.pid, number)
-
-    def kill(self):
-        self.signal(signal.SIGKILL)
-
-    def wait(self, timeout):
-        """The exit status (negative: the signal), or None when it still runs."""
-        try:
-            self.exit_code = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        self.reader.close()
-        return self.exit_code
-
-    def ensure_gone(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.reader.close()

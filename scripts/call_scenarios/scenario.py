@@ -7,7 +7,11 @@ machine, the far end hanging up), carried out, and followed by a wait for the st
 must lead to; between steps the user thinks for a time drawn from the seed. The run ends
 with the telephone ended in a way drawn from the seed. What the harness expects of each
 call beyond the network's own record (whether it was recorded, whether the answering
-machine took it) is kept in `expectations`."""
+machine took it) is kept in `expectations`.
+
+With a fault plan (`scripts/scenarios --faults`) one failure of the machine comes at a
+random moment (faults.py), and a quarter of the seeds run the window program (korvane2 on
+a display of their own) in place of kvdaemon, with the actions it can be driven to."""
 
 import os
 import random
@@ -15,12 +19,16 @@ import signal
 import subprocess
 import time
 
-from call_scenarios import network
-from call_scenarios.processes import ProgramError, Simulator, Telephone
+from call_scenarios import faults, network
+from call_scenarios.network_service import Network
+from call_scenarios.processes import ProgramError, Telephone
+from call_scenarios.window_phone import Display, RemoteControl, WindowTelephone, free_udp_port
 
 IDLE, SETUP, CONNECTED, HELD, PARKED_STATE, CONFERENCE = 0, 2, 5, 14, 9, 22
 SETTINGS = r"Software\Dravenholt Software\Korvane 2\Settings"
 ENDINGS = ("-X", "SIGTERM", "SIGHUP", "kill -9", "network drops the calls")
+# Every stop ends within this many seconds.
+STOP_LIMIT_S = 30
 # The answering machine of the default profile answers after this many seconds, and its
 # announcement and beep take about eight seconds before it records.
 MACHINE_DELAY_S = 4
@@ -44,13 +52,14 @@ class Expectation:
 
 
 class Scenario:
-    def __init__(self, seed, binaries, home, log):
+    def __init__(self, seed, binaries, home, log, plan=None, sanitized=False):
+        """`plan`: the fault of the seed (faults.Plan), or None for a run without;
+        `sanitized`: the programs are a sanitizer build."""
         self.seed = seed
         self.rng = random.Random(seed)
         self.bin = binaries
         self.home = home
         self.log = log
-        self.sim = None
         self.phone = None
         self.expectations = {}   # by simulator call id
         self.problems = []       # what went wrong beyond the journal (stuck, exit codes)
@@ -61,6 +70,22 @@ class Scenario:
         self.machine_on = False
         self.next_number = 0
         self.kill_moment = None
+        self.plan = plan
+        self.sanitized = sanitized
+        self.phone_ready = False  # the telephone said it started
+        self.window = plan is not None and plan.window
+        self.program = "korvane2" if self.window else "kvdaemon"
+        self.injector = faults.Injector(plan, self) if plan is not None else None
+        self.folders = faults.Folders(home, log) if plan is not None else None
+        self.network = None
+        self.display = None
+        self.remote = None
+        self.remote_port = None
+        self.phones = []         # every telephone process the run started, in order
+        self.stops = []          # (how, start, end) of every stop
+        self.ended_by_itself = None
+        self.settings_writes = []  # wall-clock moments of the switches that write a setting
+        self.recording_starts = []  # wall-clock moments a recording began
 
     # ---- set-up -------------------------------------------------------------------------
 
@@ -86,6 +111,8 @@ class Scenario:
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
 
     def start(self):
+        if self.folders is not None:
+            self.folders.mount_all()
         for folder in ("config", "data", "cache", "state", "run", "sim"):
             os.makedirs(os.path.join(self.home, folder), mode=0o700, exist_ok=True)
         self.env = self.environment()
@@ -94,19 +121,76 @@ class Scenario:
         self.rng.choice((8000, 15000, 60000))
         with open(config, "w") as out:
             out.write(network.configuration())
-        self.sim = Simulator(self.bin("isdnsim"), config, os.path.join(self.home, "sim"),
-                             self.env)
+        self.network = Network(self.bin("isdnsim"), config, os.path.join(self.home, "sim"),
+                               self.env, self.log)
         with open(os.path.join(self.home, ".capi20rc"), "w") as rc:
-            rc.write("REMOTE rcapi 127.0.0.1 %d\nTRACELEVEL 0\n" % self.sim.port)
+            rc.write("REMOTE rcapi 127.0.0.1 %d\nTRACELEVEL 0\n" % self.network.port)
         self.own_number = self.rng.choice(network.OWN_NUMBERS)
         self.kvreg("set", SETTINGS, "CapiMaxCon", "dword", "2")
         self.kvreg("set", SETTINGS + r"\Numbers", "OwnMsn", "sz", self.own_number)
-        self.start_phone("kvdaemon")
+        if self.plan is not None:
+            # Recordings go to a disk of their own, which a fault may fill.
+            self.kvreg("set", SETTINGS, "MessageDir", "sz", self.folders.path("recordings"))
+        if self.window:
+            self.display = Display(os.path.join(self.home, "sim"))
+            self.remote = RemoteControl()
+            self.remote_port = free_udp_port()
+            self.kvreg("set", SETTINGS + r"\Remote", "EnableServer", "dword", "1")
+            self.kvreg("set", SETTINGS + r"\Remote", "ListenPort", "dword", str(self.remote_port))
+        self.start_phone(self.program)
+
+    @property
+    def sim(self):
+        return self.network
+
+    def phone_environment(self):
+        env = self.env
+        if self.injector is not None:
+            env = self.injector.telephone_environment(env)
+        if self.window:
+            supp = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+                os.path.abspath(__file__)))), "tests", "controls", "lsan_desktop.supp")
+            env = dict(env, LSAN_OPTIONS=(env.get("LSAN_OPTIONS", "") +
+                                          ":suppressions=" + supp).lstrip(":"))
+        return env
 
     def start_phone(self, name):
-        self.phone = Telephone(self.bin("kvdaemon"), self.env, self.home, name)
-        if not self.phone.wait_for("kvdaemon: started (0)", 60):
-            raise ProgramError("the telephone did not start (see %s.out)" % name)
+        self.phone_ready = False
+        env = self.phone_environment()
+        if self.window:
+            grabber = os.path.join(os.path.dirname(os.path.dirname(self.bin("korvane2"))),
+                                   "tests", "app", "screen_grab")
+            self.phone = WindowTelephone(self.bin("korvane2"), env, self.home, name,
+                                         self.display, self.remote, self.remote_port, self.log,
+                                         self.network.calls, grabber)
+            self.phones.append(self.phone)
+            self.phone.follow_trace(os.path.join(self.home, "data", "Korvane 2", "debug.txt"))
+            if not self.phone.started(120):
+                raise ProgramError("the telephone did not start (see %s.out)" % name)
+        else:
+            self.phone = Telephone(self.bin("kvdaemon"), env, self.home, name)
+            self.phones.append(self.phone)
+            if not self.phone.wait_for("kvdaemon: started (0)", 60):
+                raise ProgramError("the telephone did not start (see %s.out)" % name)
+        self.phone_ready = True
+        if self.injector is not None:
+            self.injector.phone_started(self.phone.process.pid)
+
+    def user_looks(self):
+        """What a user at the telephone does when it seems stuck: closes its message
+        boxes. Returns what was done, or None."""
+        if not self.window:
+            return None
+        before = len(self.phone.dialog_moments)
+        self.phone.close_dialogs()
+        titles = [t for _, t in self.phone.dialog_moments[before:]]
+        return "closed the message boxes %s" % titles if titles else None
+
+    def phone_pid(self):
+        """The running telephone's process, once it said it started."""
+        if self.phone is None or not self.phone_ready or self.phone.process.poll() is not None:
+            return None
+        return self.phone.process.pid
 
     # ---- the lines ----------------------------------------------------------------------
 
@@ -148,6 +232,12 @@ class Scenario:
         self.steps.append(text)
         self.log("step: " + text)
 
+    def message_folder(self):
+        """Where the recordings go."""
+        if self.folders is not None:
+            return self.folders.path("recordings")
+        return os.path.join(self.home, "data", "Korvane 2")
+
     # ---- actions ------------------------------------------------------------------------
 
     def fresh_number(self, prefix):
@@ -157,7 +247,7 @@ class Scenario:
     def sim_call_id(self, direction, remote):
         """The id of the newest call of the network with this direction and number."""
         found = None
-        for record in self.sim.calls().values():
+        for record in self.network.calls().values():
             if record["direction"] == direction and same_number(record["remote"], remote):
                 found = record["id"]
         return found
@@ -178,7 +268,7 @@ class Scenario:
                 script = network.PARTY_SCRIPTS[outcome].format(
                     answer_ms=self.rng.randint(200, 2500),
                     amount=self.rng.choice(("0.12", "1.50", "2.04", "13.70")))
-                self.sim.ok("party %s name=P%s script=%s" % (number, number,
+                self.network.ok("party %s name=P%s script=%s" % (number, number,
                                                             quoted(script)))
         self.note("dial %s (%s)" % (number, outcome))
         ok, reply = self.phone.command("dial " + number)
@@ -194,7 +284,7 @@ class Scenario:
         elif outcome in ("busy", "unallocated", "rejected"):
             self.settle(e, None, "call to %s (%s) ended" % (number, outcome))
         else:
-            self.sim.ok("wait %d state=alerting" % sim_id, timeout=30)
+            self.network.wait_state(sim_id, "alerting")
 
     def wait_sim_call(self, direction, number, timeout=15):
         deadline = time.monotonic() + timeout
@@ -225,7 +315,7 @@ class Scenario:
             time.sleep(0.1)
 
     def sim_cleared(self, e):
-        record = self.sim.calls().get(e.sim_id)
+        record = self.network.calls().get(e.sim_id)
         return record is not None and record["state"] == "cleared"
 
     def line_state(self, states, e):
@@ -236,6 +326,7 @@ class Scenario:
         """The call just connected on its line: the recording switch records it."""
         if self.recording_switch and not e.machine:
             e.recorded = True
+            self.recording_starts.append(time.time())
 
     def connected_again(self, *calls):
         """Calls back in the connected state (retrieved, toggled, out of a conference, taken
@@ -249,8 +340,7 @@ class Scenario:
         number = self.fresh_number("301234")
         own = self.rng.choice(network.OWN_NUMBERS)
         self.note("call in from %s to %s" % (number, own))
-        reply = self.sim.ok("call from=%s to=%s cip=16 script=echo" % (number, own))
-        sim_id = int(reply.split()[-1])
+        sim_id = self.network.place_call("from=%s to=%s cip=16 script=echo" % (number, own))
         e = Expectation(sim_id, "in", number)
         self.expectations[sim_id] = e
         if not self.settle(e, SETUP, "call from %s ringing" % number):
@@ -289,7 +379,7 @@ class Scenario:
     def far_end_hangs_up(self, line, e):
         cause = self.rng.choice((16, 16, 31, 41))
         self.note("the far end of line %d hangs up (cause %d)" % (line, cause))
-        self.sim.command("hangup %d %d" % (e.sim_id, cause))
+        self.network.hangup(e.sim_id, cause)
         self.settle(e, None, "line %d cleared by the far end" % line)
 
     def hold(self, line, e):
@@ -332,16 +422,19 @@ class Scenario:
 
     def record(self, line, e, on):
         self.note("recording %s on line %d" % ("on" if on else "off", line))
+        self.settings_writes.append(time.time())
         self.phone.command("record %d %s" % (line, "on" if on else "off"))
         self.recording_switch = on
         if on:
             e.recorded = True
+            self.recording_starts.append(time.time())
             # The switch is the telephone's: its other connected calls may be recorded too.
             self.connected_again(*[other for _, other in self.calls_on_lines(self.lines())])
 
     def switch_machine(self):
         self.machine_on = not self.machine_on
         self.note("answering machine %s" % ("on" if self.machine_on else "off"))
+        self.settings_writes.append(time.time())
         self.phone.command("machine %s" % ("on" if self.machine_on else "off"))
 
     def let_machine_take(self, line, e):
@@ -356,11 +449,12 @@ class Scenario:
             stay, e.machine_recorded = self.rng.uniform(0.5, 3.0), False
         else:
             stay, e.machine_recorded = MACHINE_RECORDS_AFTER_S + self.rng.uniform(1.5, 4), True
+            self.recording_starts.append(time.time() + MACHINE_RECORDS_AFTER_S - 1)
         # The caller speaks for a while (the network's clock, not the telephone's).
         while time.monotonic() < taken + stay:
             time.sleep(0.1)
         self.note("the caller on line %d hangs up after %.1f s with the machine" % (line, stay))
-        self.sim.command("hangup %d" % e.sim_id)
+        self.network.hangup(e.sim_id)
         self.settle(e, None, "the machine's call on line %d ended" % line)
 
     def two_calls(self, first, second):
@@ -385,7 +479,7 @@ class Scenario:
                             self.line_of(s, eb) is None, "lines %d and %d transferred" % (a, b))
             # The network joined the two parties; they talk on without the line, and both
             # hang up at once.
-            self.sim.commands_at_once(["hangup %d" % e.sim_id for e in (ea, eb)])
+            self.network.hangups_at_once([e.sim_id for e in (ea, eb)])
 
     def end_conference(self, line, others):
         self.note("end the conference on line %d" % line)
@@ -405,7 +499,11 @@ class Scenario:
         for line, e in calls:
             by_state.setdefault(states[line]["state"], []).append((line, e))
         choices = []  # (weight, action)
-        if free and len(calls) < 2:
+        # The window program is driven with one call at a time: its remote control
+        # accepts and hangs up every call at once.
+        room = not calls and all(l["state"] == IDLE for l in states.values()) \
+            if self.window else free and len(calls) < 2
+        if room:
             choices.append((3, lambda: self.dial_out(states)))
             choices.append((3, lambda: self.call_in(states)))
             if self.parked:
@@ -423,6 +521,8 @@ class Scenario:
                 continue
             choices.append((2, lambda l=line, e=e: self.hang_up(l, e)))
             choices.append((2, lambda l=line, e=e: self.far_end_hangs_up(l, e)))
+            if self.window:
+                continue  # no hold, park or recording switch from outside the window
             choices.append((2, lambda l=line, e=e: self.hold(l, e)))
             choices.append((1, lambda l=line, e=e: self.park(l, e)))
             choices.append((1, lambda l=line, e=e: self.record(l, e, not self.recording_switch)))
@@ -453,12 +553,12 @@ class Scenario:
     def network_gives_up(self, line, e):
         """Nobody answered the dialled call for too long: the network clears it."""
         self.note("the network gives up on the unanswered call on line %d" % line)
-        self.sim.command("hangup %d 19" % e.sim_id)
+        self.network.hangup(e.sim_id, 19)
         self.settle(e, None, "the unanswered call on line %d cleared" % line)
 
     def caller_gives_up(self, line, e):
         self.note("the caller on line %d gives up" % line)
-        self.sim.command("hangup %d" % e.sim_id)
+        self.network.hangup(e.sim_id)
         self.settle(e, None, "the call on line %d given up" % line)
 
     def think(self):
@@ -473,15 +573,67 @@ class Scenario:
     def run(self):
         self.start()
         try:
-            for _ in range(self.rng.randint(3, 14)):
+            for index in range(self.rng.randint(3, 14)):
+                if self.injector is not None:
+                    self.injector.before_step(index)
                 self.step()
                 self.think_between()
             self.unpark_everything()
-        except Stuck as stuck:
-            self.problems.append("stuck: %s" % stuck)
-            self.note("stuck: %s" % stuck)
+        except (Stuck, ProgramError) as error:
+            if not self.phone_ended_by_itself():
+                # The telephone runs but did not do what it was asked (or did not answer).
+                self.problems.append("stuck: %s" % error)
+                self.note("stuck: %s" % error)
         self.ending = self.rng.choice(ENDINGS)
-        self.end()
+        if self.injector is not None and self.ended_by_itself is None:
+            self.injector.before_end()
+            if self.plan.kind == faults.DISPLAY_KILLED:
+                self.phone_ended_by_itself()
+        if self.ended_by_itself is not None:
+            self.ending = "ended by itself"
+            self.after_own_end()
+        else:
+            self.end()
+        if self.injector is not None:
+            self.injector.finish()
+            if self.injector.error:
+                self.problems.append(self.injector.error)
+
+    def phone_ended_by_itself(self):
+        """Whether the telephone has ended without being told to (its display killed, or
+        a crash); waits up to the stop's limit for it when its display was killed. Notes
+        its end once."""
+        if self.ended_by_itself is not None:
+            return True
+        display_gone = self.display is not None and self.display.process.poll() is not None
+        code = self.phone.wait(STOP_LIMIT_S if display_gone else 0)
+        if code is None:
+            if display_gone:
+                self.ended_by_itself = (None, time.time())
+                self.problems.append("the telephone did not end within %d s after its display "
+                                     "went away" % STOP_LIMIT_S)
+                self.phone.ensure_gone()
+                return True
+            return False
+        self.ended_by_itself = (code, time.time())
+        self.note("the telephone ended by itself with %s" % exit_text(code))
+        return True
+
+    def after_own_end(self):
+        """The telephone ended by itself: without its display as on a quit (every call
+        journaled, nothing left behind, an exit status below 128); any other end is a crash,
+        after which the user starts it again (and that start journals what it left)."""
+        code, _ = self.ended_by_itself
+        expected = self.plan is not None and self.plan.kind == faults.DISPLAY_KILLED and \
+            self.injector.started is not None
+        if code is not None and (code < 0 or code >= 128 or not expected):
+            self.problems.append("the telephone ended by itself with %s%s" % (
+                exit_text(code), " when its display went away" if expected else
+                " during the scenario"))
+        if not expected:
+            self.start_phone(self.program + "-again")
+            self.stop_phone("SIGTERM")
+        self.hang_up_what_remains()
 
     def think_between(self):
         pause = self.rng.uniform(0.0, 1.0)
@@ -503,10 +655,9 @@ class Scenario:
     def end(self):
         self.note("end: %s" % self.ending)
         if self.ending == "network drops the calls":
-            for record in self.sim.calls().values():
+            for record in self.network.calls().values():
                 if record["state"] != "cleared":
-                    self.sim.command("hangup %d %d" % (record["id"],
-                                                       self.rng.choice((16, 31, 38, 41))))
+                    self.network.hangup(record["id"], self.rng.choice((16, 31, 38, 41)))
             try:
                 self.wait_lines(lambda s: all(l["state"] == IDLE for l in s.values()),
                                 "every line cleared by the network")
@@ -517,16 +668,21 @@ class Scenario:
             self.stop_phone(self.ending)
         if self.ending == "kill -9":
             # The next start finds what the killed one left.
-            self.start_phone("kvdaemon-after-kill")
+            self.start_phone(self.program + "-after-kill")
             self.stop_phone("SIGTERM")
         self.hang_up_what_remains()
 
     def stop_phone(self, how):
         phone = self.phone
+        started = time.time()
         if how == "-X":
-            subprocess.run([self.bin("kvdaemon"), "-X"], env=self.env, cwd=self.home,
-                           stdout=open(os.path.join(self.home, "kvdaemon-x.out"), "ab"),
-                           stderr=subprocess.STDOUT, timeout=60)
+            if self.window:
+                phone.stop_with_second_start(os.path.join(self.home, "korvane2-x.out"))
+            else:
+                with open(os.path.join(self.home, "kvdaemon-x.out"), "ab") as out:
+                    subprocess.run([self.bin("kvdaemon"), "-X"], env=self.phone_environment(),
+                                   cwd=self.home, stdout=out, stderr=subprocess.STDOUT,
+                                   timeout=60)
         elif how == "SIGTERM":
             phone.signal(signal.SIGTERM)
         elif how == "SIGHUP":
@@ -534,26 +690,39 @@ class Scenario:
         else:
             self.kill_moment = time.time()
             phone.kill()
-        code = phone.wait(60)
+        code = phone.wait(STOP_LIMIT_S)
+        self.stops.append((how, started, time.time()))
         if code is None:
-            self.problems.append("the telephone did not end within 60 s after %s" % how)
+            self.problems.append("the telephone did not end within %d s after %s" % (
+                STOP_LIMIT_S, how))
             phone.ensure_gone()
             return
         if how == "kill -9":
             return
-        if code != 0:
-            self.problems.append("the telephone ended with exit status %d after %s" % (code, how))
-        elif not any("kvdaemon: stopped; data and settings saved" in line
-                     for line in phone.reader.seen):
+        fault_in_force = self.fault_in_force(started)
+        if code < 0 or code >= 128 or (code != 0 and not (code == 3 and fault_in_force)):
+            self.problems.append("the telephone ended with %s after %s" % (exit_text(code), how))
+        elif code == 0 and not self.window and not fault_in_force and not any(
+                "kvdaemon: stopped; data and settings saved" in line
+                for line in phone.reader.seen):
             self.problems.append("the telephone ended after %s without saying it saved" % how)
+
+    def fault_in_force(self, moment):
+        """Whether a lasting fault held at `moment` (or came during the stop after it)."""
+        if self.injector is None or not self.plan.lasting():
+            return False
+        window = self.injector.window()
+        if window is None:
+            return self.injector.timer is not None
+        return window[1] is None or window[1] > moment
 
     def hang_up_what_remains(self):
         """Calls the network still carries without the line (a transfer's parties) end."""
-        for record in self.sim.calls().values():
+        for record in self.network.calls().values():
             if record["state"] != "cleared":
-                self.sim.command("hangup %d" % record["id"])
+                self.network.hangup(record["id"])
         deadline = time.monotonic() + 15
-        while any(r["state"] != "cleared" for r in self.sim.calls().values()):
+        while any(r["state"] != "cleared" for r in self.network.calls().values()):
             if time.monotonic() > deadline:
                 self.problems.append("the network still carries calls at the end")
                 return
@@ -562,8 +731,14 @@ class Scenario:
     def close(self):
         if self.phone is not None:
             self.phone.ensure_gone()
-        if self.sim is not None:
-            self.sim.stop()
+        if self.network is not None:
+            self.network.stop()
+        if self.display is not None:
+            self.display.stop()
+        if self.remote is not None:
+            self.remote.close()
+        if self.folders is not None:
+            self.folders.unmount_all()
 
 
 def same_number(shown, number):
@@ -580,3 +755,11 @@ def quoted(text):
 def describe(states):
     return ", ".join("%d: %d %s %s" % (n, l["state"], l["direction"], l["remote"])
                      for n, l in sorted(states.items()))
+
+
+def exit_text(code):
+    if code is None:
+        return "no end"
+    if code < 0:
+        return "signal %d (%s)" % (-code, signal.Signals(-code).name)
+    return "exit status %d" % code
