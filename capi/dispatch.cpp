@@ -89,8 +89,12 @@ std::uint32_t TCapiDispatch::HandleSyncCall(TCapiSyncRecord& record) {
 
 void TCapiDispatch::PostConnectionLost() {
     // From any thread, also from inside a handler of the window thread: the release runs
-    // when the window thread next turns, with no layer in the middle of its work.
-    platform::sendNotifyMessage(helper_->handle(), kCapiConnectionLostMessage);
+    // when the window thread next turns, with no layer in the middle of its work. Posted, as
+    // a send to the window thread's own target runs at once, inside the fetch that found the
+    // server gone: a window that holds the loss's message open meanwhile (a modal box) would
+    // let the telephone register again there, and the fetch's end would then stop the new
+    // registration's receiving.
+    platform::postMessage(helper_->handle(), kCapiConnectionLostMessage);
 }
 
 bool TCapiDispatch::PostHandleMessages() {

@@ -14,11 +14,13 @@ namespace korvane {
 
 void TISDNDaemon::CapiConnectionLost(std::uint32_t callsEnded) {
     capiStarted_ = false;
-    CapiError(CapiNetworkGoneText(EnglishTexts(), engine_->Binding().RemoteServer(), callsEnded));
-    SetActiveState(phase_, active_);
+    // The attempts to register again run before the loss is said: a window may hold the
+    // message open (a modal box) for as long as its user is away.
     if (active_) {
         reconnect_->Start();
     }
+    SetActiveState(phase_, active_);
+    CapiError(CapiNetworkGoneText(EnglishTexts(), engine_->Binding().RemoteServer(), callsEnded));
 }
 
 bool TISDNDaemon::RegisterCapiAgain() {
