@@ -235,14 +235,16 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
     const std::vector<TCallEntry> parked = parkedCalls_.Entries();
     calls.insert(calls.end(), parked.begin(), parked.end());
     const platform::IoResult kept = callsInProgress_->Keep(calls, durable);
-    // Said once, not at every second of the call.
-    if (!kept.ok() && kept.detail != callsInProgressFailure_) {
+    // Said once, not at every second of the call: the failure is known before it is said, as
+    // a window may hold the message open (a modal box) while the seconds go on.
+    const bool newFailure = !kept.ok() && kept.detail != callsInProgressFailure_;
+    callsInProgressFailure_ = kept.ok() ? std::string() : kept.detail;
+    if (newFailure) {
         DatabaseError("Journal",
                       "Die laufenden Anrufe k\xF6nnen nicht f\xFCr den Fall eines "
                       "Absturzes festgehalten werden: " +
                           kept.detail);
     }
-    callsInProgressFailure_ = kept.ok() ? std::string() : kept.detail;
 }
 
 void TISDNDaemon::JournalCallsLeftBehind() {

@@ -1,7 +1,8 @@
 // A window may hold one of the daemon's errors open for as long as its user takes to read it:
 // a modal message box runs the loop inside the daemon's send. The telephone goes on meanwhile
-// as it would without the box: a CAPI server that comes back is registered with again, and the
-// next call works.
+// as it would without the box: a CAPI server that comes back is registered with again (and the
+// next call works), and a failure that lasts is said once, not once more at every second the
+// box stays open.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +78,47 @@ TEST_F(DaemonErrorBoxTest, TheTelephoneRegistersAgainWhileTheBoxOfTheLostServerI
     daemon->UnregisterClientWindow(box.handle());
     // The new registration hears the network: a dialled call is answered.
     EXPECT_NE(connectedCall("200"), 0u);
+}
+
+TEST_F(DaemonErrorBoxTest, ACallsUpFileThatCannotBeKeptIsSaidOnceWhileItsBoxIsOpen) {
+    start();
+    // Every name the call's file for the next start could take is held by a folder: it
+    // cannot be made.
+    const std::string base = "calls-up." + std::to_string(::getpid());
+    std::filesystem::create_directories(home.dataFolder() / base);
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::create_directories(home.dataFolder() / (base + "-" + std::to_string(n)));
+    }
+    const std::string said = "nicht f\xFCr den Fall eines Absturzes festgehalten";
+    ErrorBoxWindow box(loop, [&](ErrorBoxWindow& self, const std::string&) {
+        // The box stays open for three seconds of the call.
+        const int opened = self.ticks;
+        pumpUntil(
+            loop,
+            [&] {
+                clock.skip(1000);
+                return self.ticks >= opened + 3;
+            },
+            30000);
+    });
+    daemon->RegisterClientWindow(box.handle());
+    const std::uint32_t line = connectedCall("200");
+    ASSERT_NE(line, 0u);
+    const int ticksBefore = box.ticks;
+    ASSERT_TRUE(pumpUntil(
+        loop,
+        [&] {
+            clock.skip(1000);
+            return box.ticks >= ticksBefore + 3;
+        },
+        30000));
+    hangUpAllLines();
+    int count = 0;
+    for (const std::string& text : box.errors) {
+        count += text.find(said) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(count, 1) << ::testing::PrintToString(box.errors);
+    daemon->UnregisterClientWindow(box.handle());
 }
 
 }  // namespace
