@@ -693,8 +693,11 @@ class Scenario:
         code = phone.wait(STOP_LIMIT_S)
         self.stops.append((how, started, time.time()))
         if code is None:
-            self.problems.append("the telephone did not end within %d s after %s" % (
-                STOP_LIMIT_S, how))
+            shown = ""
+            if self.window:
+                shown = " (%s)" % phone.describe_screen("hang-after-%s" % how.replace(" ", ""))
+            self.problems.append("the telephone did not end within %d s after %s%s" % (
+                STOP_LIMIT_S, how, shown))
             phone.ensure_gone()
             return
         if how == "kill -9":

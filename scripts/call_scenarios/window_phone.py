@@ -319,6 +319,20 @@ class WindowTelephone(TelephoneProcess):
                 self._xdotool("key", "--window", window, "Escape")
             time.sleep(0.2)
 
+    def describe_screen(self, name):
+        """What the display shows, for a telephone that hangs: the titles of its windows
+        (and a photograph where the build has its screen grabber)."""
+        if self.display.process.poll() is not None:
+            return "no display"
+        titles = [self._xdotool("getwindowname", w).stdout.strip() for w in self._windows()]
+        if self.grabber:
+            subprocess.run([self.grabber, os.path.join(self.folder, name + ".png")],
+                           env=self.env, capture_output=True, timeout=60)
+        return "its windows: %s" % titles
+
     def _key(self, key):
+        """A key pressed in the telephone window, which takes the keyboard first (the
+        display has no window manager to give it)."""
         if self.window is not None:
+            self._xdotool("windowfocus", "--sync", self.window)
             self._xdotool("key", "--window", self.window, key)
