@@ -155,7 +155,8 @@ class Folders:
         """Fills the folder's disk up to `free_bytes`."""
         path = self.filler(name)
         chunk = b"\0" * (1 << 20)
-        with open(path, "ab") as out:
+        # Unbuffered: the disk's end is met by a write, not by the close.
+        with open(path, "ab", buffering=0) as out:
             while True:
                 stat = os.statvfs(self.path(name))
                 room = stat.f_bavail * stat.f_frsize - free_bytes
@@ -163,7 +164,6 @@ class Folders:
                     break
                 try:
                     out.write(chunk[:min(len(chunk), room)])
-                    out.flush()
                 except OSError:
                     break
         self.log("fault: %s filled, %d bytes left" % (

@@ -123,10 +123,12 @@ class RemoteControl:
 
 class TraceFollower:
     """Follows the program's trace file ("debug.txt" of -D) as it grows: the daemon's errors
-    ("Capi:DP:") and the exceptions the window traced, each with the moment it was read."""
+    ("Capi:DP:") and the exceptions the window traced, each with the moment it was read. A
+    copy goes to `copy` (the next start writes the trace file anew)."""
 
-    def __init__(self, path):
+    def __init__(self, path, copy):
         self.path = path
+        self.copy = copy
         self.timed = []
         self.seen = []
         self._stop = threading.Event()
@@ -150,6 +152,9 @@ class TraceFollower:
             offset += len(data)
             pending += data
             *whole, pending = pending.split(b"\n")
+            if whole:
+                with open(self.copy, "ab") as kept:
+                    kept.write(b"\n".join(whole) + b"\n")
             for raw in whole:
                 line = raw.decode("cp1252", errors="replace").rstrip("\r")
                 self.seen.append(line)
@@ -208,7 +213,7 @@ class WindowTelephone(TelephoneProcess):
         return True
 
     def follow_trace(self, path):
-        self.trace = TraceFollower(path)
+        self.trace = TraceFollower(path, os.path.join(self.folder, self.name + ".trace"))
 
     def command(self, text, timeout=20):
         words = text.split()
@@ -316,8 +321,11 @@ class WindowTelephone(TelephoneProcess):
                     subprocess.run([self.grabber, picture], env=self.env, capture_output=True,
                                    timeout=60)
                 self.log("dialog: %r closed with Escape %s" % (title, picture))
-                self._xdotool("key", "--window", window, "Escape")
-            time.sleep(0.2)
+                self._press(window, "Escape")
+                # The box takes its key before anything goes on.
+                deadline = time.monotonic() + 30
+                while window in self._windows() and time.monotonic() < deadline:
+                    time.sleep(0.05)
 
     def describe_screen(self, name):
         """What the display shows, for a telephone that hangs: the titles of its windows
@@ -330,9 +338,15 @@ class WindowTelephone(TelephoneProcess):
                            env=self.env, capture_output=True, timeout=60)
         return "its windows: %s" % titles
 
+    def _press(self, window, key):
+        """A key pressed on the keyboard while `window` has it (the display has no window
+        manager to give it): a real key event, as a user's, not one sent to the window (after
+        an Escape sent to a box so, the telephone window rejected the next call that rang,
+        which a real key never did)."""
+        self._xdotool("windowfocus", "--sync", window)
+        self._xdotool("key", "--clearmodifiers", key)
+
     def _key(self, key):
-        """A key pressed in the telephone window, which takes the keyboard first (the
-        display has no window manager to give it)."""
+        """A key pressed in the telephone window."""
         if self.window is not None:
-            self._xdotool("windowfocus", "--sync", self.window)
-            self._xdotool("key", "--window", self.window, key)
+            self._press(self.window, key)
