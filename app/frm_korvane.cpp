@@ -552,6 +552,10 @@ platform::LResult TfrmKorvane::handle(const platform::Message& message) {
             if (main_) {
                 main_->QuitWithoutConfirm = true;
             }
+            // "-X" ends the telephone also while a message box is open that nobody may be
+            // there to close (a message of the daemon, a question); a dialog the user works in
+            // is waited for.
+            closeOpenWindows(true);
             endProgram();
             return 0;
         case WM_DAEMON_SHOWMAINWINDOW:

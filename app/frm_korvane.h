@@ -92,6 +92,12 @@ class TfrmKorvane : public QObject {
     // Ends the program once no modal loop runs; a request during one, or during the
     // start-up, is recorded and carried out when it ends (never from a nested loop).
     void endProgram();
+    // Closes the open popups and modal windows, the topmost first (a dialog as cancelled,
+    // also a message box without a cancel button): their loops return, and a recorded end
+    // follows from the loop that called them. With `messagesOnly` it stops at the first that
+    // is no message box: a message or a question nobody may be there to answer goes, a dialog
+    // the user works in stays.
+    void closeOpenWindows(bool messagesOnly);
     // The main window runs a modal loop (a dialog or a popup) or has ended one.
     void modalLoop(bool running);
     // Carries out a recorded end once the modal window closes.

@@ -1,8 +1,10 @@
 // The hidden main form when the desktop session ends: the program ends at once, without a
 // question and without waiting for a dialog that nobody will answer any more; the windows,
-// the settings and the daemon's data are saved as at every end.
+// the settings and the daemon's data are saved as at every end. A command that ends the program
+// ("-X") closes the message boxes so: nobody may be there to answer them.
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QWidget>
 
 #include "app/frm_korvane.h"
@@ -28,6 +30,11 @@ void TfrmKorvane::EndSession() {
     if (main_) {
         main_->EndSession();
     }
+    closeOpenWindows(false);
+    endProgram();
+}
+
+void TfrmKorvane::closeOpenWindows(bool messagesOnly) {
     // Their loops return once they are closed; the end waits for that and then runs from
     // the loop that called them.
     for (int i = 0; i < kMostOpenWindows; ++i) {
@@ -35,7 +42,7 @@ void TfrmKorvane::EndSession() {
         if (open == nullptr) {
             open = QApplication::activeModalWidget();
         }
-        if (open == nullptr) {
+        if (open == nullptr || (messagesOnly && qobject_cast<QMessageBox*>(open) == nullptr)) {
             break;
         }
         if (auto* dialog = qobject_cast<QDialog*>(open)) {
@@ -44,7 +51,6 @@ void TfrmKorvane::EndSession() {
             open->close();
         }
     }
-    endProgram();
 }
 
 }  // namespace korvane

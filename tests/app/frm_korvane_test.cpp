@@ -1,20 +1,24 @@
 // The hidden main form ends the program when asked, but never from inside a modal loop
 // that runs, such as the own-number popup's: the request is recorded and carried out once
-// the loop has ended. Its tray icon tells when new recordings wait. A switch with blanks on
-// the command line is taken whole. A start that cannot reach the CAPI says once in a box
-// what to do, and the windows work; so does a start whose remote-control port another user
-// holds. It tells the two-way provider link every line state it broadcasts, takes a provider
-// that comes after its start, whose call then follows the telephone's, and saves which
-// windows were shown when it goes.
+// the loop has ended; a message box that waits for a user who may be away is closed by it.
+// Its tray icon tells when new recordings wait. A switch with blanks on the command line is
+// taken whole. A start that cannot reach the CAPI says once in a box what to do, and the
+// windows work; so does a start whose remote-control port another user holds. It tells the
+// two-way provider link every line state it broadcasts, takes a provider that comes after its
+// start, whose call then follows the telephone's, and saves which windows were shown when it
+// goes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -69,6 +73,74 @@ TEST_F(MainWindowTest, AnEndRequestDuringTheWindowsModalLoopIsCarriedOutAfterIt)
     EXPECT_EQ(ends, 0);  // not from inside the loop that just returned either
     ASSERT_TRUE(pump([&] { return ends == 1; }));
     EXPECT_FALSE(hidden->EndPending());
+    pump([] { return false; }, 200);
+    EXPECT_EQ(ends, 1);
+}
+
+// Notes what holds when a window hides: still inside its modal loop.
+class HideWatch : public QObject {
+  public:
+    HideWatch(QWidget& window, std::function<void()> onHide) : onHide_(std::move(onHide)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && onHide_) {
+            onHide_();
+            onHide_ = nullptr;
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> onHide_;
+};
+
+// One of the daemon's messages waits in its box for a user who is away, and "-X" comes: the
+// box closes (nobody may be there to answer it) and the end follows once its loop returned.
+TEST_F(MainWindowTest, AnEndRequestWhileADaemonsMessageBoxIsOpenClosesItAndEnds) {
+    start();
+    int ends = 0;
+    hidden->OnEnd = [&] { ++ends; };
+    // As the program shows the daemon's messages: a warning box over the telephone window.
+    hidden->ShowError = [&](const QString& caption, const QString& text) {
+        QMessageBox::warning(window, caption, text);
+    };
+    std::unique_ptr<HideWatch> watch;
+    int endsAtClose = -1;
+    QTimer ask;  // once the box is up, "-X"
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ask.stop();
+            watch = std::make_unique<HideWatch>(*box, [&] { endsAtClose = ends; });
+            TDaemonCommandOptions quit;
+            quit.SwitchX = 1;
+            daemon->ExecuteCommand(quit);
+        }
+    });
+    bool closedByGuard = false;
+    QTimer guard;  // where the request did not close the box
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        closedByGuard = true;
+        if (QWidget* open = QApplication::activeModalWidget()) {
+            open->close();
+        }
+    });
+    bool reported = false;
+    QTimer report;  // the box runs its loop inside the daemon's report
+    report.setSingleShot(true);
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        daemon->ReportError("Kernel", "Eine Meldung, die niemand liest.");
+        reported = true;
+    });
+    report.start(0);
+    ask.start(20);
+    guard.start(30000);
+    ASSERT_TRUE(pump([&] { return reported; }, 40000));
+    ASSERT_NE(watch, nullptr) << "no message box was shown";
+    EXPECT_FALSE(closedByGuard) << "the end request left the message box open";
+    EXPECT_EQ(endsAtClose, 0);  // not from inside the box's loop
+    ASSERT_TRUE(pump([&] { return ends == 1; }));
     pump([] { return false; }, 200);
     EXPECT_EQ(ends, 1);
 }
