@@ -50,7 +50,8 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-std::optional<std::uint32_t> lineNumber(const std::vector<std::string>& w, std::size_t index) {
+// The number a word gives, when it is one.
+std::optional<std::uint32_t> wordNumber(const std::vector<std::string>& w, std::size_t index) {
     if (index >= w.size()) {
         return std::nullopt;
     }
@@ -61,6 +62,24 @@ std::optional<std::uint32_t> lineNumber(const std::vector<std::string>& w, std::
         return std::nullopt;
     }
     return value;
+}
+
+std::uint32_t callLineCount(const TDaemonEngine& engine) {
+    std::uint32_t count = 0;
+    while (engine.GetCallLine(count + 1) != 0) {
+        ++count;
+    }
+    return count;
+}
+
+// The call line's number as the commands give it (1 the first call line) of an engine line.
+std::uint32_t commandLineNumber(const TDaemonEngine& engine, std::uint32_t engineLine) {
+    for (std::uint32_t n = 1;; ++n) {
+        const std::uint32_t line = engine.GetCallLine(n);
+        if (line == 0 || line == engineLine) {
+            return line == 0 ? 0 : n;
+        }
+    }
 }
 
 std::string numberText(const TCapiPartyNumber& number) {
@@ -104,15 +123,13 @@ void PhoneCommands::readable() {
 std::vector<std::string> PhoneCommands::lineStates() const {
     std::vector<std::string> out;
     TDaemonEngine& engine = daemon_.Engine();
-    for (std::uint32_t number = 1; number <= engine.LineCount(); ++number) {
+    for (std::uint32_t shown = 1; engine.GetCallLine(shown) != 0; ++shown) {
+        const std::uint32_t number = engine.GetCallLine(shown);
         const TCapiLine& line = engine.GetLine(number);
-        if (line.LineType != kLineCall) {
-            continue;
-        }
         const bool idle = line.State == kLineIdle;
         out.push_back(formatText(
             "line %u state %u \"%s\" %s own %s remote %s connected %d recording %d machine %d",
-            number, line.State, cp1252ToUtf8(engine.GetLineStateText(number)).c_str(),
+            shown, line.State, cp1252ToUtf8(engine.GetLineStateText(number)).c_str(),
             idle ? "-" : (line.Outgoing != 0 ? "out" : "in"), numberText(line.OwnNumber()).c_str(),
             numberText(line.RemoteNumber()).c_str(), !idle && line.ConnectTick != 0 ? 1 : 0,
             engine.IsRecording(number) ? 1 : 0, engine.IsScriptRunning(number) ? 1 : 0));
@@ -144,8 +161,29 @@ std::vector<std::string> PhoneCommands::execute(const std::string& text) {
     }
     const std::string& command = w[0];
     TDaemonEngine& engine = daemon_.Engine();
-    const auto line = lineNumber(w, 1);
-    const auto other = lineNumber(w, 2);
+    // LINE and OTHER are call lines as "lines" numbers them (1 the first), the engine's line of
+    // each found here; a number that names no call line is refused before anything is done.
+    const std::uint32_t callLines = callLineCount(engine);
+    const bool dial = command == "dial";
+    const bool pair = command == "toggle" || command == "conference" || command == "transfer";
+    const auto given = wordNumber(w, dial ? 2 : 1);
+    const auto givenOther = pair ? wordNumber(w, 2) : std::nullopt;
+    for (const auto& number : {given, givenOther}) {
+        if (number && (*number == 0 || *number > callLines)) {
+            return {callLines == 0
+                        ? formatText("error %s: the telephone has no call line now (is the CAPI "
+                                     "reached?)",
+                                     text.c_str())
+                        : formatText("error %s: there is no call line %u (the call lines are 1 "
+                                     "to %u)",
+                                     text.c_str(), *number, callLines)};
+        }
+    }
+    const auto engineLine = [&](const std::optional<std::uint32_t>& number) {
+        return number ? std::optional<std::uint32_t>(engine.GetCallLine(*number)) : std::nullopt;
+    };
+    const auto line = engineLine(given);
+    const auto other = engineLine(givenOther);
     const auto code = [&] {
         return w.size() > 2 ? w[2]
                             : ReadSettingText(daemon_.SettingsStore(), "SuspendResumeCode", "0");
@@ -171,12 +209,12 @@ std::vector<std::string> PhoneCommands::execute(const std::string& text) {
         out.push_back("ok lines");
         return out;
     }
-    if (command == "dial" && w.size() >= 2) {
-        std::uint32_t used = other.value_or(0);
+    if (dial && w.size() >= 2) {
+        std::uint32_t used = line.value_or(0);
         if (!engine.Dial(used, utf8ToCp1252(w[1]))) {
             return result(false);
         }
-        return {formatText("ok %s: line %u", text.c_str(), used)};
+        return {formatText("ok %s: line %u", text.c_str(), commandLineNumber(engine, used))};
     }
     if (command == "machine" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         daemon_.SwitchVoiceBox(w[1] == "on");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -221,6 +222,38 @@ TEST_F(KvDaemonCommandsTest, TwoCallsAreToggledJoinedInAConferenceAndTransferred
     ASSERT_TRUE(ok("transfer " + pair));
     EXPECT_TRUE(lineInState(first, 0));
     EXPECT_TRUE(lineInState(second, 0));
+}
+
+// "LINE is a call line, 1 the first": the lines are numbered so in what "lines" and "dial"
+// answer and in what every command takes; a number that names no call line is refused.
+TEST_F(KvDaemonCommandsTest, TheCallLinesAreNumberedFromOneInEveryCommandAndAnswer) {
+    std::vector<int> numbers;
+    for (const auto& [number, view] : lines()) {
+        numbers.push_back(number);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(dialled("100"), 1);
+    ASSERT_TRUE(lineInState(1, 5)) << "connected";
+    ASSERT_TRUE(ok("dtmf 1 42"));
+    EXPECT_TRUE(waitLines([&](const auto&) {
+        for (const std::string& line : sim.command("status")) {
+            if (line.find("digits=42") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the network heard no digits";
+    EXPECT_EQ(command("dial 101 2").back(), "ok dial 101 2: line 2");
+    ASSERT_TRUE(lineInState(2, 5)) << "the second call connected";
+    for (const char* wrong : {"hangup 3", "hangup 0", "toggle 1 3"}) {
+        EXPECT_EQ(command(wrong).back(),
+                  std::string("error ") + wrong + ": there is no call line " +
+                      wrong[std::strlen(wrong) - 1] + " (the call lines are 1 to 2)");
+    }
+    ASSERT_TRUE(ok("hangup 1"));
+    EXPECT_TRUE(lineInState(1, 0)) << "hung up";
+    ASSERT_TRUE(ok("hangup 2"));
+    EXPECT_TRUE(lineInState(2, 0)) << "hung up";
 }
 
 TEST_F(KvDaemonCommandsTest, TheAnsweringMachineIsSwitched) {
