@@ -146,8 +146,11 @@ void TISDNDaemon::TspMakeCall(const std::string& text, std::int32_t& result) {
     result = kTspRequestDone;
     const std::string digits = digitsOnly(text);
     TspTrace(formatText("TSP requests call to >%s<, calling >%s<", text.c_str(), digits.c_str()));
-    if (!digits.empty()) {
-        DialForProvider(tspLine_, digits);
+    if (!digits.empty() && !DialForProvider(tspLine_, digits) &&
+        engine_->ErrorCode() == kDaemonStatusNumberTooLong) {
+        // The provider's program hears that the number was wrong, not that a call is up.
+        tspLine_ = 0;
+        result = TSPERR_INVALIDPARAM;
     }
     // From now on the line's call is the provider's: its states reach the application.
     if (engine_->IsValidLine(tspLine_)) {
@@ -203,12 +206,11 @@ void TISDNDaemon::TspNtMessage(const std::uint8_t* data, std::uint32_t size) {
     }
 }
 
-void TISDNDaemon::DialForProvider(std::uint32_t& line, const std::string& number) {
+bool TISDNDaemon::DialForProvider(std::uint32_t& line, const std::string& number) {
     if (telephony_->TspUseDialingRules()) {
-        engine_->Dial(line, number);
-    } else {
-        engine_->MakeCallEx(line, number, 0);
+        return engine_->Dial(line, number);
     }
+    return engine_->MakeCallEx(line, number, 0) == kDialDone;
 }
 
 }  // namespace korvane

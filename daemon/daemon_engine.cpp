@@ -78,6 +78,11 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
     const std::uint32_t flags =
         overlap || dtmf ? (kDialFlags & ~std::uint32_t{3}) : (kDialFlags | mode);
     const std::string digits = lookup.TranslateNumber(number, flags);
+    if (!dtmf && digits.size() > kMostDialledDigits) {
+        refusedNumber_ = digits;
+        SetErrorCode(kDaemonStatusNumberTooLong);
+        return kDialFailed;
+    }
 
     bool done = false;
     if (overlap) {
@@ -112,6 +117,23 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
         data->NotifyAllChanged(false);
     }
     return done ? kDialDone : kDialFailed;
+}
+
+void TDaemonCapi::GetErrorText(std::int32_t code, std::string& text) {
+    if (code != kDaemonStatusNumberTooLong) {
+        TCapiTop::GetErrorText(code, text);
+        return;
+    }
+    text = EnglishTexts()
+               ? formatText(
+                     "The number %s is too long: the network takes at most %zu digits. It "
+                     "was not dialled: check the number.",
+                     refusedNumber_.c_str(), kMostDialledDigits)
+               : formatText(
+                     "Die Nummer %s ist zu lang: das Netz nimmt h\xF6"
+                     "chstens %zu Stellen. Sie wurde nicht gew\xE4hlt: bitte pr\xFC"
+                     "fen Sie die Nummer.",
+                     refusedNumber_.c_str(), kMostDialledDigits);
 }
 
 bool TDaemonCapi::DialRecent(std::uint32_t& line) {

@@ -28,6 +28,11 @@ using TCapiTop = TCapiPhone;
 inline constexpr std::uint8_t kDialFailed = 0;
 inline constexpr std::uint8_t kDialDone = 1;
 
+// The error code of a number longer than a party number holds (25 digits): it is refused
+// whole, never cut and dialled, which would call another party.
+inline constexpr std::int32_t kDaemonStatusNumberTooLong = 110;
+inline constexpr std::size_t kMostDialledDigits = 25;
+
 class TDaemonCapi : public TCapiTop {
   public:
     using TChargingEvent =
@@ -128,8 +133,13 @@ class TDaemonCapi : public TCapiTop {
     // The configured own number as calling party of every controller's listen; listening
     // is renewed while registered.
     void ApplyOwnMsn();
-    // `mode` is or-ed into the translation flags of a new call's number.
+    // `mode` is or-ed into the translation flags of a new call's number. A number whose
+    // digits a party number cannot hold is refused (kDaemonStatusNumberTooLong), for a new
+    // call as for overlap digits; DTMF digits go out whatever their count.
     std::uint8_t MakeCallEx(std::uint32_t& line, const std::string& number, std::uint8_t mode);
+    // The daemon's own error texts (a number too long), in the engine's language, and the
+    // engine's for the others.
+    void GetErrorText(std::int32_t code, std::string& text) override;
     // `number` as the dialling rules write a number the user typed, cut to what a party
     // number holds (25 digits).
     std::string DialDigits(const std::string& number) const;
@@ -184,6 +194,8 @@ class TDaemonCapi : public TCapiTop {
     void ForwardQueuedTraces();
 
     TISDNDaemon* daemon_;
+    // The digits of the last number refused as too long, for its error text.
+    std::string refusedNumber_;
     std::array<std::optional<std::string>, kMaxLines + 1> deflectedTo_{};
     std::atomic<bool> traceSilence_{false};
     std::mutex queuedTracesLock_;

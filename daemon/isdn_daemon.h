@@ -397,7 +397,8 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     void StartSoundHandler();
     // Opens the sound handler's mixer when the machine has one.
     void StartMixer();
-    void DialForProvider(std::uint32_t& line, const std::string& number);
+    // Dials a provider's number by the provider's dialling setting; false when refused.
+    bool DialForProvider(std::uint32_t& line, const std::string& number);
     // Call forwarding of a command record (switches CFA and CFD): the request goes to the
     // network from the first free controller line.
     void ExecuteCallForwarding(const TDaemonCommandOptions& command, bool engineReady);

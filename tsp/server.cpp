@@ -352,7 +352,10 @@ std::int32_t TspServer::onCommandTwoWay(const TSPCommand& command) {
                                                     command.szText);
             }
             TraceLine("the program refused the call: " + ResultName(answer));
-            const std::int32_t result = CompleteAsyncRequest(current_, LINEERR_NODRIVER);
+            // A number the program cannot dial (too long for the network) is the caller's to
+            // mend; any other refusal is the program's.
+            const std::int32_t result = CompleteAsyncRequest(
+                current_, answer == TSPERR_INVALIDPARAM ? LINEERR_INVALADDRESS : LINEERR_NODRIVER);
             dropCall(current_);
             return result;
         }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "capi/call_forwarding.h"
+#include "daemon/links/remote_transmitter.h"
+#include "daemon/links/tsp_records.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/trace.h"
 #include "tests/daemon/daemon_call_fixture.h"
@@ -340,6 +342,87 @@ TEST_F(DaemonCommandTest, TheMailslotRecordsDialHangUpAndReportWithinTheirBounds
     ASSERT_FALSE(tspStates.empty());
     EXPECT_EQ(tspStates.back().wParam, 1u);
     EXPECT_EQ(tspStates.back().lParam, 0);
+}
+
+// A number longer than a party number holds (25 digits) would be cut and another party
+// called: it is refused from every entry that dials, and the user is told which number and
+// why; nothing goes out. A number of 25 digits is dialled as it stands.
+TEST_F(DaemonCommandTest, ANumberLongerThanTheNetworkTakesIsRefusedFromEveryEntry) {
+    start();
+    daemon->applyLanguage(ResModule{}, true);
+    TISDNDaemonRemoteControlAndTransmitter& remote = daemon->RemoteControl();
+    remote.DestIP = "127.0.0.1";
+    remote.ListenPort = 0;  // the system chooses
+    remote.Restart(true, false, false);
+    const std::uint16_t remotePort = remote.Client()->Udp()->UdpSocket().LocalPort();
+    testing::UdpPeer remoteUser;
+
+    const std::string tooLong = "0301234567890123456789012345";  // 28 digits
+    struct Entry {
+        const char* name;
+        std::function<void(const std::string& number)> dial;
+    };
+    const Entry entries[] = {
+        {"a command line's -N",
+         [&](const std::string& number) {
+             TDaemonCommandOptions command;
+             command.NumberGiven = 1;
+             command.Number = number;
+             daemon->ExecuteCommand(command);
+         }},
+        {"the remote control",
+         [&](const std::string& number) {
+             remoteUser.sendTo(remotePort, "korvane2 -N" + number + std::string(1, '\0'));
+         }},
+        {"the copy-data provider link",
+         [&](const std::string& number) {
+             std::int32_t result = 0;
+             daemon->TspMakeCall(number, result);
+             EXPECT_EQ(result, number.size() > 25 ? TSPERR_INVALIDPARAM : 1);
+         }},
+        {"the mailslot provider link",
+         [&](const std::string& number) {
+             const auto record = mailslotRecord(2, number, true);
+             daemon->TspNtMessage(record.data(), static_cast<std::uint32_t>(record.size()));
+         }},
+        {"the window's dial",
+         [&](const std::string& number) {
+             std::uint32_t line = 0;
+             EXPECT_EQ(daemon->Engine().Dial(line, number), number.size() <= 25);
+         }},
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        window.seen.clear();
+        const std::size_t callsBefore = calls().size();
+        entry.dial(tooLong);
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return !window.of(WM_DAEMON_ERROR).empty(); }, 10000))
+            << "the refusal is not said";
+        const auto errors = window.of(WM_DAEMON_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text2, "The number " + tooLong +
+                                       " is too long: the network takes at most 25 digits. It "
+                                       "was not dialled: check the number.");
+        EXPECT_EQ(busyLine(), 0u);
+        EXPECT_EQ(calls().size(), callsBefore) << calls().back();
+        EXPECT_EQ(daemon->Telephony().RecentCalls().RecordCount(), 0u)
+            << "a refused number is no recent call";
+
+        // 25 digits fit.
+        const std::string longest = tooLong.substr(0, 25);
+        entry.dial(longest);
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return calls().size() == callsBefore + 1; }, 10000))
+            << "not dialled";
+        EXPECT_NE(calls().back().find("remote=" + longest + " "), std::string::npos)
+            << calls().back();
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return busyLine() != 0 && lineReaches(busyLine(), kLineConnected); },
+            10000));
+        hangUpAllLines();
+        daemon->Telephony().RecentCalls().Clear();
+    }
 }
 
 }  // namespace

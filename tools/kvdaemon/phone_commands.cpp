@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <functional>
@@ -192,8 +193,13 @@ std::vector<std::string> PhoneCommands::execute(const std::string& text) {
         if (done) {
             return {"ok " + text};
         }
-        return {formatText("error %s: the engine refused it (error %d)", text.c_str(),
-                           engine.ErrorCode())};
+        // The engine's own words say why, in the telephone's language.
+        std::string why;
+        engine.GetErrorText(engine.ErrorCode(), why);
+        std::replace_if(
+            why.begin(), why.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return {formatText("error %s: the engine refused it (error %d: %s)", text.c_str(),
+                           engine.ErrorCode(), cp1252ToUtf8(why).c_str())};
     };
     if (command == "help") {
         std::vector<std::string> out;

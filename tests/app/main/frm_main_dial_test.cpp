@@ -164,6 +164,29 @@ TEST_F(DialTest, ADialTheNetworkClearsSaysWhyInTheWindow) {
     }
 }
 
+// A number longer than the network takes, typed into the number box, is not cut and
+// dialled (another party would be called): the window says which number and why, and the
+// box keeps it for the user to mend.
+TEST_F(DialTest, ANumberLongerThanTheNetworkTakesIsRefusedWithAMessage) {
+    start();
+    std::vector<std::pair<QString, QString>> shown;
+    hidden->ShowError = [&](const QString& caption, const QString& text) {
+        shown.emplace_back(caption, text);
+    };
+    const char* number = "01234567890123456789012345678901234567890123456789";
+    type(number);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(pump([&] { return !shown.empty(); })) << "nothing is said";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second.toStdString(),
+              std::string("Die Nummer ") + number +
+                  " ist zu lang: das Netz nimmt höchstens 25 Stellen. Sie wurde nicht gewählt: "
+                  "bitte prüfen Sie die Nummer.");
+    EXPECT_EQ(state(), kLineIdle);
+    EXPECT_EQ(simLog().find(" calls "), std::string::npos) << simLog();
+    EXPECT_EQ(window->NumberBox()->currentText().toStdString(), number);
+}
+
 // One B channel: a held call keeps it, so the network clears an enquiry's second call.
 class OneChannelTest : public DialTest {
   protected:

@@ -276,6 +276,23 @@ TEST_F(KvDaemonCommandsTest, WhatTheTelephoneRefusesOrDoesNotKnowIsAnsweredAsAnE
     EXPECT_GT(help.size(), 10u);
 }
 
+// A number longer than the network takes is refused with the reason, not cut and dialled;
+// the telephone says so on its console too.
+TEST_F(KvDaemonCommandsTest, ANumberLongerThanTheNetworkTakesIsRefusedNotCut) {
+    const std::string number = "01234567890123456789012345678901234567890123456789";
+    const std::string reply = command("dial " + number).back();
+    EXPECT_EQ(reply.rfind("error dial " + number + ": the engine refused it (error 110: ", 0), 0u)
+        << reply;
+    EXPECT_NE(reply.find(number), reply.rfind(number)) << "the reason names the number: " << reply;
+    EXPECT_TRUE(printedLine("WM_DAEMON_ERROR [CAPI] "));
+    for (const auto& [line, view] : lines()) {
+        EXPECT_EQ(view.state, 0) << "line " << line;
+    }
+    for (const std::string& line : sim.command("status")) {
+        EXPECT_NE(line.rfind("call ", 0), 0u) << line;
+    }
+}
+
 TEST_F(KvDaemonCommandsTest, TheEndOfTheCommandsLeavesTheTelephoneRunning) {
     daemon->closeInput();
     sim.ok("call door");

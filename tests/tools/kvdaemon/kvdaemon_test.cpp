@@ -243,6 +243,33 @@ TEST_F(KvDaemonTest, ANumberWithBlanksIsDialledWholeAlsoWhenHandedOver) {
     EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
 }
 
+// -N with a number longer than the network takes dials nothing, at the start as from a
+// second start that hands it over; the telephone says which number it refused and why.
+TEST_F(KvDaemonTest, ANumberLongerThanTheNetworkTakesIsRefusedAtTheStartAndWhenHandedOver) {
+    const std::string number = "01234567890123456789012345678901234567890123456789";
+    // The command line keeps 40 characters of a number.
+    const std::string kept = number.substr(0, 40);
+    auto daemon = start({"-N" + number});
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    const auto refused = [&](const std::string& line) {
+        return line.find(" WM_DAEMON_ERROR [CAPI] ") != std::string::npos &&
+               line.find(kept) != std::string::npos;
+    };
+    EXPECT_TRUE(std::any_of(daemon->seen().begin(), daemon->seen().end(), refused))
+        << "the refusal is not said at the start";
+    auto second = start({"-N" + number});
+    EXPECT_EQ(::korvane::testing::endsWithin(*second, "the end of second"), 0);
+    const auto told = lineWith(*daemon, " WM_DAEMON_ERROR [CAPI] ");
+    ASSERT_TRUE(told) << "the refusal of the handed-over number is not said";
+    EXPECT_NE(told->find(kept), std::string::npos) << *told;
+    for (const std::string& line : sim.command("status")) {
+        EXPECT_NE(line.rfind("call ", 0), 0u) << line;
+    }
+    ::kill(daemon->pid(), SIGTERM);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
+}
+
 // Switches take either case: a second start with -h hands "hang up" to the running
 // telephone, which ends the ringing call, as -H does. The help stays with --help and -?.
 TEST_F(KvDaemonTest, TheLowerCaseHHangsUpTheRunningTelephoneAndHelpStaysReachable) {

@@ -98,6 +98,19 @@ class TapiHostWithDaemon : public ::testing::Test {
         }
         return false;
     }
+    // Reads the program's lines until one that holds each of `parts` (30 s at most).
+    static bool waitForLineWith(ChildProcess& program, const std::vector<std::string>& parts) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto line = program.readLine(1000);
+            if (line && std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                    return line->find(part) != std::string::npos;
+                })) {
+                return true;
+            }
+        }
+        return false;
+    }
     // The id of the call of a simulator's status line "call ID ...".
     static unsigned callId(const std::string& statusLine) {
         return static_cast<unsigned>(std::stoul(statusLine.substr(5)));
@@ -268,6 +281,32 @@ TEST_F(TapiHostWithDaemon, TheTwoWayProvidersCallFollowsTheTelephonesCall) {
         EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), 0);
         stopDaemon(*daemon);
     }
+}
+
+// A number longer than the network takes is not cut and dialled: the two-way provider's
+// program answers that the address is wrong; behind the one-way provider, which hears no
+// answer, the telephone says it. Nothing reaches the network.
+TEST_F(TapiHostWithDaemon, ANumberLongerThanTheNetworkTakesIsRefusedToBothProviders) {
+    const std::string number = "01234567890123456789012345678901234567890123456789";
+    auto daemon = startDaemon();
+    for (const char* variant : {"two-way", "one-way"}) {
+        SCOPED_TRACE(variant);
+        const bool twoWay = std::string(variant) == "two-way";
+        auto host = startHost(variant, number, "0");
+        const auto lines = reports(*host);
+        if (twoWay) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), "completion request=1 result=LINEERR_INVALADDRESS");
+        }
+        // The host ends with status 1 when its call was refused.
+        EXPECT_EQ(::korvane::testing::endsWithin(*host, "the end of host"), twoWay ? 1 : 0);
+        EXPECT_TRUE(waitForLineWith(*daemon, {" WM_DAEMON_ERROR [CAPI] ", number}))
+            << "the telephone does not say what it refused";
+    }
+    for (const std::string& line : sim.command("status")) {
+        EXPECT_NE(line.rfind("call ", 0), 0u) << line;
+    }
+    stopDaemon(*daemon);
 }
 
 TEST_F(TapiHostWithDaemon, WithNoTelephoneRunningTheTwoWayProviderStartsItFromTheIniFile) {
