@@ -164,14 +164,52 @@ std::string ConsoleWindow::describe(const platform::Message& m) {
     }
 }
 
+void ConsoleWindow::holdStart() {
+    holdingStart_ = true;
+}
+
+void ConsoleWindow::releaseHeldStart() {
+    holdingStart_ = false;
+    for (const HeldLine& line : heldStart_) {
+        print(line.text);
+    }
+    heldStart_.clear();
+}
+
+void ConsoleWindow::dropHeldStart() {
+    holdingStart_ = false;
+    for (const HeldLine& line : heldStart_) {
+        if (line.msg == WM_DAEMON_ERROR) {
+            print(line.text);
+        }
+    }
+    heldStart_.clear();
+}
+
+void ConsoleWindow::print(const std::string& line) {
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+}
+
 platform::LResult ConsoleWindow::handle(const platform::Message& message) {
     if (message.Msg == WM_DAEMON_TICK && !printTicks) {
         return 0;
     }
-    const std::string line = describe(message);
-    std::fprintf(out_, "%s %s %s\n", timeStamp().c_str(), DaemonMessageName(message.Msg).c_str(),
-                 line.c_str());
-    std::fflush(out_);
+    const std::string line =
+        timeStamp() + " " + DaemonMessageName(message.Msg) + " " + describe(message);
+    // The stages after the question whether another telephone runs (30 %) are this start's
+    // own.
+    constexpr platform::WParam kStartGoesOn = 30;
+    constexpr platform::WParam kStartEnds = 99;
+    if (holdingStart_ && message.Msg == WM_DAEMON_PROGRESS && message.wParam >= kStartGoesOn &&
+        message.wParam < kStartEnds) {
+        releaseHeldStart();
+    }
+    if (holdingStart_) {
+        heldStart_.push_back({message.Msg, line});
+    } else {
+        print(line);
+    }
     // The console stands in for the windows: it writes trace notices into the trace file as
     // the hidden main form does.
     if (message.Msg == WM_DAEMON_TRACE) {

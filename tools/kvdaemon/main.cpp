@@ -69,7 +69,7 @@ The CAPI library finds the ISDN controller, or the simulator, through ~/.capi20r
 $XDG_DATA_HOME/Korvane 2/, settings to $XDG_CONFIG_HOME/Korvane 2/.
 
 Exit status: 0 stopped cleanly (data and settings saved), or another telephone runs and
-took the switches (start result 2); 1 the start failed (the reason is printed); 2 wrong
+takes the switches (start result 2); 1 the start failed (the reason is printed); 2 wrong
 arguments; 3 stopped, but the data or the settings could not all be saved (the messages
 say what was not).
 )";
@@ -165,20 +165,27 @@ int run(const Arguments& arguments, int signalFd) {
     kvdaemon::ConsoleWindow console(loop, daemon, stdout);
     console.onTerminate = [&loop] { loop.quit(0); };
     console.printTicks = arguments.ticks;
+    console.holdStart();
     daemon.RegisterClientWindow(console.handle());
 
     const TDaemonCommandOptions& command = commandLine.Options();
     const int result = daemon.Start(command.MultiInstance != 0, 0, &command);
     loop.processMessages();  // the posted notices of the start
     if (result == kDaemonHandedOver) {
+        // Nothing started here: the first word is that the running telephone has the command.
+        const pid_t running = daemon.HandedOverTo();
         std::printf(
-            "kvdaemon: start result 2: another Korvane telephone runs; it took this command "
-            "line\n");
+            "kvdaemon: another Korvane telephone runs%s and takes this command line; "
+            "this start ends (start result 2)\n",
+            running > 0 ? (" (process " + std::to_string(running) + ")").c_str() : "");
+        std::fflush(stdout);
+        console.dropHeldStart();
         if (command.SwitchX != 0) {
-            waitForTheEnd(daemon.HandedOverTo());
+            waitForTheEnd(running);
         }
         return 0;
     }
+    console.releaseHeldStart();
     if (result != kDaemonStarted) {
         // How to start the simulator only where it mends the failure: not for a data folder
         // that cannot be written, say.

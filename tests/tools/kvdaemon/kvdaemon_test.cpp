@@ -146,7 +146,7 @@ TEST_F(KvDaemonTest, TheXSwitchReturnsOnceTheRunningTelephoneHasEnded) {
     ASSERT_TRUE(daemon.waitForLine("kvdaemon: started (0)", 30000));
     auto end = start({"-X"});
     ASSERT_TRUE(daemon.waitForLine("kvdaemon: halted at save step 1", 30000));
-    ASSERT_TRUE(end->waitForLine("kvdaemon: start result 2", 30000));
+    ASSERT_TRUE(end->waitForLine("kvdaemon: another Korvane telephone runs", 30000));
     EXPECT_TRUE(end->waitForLine("kvdaemon: waiting for the running telephone (process " +
                                      std::to_string(daemon.pid()) + ") to end",
                                  30000))
@@ -264,6 +264,36 @@ TEST_F(KvDaemonTest, ANumberLongerThanTheNetworkTakesIsRefusedAtTheStartAndWhenH
     EXPECT_NE(told->find(kept), std::string::npos) << *told;
     for (const std::string& line : sim.command("status")) {
         EXPECT_NE(line.rfind("call ", 0), 0u) << line;
+    }
+    ::kill(daemon->pid(), SIGTERM);
+    EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
+    EXPECT_EQ(::korvane::testing::endsWithin(*daemon, "the end of daemon"), 0);
+}
+
+// A second start that hands its switches to the running telephone says first that the
+// running telephone takes them, and shows nothing of a start of its own (no progress, no
+// "start begins"): it does not look as if a second telephone started.
+TEST_F(KvDaemonTest, ASecondStartSaysFirstThatTheRunningTelephoneTakesItsSwitches) {
+    auto daemon = start();
+    ASSERT_TRUE(daemon->waitForLine("kvdaemon: started (0)", 30000));
+    // The telephone that starts shows its start whole.
+    for (const char* startLine : {"WM_DAEMON_PROGRESS 0%", "WM_DAEMON_PROGRESS 20%",
+                                  "WM_DAEMON_PROGRESS 99%", "active, start ended"}) {
+        EXPECT_TRUE(std::any_of(
+            daemon->seen().begin(), daemon->seen().end(),
+            [&](const std::string& line) { return line.find(startLine) != std::string::npos; }))
+            << startLine;
+    }
+    const std::string takes = "kvdaemon: another Korvane telephone runs (process " +
+                              std::to_string(daemon->pid()) + ") and takes this command line";
+    for (const char* switches : {"-W", "'-CFA:5552;100'", "-N100", "-h"}) {
+        SCOPED_TRACE(switches);
+        const auto second = korvane::testing::runKvdaemon(environment(), switches);
+        EXPECT_EQ(second.status, 0) << second.text;
+        EXPECT_EQ(second.text.rfind(takes, 0), 0u) << second.text;
+        for (const char* startLine : {"WM_DAEMON_PROGRESS", "start begins", "start ended"}) {
+            EXPECT_EQ(second.text.find(startLine), std::string::npos) << second.text;
+        }
     }
     ::kill(daemon->pid(), SIGTERM);
     EXPECT_TRUE(daemon->waitForLine("kvdaemon: stopped", 30000));
