@@ -96,9 +96,14 @@ void TDaemonLineData::UpdateText() {
         if (s.direction == 1) {
             DirectionText = "OUT";
         } else {
-            DialledText = host_.NumberText(s.calling);
-            PlainNumberText = DialledText;
-            DisplayName = DialledText;
+            const std::string number = host_.NumberText(s.calling);
+            // The call is announced again while it rings (the machine takes it, the language
+            // changes): what the caller lookup made of its number stays.
+            if (number != DialledText || DisplayName.empty()) {
+                DisplayName = number;
+            }
+            DialledText = number;
+            PlainNumberText = number;
             OwnNumberText = host_.NumberText(s.called);
             IsChanged = true;
             DirectionText = "IN";

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+#include "daemon/lookup/db_file_telephony.h"
+#include "foundation/records/phone_book_records.h"
+#include "foundation/records/voice_box_records.h"
 #include "tests/daemon/daemon_call_fixture.h"
 
 namespace korvane::test {
@@ -150,6 +153,34 @@ script = answer; wait 100000
     const TDaemonLineData& data = *daemon->LineData(line);
     EXPECT_EQ(data.TimedTextActive, 1u);
     EXPECT_EQ(data.TimedText, "Supplementary service failure (notAvailable)");
+}
+
+// A caller the phone book knows keeps its name on the line while the call rings: also when
+// the answering machine takes the call over during its delay, and when the language changes.
+TEST_F(DaemonLineTextTest, AKnownCallerKeepsItsNameWhileTheMachineWaitsAndTheLanguageChanges) {
+    start();
+    auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
+    entry.SetName("Tuer Zwei");
+    entry.SetNumber("05550100");
+    daemon->Telephony().PhoneBook().PostCurrent();
+    answeringProfile("Immer").DelayUntilAccept = 60;
+    daemon->VoiceBoxTable().PostCurrent();
+    daemon->SetVoiceBoxEnabled(true);
+
+    sim->ok("call door");
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return busyLine() != 0; }, 10000));
+    const std::uint32_t line = busyLine();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return daemon->Engine().IsScriptRunning(line); }, 10000))
+        << "the machine waits to take the call";
+    loop.processMessages();
+    const TDaemonLineData& data = *daemon->LineData(line);
+    EXPECT_EQ(data.DisplayName, "Tuer Zwei");
+    EXPECT_EQ(daemon->Engine().GetLineState(line), kLineSetup);
+    daemon->applyLanguage(ResModule{}, true);
+    EXPECT_EQ(data.DisplayName, "Tuer Zwei") << "after the language switch";
+    hangUpAllLines();
 }
 
 }  // namespace

@@ -122,6 +122,36 @@ TEST_F(LineDataTest, ALineReturningToIdleClearsItsTextsOnce) {
     EXPECT_EQ(host.kinds, (std::vector<std::uint32_t>{512, 16, 1024}));
 }
 
+// An incoming call in set-up is announced again and again (the answering machine takes it
+// over, the language changes): the name found for the caller stays, and so does the
+// described number of a caller without a name; a new caller on the line shows its number.
+TEST_F(LineDataTest, TheNameFoundForARingingCallerStaysThroughLaterUpdates) {
+    host.snapshot.state = 2;
+    host.snapshot.direction = 0;
+    host.snapshot.called.Digits = "5551";
+    struct Case {
+        const char* caller;
+        const char* shown;
+    };
+    for (const Case c : {Case{"5550100", "Tür"}, Case{"5550199", "5550199 (Berlin)"}}) {
+        SCOPED_TRACE(c.caller);
+        host.snapshot.calling.Digits = c.caller;
+        data.UpdateText();
+        EXPECT_EQ(data.DisplayName, c.caller) << "a new caller shows its number";
+        data.ResolveCallerName(true);
+        EXPECT_EQ(data.DisplayName, c.shown);
+        host.snapshot.scriptRunning = true;
+        data.UpdateText();
+        EXPECT_EQ(data.DisplayName, c.shown) << "when the machine took the call";
+        host.english = true;
+        data.UpdateText();
+        EXPECT_EQ(data.DisplayName, c.shown) << "after a language switch";
+        EXPECT_EQ(data.DialledText, c.caller);
+        host.english = false;
+        host.snapshot.scriptRunning = false;
+    }
+}
+
 TEST_F(LineDataTest, CallStateCodesFollowTheEngineState) {
     struct Case {
         bool registered;
