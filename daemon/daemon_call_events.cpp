@@ -80,6 +80,12 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
                 }
                 break;
             case kEventCallEnded:
+                // The file was for the call that was dialled with it: a call that never
+                // connected (busy, no answer, refused) takes it along, and the next caller on
+                // the line hears nothing of it.
+                if (postDialFile_.Armed && postDialFile_.Line == number) {
+                    postDialFile_ = PostDialFile{};
+                }
                 // A parked call ends on its line, not in the network: it is journaled when it
                 // ends after being taken back, or at the stop.
                 if (!parkedCalls_.WentIntoThePark(number)) {

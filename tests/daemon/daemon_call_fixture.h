@@ -1,6 +1,6 @@
 // The whole daemon against the simulated network, for the tests of what it does with
-// calls: a network with parties that answer, are busy or only ring, two callers, and helpers
-// that read the simulator's calls and wait for line states.
+// calls: a network with parties that answer, are busy, refuse or only ring, two callers, and
+// helpers that read the simulator's calls and wait for line states.
 #pragma once
 
 #include <memory>
@@ -32,6 +32,9 @@ script = busy
 
 [party 202]
 script = alert; wait 100000
+
+[party 203]
+script = reject 21
 
 [party *]
 script = answer; wait 100000

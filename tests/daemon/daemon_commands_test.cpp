@@ -151,6 +151,68 @@ script = alert; progress 8; wait 1500; answer; wait 100000
     hangUpAllLines();
 }
 
+// The file of -P belongs to the call dialled with it: a call that never connects (busy,
+// refused, given up while it rang) ends the request, and the next call that connects on the
+// line, a caller's, hears nothing of it.
+TEST_F(DaemonCommandTest, TheFileToPlayEndsWithADialledCallThatNeverConnects) {
+    start();
+    daemon->MessageDir = home.folder.path().string();
+    home.folder.write("greeting.wav", waveFile(sine(600, 8000 * 30, 6000)));
+    struct Case {
+        const char* what;
+        const char* number;
+        bool hangUp;  // the user gives up while it rings
+    };
+    for (const Case c : {Case{"busy", "201", false}, Case{"refused", "203", false},
+                         Case{"given up", "202", true}}) {
+        SCOPED_TRACE(c.what);
+        TDaemonCommandOptions command;
+        command.NumberGiven = 1;
+        command.Number = c.number;
+        command.ParamGiven = 1;
+        command.Param = "greeting.wav";
+        daemon->ExecuteCommand(command);
+        ASSERT_TRUE(daemon->PendingPostDialFile().Armed);
+        const std::string call = "remote=" + std::string(c.number) + " ";
+        if (c.hangUp) {
+            ASSERT_TRUE(pumpUntil(
+                loop,
+                [&] {
+                    return simCallWith(call) &&
+                           calls().back().find("state=alerting") != std::string::npos;
+                },
+                10000));
+            ASSERT_TRUE(pumpUntil(
+                loop,
+                [&] {
+                    return busyLine() != 0 &&
+                           daemon->Engine().GetLineState(busyLine()) == kLineSetup;
+                },
+                10000));
+            hangUpAllLines();
+        }
+        // The call ended: the network cleared it, and the telephone's line is free again.
+        ASSERT_TRUE(pumpUntil(
+            loop,
+            [&] {
+                return simCallWith(call) &&
+                       calls().back().find("state=cleared") != std::string::npos && busyLine() == 0;
+            },
+            10000));
+        loop.processMessages();
+        EXPECT_FALSE(daemon->PendingPostDialFile().Armed);
+
+        window.seen.clear();
+        sim->ok("call door");
+        const std::uint32_t line = answerRingingCall(*daemon, loop);
+        ASSERT_NE(line, 0u);
+        loop.processMessages();
+        EXPECT_FALSE(daemon->Engine().IsSendingFile(line)) << "the caller hears the file";
+        EXPECT_TRUE(window.of(WM_DAEMON_FILESENT).empty());
+        hangUpAllLines();
+    }
+}
+
 // Every command record the daemon carries out leaves its checkpoint in the trace file, the
 // start's command after the start's own stages.
 TEST_F(DaemonCommandTest, EveryCommandRecordLeavesItsCheckpointInTheTrace) {
