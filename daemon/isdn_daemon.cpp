@@ -437,7 +437,7 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
         DebugWrite("D:SPLUG");
         StartPlugins();
         DebugWrite("D:STH");
-        startSecond_ = TickCount() / 1000;
+        startMs_ = clock_.nowMs();
         lastTick_ = TickCount();
         uptime_ = 0;
         updateThread_ = TWin32Thread::Create<TUpdateThread>(
@@ -791,7 +791,8 @@ void TISDNDaemon::Idle() {
     ReportProviderCall();
     const std::uint32_t now = TickCount();
     if (now - lastTick_ >= 1000) {
-        uptime_ = now / 1000 - startSecond_;
+        const Millis running = clock_.nowMs();
+        uptime_ = static_cast<std::uint32_t>((running > startMs_ ? running - startMs_ : 0) / 1000);
         Tick(uptime_);
         // On the start's own seconds: a late step does not put the next one later.
         lastTick_ += (now - lastTick_) / 1000 * 1000;

@@ -466,7 +466,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     platform::TargetList clients_;
     std::unique_ptr<platform::MessageTarget> helper_;
     std::shared_ptr<TUpdateThread> updateThread_;
-    std::uint32_t startSecond_ = 0;
+    // The clock's 64-bit milliseconds at the start: the uptime never wraps with the 32-bit
+    // tick count.
+    Millis startMs_ = 0;
     std::uint32_t lastTick_ = 0;
     std::optional<std::uint32_t> tickInstant_;    // set while a tick runs
     std::optional<std::uint32_t> callSecondDue_;  // the tick count the call-second timer is for

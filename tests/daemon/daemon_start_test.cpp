@@ -20,6 +20,7 @@
 #include "platform/base/thread_start.h"
 #include "tests/daemon/daemon_fixture.h"
 #include "tests/support/kvdaemon_run.h"
+#include "tests/support/skipping_clock.h"
 #include "tests/tools/isdnsim/door_network.h"
 #include "tests/tools/isdnsim/sim_process.h"
 
@@ -119,6 +120,33 @@ TEST_F(DaemonStartTest, StartsInTracedStagesAndStopsEverything) {
     loop.processMessages();
     EXPECT_EQ(phases(window), (std::vector<platform::LParam>{2, 3}));
     EXPECT_EQ(window.seen.size(), 2u);
+}
+
+// The 32-bit millisecond tick count wraps after 49.7 days; the uptime of the tick runs on
+// across the wrap. The clock jumps to a second and a half before the wrap once the telephone
+// has started, and on past the wrap.
+TEST_F(DaemonStartTest, TheUptimeRunsOnAcrossTheWrapOfTheTickCount) {
+    isdnsim::test::SimProcess sim(kDaemonStartNetwork);
+    testing::SkippingClock clock;
+    TISDNDmnKV20 daemon(nullptr, {&loop, &clock, nullptr});
+    RecordingWindow window(loop);
+    daemon.RegisterClientWindow(window.handle());
+    const Millis beforeStart = clock.nowMs();
+    ASSERT_EQ(daemon.Start(false, 0, nullptr), kDaemonStarted);
+    const Millis afterStart = clock.nowMs();
+    constexpr Millis kWrap = Millis{1} << 32;
+    clock.skip((clock.nowMs() / kWrap + 1) * kWrap - 1500 - clock.nowMs());
+    clock.skip(3000);
+    const Millis afterSkip = clock.nowMs();
+    window.seen.clear();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return !window.of(WM_DAEMON_TICK).empty(); }, 10000))
+        << "no tick";
+    const Millis checked = clock.nowMs();
+    const platform::WParam uptime = window.of(WM_DAEMON_TICK).front().wParam;
+    EXPECT_GE(uptime, (afterSkip - afterStart) / 1000);
+    EXPECT_LE(uptime, (checked - beforeStart) / 1000);
+    daemon.Stop();
 }
 
 TEST_F(DaemonStartTest, AnIncomingCallReachesTheWindowsAsLineMessages) {
