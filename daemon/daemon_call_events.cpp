@@ -274,6 +274,21 @@ void TISDNDaemon::JournalCallsLeftBehind() {
     left.Remove();
 }
 
+void TISDNDaemon::JournalCallNotTaken(const TCapiPartyNumber& called,
+                                      const TCapiPartyNumber& calling) {
+    if (!options_.Journal || !telephony_->AcceptsCall(called, calling)) {
+        return;
+    }
+    TCallEntry entry;
+    entry.Own = called;
+    entry.Remote = calling;
+    entry.Start = NowDateTime();
+    entry.Reason = kReasonNoFreeLine;
+    entry.Direction = 0;
+    FindNameForNumber(calling, true, true, entry.ExtraName, entry.Name);
+    JournalEntry(entry);
+}
+
 TJournalTextContext TISDNDaemon::JournalTextContext() const {
     TJournalTextContext context;
     context.NumberText = [this](const TCapiPartyNumber& n) { return telephony_->NumberToText(n); };
@@ -284,6 +299,11 @@ TJournalTextContext TISDNDaemon::JournalTextContext() const {
 }
 
 std::string TISDNDaemon::CallEndText(std::uint16_t reason) const {
+    if (reason == kReasonNoFreeLine) {
+        return EnglishTexts() ? "Not taken: no line was free (another call was on it)"
+                              : "Nicht angenommen: keine Leitung war frei (ein anderer Anruf war "
+                                "darauf)";
+    }
     if (reason == kReasonEndedWithTheProgram) {
         return EnglishTexts() ? "The program ended unexpectedly during the call (time up to then)"
                               : "Das Programm endete unerwartet w\xE4hrend des Anrufs (Dauer bis "

@@ -37,6 +37,10 @@ class TDaemonCapi : public TCapiTop {
   public:
     using TChargingEvent =
         std::function<void(TCapiLine& line, std::uint8_t kind, std::uint32_t value)>;
+    // A call offered while no call line that takes its kind is free: the own number it was
+    // for and the caller (normalised as a caller on a line is).
+    using TCallWithoutLineEvent =
+        std::function<void(const TCapiPartyNumber& called, const TCapiPartyNumber& calling)>;
 
     // `daemon` (may be null in tests of the engine alone) gives the number lookup, the
     // options and the line data the dial entry points use.
@@ -63,6 +67,9 @@ class TDaemonCapi : public TCapiTop {
     void DoHandsetDigits(TCapiLine& line, int kind, const std::string& text) override;
     // The connected party's number and name in the line data.
     void DoConnectActive(TCapiLine& line) override;
+    // A call the network offers that finds no free call line is left to other devices, as
+    // the engine does; the daemon hears of it (OnCallWithoutLine), so that it is journaled.
+    void BeforeDispatch(TCapiMessageRecord& record) override;
     // The options' early-B3, late-disconnect and internal-DTMF choices go to the lines and
     // the message numbers start again, before the inherited registration work listens.
     void AfterRegister() override;
@@ -173,10 +180,14 @@ class TDaemonCapi : public TCapiTop {
     bool ExternalDeviceMode = false;
 
     TChargingEvent OnCharging;
+    TCallWithoutLineEvent OnCallWithoutLine;
 
   private:
     // The incoming caller's digits as the dialling rules write them.
     void NormaliseRemoteNumber(TCapiLine& line);
+    void NormaliseCaller(TCapiPartyNumber& caller) const;
+    // Whether a call line would take a call of this kind (CIP value) when it were free.
+    bool CallLineTakes(std::uint32_t cip);
     // After digits went out on a line: they join its dialled text.
     void AppendDialledDigits(std::uint32_t line, const std::string& digits);
     // Sends a daemon message to the windows with a text as lParam.

@@ -42,11 +42,16 @@ constexpr std::uint8_t kSpeechProcessorRecordsItself = 5;
 }  // namespace
 
 void TDaemonCapi::NormaliseRemoteNumber(TCapiLine& line) {
-    if (daemon_ == nullptr || line.Outgoing != 0) {
+    if (line.Outgoing == 0) {
+        NormaliseCaller(line.CallingNumber);
+    }
+}
+
+void TDaemonCapi::NormaliseCaller(TCapiPartyNumber& caller) const {
+    if (daemon_ == nullptr) {
         return;
     }
     const TDbFileTelephony& lookup = daemon_->Telephony();
-    TCapiPartyNumber& caller = line.CallingNumber;
     std::string digits = lookup.NormalizeNumber(caller.Digits, false);
     // Behind an exchange that passes national numbers on with their long-distance prefix,
     // the prefix goes, so that the number reads as the network would give it.
@@ -55,6 +60,35 @@ void TDaemonCapi::NormaliseRemoteNumber(TCapiLine& line) {
         digits = lookup.StripLongDistPrefix(digits);
     }
     caller.Digits = digits.substr(0, kEventPartyDigits);
+}
+
+bool TDaemonCapi::CallLineTakes(std::uint32_t cip) {
+    if (cip > 31) {
+        return false;
+    }
+    for (std::uint32_t n = 1; n <= LineCount(); ++n) {
+        const TCapiLine& line = GetLine(n);
+        if (line.LineType == kLineCall && ((line.AcceptedCIPMask >> cip) & 1u) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDaemonCapi::BeforeDispatch(TCapiMessageRecord& record) {
+    TCapiTop::BeforeDispatch(record);
+    // The dispatch found no line for it: for a CONNECT_IND, every call line that would take
+    // the call is busy.
+    if (record.Command != kCommandConnect || record.Subcommand != kCapiInd || QueryMode ||
+        !CallLineTakes(record.CIPValue) || !OnCallWithoutLine) {
+        return;
+    }
+    TCapiPartyNumber called;
+    TCapiPartyNumber calling;
+    DecodeCalledPartyNumber(record.CalledPartyNumber, called);
+    DecodeCallingPartyNumber(record.CallingPartyNumber, calling);
+    NormaliseCaller(calling);
+    OnCallWithoutLine(called, calling);
 }
 
 void TDaemonCapi::DoSyncStateChange(TCapiLine& line, std::uint8_t state) {

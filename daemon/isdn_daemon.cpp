@@ -111,6 +111,10 @@ TISDNDaemon::TISDNDaemon(TComponent* owner, const Environment& environment)
     engine_->OnCharging = [this](TCapiLine& line, std::uint8_t, std::uint32_t) {
         CapiCharging(line);
     };
+    engine_->OnCallWithoutLine = [this](const TCapiPartyNumber& called,
+                                        const TCapiPartyNumber& calling) {
+        JournalCallNotTaken(called, calling);
+    };
     engine_->OnConnectionLost = [this](const std::string&, std::uint32_t callsEnded) {
         CapiConnectionLost(callsEnded);
     };

@@ -390,6 +390,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::int32_t JournalEntry(const TCallEntry& entry);
     // Journals the calls that telephones killed during them left on disk, marked as such.
     void JournalCallsLeftBehind();
+    // Journals a call the network offered while no line was free to take it, as a call not
+    // taken (unless the journal is off or the accept rules refuse the caller).
+    void JournalCallNotTaken(const TCapiPartyNumber& called, const TCapiPartyNumber& calling);
 
   private:
     // The line's state to the line-state monitors, while the remote control broadcasts.

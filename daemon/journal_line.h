@@ -16,6 +16,9 @@ namespace korvane {
 // last sign of life. CAPI gives no info value of class 0x3F, so no network reason is taken
 // for it.
 inline constexpr std::uint16_t kReasonEndedWithTheProgram = 0x3FFF;
+// The reason of a journal entry for a call the network offered while every line that could
+// take it was busy: the telephone left it to other devices, and it was never shown.
+inline constexpr std::uint16_t kReasonNoFreeLine = 0x3FFE;
 
 struct TJournalTextContext {
     // A party number as shown (the number lookup's text of it).

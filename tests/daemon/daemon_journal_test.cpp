@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "daemon/journal_line.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_deflection_records.h"
 #include "foundation/records/call_log_records.h"
@@ -197,6 +198,80 @@ TEST_F(DaemonJournalTest, CallsTheRulesRefuseAreLeftToRingOutAndLeaveNoTrace) {
         loop.processMessages();
         EXPECT_EQ(daemon->CallLog().RecordCount(), 0u);
         EXPECT_TRUE(journalLines().empty());
+    }
+}
+
+// With one call line (the default), a second call the network offers while the line
+// carries a call, ringing or connected, finds no line: it is left to other devices as one
+// the rules refuse, but the user learns of it: the journal keeps it as a call not taken,
+// with the caller's name, at once. A caller the rules refuse is still not journaled.
+TEST_F(DaemonJournalTest, ASecondCallWhileTheOnlyLineIsBusyIsJournaledAsNotTaken) {
+    startWithJournalFile();
+    ASSERT_EQ(daemon->MaxCon, 1);
+    auto& entry = static_cast<TJTelefonbuchData&>(*daemon->Telephony().PhoneBook().Append());
+    entry.SetName("Fremder");
+    entry.SetNumber("05550199");
+    daemon->Telephony().PhoneBook().PostCurrent();
+    struct Case {
+        const char* name;
+        bool connected;  // the first call is answered before the second comes
+        bool refused;    // the second caller is in the reject list
+    };
+    std::size_t entries = 0;
+    for (const Case c :
+         {Case{"the first rings", false, false}, Case{"the first is connected", true, false},
+          Case{"a refused caller", false, true}}) {
+        SCOPED_TRACE(c.name);
+        daemon->Telephony().RejectList().Clear();
+        if (c.refused) {
+            daemon->Telephony().RejectList().AddRecent("05550199", 10);
+        }
+        sim->ok("call door");
+        if (c.connected) {
+            ASSERT_NE(answerRingingCall(*daemon, loop), 0u);
+        } else {
+            ASSERT_TRUE(pumpUntil(
+                loop, [&] { return busyLine() != 0; }, 10000));
+        }
+        const std::uint32_t first = busyLine();
+        const std::string reply = sim->ok("call stranger");
+        const std::string second = "call " + reply.substr(reply.rfind(' ') + 1) + " ";
+        // The network clears the call nobody took (cause 18, no user responding).
+        const auto secondCleared = [&] {
+            for (const std::string& call : calls()) {
+                if (call.rfind(second, 0) == 0 &&
+                    call.find(" state=cleared ") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(pumpUntil(loop, secondCleared, 30000)) << reply << "\n" << calls().back();
+        loop.processMessages();
+        if (!c.refused) {
+            ++entries;
+        }
+        ASSERT_EQ(daemon->CallLog().RecordCount(), entries);
+        if (!c.refused) {
+            const auto& taken =
+                static_cast<const TJISDNCallLogData&>(daemon->CallLog().CurrentRecord());
+            EXPECT_EQ(taken.CallClass(), 'b');
+            EXPECT_EQ(taken.Party1.Digits, "5552");
+            EXPECT_EQ(taken.Party2.Digits, "5550199");
+            EXPECT_EQ(taken.Text1.View(), "Fremder");
+            EXPECT_EQ(taken.Reason, kReasonNoFreeLine);
+            EXPECT_NE(journalLines().back().find(";b;"), std::string::npos)
+                << journalLines().back();
+            EXPECT_NE(journalLines().back().find("keine Leitung war frei"), std::string::npos)
+                << journalLines().back();
+        }
+        // The first call is on its line as before.
+        EXPECT_EQ(daemon->Engine().GetLineState(first), c.connected ? kLineConnected : kLineSetup);
+        hangUpAll();
+        ASSERT_TRUE(allIdle());
+        loop.processMessages();
+        ++entries;
+        ASSERT_EQ(daemon->CallLog().RecordCount(), entries);
     }
 }
 
