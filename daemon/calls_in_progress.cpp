@@ -23,10 +23,41 @@ constexpr std::string_view kFilePrefix = "calls-up.";
 constexpr std::string_view kMagic = "KVCALLUP";
 // Far more than the lines of a controller: a file that claims more is no file of ours.
 constexpr std::uint32_t kMostCalls = 64;
-constexpr std::size_t kMostBytes = 1 << 20;
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Up to `most` bytes from the start of the open file.
+platform::IoResult readStart(int fd, const std::string& path, std::size_t most, std::string& out) {
+    out.assign(most, '\0');
+    std::size_t filled = 0;
+    while (filled < most) {
+        const ssize_t got =
+            ::pread(fd, out.data() + filled, most - filled, static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            out.clear();
+            return platform::ioFailure(errno, "cannot read", path);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    out.resize(filled);
+    return {};
+}
+
+TCallsFileProblem problemOf(TCallsFileProblem::Kind kind, const std::string& path,
+                            const std::string& detail = {}) {
+    TCallsFileProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.detail = detail;
+    return problem;
 }
 
 // Whether `fd` is still the file at `path` (not one removed, or replaced by a newer one).
@@ -179,6 +210,7 @@ void TCallsInProgressFile::Clear() {
 // --- files left behind ------------------------------------------------------------------------
 
 TCallsLeftBehind TCallsLeftBehind::Find(const std::string& folder) {
+    using Kind = TCallsFileProblem::Kind;
     TCallsLeftBehind found;
     std::error_code error;
     std::vector<std::string> paths;
@@ -194,48 +226,83 @@ TCallsLeftBehind TCallsLeftBehind::Find(const std::string& folder) {
         if (fd < 0) {
             // Gone meanwhile (its telephone ended), or no file this program wrote (a link).
             if (errno != ENOENT) {
-                found.problems_.push_back(platform::ioFailure(errno, "cannot open", path).detail);
+                found.problems_.push_back(
+                    problemOf(Kind::CannotOpen, path,
+                              platform::ioFailure(errno, "cannot open", path).detail));
             }
             continue;
         }
         platform::UniqueFd file(fd);
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            found.problems_.push_back(platform::notRegularFile(path, info.st_mode).detail);
+            found.problems_.push_back(problemOf(
+                Kind::NotAFile, path, platform::notRegularFile(path, info.st_mode).detail));
             continue;
         }
         // A running telephone holds its file: its calls are its own.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillAt(fd, path)) {
             continue;
         }
+        // A file larger than any this program writes is damaged; its start may still hold
+        // the framed calls of the last whole write.
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        const bool tooLarge = size > kMostBytes;
         std::string content;
-        if (info.st_size > 0 && !platform::readWholeFile(path, kMostBytes, content).ok()) {
+        if (size > 0 && !readStart(fd, path, kMostBytes, content).ok()) {
             content.clear();
         }
         std::vector<TCallEntry> calls;
-        if (!content.empty() && !DecodeCallsInProgress(content, calls)) {
+        const bool read = !content.empty() && DecodeCallsInProgress(content, calls);
+        if ((size > 0 && !read) || (tooLarge && calls.empty())) {
+            TCallsFileProblem problem = problemOf(tooLarge ? Kind::TooLarge : Kind::Damaged, path);
+            problem.size = size;
             std::filesystem::path aside;
-            platform::moveAside(path, aside);
-            found.problems_.push_back("\"" + path +
-                                      "\" holds no calls that can be read; it was set aside as \"" +
-                                      aside.string() + "\"");
+            if (const platform::IoResult moved = platform::moveAside(path, aside); moved.ok()) {
+                problem.aside = aside.string();
+            } else {
+                problem.detail = moved.detail;
+            }
+            found.problems_.push_back(std::move(problem));
             continue;
         }
+        File left{path, std::move(file), std::nullopt};
+        if (tooLarge) {
+            TCallsFileProblem problem = problemOf(Kind::TooLarge, path);
+            problem.size = size;
+            problem.callsRead = calls.size();
+            left.setAside = std::move(problem);
+        }
         found.calls_.insert(found.calls_.end(), calls.begin(), calls.end());
-        found.files_.push_back({path, std::move(file)});
+        found.files_.push_back(std::move(left));
     }
     return found;
 }
 
-void TCallsLeftBehind::Remove() {
+std::vector<TCallsFileProblem> TCallsLeftBehind::Remove() {
+    std::vector<TCallsFileProblem> setAside;
     for (File& file : files_) {
         if (stillAt(file.fd.get(), file.path)) {
-            ::unlink(file.path.c_str());
+            if (file.setAside) {
+                std::filesystem::path aside;
+                if (const platform::IoResult moved = platform::moveAside(file.path, aside);
+                    moved.ok()) {
+                    file.setAside->aside = aside.string();
+                } else {
+                    // Left where it is, its calls would be journaled again at every start.
+                    ::unlink(file.path.c_str());
+                    file.setAside->detail = moved.detail;
+                    file.setAside->removed = true;
+                }
+                setAside.push_back(std::move(*file.setAside));
+            } else {
+                ::unlink(file.path.c_str());
+            }
         }
         file.fd.reset();
     }
     files_.clear();
     calls_.clear();
+    return setAside;
 }
 
 }  // namespace korvane

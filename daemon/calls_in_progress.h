@@ -11,6 +11,8 @@
 // readable.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,27 +48,54 @@ class TCallsInProgressFile {
     std::string written_;
 };
 
+// A file left behind that could not be taken as it stands, for the user's message.
+struct TCallsFileProblem {
+    enum class Kind {
+        CannotOpen,  // the system refused to open it (detail says why); it stays
+        NotAFile,    // a folder, a device, ...; it stays
+        Damaged,     // it holds no calls that can be read; set aside
+        TooLarge,    // larger than such a file can be; the calls at its start were read; set
+                     // aside once they are journaled
+    };
+    Kind kind = Kind::Damaged;
+    std::string path;
+    // The set-aside name ("<name>.bad", ...); empty when the file stays where it is.
+    std::string aside;
+    // The system's words: why it could not be opened, or why it could not be set aside.
+    std::string detail;
+    std::uint64_t size = 0;     // its bytes (TooLarge)
+    std::size_t callsRead = 0;  // the calls read from it (TooLarge)
+    // Removed where it could not be set aside (its calls are journaled).
+    bool removed = false;
+};
+
 // The files that telephones no longer running left in a folder, with their calls. The files
 // stay locked until Remove, which follows once the calls are journaled: a crash in between
-// leaves them for the next start.
+// leaves them for the next start (whose journal then holds the calls already).
 class TCallsLeftBehind {
   public:
+    // No file of the calls that are up is larger than this.
+    static constexpr std::size_t kMostBytes = 1 << 20;
+
     static TCallsLeftBehind Find(const std::string& folder);
 
     const std::vector<TCallEntry>& Calls() const { return calls_; }
-    // Texts of files that could not be read; each was set aside as "<name>.bad".
-    const std::vector<std::string>& Problems() const { return problems_; }
-    // Removes the files that were read.
-    void Remove();
+    // The files that could not be read (set aside as "<name>.bad" where that makes sense).
+    const std::vector<TCallsFileProblem>& Problems() const { return problems_; }
+    // Removes the files that were read; one too large to be ours is set aside instead. The
+    // problems of those come back (to be said once their calls are journaled).
+    std::vector<TCallsFileProblem> Remove();
 
   private:
     struct File {
         std::string path;
         platform::UniqueFd fd;
+        // Too large to be one of ours: kept beside, not removed.
+        std::optional<TCallsFileProblem> setAside;
     };
     std::vector<File> files_;
     std::vector<TCallEntry> calls_;
-    std::vector<std::string> problems_;
+    std::vector<TCallsFileProblem> problems_;
 };
 
 // The framed content of the file for these calls, and the calls of such content (false when

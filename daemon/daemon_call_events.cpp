@@ -7,6 +7,7 @@
 #include "capi/info_texts.h"
 #include "daemon/call_charge.h"
 #include "daemon/calls_in_progress.h"
+#include "daemon/calls_left_behind_text.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
 #include "daemon/links/line_status_record.h"
@@ -261,17 +262,16 @@ void TISDNDaemon::JournalCallsLeftBehind() {
         return;
     }
     TCallsLeftBehind left = TCallsLeftBehind::Find(DatabaseDir);
-    for (const std::string& problem : left.Problems()) {
-        DatabaseError("Journal",
-                      "Anrufe, die beim Absturz des Programms liefen, k\xF6nnen nicht gelesen "
-                      "werden: " +
-                          problem);
+    for (const TCallsFileProblem& problem : left.Problems()) {
+        DatabaseError("Journal", CallsLeftBehindText(problem, EnglishTexts()));
     }
     for (TCallEntry call : left.Calls()) {
         call.Reason = kReasonEndedWithTheProgram;
         JournalEntry(call);
     }
-    left.Remove();
+    for (const TCallsFileProblem& problem : left.Remove()) {
+        DatabaseError("Journal", CallsLeftBehindText(problem, EnglishTexts()));
+    }
 }
 
 void TISDNDaemon::JournalCallNotTaken(const TCapiPartyNumber& called,

@@ -98,10 +98,45 @@ TEST(CallsInProgressFile, AWriteCutByAKillLeavesTheContentBeforeOrAfterIt) {
     TCallsLeftBehind left = TCallsLeftBehind::Find(folder.path().string());
     EXPECT_TRUE(left.Calls().empty());
     ASSERT_EQ(left.Problems().size(), 1u);
-    EXPECT_NE(left.Problems()[0].find("calls-up.77"), std::string::npos) << left.Problems()[0];
+    EXPECT_EQ(left.Problems()[0].kind, TCallsFileProblem::Kind::Damaged);
+    EXPECT_EQ(left.Problems()[0].path, (folder / "calls-up.77").string());
+    EXPECT_EQ(left.Problems()[0].aside, (folder / "calls-up.77.bad").string());
     // Set aside, never read again as calls.
     EXPECT_TRUE(std::filesystem::exists(folder / "calls-up.77.bad"));
     EXPECT_FALSE(std::filesystem::exists(folder / "calls-up.77"));
+}
+
+// A file larger than any the telephone writes is damaged: it is set aside, never deleted,
+// and the calls of the whole write at its start are taken (set aside once they are
+// journaled); one whose start holds no calls is set aside at once.
+TEST(CallsInProgressFile, AFileTooLargeToBeOneOfOursIsSetAsideWithTheCallsAtItsStart) {
+    const std::string content = EncodeCallsInProgress({call("100", 2)});
+    const std::string tail(TCallsLeftBehind::kMostBytes, 'x');
+    testing::TempFolder folder;
+    folder.write("calls-up.5", content + tail);
+    folder.write("calls-up.6", tail + content);
+
+    TCallsLeftBehind left = TCallsLeftBehind::Find(folder.path().string());
+    ASSERT_EQ(left.Calls().size(), 1u);
+    EXPECT_EQ(left.Calls()[0].Remote.Digits, "100");
+    ASSERT_EQ(left.Problems().size(), 1u) << "the file without calls at its start";
+    const TCallsFileProblem& empty = left.Problems()[0];
+    EXPECT_EQ(empty.kind, TCallsFileProblem::Kind::TooLarge);
+    EXPECT_EQ(empty.path, (folder / "calls-up.6").string());
+    EXPECT_EQ(empty.aside, (folder / "calls-up.6.bad").string());
+    EXPECT_EQ(empty.size, tail.size() + content.size());
+    EXPECT_EQ(empty.callsRead, 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "calls-up.5")) << "kept until journaled";
+
+    const std::vector<TCallsFileProblem> setAside = left.Remove();
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(setAside[0].kind, TCallsFileProblem::Kind::TooLarge);
+    EXPECT_EQ(setAside[0].path, (folder / "calls-up.5").string());
+    EXPECT_EQ(setAside[0].aside, (folder / "calls-up.5.bad").string());
+    EXPECT_EQ(setAside[0].callsRead, 1u);
+    EXPECT_EQ(testing::TempFolder::read((folder / "calls-up.5.bad").string()), content + tail);
+    EXPECT_EQ(testing::TempFolder::read((folder / "calls-up.6.bad").string()), tail + content);
+    EXPECT_EQ(filesIn(folder).size(), 2u);
 }
 
 }  // namespace
