@@ -38,6 +38,8 @@ class TCallsInProgressFile {
     // Removes the file.
     void Clear();
     const std::string& Path() const { return path_; }
+    // Whether the file is on disk (it holds calls).
+    bool Holding() const { return static_cast<bool>(fd_); }
 
   private:
     platform::IoResult create();

@@ -153,7 +153,8 @@ const TJVoiceBoxData* TISDNDaemon::VoiceBoxProfileFor(const TCapiLine&) {
 }
 
 std::optional<TCallEntry> TISDNDaemon::CallEntryFor(const TCapiLine& line,
-                                                    const TDaemonLineData& data) {
+                                                    const TDaemonLineData& data,
+                                                    TCallSeconds seconds) {
     const bool incoming = line.Outgoing == 0;
     TCallEntry entry;
     if (incoming) {
@@ -170,10 +171,13 @@ std::optional<TCallEntry> TISDNDaemon::CallEntryFor(const TCapiLine& line,
     }
     // Tick counts wrap after 49 days: differences in 32 bits stay right across the wrap.
     const std::uint32_t now = CallTimeNow();
-    entry.RunTime = std::max(static_cast<std::int32_t>((now - line.SetupTick) / 1000), 0);
+    const std::uint32_t rounding = seconds == TCallSeconds::Nearest ? 500 : 0;
+    const auto secondsSince = [&](std::uint32_t tick) {
+        return static_cast<std::int32_t>(((now - tick) + rounding) / 1000);
+    };
+    entry.RunTime = std::max(secondsSince(line.SetupTick), 0);
     if (line.ConnectTick != 0) {
-        entry.Duration =
-            std::max<std::int32_t>(static_cast<std::int32_t>((now - line.ConnectTick) / 1000), 1);
+        entry.Duration = std::max(secondsSince(line.ConnectTick), 1);
     }
     if (const auto target = engine_->DeflectedTo(line.LineNumber)) {
         entry.Deflection.Deflected = true;
@@ -233,7 +237,7 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
         }
         const TCapiLine& line = engine_->GetLine(number);
         if (line.LineType == kLineCall) {
-            if (auto entry = CallEntryFor(line, *data)) {
+            if (auto entry = CallEntryFor(line, *data, TCallSeconds::Nearest)) {
                 calls.push_back(std::move(*entry));
             }
         }
@@ -252,6 +256,17 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
                       "Absturzes festgehalten werden: " +
                           kept.detail);
     }
+    // The second's tick may come late on a busy machine: while calls are up, their times on
+    // disk are renewed often enough that a kill loses less than a second of them.
+    const bool holding = callsInProgress_->Holding();
+    if (helper_ && holding != keepCallsTimerOn_) {
+        if (holding) {
+            loop_.setTimer(helper_->handle(), kKeepCallsTimer, kKeepCallsEveryMs);
+        } else {
+            loop_.killTimer(helper_->handle(), kKeepCallsTimer);
+        }
+        keepCallsTimerOn_ = holding;
+    }
 }
 
 void TISDNDaemon::JournalCallsLeftBehind() {
@@ -267,11 +282,28 @@ void TISDNDaemon::JournalCallsLeftBehind() {
     }
     for (TCallEntry call : left.Calls()) {
         call.Reason = kReasonEndedWithTheProgram;
-        JournalEntry(call);
+        // A start killed after it journaled the calls and before it removed their file has
+        // left them in the journal already.
+        if (!JournalHoldsCallLeftBehind(call)) {
+            JournalEntry(call);
+        }
     }
     for (const TCallsFileProblem& problem : left.Remove()) {
         DatabaseError("Journal", CallsLeftBehindText(problem, EnglishTexts()));
     }
+}
+
+bool TISDNDaemon::JournalHoldsCallLeftBehind(const TCallEntry& call) const {
+    // The newest entries come last; the start that journaled the call read nothing after it.
+    for (std::size_t i = callLog_->RecordCount(); i-- > 0;) {
+        const auto& entry = static_cast<const TJISDNCallLogData&>(callLog_->GetRecord(i));
+        if (entry.Reason == kReasonEndedWithTheProgram && entry.Time == call.Start &&
+            entry.Direction == call.Direction && entry.Party1.Digits == call.Own.Digits &&
+            entry.Party2.Digits == call.Remote.Digits) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TISDNDaemon::JournalCallNotTaken(const TCapiPartyNumber& called,

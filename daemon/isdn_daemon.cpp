@@ -749,6 +749,7 @@ void TISDNDaemon::CreateHelperWindow() {
 void TISDNDaemon::DestroyHelperWindow() {
     helper_.reset();  // with its timers
     callSecondDue_.reset();
+    keepCallsTimerOn_ = false;
 }
 
 platform::TargetHandle TISDNDaemon::HelperWindow() const {
@@ -758,6 +759,10 @@ platform::TargetHandle TISDNDaemon::HelperWindow() const {
 platform::LResult TISDNDaemon::HelperProcedure(const platform::Message& message) {
     if (message.Msg == platform::kWmTimer && message.wParam == kCallSecondTimer) {
         CallSecondsDue();
+        return 0;
+    }
+    if (message.Msg == platform::kWmTimer && message.wParam == kKeepCallsTimer) {
+        KeepCallsInProgress(false);
         return 0;
     }
     if (message.Msg == WM_DAEMON_RESOLVECALLER) {

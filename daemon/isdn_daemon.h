@@ -382,14 +382,22 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Writes the journal entry and the journal line of a call that has ended; the entry is
     // in "journal.dat" when this returns.
     void JournalCall(const TCapiLine& line, TDaemonLineData& data);
+    // How the seconds of a call entry are counted: whole seconds that passed (the journal's
+    // way), or to the nearest second (what is kept on disk for a crash, so that the time a
+    // next start journals is at most half a second over and never a second short).
+    enum class TCallSeconds { Passed, Nearest };
     // The call's journal entry as it would be if the call ended now; none for a call that is
     // not journaled (the journal switched off, a caller the accept rules refuse, a dialled
     // call without a number).
-    std::optional<TCallEntry> CallEntryFor(const TCapiLine& line, const TDaemonLineData& data);
+    std::optional<TCallEntry> CallEntryFor(const TCapiLine& line, const TDaemonLineData& data,
+                                           TCallSeconds seconds = TCallSeconds::Passed);
     // Puts the entry into the journal and its line into "kv_journal.txt": its id.
     std::int32_t JournalEntry(const TCallEntry& entry);
-    // Journals the calls that telephones killed during them left on disk, marked as such.
+    // Journals the calls that telephones killed during them left on disk, marked as such;
+    // a call the journal holds already (a start killed before it removed their file) is not
+    // journaled again. Files that cannot be read are reported.
     void JournalCallsLeftBehind();
+    bool JournalHoldsCallLeftBehind(const TCallEntry& call) const;
     // Journals a call the network offered while no line was free to take it, as a call not
     // taken (unless the journal is off or the accept rules refuse the caller).
     void JournalCallNotTaken(const TCapiPartyNumber& called, const TCapiPartyNumber& calling);
@@ -505,6 +513,12 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // The calls that are up, on disk while the tables are open; the last failure to keep them
     // there, said once.
     std::unique_ptr<TCallsInProgressFile> callsInProgress_;
+    // The helper window's timer that renews the calls on disk while calls are up (beside the
+    // timer of the connected calls' seconds, 1), and how often: with the times rounded to the
+    // nearest second, a kill loses at most 0.7 s of a call.
+    static constexpr platform::WParam kKeepCallsTimer = 2;
+    static constexpr Millis kKeepCallsEveryMs = 200;
+    bool keepCallsTimerOn_ = false;
     TParkedCalls parkedCalls_;
     std::string callsInProgressFailure_;
     std::string profileName_;

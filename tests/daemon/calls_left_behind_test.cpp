@@ -1,5 +1,6 @@
-// What a start makes of the calls a killed telephone left on disk: a file of them that is
-// damaged is set aside and reported, never deleted without a word.
+// What a start makes of the calls a killed telephone left on disk: each is journaled once,
+// also when the start that journaled it was killed before it removed their file, and a file
+// of them that is damaged is set aside and reported, never deleted without a word.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,30 @@ class CallsLeftBehindTest : public ::testing::Test {
     isdnsim::test::SimProcess sim{isdnsim::test::doorNetwork()};
     platform::MessageLoop loop;
 };
+
+// The start journals the calls and is killed before it removes their file: the journal and
+// the file are on disk as the kill left them. The next start journals nothing twice.
+TEST_F(CallsLeftBehindTest, CallsJournaledByAStartKilledBeforeItRemovedTheirFileAreNotRepeated) {
+    const std::string content =
+        EncodeCallsInProgress({callUpAtTheKill("100"), callUpAtTheKill("0301234")});
+    home.folder.write(leftName("calls-up.4242"), content);
+    EXPECT_TRUE(startAndStop().empty());
+    ASSERT_EQ(journaledRemotes(), (std::vector<std::string>{"100", "0301234"}));
+    EXPECT_FALSE(std::filesystem::exists(leftFile("calls-up.4242")));
+
+    // As the kill left it: the calls in the journal, their file still there.
+    home.folder.write(leftName("calls-up.4242"), content);
+    EXPECT_TRUE(startAndStop().empty());
+    EXPECT_EQ(journaledRemotes(), (std::vector<std::string>{"100", "0301234"}));
+    EXPECT_FALSE(std::filesystem::exists(leftFile("calls-up.4242")));
+
+    // A call of the same parties that started at another moment is another call.
+    TCallEntry later = callUpAtTheKill("100");
+    later.Start = 45001.25;
+    home.folder.write(leftName("calls-up.4243"), EncodeCallsInProgress({later}));
+    EXPECT_TRUE(startAndStop().empty());
+    EXPECT_EQ(journaledRemotes(), (std::vector<std::string>{"100", "0301234", "100"}));
+}
 
 // A file of the calls that are up larger than the telephone ever writes is damaged: the start
 // journals the calls its start holds, sets it aside and says so, with its name and where it
