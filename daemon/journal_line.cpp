@@ -6,11 +6,9 @@
 namespace korvane {
 
 std::string JournalField(std::string text) {
-    for (char& c : text) {
+    for (char& c : ReplaceControlCharacters(text, ' ')) {
         if (c == ';') {
             c = ',';
-        } else if (c == '\r' || c == '\n') {
-            c = ' ';
         }
     }
     return text;

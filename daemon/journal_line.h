@@ -1,6 +1,7 @@
 // The text forms of a call-journal entry: the line of "kv_journal.txt" and what the
 // windows show. Fields are joined by ';'; a ';' or a line break inside a field would split
-// the record, so each becomes ',' or a blank.
+// the record, so each becomes ',' or a blank, as does every other control character a
+// caller's name may bring (an escape sequence would drive the terminal that shows the log).
 #pragma once
 
 #include <cstdint>

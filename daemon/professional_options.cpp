@@ -44,6 +44,18 @@ bool AppendLogLine(const std::string& path, const std::string& line) {
     return platform::appendToRegularFile(path, line + "\r\n", 0600).ok();
 }
 
+std::string& ReplaceControlCharacters(std::string& text, char lineBreak) {
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') {
+            c = lineBreak;
+        } else if (u < 0x20 || u == 0x7F) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 std::string ErrorLineStamp(TDateTime time) {
     if (!std::isfinite(time) || time < kFirstDate || time >= kLastDate) {
         return "00.00.0000 00:00:00";
@@ -87,12 +99,7 @@ void TISDNDaemonProfessionalOptions::WriteJournalLine(const std::string& text, T
 
 void TISDNDaemonProfessionalOptions::WriteErrorLine(const std::string& text, TDateTime time) {
     std::string oneLine = text;
-    for (char& c : oneLine) {
-        if (c == '\r' || c == '\n') {
-            c = '*';
-        }
-    }
-    const std::string line = ErrorLineStamp(time) + ";" + oneLine;
+    const std::string line = ErrorLineStamp(time) + ";" + ReplaceControlCharacters(oneLine, '*');
     if (ErrorsToDisk && !LogFolder.empty()) {
         AppendLogLine(logPath(kErrorLogName), line);
     }

@@ -42,6 +42,10 @@ inline constexpr std::size_t kTerminalRestrictionCount = 14;
 // Appends `line` and a line end to `path`, creating the file when missing. False when it
 // could not be written (the caller loses the line).
 bool AppendLogLine(const std::string& path, const std::string& line);
+// A text made fit for one line of a log: a line break becomes `lineBreak`, every other
+// control character (a tab, an escape that would drive the terminal showing the log) a
+// blank. Returns `text`.
+std::string& ReplaceControlCharacters(std::string& text, char lineBreak);
 
 // The stamp of an error line: "dd.mm.yyyy hh:nn:ss", or "00.00.0000 00:00:00" for a time that
 // cannot be formatted.

@@ -78,5 +78,31 @@ TEST(JournalLineTest, SeparatorsAndLineBreaksInsideFieldsKeepTheLineOneRecord) {
     EXPECT_EQ(JournalField("a;b\r\nc"), "a,b  c");
 }
 
+// A caller's name may bring any byte: no control character reaches the log, where an escape
+// sequence would drive the terminal that shows it. Letters beyond ASCII stay as they are.
+TEST(JournalLineTest, ControlCharactersOfANameBecomeBlanks) {
+    const struct {
+        std::string name, field;
+    } cases[] = {
+        {"\x1B]0;owned\x07M\xFCller", " ]0,owned M\xFCller"},
+        {"Tab\tBell\x07"
+         "Del\x7F",
+         "Tab Bell Del "},
+        {std::string("Nul\0Byte", 8), "Nul Byte"},
+        {"\x1B[2J\x1B[31mRot", " [2J [31mRot"},
+    };
+    for (const auto& c : cases) {
+        TJISDNCallLogData r;
+        fill(r);
+        r.Text1 = c.name;
+        const std::string line = CallLogJournalLine(r, context());
+        EXPECT_NE(line.find(";" + c.field + ";"), std::string::npos) << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) {
+            const auto u = static_cast<unsigned char>(ch);
+            return u < 0x20 || u == 0x7F;
+        })) << line;
+    }
+}
+
 }  // namespace
 }  // namespace korvane
