@@ -114,8 +114,9 @@ HelpLogState& state() {
 }  // namespace
 
 bool IsDirWritable(const std::string& dir) {
-    const std::string probe = dir + "/$_Temp_$.$$$";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A probe of a name of its own: one that another user made first cannot fool the test.
+    std::string probe = dir + "/$_Temp_$.XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -123,6 +124,25 @@ bool IsDirWritable(const std::string& dir) {
     ::unlink(probe.c_str());
     return true;
 }
+
+namespace {
+
+// A new empty file in `dir` named after `name` with six letters of its own before the
+// extension ("HHDebug-Xy3k9Q.txt"), made exclusively and readable by the owner only; "" when
+// none can be made. In a folder that others may write, a fixed name could be theirs.
+std::string createOwnFile(const std::string& dir, const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string path = dir + "/" + name.substr(0, dot) + "-XXXXXX" + extension;
+    const int fd = ::mkostemps(path.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    ::close(fd);
+    return path;
+}
+
+}  // namespace
 
 std::string HelpTempDir() {
     std::error_code error;
@@ -150,7 +170,14 @@ TDLogFile::TDLogFile(std::string fileName, bool enabled, bool timeStamps, bool w
     const std::string dir = folderOf(fileName_);
     std::error_code error;
     if (!std::filesystem::is_directory(dir, error) || !IsDirWritable(dir)) {
-        fileName_ = tempDir + "/" + nameOf(fileName_);
+        // The temp folder is shared: the log goes into a file made for it alone, never one
+        // of a fixed name that another user may have made (and would read).
+        fileName_ = createOwnFile(tempDir, nameOf(fileName_));
+        enabled_ = !fileName_.empty();
+        if (enabled_ && writeHeader_) {
+            WriteHeader(environment);
+        }
+        return;
     }
     // A link in the log's place is set aside, never written through (nor its target's mode
     // changed): the log starts in a file of its own.
@@ -251,11 +278,10 @@ const THelpEnvironment& StartHelpLog(const THelpLogSettings& settings) {
     e.ExeVersion = KORVANE_VERSION_TEXT;
 
     const std::string tempDir = settings.TempDir.empty() ? HelpTempDir() : settings.TempDir;
-    std::string logDir = settings.LogDir.empty() ? userDataDir() : settings.LogDir;
-    platform::createFolders(logDir);  // the data folder: private, as the program makes it
-    if (!IsDirWritable(logDir)) {
-        logDir = tempDir;
-    }
+    const std::string logDir = settings.LogDir.empty() ? userDataDir() : settings.LogDir;
+    // The data folder: private, as the program makes it. When it cannot be written, the log
+    // goes to a file of its own in the temp folder (TDLogFile).
+    platform::createFolders(logDir);
     const std::string settingsDir =
         settings.SettingsDir.empty() ? userConfigDir() : settings.SettingsDir;
     const bool debugging = HelpDebugSwitch(e.ModuleDir, settingsDir, e.Args);

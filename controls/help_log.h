@@ -2,7 +2,8 @@
 // ReportError.
 //
 // StartHelpLog runs once before the forms exist: it finds the module paths, chooses the log
-// folder (the user's data folder when it is writable, else the temp folder), switches
+// folder (the user's data folder when it is writable, else a file of its own in the temp
+// folder), switches
 // debugging on when "debug.debug" lies beside the program or in the settings folder, or
 // when a command-line parameter is "/debug" or "-debug" (letter case ignored), and creates
 // the one process-wide log. Without debugging no log file is created or touched.
@@ -34,8 +35,10 @@ struct THelpEnvironment {
 class TDLogFile {
   public:
     // An empty `fileName` means `logDir` + "/HHDebug.txt". A file whose folder is missing or
-    // not writable goes to `tempDir` under its own name. When enabled, the header is
-    // written (an existing file replaced unless `appendToFile`).
+    // not writable goes to a new file in `tempDir` whose name has six letters of its own
+    // ("HHDebug-Xy3k9Q.txt"; a folder others may write holds no file of a fixed name of
+    // ours); when none can be made, the log stays off. When enabled, the header is written
+    // (an existing file replaced unless `appendToFile`).
     TDLogFile(std::string fileName, bool enabled, bool timeStamps, bool writeHeader,
               bool appendToFile, const THelpEnvironment& environment, const std::string& logDir,
               const std::string& tempDir);
@@ -58,7 +61,7 @@ class TDLogFile {
     bool appendToFile_;
 };
 
-// True when a file "$_Temp_$.$$$" can be created in `dir` (it is deleted at once).
+// True when a file can be created in `dir` (a "$_Temp_$.XXXXXX" of its own, deleted at once).
 bool IsDirWritable(const std::string& dir);
 
 // The temp folder: $TMPDIR when it is a folder, else "/tmp"; without a trailing "/".

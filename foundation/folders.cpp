@@ -9,6 +9,7 @@
 
 #include "korvane_version.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/home_folder.h"
 
 namespace korvane {
 namespace {
@@ -21,8 +22,7 @@ std::string envPath(const char* name) {
 }
 
 std::string homeDir() {
-    const std::string home = envPath("HOME");
-    return home.empty() ? "/tmp" : home;
+    return platform::homeFolder();
 }
 
 std::string homeBased(const char* xdgName, const char* fallback) {

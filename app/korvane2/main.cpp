@@ -15,6 +15,7 @@
 #include "daemon/kv20_daemon.h"
 #include "daemon/settings_texts.h"
 #include "foundation/end_at_exit.h"
+#include "foundation/folders.h"
 #include "foundation/localize.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
@@ -41,7 +42,8 @@ without asking, keeping the window's place and the settings.
 
   -D        (first) write the trace, with the start-up stages, to "debug.txt" in the
             data folder; holding Shift or Ctrl while the program starts does the same
-  -debug    the help layer logs to "HHDebug.txt" in the data folder
+  -debug    the help layer logs to "HHDebug.txt" in the data folder (when that cannot be
+            written, to a file of its own in the temp folder, which the start names)
   --help, -? this text
 
 Without an ISDN controller start the simulated network first (scripts/run does).
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
     THelpLogSettings helpLog;
     helpLog.Args.assign(argv, argv + argc);
     StartHelpLog(helpLog);
+    if (const TDLogFile* log = HelpLog();
+        log != nullptr && log->Enabled() && log->FileName().rfind(userDataDir() + "/", 0) != 0) {
+        std::cerr << "korvane2: the data folder cannot be written; the help log goes to \""
+                  << log->FileName() << "\"\n";
+    }
     try {
         platform::MessageLoop loop;
         QtMessageBridge bridge(loop);

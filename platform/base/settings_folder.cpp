@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/base/home_folder.h"
+
 namespace korvane::platform {
 
 std::filesystem::path settingsFolder(const char* overrideVariable) {
@@ -11,8 +13,8 @@ std::filesystem::path settingsFolder(const char* overrideVariable) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/')
         return std::filesystem::path(config) / "Korvane 2";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / ".config" / "Korvane 2";
+    const std::filesystem::path home = homeFolder();
+    return home / ".config" / "Korvane 2";
 }
 
 }  // namespace korvane::platform

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "controls/help_log.h"
@@ -271,14 +272,47 @@ TEST_F(HelpTest, WithDebuggingTheLogHasTheHeaderAndTheHelpLines) {
     EXPECT_EQ(body.back(), "Shown and logged");
 }
 
-TEST(HelpLogFile, ALogWhoseFolderCannotBeWrittenGoesToTheTempFolder) {
+// A log whose folder cannot be written goes to a file of its own in the temp folder, made for
+// it alone: never to one of a fixed name there, which another user may have made first to
+// read what this user's program writes (its command line, its paths).
+TEST(HelpLogFile, ALogWhoseFolderCannotBeWrittenGoesToAFileOfItsOwnInTheTempFolder) {
     testing::TempFolder folder;
+    const std::string planted = folder.write("HHDebug.txt", "another user's\n");
+    ::chmod(planted.c_str(), 0666);
     const THelpEnvironment environment;
     TDLogFile log(folder.file("missing/HHDebug.txt"), true, false, false, false, environment, "",
                   folder.path().string());
-    EXPECT_EQ(log.FileName(), folder.file("HHDebug.txt"));
+    const std::filesystem::path file(log.FileName());
+    EXPECT_EQ(file.parent_path(), folder.path());
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(HHDebug-\w{6}\.txt)")))
+        << file;
     log.WriteLine("plain line");
     EXPECT_EQ(readLines(log.FileName()), std::vector<std::string>{"plain line"});
+    struct stat info {};
+    ASSERT_EQ(::stat(log.FileName().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(testing::TempFolder::read(planted), "another user's\n");
+}
+
+// -debug with a data folder that cannot be written: the log of the whole start goes to a file
+// of its own in the temp folder, and a file "HHDebug.txt" there is left as it is.
+TEST_F(HelpTest, TheDebugLogOfAStartWhoseDataFolderCannotBeWrittenTakesNoFileOfAFixedName) {
+    const std::string notAFolder = folder.write("data", "a file where the data folder was");
+    std::filesystem::create_directories(folder.file("tmp"));
+    const std::string planted = folder.write("tmp/HHDebug.txt", "another user's\n");
+    ::chmod(planted.c_str(), 0666);
+    StartHelpLog(THelpLogSettings{{"/opt/korvane/bin/korvane2", "-debug"},
+                                  "/opt/korvane/bin/korvane2",
+                                  notAFolder,
+                                  folder.file("tmp"),
+                                  folder.file("settings")});
+    ASSERT_NE(HelpLog(), nullptr);
+    EXPECT_TRUE(HelpLog()->Enabled());
+    EXPECT_NE(HelpLog()->FileName(), planted);
+    EXPECT_EQ(std::filesystem::path(HelpLog()->FileName()).parent_path(), folder.file("tmp"));
+    DebugOut("a line");
+    EXPECT_EQ(testing::TempFolder::read(planted), "another user's\n");
+    EXPECT_NE(testing::TempFolder::read(HelpLog()->FileName()).find("a line"), std::string::npos);
 }
 
 }  // namespace
