@@ -63,7 +63,7 @@ IoResult FileLock::lockExclusive(const std::filesystem::path& target, FileLock& 
         lockPath = lockPathOf(target);
         makePrivateFolder(lockPath.parent_path());
     } catch (const EPrivateFolderError& e) {
-        return {EACCES,
+        return {e.errorNumber(),
                 std::string("cannot make the lock of \"") + target.string() + "\": " + e.what()};
     }
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

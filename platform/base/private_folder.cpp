@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/base/atomic_file.h"
+#include "platform/base/home_folder.h"
+#include "platform/base/unique_fd.h"
 
 namespace korvane::platform {
 namespace {
@@ -25,24 +30,42 @@ std::string userText(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
+// What to do about a folder that could not be made, by the cause.
+std::string remedyOf(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return " (its disk is full: make room on it)";
+        case EACCES:
+        case EPERM:
+            return " (check the permissions of its parent folder)";
+        case EROFS:
+            return " (its disk is mounted read-only)";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 void makePrivateFolder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
         throw EPrivateFolderError("cannot create the folder \"" + folder.string() +
-                                  "\": " + std::strerror(error) +
-                                  " (check the permissions of its parent folder)");
+                                      "\": " + std::strerror(error) + remedyOf(error),
+                                  error);
     }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
         const int error = errno;
-        throw EPrivateFolderError("cannot inspect the folder \"" + folder.string() +
-                                  "\": " + std::strerror(error));
+        throw EPrivateFolderError(
+            "cannot inspect the folder \"" + folder.string() + "\": " + std::strerror(error),
+            error);
     }
     if (!S_ISDIR(info.st_mode)) {
-        throw EPrivateFolderError("\"" + folder.string() +
-                                  "\" is not a folder (remove it so that it can be made again)");
+        throw EPrivateFolderError(
+            "\"" + folder.string() + "\" is not a folder (remove it so that it can be made again)",
+            ENOTDIR);
     }
     if (info.st_uid != ::geteuid()) {
         // Someone else made it first, maybe to read or fake this user's local channels: it is
@@ -57,8 +80,9 @@ void makePrivateFolder(const std::filesystem::path& folder) {
     }
     if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         const int error = errno;
-        throw EPrivateFolderError("cannot make the folder \"" + folder.string() +
-                                  "\" private: " + std::strerror(error));
+        throw EPrivateFolderError(
+            "cannot make the folder \"" + folder.string() + "\" private: " + std::strerror(error),
+            error);
     }
 }
 
@@ -122,14 +146,117 @@ std::size_t makeContentsPrivate(const std::filesystem::path& folder, std::string
     return changed;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shared temp folder: $TMPDIR when it names one, else /tmp.
+fs::path sharedTempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    struct stat info {};
+    if (tmp != nullptr && tmp[0] == '/' && ::stat(tmp, &info) == 0 && S_ISDIR(info.st_mode)) {
+        return tmp;
+    }
+    return "/tmp";
+}
+
+// A real folder (no link) of the user that no one else may enter.
+bool isOwnPrivateFolder(const fs::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+// Where the user's own runtime folder in the temp folder is written down: a place no other
+// user can write, the user's cache folder, one record per machine (a home may be shared).
+fs::path runtimeRecordFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return fs::path(cache) / "Korvane 2";
+    }
+    const std::string home = knownHomeFolder();
+    return home.empty() ? fs::path() : fs::path(home) / ".cache" / "Korvane 2";
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return "localhost";
+    }
+    std::string text(name);
+    for (char& c : text) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return text;
+}
+
+// The user's own folder in the temp folder when "korvane-<uid>" there is another user's: one
+// made with a name no one can guess (mkdtemp), found again by every program of the user
+// through the record in the cache folder. The record is read and written under a lock, so
+// that programs starting at once agree on one folder.
+fs::path ownTempRuntimeBase(const fs::path& temp, const std::string& taken) {
+    const fs::path records = runtimeRecordFolder();
+    const auto refuse = [&](const std::string& why) {
+        return EPrivateFolderError(taken + "; no folder of your own could be made instead (" + why +
+                                   "). Set XDG_RUNTIME_DIR to a private folder of yours " +
+                                   "(such as /run/user/" + std::to_string(::geteuid()) +
+                                   ") and start again");
+    };
+    if (records.empty()) {
+        throw refuse("the home folder is not known");
+    }
+    if (const IoResult made = createFolders(records); !made.ok()) {
+        throw refuse(made.detail);
+    }
+    const UniqueFd lock(::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (lock && ::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!lock) {
+        throw refuse("cannot open \"" + records.string() + "\": " + std::strerror(errno));
+    }
+    const fs::path record = records / ("runtime-folder." + hostName());
+    const std::string prefix = "korvane-" + std::to_string(::geteuid()) + "-";
+    std::string named;
+    if (readWholeFile(record, 4096, named).ok()) {
+        const fs::path folder(named);
+        if (folder.parent_path() == temp && folder.filename().string().rfind(prefix, 0) == 0 &&
+            isOwnPrivateFolder(folder)) {
+            return folder;
+        }
+    }
+    std::string pattern = (temp / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw refuse("cannot create a folder in \"" + temp.string() +
+                     "\": " + std::strerror(errno) + remedyOf(errno));
+    }
+    if (const IoResult written = writeFileAtomically(record, pattern, 0600); !written.ok()) {
+        ::rmdir(pattern.c_str());
+        throw refuse(written.detail);
+    }
+    return pattern;
+}
+
+}  // namespace
+
 std::filesystem::path privateRuntimeFolder() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     std::filesystem::path base;
     if (xdg != nullptr && xdg[0] == '/') {
         base = xdg;
     } else {
-        base = "/tmp/korvane-" + std::to_string(::geteuid());
-        makePrivateFolder(base);
+        // Without a runtime folder from the session: "korvane-<uid>" in the temp folder. A
+        // name anyone can take first; when another user has, the user's programs use a
+        // folder of their own instead, and never the other user's.
+        const fs::path temp = sharedTempFolder();
+        base = temp / ("korvane-" + std::to_string(::geteuid()));
+        try {
+            makePrivateFolder(base);
+            makePrivateFolder(base / "korvane");
+        } catch (const EPrivateFolderError& e) {
+            base = ownTempRuntimeBase(temp, e.what());
+        }
     }
     const std::filesystem::path folder = base / "korvane";
     makePrivateFolder(folder);

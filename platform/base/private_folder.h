@@ -1,12 +1,15 @@
 #pragma once
 // The user's private runtime folder, "$XDG_RUNTIME_DIR/korvane/" (or
-// "/tmp/korvane-<uid>/korvane/" when XDG_RUNTIME_DIR is unset or not absolute): the place of
-// the program's local channels and of its lock files, which belong to no settings folder and
+// "/tmp/korvane-<uid>/korvane/" when XDG_RUNTIME_DIR is unset or not absolute; when another
+// user made "/tmp/korvane-<uid>" first, a folder of the user's own made by mkdtemp, which the
+// user's programs find through a record in "$XDG_CACHE_HOME/Korvane 2"): the place of the
+// program's local channels and of its lock files, which belong to no settings folder and
 // vanish with the user's session. Every folder made here has mode 0700 and must belong to
 // the user.
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -18,7 +21,14 @@ namespace korvane::platform {
 // A private folder could not be made or is not private; the text says what and what to do.
 class EPrivateFolderError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    // `errorNumber`: the errno of the cause (ENOSPC for a full disk, EACCES for a folder of
+    // another user), for callers that pass it on.
+    explicit EPrivateFolderError(const std::string& text, int errorNumber = EACCES)
+        : std::runtime_error(text), errorNumber_(errorNumber) {}
+    int errorNumber() const { return errorNumber_; }
+
+  private:
+    int errorNumber_;
 };
 
 // Makes one folder (mode 0700) unless it exists, then checks that it is a real folder that
