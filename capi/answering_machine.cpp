@@ -231,12 +231,22 @@ bool TCapiAB::StartRecording(std::uint32_t n, const std::string& fileName, std::
     SetErrorCode(0);
     const std::uint8_t mode = GetRecordingMode(*line);
     std::unique_ptr<TAlawMixStream> recorder;
+    TRecordingFailure failure;
     try {
         recorder = std::make_unique<TAlawMixStream>(fileName, UseMp3, mode);
+    } catch (const EFOpenError& e) {
+        failure.ErrorNumber = e.errorNumber();
+        failure.Detail = e.what();
     } catch (const std::exception& e) {
-        // No call goes on into a recording that writes nowhere.
-        RecordErrorText =
-            formatText("Error in StartRecording \"%s\": %s", fileName.c_str(), e.what());
+        failure.Detail = e.what();
+    }
+    if (!recorder) {
+        // No call goes on into a recording that writes nowhere: the call goes on unrecorded,
+        // and the user learns why.
+        RecordErrorText = formatText("Error in StartRecording \"%s\": %s", fileName.c_str(),
+                                     failure.Detail.c_str());
+        failure.FileName = fileName;
+        DoRecordingFailed(*line, failure);
         SetErrorCode(kCapiStatusRecorderFailed);
         return false;
     }
@@ -277,9 +287,21 @@ void TCapiAB::closeRecorder(TCapiLine& line) {
         return;
     }
     const bool written = s.Recorder->Close();
+    TRecordingFailure failure;
+    failure.Started = true;
+    failure.FileName = s.Recorder->FileName();
+    failure.ErrorNumber = s.Recorder->WriteError();
+    failure.Detail = failure.ErrorNumber != 0 ? SysErrorText(failure.ErrorNumber)
+                                              : std::string("the file could not be finished");
     s.RecordedBytes = s.Recorder->FramesWritten();
     s.Recorder.reset();
-    FinishWaitSlot(line, fnTapeDataStart, !written);
+    // The recording has ended either way, and its file keeps what it took: a waiting script
+    // goes on (to its closing announcement and the hang-up) instead of waiting for a
+    // recording that no longer runs.
+    FinishWaitSlot(line, fnTapeDataStart, false);
+    if (!written) {
+        DoRecordingFailed(line, failure);
+    }
 }
 
 bool TCapiAB::StopRecording(std::uint32_t n) {
@@ -302,6 +324,16 @@ void TCapiAB::RecordData(std::uint32_t n, int side, std::size_t length, const st
         return;
     }
     s.Recorder->WriteSide(side, data, static_cast<int>(length));
+    if (s.Recorder->WriteError() != 0) {
+        // The disk is full (or failed): the recording ends now, with a true header, and is
+        // reported once; the call goes on.
+        closeRecorder(GetLine(n));
+    }
+}
+
+void TCapiAB::DoRecordingFailed(TCapiLine& line, const TRecordingFailure& failure) {
+    Trace(formatText("[#%u] recording \"%s\" %s: %s", line.LineNumber, failure.FileName.c_str(),
+                     failure.Started ? "stopped" : "could not start", failure.Detail.c_str()));
 }
 
 bool TCapiAB::IsRecording(std::uint32_t n) const {

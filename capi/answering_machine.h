@@ -6,7 +6,8 @@
 //
 // Hooks this layer adds, in order: GetAutoRecordSettings, GetRecordingMode,
 // DoSendFileProgress, StopSendFile, StartSendFile, SendFile, StartRecording,
-// AutoStartRecording, StopRecording, RecordData.
+// AutoStartRecording, StopRecording, RecordData; and DoRecordingFailed, which tells the
+// user why a recording could not start or stopped early.
 #pragma once
 
 #include <array>
@@ -24,6 +25,16 @@ namespace korvane {
 enum CapiABStatus : std::int32_t {
     kCapiStatusFileNotFound = 101,
     kCapiStatusRecorderFailed = 102,
+};
+
+// Why a recording could not start, or stopped before its call ended.
+struct TRecordingFailure {
+    // False: the file could not be made, nothing was recorded. True: the file stopped taking
+    // the call's sound (its disk is full); it keeps what it took, and its header says so.
+    bool Started = false;
+    std::string FileName;  // as the file system names it
+    int ErrorNumber = 0;   // the errno of the call that failed; 0 when none failed
+    std::string Detail;    // the file layer's own words, for the trace
 };
 
 class TCapiAB : public TCapiCF {
@@ -47,6 +58,8 @@ class TCapiAB : public TCapiCF {
     virtual bool StopRecording(std::uint32_t line);
     virtual void RecordData(std::uint32_t line, int side, std::size_t length,
                             const std::uint8_t* data);
+    // Traces the failure; the daemon tells the user. The call goes on either way.
+    virtual void DoRecordingFailed(TCapiLine& line, const TRecordingFailure& failure);
 
     // --- overrides ---
     void SyncTimerTick() override;

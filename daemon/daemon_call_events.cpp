@@ -2,7 +2,9 @@
 // calls, a command's file once the dialled call is connected, and the journal entry and
 // journal line of every finished call.
 #include <algorithm>
+#include <cerrno>
 
+#include "audio/file/recording_repair.h"
 #include "capi/core.h"
 #include "capi/info_texts.h"
 #include "daemon/call_charge.h"
@@ -16,6 +18,8 @@
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
 #include "foundation/records/call_log_records.h"
+#include "foundation/system_error_text.h"
+#include "foundation/text.h"
 #include "foundation/trace.h"
 
 namespace korvane {
@@ -29,6 +33,8 @@ constexpr std::uint8_t kEventDConnected = 3;
 constexpr std::uint8_t kEventConnected = 5;
 
 constexpr std::size_t kPartyDigits = 25;
+// A recording the killed program was writing that the next start cannot mend.
+constexpr std::uint32_t MSG_RECORDING_NOT_MENDED = 48505;
 
 }  // namespace
 
@@ -282,6 +288,11 @@ void TISDNDaemon::JournalCallsLeftBehind() {
     }
     for (TCallEntry call : left.Calls()) {
         call.Reason = kReasonEndedWithTheProgram;
+        // A recording the killed program was still writing gets a header that tells all it
+        // holds; a finished one is only read.
+        if (!call.Recording.empty()) {
+            MendRecordingLeftBehind(call.Recording);
+        }
         // A start killed after it journaled the calls and before it removed their file has
         // left them in the journal already.
         if (!JournalHoldsCallLeftBehind(call)) {
@@ -319,6 +330,18 @@ void TISDNDaemon::JournalCallNotTaken(const TCapiPartyNumber& called,
     entry.Direction = 0;
     FindNameForNumber(calling, true, true, entry.ExtraName, entry.Name);
     JournalEntry(entry);
+}
+
+void TISDNDaemon::MendRecordingLeftBehind(const std::string& path) {
+    const TRecordingRepairResult repair = MendUnfinishedRecording(path);
+    DebugWrite("D:Recording \"" + path + "\": " + repair.Detail);
+    // A recording the user has removed since is no loss to report.
+    if (repair.Result == TRecordingRepair::Failed && repair.ErrorNumber != ENOENT) {
+        const ResModule language = GetResModule();
+        ServiceError("Recording",
+                     ModuleResText(language, MSG_RECORDING_NOT_MENDED, pathToCp1252(path),
+                                   SystemErrorText(language, repair.ErrorNumber)));
+    }
 }
 
 TJournalTextContext TISDNDaemon::JournalTextContext() const {

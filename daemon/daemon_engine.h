@@ -158,6 +158,9 @@ class TDaemonCapi : public TCapiTop {
     // The parameter text of the voice-box profile that answers the call on the line; false
     // (params unchanged) when no active profile matches.
     bool GetScriptParams(std::uint32_t line, bool& found, std::string& params) override;
+    // The user learns, in the program's language, that the call is not recorded or that
+    // its recording stopped (the disk is full), and why; the line shows it for ten seconds.
+    void DoRecordingFailed(TCapiLine& line, const TRecordingFailure& failure) override;
     // The line shows which script failed for ten seconds; the failure goes to the trace.
     void DoScriptError(TCapiLine& line, const std::string& operation,
                        const std::string& message) override;

@@ -13,6 +13,8 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
+#include "foundation/system_error_text.h"
+#include "foundation/text.h"
 
 namespace korvane {
 
@@ -38,6 +40,12 @@ constexpr const char* kFunctionKeyTexts[] = {"NATJA-M", "NATJA-R", "NATJA-D"};
 constexpr std::string_view kKeypad = "1234567890*#";
 // The speech processor that records on its own.
 constexpr std::uint8_t kSpeechProcessorRecordsItself = 5;
+// Messages of recordings that cannot start or stop early.
+constexpr std::uint32_t MSG_RECORDING_NOT_MADE = 48500;
+constexpr std::uint32_t MSG_RECORDING_STOPPED = 48501;
+constexpr std::uint32_t MSG_RECORDING_NOT_MADE_SHORT = 48502;
+constexpr std::uint32_t MSG_RECORDING_STOPPED_SHORT = 48503;
+constexpr std::uint32_t MSG_RECORDING_NOT_STORABLE = 48504;
 
 }  // namespace
 
@@ -336,6 +344,26 @@ void TDaemonCapi::DoSendFileProgress(TCapiLine& line, std::uint8_t percent) {
     TCapiTop::DoSendFileProgress(line, percent);
     if (daemon_ != nullptr) {
         daemon_->NotifyClients(false, WM_DAEMON_FILESENT, line.LineNumber, percent);
+    }
+}
+
+void TDaemonCapi::DoRecordingFailed(TCapiLine& line, const TRecordingFailure& failure) {
+    TCapiTop::DoRecordingFailed(line, failure);
+    if (daemon_ == nullptr) {
+        return;
+    }
+    const ResModule language = daemon_->GetResModule();
+    const std::string cause = failure.ErrorNumber != 0
+                                  ? SystemErrorText(language, failure.ErrorNumber)
+                                  : ModuleResText(language, MSG_RECORDING_NOT_STORABLE);
+    daemon_->ServiceError(
+        "Recording",
+        ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED : MSG_RECORDING_NOT_MADE,
+                      pathToCp1252(failure.FileName), cause));
+    if (TDaemonLineData* data = daemon_->LineData(line.LineNumber)) {
+        data->ShowTimedText(ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED_SHORT
+                                                                    : MSG_RECORDING_NOT_MADE_SHORT),
+                            10);
     }
 }
 

@@ -401,6 +401,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     // Journals a call the network offered while no line was free to take it, as a call not
     // taken (unless the journal is off or the accept rules refuse the caller).
     void JournalCallNotTaken(const TCapiPartyNumber& called, const TCapiPartyNumber& calling);
+    // Mends the header of a recording a killed telephone was writing (see recording_repair.h);
+    // what cannot be mended is reported.
+    void MendRecordingLeftBehind(const std::string& path);
 
   private:
     // The line's state to the line-state monitors, while the remote control broadcasts.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "audio/codec/lame_interface.h"
 #include "daemon/links/remote_transmitter.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/settings_values.h"
@@ -221,6 +222,8 @@ void TISDNDmnKV20Settings::LoadSettings(TEZRegistry& store) {
         static_cast<std::uint8_t>(ReadSettingIntInRange(store, "TapeNameConvention", 0, 2, 3));
     options.NamePrefix = ReadSettingBool(store, "TapeNameConventionAddPrefix", false);
     TapeLameMp3Encoding = ReadSettingBool(store, "TapeLameMP3Encoding", false);
+    // Recordings are MP3 from the start on, as the options say, where the encoder is there.
+    Engine().UseMp3 = TapeLameMp3Encoding && LameEncoderAvailable();
     DebugWrite("LASS:RD2");
     options.TerminalMode = ReadSettingBool(store, "Terminal\\Enabled", false);
     options.TerminalPassword =

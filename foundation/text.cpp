@@ -121,6 +121,20 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement, bool* lossless
     return out;
 }
 
+bool isValidUtf8(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (decodeUtf8(text, pos) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string pathToCp1252(std::string_view path) {
+    return isValidUtf8(path) ? utf8ToCp1252(path) : std::string(path);
+}
+
 namespace {
 
 constexpr unsigned char lowerOf(unsigned char b) {

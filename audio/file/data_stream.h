@@ -22,6 +22,9 @@ class TDataStream {
     // Finishes what was written (for files: their sizes and last frames); false when
     // something could not be written.
     virtual bool Close() { return true; }
+    // The errno of the first write the target refused (ENOSPC: its disk is full); 0 while
+    // everything went in.
+    virtual int WriteError() const { return 0; }
 
   private:
     std::unique_ptr<std::iostream> inner_;

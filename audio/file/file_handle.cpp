@@ -80,6 +80,9 @@ bool FileHandle::write(const void* data, std::size_t size) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;  // nothing taken and no reason given
+            }
             return false;
         }
         p += n;

@@ -15,8 +15,11 @@ std::string describe(const std::string& text, const std::string& fileName) {
 
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& text, const std::string& fileName)
-    : std::runtime_error(describe(text, fileName)), text_(text), fileName_(fileName) {}
+EFOpenError::EFOpenError(const std::string& text, const std::string& fileName, int errorNumber)
+    : std::runtime_error(describe(text, fileName)),
+      text_(text),
+      fileName_(fileName),
+      errorNumber_(errorNumber) {}
 
 std::string MmioErrorText(int code) {
     switch (code) {

@@ -16,15 +16,20 @@ inline constexpr const char* kTextAcmUnsupported = "ACM: unsupported in/output-f
 
 class EFOpenError : public std::runtime_error {
   public:
-    explicit EFOpenError(const std::string& text, const std::string& fileName = {});
+    // `errorNumber`: the errno of the system call that failed (a full disk, a name too long),
+    // so that a message can name the cause in the user's language; 0 when no call failed.
+    explicit EFOpenError(const std::string& text, const std::string& fileName = {},
+                         int errorNumber = 0);
 
     // The text alone, as the system words it.
     const std::string& text() const { return text_; }
     const std::string& fileName() const { return fileName_; }
+    int errorNumber() const { return errorNumber_; }
 
   private:
     std::string text_;
     std::string fileName_;
+    int errorNumber_ = 0;
 };
 
 // File-open error codes of the multimedia file layer and their texts.

@@ -1,5 +1,7 @@
 #include "audio/file/lame_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -19,7 +21,8 @@ TLameStream::TLameStream(const std::string& fileName) : fileName_(fileName) {
         throw ELameEncoderError(encoderProblem(coder_, kBeErrNotLoaded), fileName);
     }
     if (!file_.create(fileName)) {
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
+        const int error = errno;
+        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(error)), fileName, error);
     }
 }
 
@@ -52,12 +55,28 @@ bool TLameStream::encode(const std::int16_t* samples, std::uint32_t count, int& 
         BE_ERR_SUCCESSFUL) {
         return false;
     }
-    if (!file_.write(coder_.OutputBuffer().data(), bytes)) {
+    if (!writeOut(coder_.OutputBuffer().data(), bytes)) {
+        return false;
+    }
+    written += static_cast<int>(bytes);
+    return true;
+}
+
+bool TLameStream::writeOut(const std::uint8_t* data, std::uint32_t bytes) {
+    if (failed_) {
+        return false;
+    }
+    if (!file_.write(data, bytes)) {
+        // A full disk: the file keeps the whole frames written before, and nothing follows.
+        // A frame cut in half would end the stream with noise in some players.
+        writeError_ = errno != 0 ? errno : EIO;
         failed_ = true;
+        if (::ftruncate(file_.fd(), static_cast<off_t>(fileBytes_)) == 0) {
+            ::lseek(file_.fd(), 0, SEEK_END);
+        }
         return false;
     }
     fileBytes_ += bytes;
-    written += static_cast<int>(bytes);
     return true;
 }
 
@@ -117,13 +136,13 @@ bool TLameStream::Finish() {
         }
         std::uint32_t bytes = 0;
         if (!failed_ &&
-            coder_.FinishStream(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
-            !file_.write(coder_.OutputBuffer().data(), bytes)) {
-            failed_ = true;
+            coder_.FinishStream(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL) {
+            writeOut(coder_.OutputBuffer().data(), bytes);
         }
         if (!failed_ &&
             coder_.InfoTagFrame(coder_.OutputBuffer().data(), bytes) == BE_ERR_SUCCESSFUL &&
             bytes > 0 && !file_.patch(streamStart_, coder_.OutputBuffer().data(), bytes)) {
+            writeError_ = errno != 0 ? errno : EIO;
             failed_ = true;
         }
     }

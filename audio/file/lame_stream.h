@@ -63,8 +63,14 @@ class TLameStream {
     void Discard();
 
     const std::string& FileName() const { return fileName_; }
+    // The errno of the first write the file refused (ENOSPC: its disk is full); 0 while
+    // everything went in. The file then ends with the last whole output before it.
+    int WriteError() const { return writeError_; }
 
   private:
+    // Appends encoder output to the file; after a refused write, the file is cut back to
+    // the outputs before it and nothing more is written.
+    bool writeOut(const std::uint8_t* data, std::uint32_t bytes);
     // Prepares the encoder stream when that has not been done yet; false when there is none.
     bool prepared();
     // Encodes count samples and writes what the encoder made; false when either failed.
@@ -74,6 +80,7 @@ class TLameStream {
     FileHandle file_;
     std::string fileName_;
     bool failed_ = false;
+    int writeError_ = 0;
     bool prepared_ = false;
     // MP3 bytes written to the file so far, and where the current encoder stream's first
     // frame (the info tag placeholder) begins.

@@ -19,34 +19,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "sample data is passed to and from files unchanged");
 
-class FileByteSource : public ByteSource {
-  public:
-    explicit FileByteSource(int fd) : fd_(fd) {
-        struct stat st {};
-        size_ = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    }
-    std::uint64_t size() const override { return size_; }
-    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, count - done,
-                                    static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-
-  private:
-    int fd_;
-    std::uint64_t size_ = 0;
-};
-
 }  // namespace
 
 TMMIOStream::~TMMIOStream() {
@@ -63,6 +35,7 @@ void TMMIOStream::Open(const std::string& fileName, int bufferSize, WaveFormatEx
     bytesRead_ = 0;
     endOfData_ = false;
     writeFailed_ = false;
+    writeError_ = 0;
     writeMode_ = writeMode;
     if (writeMode) {
         if (format == nullptr) {
@@ -108,13 +81,15 @@ void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& for
         throw EFOpenError(kTextCannotWrite, fileName);
     }
     if (!file_.create(fileName)) {
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(errno)), fileName);
+        const int error = errno;
+        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(error)), fileName, error);
     }
     format_ = format;
     const std::vector<std::uint8_t> header = WaveHeaderBytes(format, 0);
     if (!file_.write(header.data(), header.size())) {
+        const int error = errno;
         file_.closeAndRemoveIfCreated();
-        throw EFOpenError(kTextCannotWrite, fileName);
+        throw EFOpenError(kTextCannotWrite, fileName, error);
     }
     dataOffset_ = header.size();
     dataSize_ = 0;
@@ -136,12 +111,21 @@ bool TMMIOStream::Close() {
 }
 
 bool TMMIOStream::finishWrite() {
+    if (writeFailed_) {
+        return false;  // the header tells what the disk took since the failure
+    }
     bool ok = flushBuffer();
     if (ok && (dataSize_ & 1u)) {
         const std::uint8_t pad = 0;
         ok = file_.write(&pad, 1);
+        if (!ok) {
+            failWrite(errno);
+        }
     }
-    return ok && writeSizes() && !writeFailed_;
+    if (ok && !writeSizes()) {
+        failWrite(errno);
+    }
+    return !writeFailed_;
 }
 
 bool TMMIOStream::writeSizes() {
@@ -155,12 +139,38 @@ bool TMMIOStream::writeSizes() {
 }
 
 void TMMIOStream::updateSizesWhenDue() {
-    if (dataSize_ - sizesWrittenFor_ < sizeUpdateBytes_) {
+    if (writeFailed_ || dataSize_ - sizesWrittenFor_ < sizeUpdateBytes_) {
         return;
     }
-    if (!flushBuffer() || !writeSizes()) {
-        writeFailed_ = true;
+    if (flushBuffer() && !writeSizes()) {
+        failWrite(errno);
     }
+}
+
+void TMMIOStream::failWrite(int error) {
+    if (writeFailed_) {
+        return;
+    }
+    writeFailed_ = true;
+    writeError_ = error != 0 ? error : EIO;
+    next_ = 0;
+    // What the disk did not take is gone; the header is made to tell what it did take, in
+    // whole sample frames, so that every reader sees the recording up to that point. Cutting
+    // the file and rewriting its first bytes need no room on a full disk.
+    struct stat st {};
+    const std::uint64_t fileSize =
+        ::fstat(file_.fd(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : dataOffset_;
+    const std::uint64_t onDisk = fileSize > dataOffset_ ? fileSize - dataOffset_ : 0;
+    const std::uint64_t frame = std::max<std::uint64_t>(format_.nBlockAlign, 1);
+    std::uint64_t kept = std::min(onDisk, dataSize_) / frame * frame;
+    // An odd data chunk needs a pad byte after it, which a full disk may not take.
+    kept -= kept & 1u;
+    if (::ftruncate(file_.fd(), static_cast<off_t>(dataOffset_ + kept)) == 0) {
+        dataSize_ = kept;
+    } else {
+        dataSize_ = std::min(dataSize_, onDisk) & ~std::uint64_t{1};
+    }
+    writeSizes();
 }
 
 void TMMIOStream::fillBuffer() {
@@ -234,14 +244,14 @@ bool TMMIOStream::Rewind() {
 
 bool TMMIOStream::flushBuffer() {
     if (next_ == 0) {
-        return true;
+        return !writeFailed_;
     }
-    const bool ok = file_.write(buffer_.data(), next_);
+    if (!file_.write(buffer_.data(), next_)) {
+        failWrite(errno);
+        return false;
+    }
     next_ = 0;
-    if (!ok) {
-        writeFailed_ = true;
-    }
-    return ok;
+    return true;
 }
 
 void TMMIOStream::Write(const void* buffer, int count, int& done) {
@@ -252,19 +262,20 @@ void TMMIOStream::Write(const void* buffer, int count, int& done) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const auto total = static_cast<std::size_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(count), dataLimit_ - dataSize_));
+    const std::uint64_t before = dataSize_;
     std::size_t taken = 0;
     while (taken < total) {
         const std::size_t n = std::min(total - taken, buffer_.size() - next_);
         std::memcpy(buffer_.data() + next_, in + taken, n);
         next_ += n;
         taken += n;
+        dataSize_ += n;
         if (next_ == buffer_.size() && !flushBuffer()) {
-            // What this call put into the lost buffer is not counted as taken.
-            taken -= std::min(taken, n);
-            break;
+            // Taken is what the file kept of this call's bytes (failWrite cut the size back).
+            done = static_cast<int>(dataSize_ > before ? dataSize_ - before : 0);
+            return;
         }
     }
-    dataSize_ += taken;
     done = static_cast<int>(taken);
     updateSizesWhenDue();
 }

@@ -47,8 +47,13 @@ class TMMIOStream {
     bool Rewind();
 
     // Writing: takes up to count bytes; done tells how many (fewer after a write failure or
-    // when the file reaches the 4 GiB limit of RIFF sizes).
+    // when the file reaches the 4 GiB limit of RIFF sizes). After a write the file refused
+    // (its disk is full), nothing more is taken: the file is cut back to the whole sample
+    // frames it holds and its header tells exactly those.
     void Write(const void* buffer, int count, int& done);
+    // The errno of the first write the file refused (ENOSPC for a full disk); 0 while every
+    // byte went in.
+    int WriteError() const { return writeError_; }
 
     bool IsOpen() const { return file_.isOpen(); }
     bool Eof() const { return endOfData_; }
@@ -66,11 +71,15 @@ class TMMIOStream {
     // Writes both chunk sizes for the data taken so far.
     bool writeSizes();
     void updateSizesWhenDue();
+    // A write was refused with errno `error`: stops writing and makes the header true to
+    // what the disk holds.
+    void failWrite(int error);
 
     FileHandle file_;
     bool writeMode_ = false;
     bool endOfData_ = false;
     bool writeFailed_ = false;
+    int writeError_ = 0;
     int bufferSize_ = kDefaultBufferSize;
     std::vector<std::uint8_t> buffer_;
     std::size_t next_ = 0;  // read: next unread byte; write: bytes waiting in buffer_

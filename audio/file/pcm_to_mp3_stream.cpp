@@ -8,6 +8,7 @@ TPCMToMP3Stream::~TPCMToMP3Stream() = default;
 
 void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& format) {
     lame_.reset();
+    writeError_ = 0;
     format_ = format;
     const auto refused = [&](std::uint32_t result) {
         return ELameEncoderError("MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
@@ -60,6 +61,7 @@ bool TPCMToMP3Stream::Close() {
         return true;
     }
     const bool ok = lame_->Finish();
+    writeError_ = lame_->WriteError();
     lame_.reset();
     return ok;
 }

@@ -29,12 +29,14 @@ class TPCMToMP3Stream : public TDataStream {
 
     // Finishes the file; false when anything could not be written.
     bool Close() override;
+    int WriteError() const override { return lame_ ? lame_->WriteError() : writeError_; }
 
     const WaveFormatEx& Format() const { return format_; }
 
   private:
     std::unique_ptr<TLameStream> lame_;
     WaveFormatEx format_;
+    int writeError_ = 0;  // of the last file, once it is closed
 };
 
 }  // namespace korvane

@@ -1,7 +1,11 @@
 #include "audio/file/riff_wave.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -56,6 +60,27 @@ std::size_t MemoryByteSource::readAt(std::uint64_t offset, void* buffer, std::si
     const std::size_t n = std::min<std::uint64_t>(count, size_ - offset);
     std::memcpy(buffer, data_ + offset, n);
     return n;
+}
+
+FileByteSource::FileByteSource(int fd) : fd_(fd) {
+    struct stat st {};
+    size_ = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::size_t FileByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 WaveDataLayout ReadWaveHeader(ByteSource& source) {

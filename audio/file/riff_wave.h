@@ -30,6 +30,19 @@ class MemoryByteSource : public ByteSource {
     std::size_t size_;
 };
 
+// The bytes of an open file, read with pread (the file's position stays where it is); its
+// size is the one it had when the source was made.
+class FileByteSource : public ByteSource {
+  public:
+    explicit FileByteSource(int fd);
+    std::uint64_t size() const override { return size_; }
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+
+  private:
+    int fd_;
+    std::uint64_t size_ = 0;
+};
+
 struct WaveDataLayout {
     WaveFormatEx format;
     std::uint64_t dataOffset = 0;  // first sample byte

@@ -24,6 +24,7 @@ class TWaveStream : public TDataStream {
     bool Eof() override;
     void Read(void* buffer, int count, int& done) override;
     void Write(const void* buffer, int count, int& done) override;
+    int WriteError() const override { return mmio_.WriteError(); }
 
     // Only offset 0 from the beginning (origin 0) does anything: reading starts again at
     // the first sample byte. Always returns 0.

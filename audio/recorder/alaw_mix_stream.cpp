@@ -147,6 +147,7 @@ bool TAlawMixStream::Close() {
         flushSide(mode_);
     }
     const bool ok = target_->Close();
+    writeError_ = target_->WriteError();
     target_.reset();
     queue1_.reset();
     queue2_.reset();

@@ -44,6 +44,10 @@ class TAlawMixStream {
     bool Close();
 
     bool IsOpen() const { return isOpen_; }
+    // The errno of the first write the file refused (ENOSPC: its disk is full), also after
+    // Close; 0 while everything went in. The file then holds what was written up to the
+    // failure, and its header says so.
+    int WriteError() const { return target_ ? target_->WriteError() : writeError_; }
     // Sample frames the file has taken so far (one A-law byte of each recorded side each),
     // the padding of a silent side included; what is still queued is not.
     std::uint64_t FramesWritten() const { return framesWritten_; }
@@ -65,6 +69,7 @@ class TAlawMixStream {
     std::uint8_t mode_ = kModeNone;
     bool isOpen_ = false;
     std::uint64_t framesWritten_ = 0;
+    int writeError_ = 0;  // of the file, once it is closed
     bool useMp3_;
     std::string fileName_;
     std::string writtenFileName_;

@@ -30,6 +30,7 @@ void TWavMP3SelectStream::openWave(const std::string& fileName, const WaveFormat
 void TWavMP3SelectStream::Open(const std::string& fileName, const WaveFormatEx& format,
                                bool useMp3) {
     Close();
+    writeError_ = 0;
     if (!useMp3 || !LameEncoderAvailable()) {
         openWave(useMp3 ? WavFileNameOf(fileName) : fileName, format);
         return;
@@ -59,6 +60,7 @@ bool TWavMP3SelectStream::Close() {
         return true;
     }
     const bool ok = target_->Close();
+    writeError_ = target_->WriteError();
     target_.reset();
     return ok;
 }

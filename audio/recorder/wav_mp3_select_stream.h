@@ -35,6 +35,9 @@ class TWavMP3SelectStream {
 
     // Finishes the file; false when something could not be written.
     bool Close();
+    // The errno of the first write the file refused (ENOSPC: its disk is full), also after
+    // Close; 0 while everything went in.
+    int WriteError() const { return target_ ? target_->WriteError() : writeError_; }
 
     std::uint8_t Kind() const { return kind_; }
     // The file actually written ("" before Open).
@@ -47,6 +50,7 @@ class TWavMP3SelectStream {
     std::unique_ptr<TDataStream> target_;
     std::uint8_t kind_ = kKindWave;
     std::string fileName_;
+    int writeError_ = 0;  // of the last file, once it is closed
 };
 
 }  // namespace korvane

@@ -24,7 +24,7 @@ using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 // Speech-like A-law of one side: two tones and a little noise, different per side.
-Bytes voice(int side, int bytes) {
+Bytes speechOfSide(int side, int bytes) {
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(bytes));
     for (std::size_t i = 0; i < pcm.size(); ++i) {
         const double t = static_cast<double>(i);
@@ -49,8 +49,8 @@ struct Delivered {
     Bytes side2;
 };
 Delivered record(TAlawMixStream& recorder, const std::vector<Write>& writes) {
-    const Bytes all1 = voice(1, 80000);
-    const Bytes all2 = voice(2, 80000);
+    const Bytes all1 = speechOfSide(1, 80000);
+    const Bytes all2 = speechOfSide(2, 80000);
     Delivered d;
     for (const Write& w : writes) {
         Bytes& mine = w.side == 1 ? d.side1 : d.side2;

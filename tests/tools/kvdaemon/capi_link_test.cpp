@@ -109,15 +109,7 @@ class KvDaemonCapiLinkTest : public ::testing::Test {
 
     // One value of the telephone's settings, under "...\Settings" + `key`.
     void setSetting(const std::string& key, const std::string& name, const std::string& value) {
-        std::string command = "env ";
-        for (const auto& entry : folder.environment()) {
-            command += "'" + entry + "' ";
-        }
-        const auto set = korvane::testing::runCommand(
-            command + "'" + KORVANE_BIN_DIR +
-            "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings" + key + "' " + name +
-            " " + value + " 2>&1");
-        ASSERT_EQ(set.status, 0) << set.text;
+        ASSERT_EQ(folder.setSetting(key, name, value), "");
     }
     void setLanguage(const Language& language) {
         setSetting("\\Windows", "Language", std::string("sz ") + language.setting);

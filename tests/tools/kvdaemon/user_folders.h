@@ -1,12 +1,13 @@
 // The folders of one user for the telephone and its helpers in a test: data, settings and a
 // private runtime folder in a fresh temporary folder, HOME in the simulator's folder (whose
-// .capi20rc leads libcapi20 to the simulator).
+// .capi20rc leads libcapi20 to the simulator); and the telephone's settings written there.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::testing {
@@ -27,6 +28,21 @@ class UserFolders {
                 "LANG=C"};
     }
     const std::filesystem::path& path() const { return folder_.path(); }
+
+    // Writes one value of the telephone's settings, under "...\Settings" + `key`, with kvreg
+    // in these folders ("dword 2", "sz 'text'"); what kvreg said when it failed, else "".
+    std::string setSetting(const std::string& key, const std::string& name,
+                           const std::string& value) const {
+        std::string command = "env ";
+        for (const auto& entry : environment()) {
+            command += "'" + entry + "' ";
+        }
+        const CommandOutput set =
+            runCommand(command + "'" + KORVANE_BIN_DIR +
+                       "/kvreg' set 'Software\\Dravenholt Software\\Korvane 2\\Settings" + key +
+                       "' " + name + " " + value + " 2>&1");
+        return set.status == 0 ? std::string() : "kvreg: " + set.text;
+    }
 
   private:
     TempFolder folder_;
