@@ -1,5 +1,6 @@
 #include "daemon/daemon_engine.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "daemon/isdn_daemon.h"
@@ -206,7 +207,12 @@ std::string TDaemonCapi::BuildRecordingFileName(std::uint32_t line, std::uint8_t
     data->RecordingKind = kind;
     // The line data names a recording once it is made (StartRecording): the answering
     // machine is given a name for every call, also for one it never records.
-    return korvane::BuildRecordingFileName(daemon_->MessageDir, parts);
+    // The journal names the recording by its whole path: it must keep it whole.
+    const std::string& folder = daemon_->MessageDir;
+    const std::size_t quotes =
+        static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '"'));
+    return korvane::BuildRecordingFileName(folder, parts,
+                                           MaxWholeMessage(TJISDNCallLogData::kMaxText) - quotes);
 }
 
 bool TDaemonCapi::StartRecording(std::uint32_t line, const std::string& fileName, std::uint32_t tag,

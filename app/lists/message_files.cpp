@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "daemon/recording_names.h"
+#include "foundation/text.h"
 
 namespace korvane {
 namespace {
@@ -50,8 +51,7 @@ TMessagePath ResolveMessagePath(const std::string& messageFolder, std::string_vi
         result.Path = given.string();
         // The form of a recording's path the program writes: a plain, clean file name.
         const std::string file = given.filename().string();
-        if (hasParentStep(given) || file.empty() || SanitizeFileName(file) != file ||
-            !isRecording(given)) {
+        if (hasParentStep(given) || !IsPlainFileName(file) || !isRecording(given)) {
             result.Check = TMessageCheck::Refused;
             return result;
         }
@@ -65,8 +65,16 @@ TMessagePath ResolveMessagePath(const std::string& messageFolder, std::string_vi
         }
     }
     if (!fs::exists(fs::symlink_status(result.Path, error))) {
-        result.Check = TMessageCheck::Missing;
-        return result;
+        // A recording of an older version has a Windows-1252 name; renamed to UTF-8 since
+        // (as file managers want it), it is still the entry's recording.
+        const fs::path stored(result.Path);
+        const std::string name = stored.filename().string();
+        const fs::path renamed = stored.parent_path() / cp1252ToUtf8(name);
+        if (isValidUtf8(name) || !fs::exists(fs::symlink_status(renamed, error))) {
+            result.Check = TMessageCheck::Missing;
+            return result;
+        }
+        result.Path = renamed.string();
     }
     // What is opened is what a link leads to: it must be a recording too, and for a name in
     // the message folder it must stay there.

@@ -18,6 +18,7 @@
 #include "daemon/daemon_engine.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/text.h"
 
 namespace korvane {
 namespace {
@@ -37,6 +38,13 @@ constexpr struct {
 } kColumns[kJournalColumnCount] = {{"Status", 50}, {"Datum", 120}, {"Teilnehmer", 150},
                                    {"MSN", 110},   {"Dauer", 50},  {"Gebühren", 60},
                                    {"Meldung", 80}};
+// A recording's path as the journal keeps it, as the file system names it: UTF-8, or the
+// Windows-1252 bytes of a name an older version wrote.
+QString messagePathText(std::string_view path) {
+    return isValidUtf8(path) ? QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))
+                             : toQString(path);
+}
+
 // The message images stand beside the kind of call in the first column.
 constexpr int kMessageImages = 3;  // none, heard, new
 
@@ -355,12 +363,12 @@ void TJournalPage::PlayMessage() {
     }
     const std::string& folder = form_.Daemon().MessageDir;
     const TMessagePath message = ResolveMessagePath(folder, call->Message.View());
-    const QString shown = toQString(call->Message.View());
+    const QString shown = messagePathText(call->Message.View());
     switch (message.Check) {
         case TMessageCheck::None:
             return;
         case TMessageCheck::Refused:
-            ShowWarning(form_.Text2(MSG_MESSAGE_OUTSIDE, shown, toQString(folder)));
+            ShowWarning(form_.Text2(MSG_MESSAGE_OUTSIDE, shown, messagePathText(folder)));
             return;
         case TMessageCheck::Missing:
             ShowWarning(form_.Text1(MSG_MESSAGE_MISSING, shown));

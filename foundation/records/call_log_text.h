@@ -22,6 +22,14 @@ struct TJCallLogTexts {
 
 inline constexpr std::string_view kCompositeSeparator = "##CD##";
 
+// The longest message (a recording's path; a quote in it counts twice) that a composite
+// text of at most maxLen characters keeps whole, beside a deflection to a number of 25
+// digits and both marks.
+constexpr std::size_t MaxWholeMessage(std::size_t maxLen) {
+    constexpr std::size_t deflectionItem = std::string_view(R"("CD","","MSG","!%")").size() + 25;
+    return maxLen - kCompositeSeparator.size() - deflectionItem;
+}
+
 // Builds the composite text, at most MaxLen characters. When it would be longer, Text2 is cut
 // first, then the message, then the deflected-to number, so that the items stay readable.
 // Quotes inside items are doubled.

@@ -334,7 +334,7 @@ TEST_F(DaemonJournalTest, AnActiveVoiceBoxProfileGivesItsParametersAndASanitised
               std::filesystem::path(daemon->MessageDir));
     const std::string name = std::filesystem::path(recording).filename().string();
     EXPECT_EQ(name.rfind("VM - ", 0), 0u) << name;
-    EXPECT_NE(name.find("T\xFCr"), std::string::npos) << name;
+    EXPECT_NE(name.find("T\xC3\xBCr"), std::string::npos) << name;  // UTF-8 on disk
     EXPECT_EQ(name.find_first_of("/\r\n"), std::string::npos) << name;
     EXPECT_EQ(daemon->LineData(line)->RecordingKind, 1);
 
@@ -374,7 +374,8 @@ TEST_F(DaemonJournalTest, TheAnsweringMachineRecordsTheCallerUnderItsSanitisedNa
     EXPECT_EQ(recording.parent_path(), std::filesystem::path(daemon->MessageDir));
     const std::string name = recording.filename().string();
     EXPECT_EQ(name.rfind("VM - ", 0), 0u) << name;
-    EXPECT_NE(name.find("Haust\xFCr"), std::string::npos) << name;
+    // Named in UTF-8 on disk, as every other program reads names.
+    EXPECT_NE(name.find("Haust\xC3\xBCr"), std::string::npos) << name;
     EXPECT_EQ(name.find_first_of("/\r\n"), std::string::npos) << name;
     EXPECT_EQ(record.CallClass(), 'B');
     ASSERT_TRUE(std::filesystem::is_regular_file(recording)) << recording;

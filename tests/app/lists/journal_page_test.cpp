@@ -31,6 +31,9 @@ struct Call {
     std::string deflectedTo{};
     TDateTime time = EncodeDateTime(2024, 3, 11, 9, 14);
     bool voiceBox = false;  // a message the answering machine took
+    // The message is a path as the file system names it (UTF-8), as the recorder writes it;
+    // otherwise a name an older version wrote, in Windows-1252.
+    bool messageOnDisk = false;
 };
 
 class JournalPageTest : public ListsWindowTest {
@@ -48,10 +51,10 @@ class JournalPageTest : public ListsWindowTest {
         deflection.Deflected = !call.deflectedTo.empty();
         deflection.Number = TRecordText(call.deflectedTo);
         TJISDNCallLogTable& journal = daemon->CallLog();
-        const std::int32_t id =
-            journal.AddCall(own, party, call.time, deflection, call.reason, utf8ToCp1252(call.name),
-                            "", static_cast<std::uint8_t>(call.direction), call.seconds,
-                            call.seconds, call.charge, utf8ToCp1252(call.message), call.voiceBox);
+        const std::int32_t id = journal.AddCall(
+            own, party, call.time, deflection, call.reason, utf8ToCp1252(call.name), "",
+            static_cast<std::uint8_t>(call.direction), call.seconds, call.seconds, call.charge,
+            call.messageOnDisk ? call.message : utf8ToCp1252(call.message), call.voiceBox);
         auto* added = static_cast<TJISDNCallLogData*>(journal.FindById(id));
         added->MessageNew = call.newMessage;
         journal.PostRecord(added);
@@ -64,6 +67,14 @@ class JournalPageTest : public ListsWindowTest {
             journal.LoadFromFile(file.string());
         }
         return journal.RecordCount();
+    }
+    // The lists started, with a message folder of the test's own in the settings.
+    std::filesystem::path startListsWithMessageFolder() {
+        startLists();
+        const std::filesystem::path messages = home.folder.path() / "messages";
+        std::filesystem::create_directories(messages);
+        daemon->MessageDir = messages.string();
+        return messages;
     }
     const TJISDNCallLogData& shown(int row) const {
         return static_cast<const TJISDNCallLogData&>(*list()->ResultSet().at(row));
@@ -260,27 +271,27 @@ TEST_F(JournalPageTest, TheExportIsReadByPythonsCsvReaderWithItsFields) {
         << rows.text;
 }
 
-// A stand-in for xdg-open in `tools`: it writes each argument it was given on a line of
-// `args`, whole at once (written aside and renamed), adds noise on its error output as
-// xdg-open does, and ends with the status in the file "status" of `tools` (0 without one).
-void writeStandInPlayer(const korvane::testing::TempFolder& tools, const std::string& args) {
-    tools.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                args + ".part'\nmv '" + args + ".part' '" + args +
-                                "'\necho 'xdg-open: no method available' >&2\nstatus=$(cat '" +
-                                tools.file("status") + "' 2>/dev/null)\nexit ${status:-0}\n");
-    std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
-}
-
-TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarksItHeard) {
+// A stand-in for xdg-open in a folder of its own, first in PATH while it lives: it writes each
+// argument it was given on a line of `args`, whole at once (written aside and renamed), adds
+// noise on its error output as xdg-open does, and ends with the status in the file "status"
+// of `tools` (0 without one).
+struct StandInPlayer {
+    StandInPlayer() {
+        tools.write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                    args + ".part'\nmv '" + args + ".part' '" + args +
+                                    "'\necho 'xdg-open: no method available' >&2\nstatus=$(cat '" +
+                                    tools.file("status") + "' 2>/dev/null)\nexit ${status:-0}\n");
+        std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+        environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
+    }
     korvane::testing::TempFolder tools;
     const std::string args = tools.file("args.txt");
-    writeStandInPlayer(tools, args);
     korvane::testing::ScopedEnvironment environment;
-    environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
-    startLists();
-    const std::filesystem::path messages = home.folder.path() / "messages";
-    std::filesystem::create_directories(messages);
-    daemon->MessageDir = messages.string();
+};
+
+TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarksItHeard) {
+    const StandInPlayer player;
+    const std::filesystem::path messages = startListsWithMessageFolder();
     // A name no shell would take as it stands.
     const std::string name = "VM - $(touch pwned) 'Anna' & Co.wav";
     std::ofstream(messages / name) << "RIFF";
@@ -292,8 +303,8 @@ TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarks
     clickTab(page().TCJLVJournalContainer->Tabs(), kJournalTabNewMessages);
     ASSERT_EQ(list()->ItemCount(), 1);
     doubleClickRow(list(), 0);
-    ASSERT_TRUE(pump([&] { return std::filesystem::exists(args); }));
-    EXPECT_EQ(korvane::testing::TempFolder::read(args),
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(player.args); }));
+    EXPECT_EQ(korvane::testing::TempFolder::read(player.args),
               std::filesystem::canonical(messages / name).string() + "\n");
     EXPECT_FALSE(std::filesystem::exists(messages / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
@@ -321,15 +332,8 @@ TEST_F(JournalPageTest, PlayingARecordingStartsThePlayerWithItsPathAloneAndMarks
 // could not be played and what to install, and the message stays new; the telephone
 // window's count follows at once.
 TEST_F(JournalPageTest, ARecordingNamedOutsideAsciiIsPlayedByItsNameAndHeardOnlyOncePlayed) {
-    korvane::testing::TempFolder tools;
-    const std::string args = tools.file("args.txt");
-    writeStandInPlayer(tools, args);
-    korvane::testing::ScopedEnvironment environment;
-    environment.set("PATH", tools.path().string() + ":" + ::getenv("PATH"));
-    startLists();
-    const std::filesystem::path messages = home.folder.path() / "messages";
-    std::filesystem::create_directories(messages);
-    daemon->MessageDir = messages.string();
+    const StandInPlayer player;
+    const std::filesystem::path messages = startListsWithMessageFolder();
     const std::string name = "VM - Müller, 030123.WAV";
     const std::filesystem::path file = messages / utf8ToCp1252(name);  // as the recorder names it
     std::ofstream(file) << "RIFF";
@@ -349,12 +353,12 @@ TEST_F(JournalPageTest, ARecordingNamedOutsideAsciiIsPlayedByItsNameAndHeardOnly
     for (const Case& c : {Case{"no player", "3", false}, Case{"played", "0", true}}) {
         SCOPED_TRACE(c.name);
         said.clear();
-        std::filesystem::remove(args);
-        tools.write("status", c.status);
+        std::filesystem::remove(player.args);
+        player.tools.write("status", c.status);
         ASSERT_EQ(list()->ItemCount(), 1);
         doubleClickRow(list(), 0);
-        ASSERT_TRUE(pump([&] { return std::filesystem::exists(args); }));
-        EXPECT_EQ(korvane::testing::TempFolder::read(args),
+        ASSERT_TRUE(pump([&] { return std::filesystem::exists(player.args); }));
+        EXPECT_EQ(korvane::testing::TempFolder::read(player.args),
                   std::filesystem::canonical(file).string() + "\n");
         EXPECT_TRUE(pump([&] { return !said.isEmpty() || !shown(0).MessageNew; }));
         pump([] { return false; }, 100);
@@ -368,6 +372,37 @@ TEST_F(JournalPageTest, ARecordingNamedOutsideAsciiIsPlayedByItsNameAndHeardOnly
             EXPECT_TRUE(said[0].contains("Audio-Player")) << fromQString(said[0]);
         }
     }
+}
+
+// The recorder names files in UTF-8 now, as file managers show them, and the journal keeps
+// the path as the file system names it: the player is given that file, and a message about
+// it names it as it reads ("Müller", not "MÃ¼ller").
+TEST_F(JournalPageTest, ARecordingNamedInUtf8IsPlayedAndNamedAsItReads) {
+    const StandInPlayer player;
+    const std::filesystem::path messages = startListsWithMessageFolder();
+    const std::filesystem::path file = messages / "VM - Müller, 030123.WAV";
+    std::ofstream(file) << "RIFF";
+    Call message{"030123", "Müller", 0, 20, 0x3490, 0, file.string(), true};
+    message.voiceBox = true;
+    message.messageOnDisk = true;
+    add(message);
+    showLists(ListsPage::Journal);
+    QStringList said;
+    page().ShowWarning = [&](const QString& text) { said.append(text); };
+    player.tools.write("status", "3");
+    ASSERT_EQ(list()->ItemCount(), 1);
+    doubleClickRow(list(), 0);
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(player.args); }));
+    EXPECT_EQ(korvane::testing::TempFolder::read(player.args),
+              std::filesystem::canonical(file).string() + "\n");
+    ASSERT_TRUE(pump([&] { return !said.isEmpty(); }));
+    EXPECT_TRUE(said[0].contains("VM - Müller, 030123.WAV\"")) << fromQString(said[0]);
+    // Gone: the warning names it as it reads too.
+    said.clear();
+    std::filesystem::remove(file);
+    doubleClickRow(list(), 0);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("VM - Müller, 030123.WAV\"")) << fromQString(said[0]);
 }
 
 TEST_F(JournalPageTest, ARecordingOutsideTheMessageFolderIsNotOpened) {

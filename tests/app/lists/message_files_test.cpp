@@ -74,6 +74,43 @@ TEST_F(MessageFilesTest, OnlyRecordingsInTheFolderOrWhereTheProgramWritesThemAre
     EXPECT_EQ(resolve("tape 1.wav").Path, fs::canonical(messages / "tape 1.wav").string());
 }
 
+// Recordings are named in UTF-8 on disk; an older version named them in Windows-1252 bytes,
+// which the journal holds: such an entry still plays its file, also once the file was
+// renamed to UTF-8 (as file managers want it).
+TEST_F(MessageFilesTest, RecordingsNamedInUtf8OrInOlderWindows1252BytesPlay) {
+    const std::string other = elsewhere.path().string();
+    elsewhere.write("REC - M\xC3\xBCller.WAV", "RIFF");  // as the program names them now
+    elsewhere.write("REC - \xC3\x90orn.WAV", "RIFF");    // a UTF-8 name with byte 0x90
+    elsewhere.write("REC - J\xFCrgen.WAV", "RIFF");      // as an older version did
+    elsewhere.write("VM - Sch\xC3\xB6n.WAV", "RIFF");    // an old entry's file, renamed since
+    struct Case {
+        std::string name;
+        TMessageCheck want;
+        std::string path;
+    };
+    const Case cases[] = {
+        {other + "/REC - M\xC3\xBCller.WAV", TMessageCheck::Playable,
+         other + "/REC - M\xC3\xBCller.WAV"},
+        {other + "/REC - \xC3\x90orn.WAV", TMessageCheck::Playable,
+         other + "/REC - \xC3\x90orn.WAV"},
+        {other + "/REC - J\xFCrgen.WAV", TMessageCheck::Playable, other + "/REC - J\xFCrgen.WAV"},
+        {other + "/VM - Sch\xF6n.WAV", TMessageCheck::Playable, other + "/VM - Sch\xC3\xB6n.WAV"},
+        {other + "/VM - Gone \xF6.WAV", TMessageCheck::Missing, other + "/VM - Gone \xF6.WAV"},
+        {other + "/REC - a\x1B"
+                 "b.WAV",
+         TMessageCheck::Refused,
+         other + "/REC - a\x1B"
+                 "b.WAV"},
+    };
+    for (const Case& c : cases) {
+        const TMessagePath resolved = resolve(c.name);
+        EXPECT_EQ(resolved.Check, c.want) << c.name;
+        EXPECT_EQ(resolved.Path,
+                  c.want == TMessageCheck::Playable ? fs::canonical(c.path).string() : c.path)
+            << c.name;
+    }
+}
+
 TEST_F(MessageFilesTest, WithoutAMessageFolderOnlyTheProgramsOwnPathsArePlayed) {
     EXPECT_EQ(ResolveMessagePath("", "tape 1.wav").Check, TMessageCheck::Refused);
     EXPECT_EQ(ResolveMessagePath("", (messages / "tape 1.wav").string()).Check,

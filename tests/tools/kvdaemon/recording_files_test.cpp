@@ -1,10 +1,11 @@
-// kvdaemon's recordings when their disk is full or fills, and when the telephone is killed
-// while it records. The user is told at once, in the program's language, that a call is not
-// recorded or that its recording stopped and why (the disk is full); the call goes on and is
-// journaled. A recording's file then holds what the disk took, and its header says exactly
-// that (python3's wave module reads a WAV, mpg123 decodes an MP3). After kill -9 during a
-// recording, the next start brings the header up to the data, and leaves every other file
-// alone.
+// kvdaemon's recordings when their disk is full or fills, when a caller's name is long, and
+// when the telephone is killed while it records. The user is told at once, in the program's
+// language, that a call is not recorded or that its recording stopped and why (the disk is
+// full); the call goes on and is journaled. A recording's file then holds what the disk took,
+// and its header says exactly that (python3's wave module reads a WAV, mpg123 decodes an
+// MP3). A name of hundreds of characters makes a file name the file system takes. After
+// kill -9 during a recording, the next start brings the header up to the data, and leaves
+// every other file alone.
 //
 // The program runs in a mount namespace of its own (tests/support/private_shm.sh), where a
 // test mounts a tiny tmpfs of its own as the recordings' folder, and where the kill of a
@@ -352,6 +353,50 @@ TEST_F(RecordingFilesTest, AFullDiskEndsAnMp3RecordingWithWholeFrames) {
     EXPECT_EQ(decoded.text, "status 0\n");
     ASSERT_TRUE(ok("hangup " + std::to_string(line)));
     stopSaved();
+}
+
+// A caller's name of 499 characters (the editor takes 500), in a naming convention that puts
+// it into the file name: the name is cut to what the file system takes (in UTF-8, never in
+// the middle of a character), the recording is made, and the journal names it.
+TEST_F(RecordingFilesTest, ALongNameMakesAFileNameTheFileSystemTakes) {
+    setSetting("", "TapeNameConvention", "dword 1");
+    korvane::TJTelefonbuchTable book;
+    auto& entry = static_cast<korvane::TJTelefonbuchData&>(*book.Append());
+    std::string name;
+    while (name.size() < 499) {
+        name +=
+            "M\xFC"
+            "ller-L\xFC"
+            "denscheid ";
+    }
+    name.resize(499);
+    entry.SetName(name);
+    entry.SetNumber("100");
+    book.PostCurrent();
+    fs::create_directories(dataFolder());
+    book.SaveToFile((dataFolder() / "adrbook.dat").string());
+    start();
+    const int line = connectedCall();
+    ASSERT_TRUE(ok("record " + std::to_string(line) + " on"));
+    EXPECT_TRUE(lines()[line].recording) << printedText();
+    ASSERT_TRUE(ok("hangup " + std::to_string(line)));
+    ASSERT_TRUE(lineInState(line, 0));
+    stopSaved();
+    const auto files = filesEndingIn(recordings(), ".wav");
+    ASSERT_EQ(files.size(), 1u) << printedText();
+    const std::string file = files[0].filename().string();
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(file.size() - 4), ".WAV");
+    EXPECT_NE(file.find("M\xC3\xBCller-L\xC3\xBC"), std::string::npos) << file;
+    const auto valid = korvane::testing::runCommand(
+        "python3 -c \"import sys; sys.argv[1].encode('utf-8', 'strict')\" '" + file +
+        "' 2>&1; echo status $?");
+    EXPECT_EQ(valid.text, "status 0\n") << file;
+    const WaveTruth truth = waveTruth(files[0]);
+    EXPECT_EQ(truth.held, truth.claimed) << truth.text;
+    const auto calls = journal();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]->Message.Str(), files[0].string());
 }
 
 // kill -9 while a call is recorded: the WAV header lags the data the file holds, and the
