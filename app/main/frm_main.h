@@ -418,6 +418,10 @@ class TfrmMain : public QMainWindow {
     // On a panel switch the number box takes `remote`, the new panel's number; false when
     // the panel is the one the box shows already.
     bool showNumberOfPanel(const QString& remote);
+    // Puts a call's number into the number box (see numberFromCall_).
+    void showCallNumber(const QString& remote);
+    // The number box's mouse and focus events: see numberFromCall_.
+    void numberBoxEvent(QEvent* event);
     void showTimedMessage(const QString& text);
     void hideTimedMessage();
     // ImgIP shows while the line is idle and no timed text is shown.
@@ -464,6 +468,11 @@ class TfrmMain : public QMainWindow {
     int newRecordings_ = 0;
     bool handlingListClick_ = false;
     int numberBoxSlot_ = 0;  // the panel whose number the number box shows
+    // The number box shows a call's number that the user has not touched since: the first
+    // click selects it whole and a digit of the keypad replaces it, so that typing after a
+    // call starts a new number.
+    bool numberFromCall_ = false;
+    bool selectNumberOnRelease_ = false;
     bool lineIdle_ = true;
     bool timedMessageShown_ = false;
     bool zoomed_ = false;

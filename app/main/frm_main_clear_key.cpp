@@ -29,6 +29,7 @@ void TfrmMain::setupClearKey() {
 void TfrmMain::TimerBtnKeyClearTimer() {
     if (JCBNr->isEnabled()) {
         JCBNr->setEditText(QString());
+        numberFromCall_ = false;
     }
     TimerBtnKeyClear->stop();
 }

@@ -58,6 +58,10 @@ void TfrmMain::dialDigit(std::uint32_t line, const std::string& digit) {
     switch (engine.GetLineState(line)) {
         case kLineIdle: {
             QLineEdit* edit = JCBNr->lineEdit();
+            if (numberFromCall_ && !edit->hasFocus()) {
+                JCBNr->setEditText(QString());  // a new number after a call's
+            }
+            numberFromCall_ = false;
             if (edit->hasFocus()) {
                 edit->insert(toQString(digit));
             } else {
@@ -159,6 +163,7 @@ void TfrmMain::ExecuteCommand(int command) {
                 QString text = JCBNr->currentText();
                 text.chop(1);
                 JCBNr->setEditText(text);
+                numberFromCall_ = false;
             }
             break;
         default:
@@ -220,6 +225,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         paintBackground(ClientArea);
         return false;  // the client area's own painting is empty; children paint themselves
     }
+    // The box is its line edit's focus proxy: its focus events come to the box.
+    if (JCBNr != nullptr && (watched == JCBNr || watched == JCBNr->lineEdit())) {
+        numberBoxEvent(event);
+    }
     // Enter in the number box dials (or accepts); the box itself does nothing with it.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -236,6 +245,7 @@ void TfrmMain::NumberFromClipboard() {
     TfrmClipboardNumber dialog(loop_, localize_, this);
     if (RunModal([&] { return dialog.exec(); }) == QDialog::Accepted) {
         JCBNr->setEditText(dialog.NumberText);
+        numberFromCall_ = false;
     }
 }
 

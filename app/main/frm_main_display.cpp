@@ -153,7 +153,7 @@ void TfrmMain::refreshTexts(std::uint32_t line) {
     const QString remote = idle ? QString() : toQString(engine.GetLine(line).RemoteNumber().Digits);
     if (!showNumberOfPanel(remote) && !idle && !remote.isEmpty() &&
         !JCBNr->lineEdit()->hasFocus()) {
-        JCBNr->setEditText(remote);  // a call under way on the panel, unless the user types
+        showCallNumber(remote);  // a call under way on the panel, unless the user types
     }
     // The texts come kind by kind, as the daemon announces a change; the timed text is not
     // among the kinds re-announced, so it is taken as it stands (the panel may have changed).
@@ -177,8 +177,13 @@ bool TfrmMain::showNumberOfPanel(const QString& remote) {
         return false;
     }
     numberBoxSlot_ = SelectedSlot;
-    JCBNr->setEditText(remote);
+    showCallNumber(remote);
     return true;
+}
+
+void TfrmMain::showCallNumber(const QString& remote) {
+    JCBNr->setEditText(remote);
+    numberFromCall_ = !remote.isEmpty();
 }
 
 void TfrmMain::ShowCharges(std::uint32_t line) {

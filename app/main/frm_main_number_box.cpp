@@ -3,6 +3,7 @@
 // table and keeps it with its settings, so the list survives a restart; the box follows
 // every change of the table and reloads when the CAPI engine starts.
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include "app/main/frm_main.h"
@@ -33,6 +34,23 @@ void TfrmMain::buildNumberBox(QWidget* client) {
     };
     JCBNr->SetJTableName("KVTelDbRecentCalls");
     JCBNr->SortByColumns(kNewestFirst, kSortDescending);
+    // What the user types or picks is the user's number.
+    connect(JCBNr->lineEdit(), &QLineEdit::textEdited, this, [this] { numberFromCall_ = false; });
+    connect(JCBNr, &QComboBox::activated, this, [this] { numberFromCall_ = false; });
+}
+
+void TfrmMain::numberBoxEvent(QEvent* event) {
+    // A click into the box selects a call's number whole once the click is done (the line
+    // edit places the cursor on the press); Tab already selects the whole text.
+    if (event->type() == QEvent::FocusIn) {
+        selectNumberOnRelease_ =
+            numberFromCall_ && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+    } else if (event->type() == QEvent::MouseButtonRelease && selectNumberOnRelease_) {
+        selectNumberOnRelease_ = false;
+        JCBNr->lineEdit()->selectAll();
+    } else if (event->type() == QEvent::FocusOut) {
+        selectNumberOnRelease_ = false;
+    }
 }
 
 }  // namespace korvane

@@ -84,6 +84,14 @@ cip = 16
 script = wait 100000
 )";
 
+// Writes a picture of `widget` into the screenshot folder, for a look by eye.
+inline void SaveScreenshot(QWidget& widget, const std::string& name) {
+    const std::filesystem::path folder = KORVANE_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const QString file = QString::fromStdString((folder / (name + ".png")).string());
+    EXPECT_TRUE(widget.grab().save(file, "PNG")) << name;
+}
+
 // Runs Qt's events and the message loop's until `done` (false after `timeoutMs`).
 inline bool pumpQtAndLoop(platform::MessageLoop& loop, const std::function<bool()>& done,
                           int timeoutMs = 8000) {

@@ -2,6 +2,7 @@
 // dialled, newest first, at most eight, each once; they survive a restart of the daemon;
 // redial dials the newest; the CAPI engine's start reloads the list.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "daemon/daemon_messages.h"
@@ -102,6 +103,56 @@ TEST_F(NumberBoxTest, TheEnginesStartReloadsTheListAndKeepsTheTypedNumber) {
     window->CapiStateChanged(true, static_cast<int>(DaemonPhase::StartEnded));
     EXPECT_EQ(entries(), QStringList{"0501"});
     EXPECT_EQ(window->NumberBox()->currentText(), "0302");
+}
+
+// After a call the box shows its number, for a redial with the dial button. Typing after the
+// call starts a new number: a click into the box selects the number whole, so that the keys
+// typed replace it, and the keypad's digits replace it too. A second click places the cursor,
+// for the user who wants to edit the number.
+TEST_F(NumberBoxTest, TypingAfterACallStartsANewNumber) {
+    start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QComboBox* box = window->NumberBox();
+    QLineEdit* edit = box->lineEdit();
+    const QPoint end(edit->width() - 4, edit->height() / 2);
+
+    simOk("call anna");  // 030123 calls 5551
+    ASSERT_TRUE(pump([&] { return button("BtnAccept")->isVisible(); }));
+    click("BtnAccept");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle && box->isEnabled(); }));
+    EXPECT_EQ(box->currentText(), "030123");  // the caller's number, for a call back
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    QTest::keyClicks(edit, "102");
+    EXPECT_EQ(box->currentText(), "102");
+    click("BtnDial");
+    simOk("wait 2 state=cleared 5000");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle && box->isEnabled(); }));
+    EXPECT_TRUE(simSays("call 2 out", "remote=102 ")) << "the number typed was not dialled";
+
+    // The dialled call's number stays for a redial; the keypad starts a new number.
+    EXPECT_EQ(box->currentText(), "102");
+    for (const char* key : {"BtnKey1", "BtnKey0", "BtnKey0"}) {
+        click(key);
+    }
+    EXPECT_EQ(box->currentText(), "100");
+    click("BtnDial");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; })) << int(state());
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle && box->isEnabled(); }));
+    EXPECT_EQ(box->currentText(), "100");
+
+    // The first click selects, the second places the cursor: the number is edited.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    EXPECT_EQ(edit->selectedText(), "100");
+    SaveScreenshot(*window, "main-number-after-call-selected");
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    QTest::keyClicks(edit, "0");
+    EXPECT_EQ(box->currentText(), "0100");
 }
 
 }  // namespace
