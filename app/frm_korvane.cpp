@@ -182,9 +182,7 @@ int TfrmKorvane::FormCreate() {
             progress_ = 121;
             step();
             progress_ = 122;
-            main_->SlotLines[0] = daemon_.Engine().GetCallLine(1);
-            progress_ = 123;
-            main_->SlotLines[1] = daemon_.Engine().GetCallLine(2);
+            main_->TakeCallLines();
             progress_ = 124;
             DebugWrite("KVMain:ActKV");
             main_->SelectLineSlot(1, true);

@@ -190,6 +190,11 @@ std::uint32_t TfrmMain::GetOtherLine() const {
     return SlotLines.at(GetOtherSlot() - 1);
 }
 
+void TfrmMain::TakeCallLines() {
+    TDaemonEngine& engine = daemon_.Engine();
+    SlotLines = {engine.GetCallLine(1), engine.GetCallLine(2)};
+}
+
 void TfrmMain::SelectLineSlot(int slot, bool toggleCalls) {
     // A panel number from outside is kept within the two panels.
     slot = slot == 2 ? 2 : 1;

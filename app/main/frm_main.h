@@ -136,6 +136,9 @@ class TfrmMain : public QMainWindow {
     std::uint32_t GetOtherLine() const;
     // Selects panel `slot` (1 or 2; anything else selects panel 1).
     void SelectLineSlot(int slot, bool toggleCalls);
+    // The panels take the engine's first two call lines. The engine has its lines only while
+    // registered: a start without CAPI takes them when the CAPI comes.
+    void TakeCallLines();
 
     // --- commands and number entry ---
     void ExecuteCommand(int command);

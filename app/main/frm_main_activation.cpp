@@ -60,6 +60,10 @@ void TfrmMain::CapiStateChanged(bool active, int state) {
     if (started) {
         ShowSupplementaryServices();
     }
+    // A CAPI that was not reachable at the start, or came back, gives the panels its lines.
+    if (active && daemon_.CapiStarted()) {
+        TakeCallLines();
+    }
     if (active) {
         // Two B channels show both calls in the list; one has a single call to show.
         ListBoxConnections->setEnabled(true);

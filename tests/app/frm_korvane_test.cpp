@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -271,6 +272,43 @@ TEST_F(MainWindowTest, ARemoteControlPortAnotherUserHoldsIsSaidAtTheStart) {
         daemon.reset();
     }
     localize.SetLanguage("Default");
+}
+
+// A start while the CAPI cannot be reached leaves the panels without lines; once the CAPI
+// comes, the telephone window takes them: a typed number is dialled, and a call that comes in
+// shows and can be answered.
+TEST_F(MainWindowTest, AStartWithoutCapiTakesTheLinesOnceTheCapiComes) {
+    sim.stop();  // the CAPI server is not there at the start
+    start();
+    EXPECT_FALSE(daemon->CapiStarted());
+    EXPECT_EQ(window->GetActiveLineEntry(), 0u);
+    sim.restart();
+    ASSERT_TRUE(pump([&] { return daemon->CapiStarted(); }, 60000))
+        << "the daemon did not register once the simulator was back";
+    ASSERT_TRUE(pump([&] { return window->SlotLines[0] != 0 && window->SlotLines[1] != 0; }))
+        << "the panels did not take the registered engine's lines";
+    EXPECT_EQ(window->SlotLines[0], daemon->Engine().GetCallLine(1));
+    EXPECT_EQ(window->SlotLines[1], daemon->Engine().GetCallLine(2));
+    SaveScreenshot(*window, "main-capi-came-after-the-start");
+
+    QLineEdit* box = window->NumberBox()->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, "100");
+    ASSERT_TRUE(pump([&] { return button("BtnDial")->isEnabled(); }))
+        << "Waehlen stays disabled with a number typed";
+    click("BtnDial");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; }, 30000)) << int(state());
+    EXPECT_TRUE(simSays("call ", "remote=100 "));
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
+
+    simOk("call anna");
+    ASSERT_TRUE(pump([&] { return button("BtnAccept")->isVisible(); }))
+        << "the incoming call does not show";
+    click("BtnAccept");
+    ASSERT_TRUE(pump([&] { return state() == kLineConnected; }, 30000)) << int(state());
+    click("BtnHangUp");
+    ASSERT_TRUE(pump([&] { return state() == kLineIdle; }));
 }
 
 // The provider's server window of the two-way link, on a thread of its own: it takes every
