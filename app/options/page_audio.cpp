@@ -64,6 +64,7 @@ constexpr TCaption kAudioCaptions[] = {
 constexpr std::uint32_t MSG_SOUNDKARTE = 45236;
 constexpr std::uint32_t MSG_SOUNDPROCESSORNOTFOUND = 45237;
 constexpr std::uint32_t MSG_NO_VOLUME_CONTROL = 45255;
+constexpr std::uint32_t MSG_DEFAULT_DEVICE = 45256;
 // The processors the combo offers after the sound card, in its order.
 constexpr int kListedProcessors[] = {5, 4, 1, 2};
 constexpr int kSoundCard = 0;
@@ -410,7 +411,7 @@ void TSAudio::Load() {
     for (auto [audio, combo, stored] :
          {std::tuple{player, CBAudioDevicePlay, ctx_.Daemon.CustomDevPlay},
           std::tuple{recorder, CBAudioDeviceRec, ctx_.Daemon.CustomDevRec}}) {
-        FillAudioDeviceList(*audio, *combo);
+        FillAudioDeviceList(*audio, *combo, ctx_.Text(MSG_DEFAULT_DEVICE));
         if (!SelectItemByObject(*combo, stored)) {
             SelectItemByObject(*combo, -1);
         }

@@ -30,13 +30,15 @@ bool GetSelectedItemObject(const QComboBox& combo, int& value) {
     return true;
 }
 
-void FillAudioDeviceList(TAdvancedAudio& audio, QComboBox& combo) {
+void FillAudioDeviceList(TAdvancedAudio& audio, QComboBox& combo, const QString& defaultDevice) {
     combo.clear();
     if (!audio.DevicesAvailable()) {
         return;
     }
-    const int first = audio.HasDefaultDevice() ? -1 : 0;
-    for (int device = first; device < audio.DeviceCount(); ++device) {
+    if (audio.HasDefaultDevice()) {
+        combo.addItem(defaultDevice, -1);
+    }
+    for (int device = 0; device < audio.DeviceCount(); ++device) {
         std::string name;
         audio.GetDeviceName(device, name);
         combo.addItem(toQString(name), device);

@@ -3,6 +3,7 @@
 #pragma once
 
 class QComboBox;
+class QString;
 
 namespace korvane {
 
@@ -14,8 +15,9 @@ bool SelectItemByObject(QComboBox& combo, int value);
 // The chosen entry's object; -1 and false when no entry is chosen.
 bool GetSelectedItemObject(const QComboBox& combo, int& value);
 // One entry per sound device of the component, its name with its device number as object:
-// from -1 (the default device) when the component has one, else from 0. Empty when the
-// component reports no devices.
-void FillAudioDeviceList(TAdvancedAudio& audio, QComboBox& combo);
+// from -1 (the default device, named `defaultDevice`: the system's default is no device of
+// its own name, and the component gives it the name of the device it stands for) when the
+// component has one, else from 0. Empty when the component reports no devices.
+void FillAudioDeviceList(TAdvancedAudio& audio, QComboBox& combo, const QString& defaultDevice);
 
 }  // namespace korvane

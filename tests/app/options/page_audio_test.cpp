@@ -4,6 +4,7 @@
 // programs it tried and the one to install.
 #include "app/options/page_audio.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <filesystem>
 
@@ -98,6 +99,40 @@ TEST_F(VolumeControlTest, TheVolumeControlGetsNoDescriptorOfTheTelephones) {
     ASSERT_TRUE(seen) << "the volume control reported what it was given";
     EXPECT_TRUE(seen->onlyNullStandardDescriptors()) << seen->describe();
     clickCancel();
+}
+
+// The system's default device stands in both device lists under its own name, never under
+// the name of the device it stands for: no list names one device twice.
+TEST_F(VolumeControlTest, TheDeviceListsNameTheDefaultDeviceAsSuch) {
+    environment.set("KORVANE_SOUND", "virtual");
+    start();
+    struct Case {
+        const char* language;
+        const char* defaultDevice;
+    };
+    for (const Case c : {Case{"Default", "Standardger\u00e4t des Systems"},
+                         Case{"English", "The system's default device"}}) {
+        SCOPED_TRACE(c.language);
+        localize.SetLanguage(c.language);
+        open();
+        showPage("TSAudio");
+        for (const char* name : {"CBAudioDevicePlay", "CBAudioDeviceRec"}) {
+            SCOPED_TRACE(name);
+            auto* list = control<QComboBox>(name);
+            ASSERT_GE(list->count(), 2);
+            EXPECT_EQ(list->itemData(0).toInt(), -1);
+            EXPECT_EQ(list->itemText(0), QString::fromUtf8(c.defaultDevice));
+            QStringList names;
+            for (int i = 0; i < list->count(); ++i) {
+                EXPECT_FALSE(names.contains(list->itemText(i)))
+                    << list->itemText(i).toStdString() << " stands twice";
+                names << list->itemText(i);
+            }
+        }
+        SaveScreenshot(*dialog, std::string("options-sound-devices-") + c.language);
+        clickCancel();
+    }
+    localize.SetLanguage("Default");
 }
 
 }  // namespace

@@ -47,11 +47,14 @@ TEST(ComboHelpers, AudioDevicesFromTheDefaultDeviceOn) {
     player.SetBackend(std::make_shared<platform::sound::VirtualWaveBackend>(std::move(config)));
     QComboBox combo;
     combo.addItem("alt", 9);
-    FillAudioDeviceList(player, combo);
+    FillAudioDeviceList(player, combo, "Standardger\u00e4t");
     ASSERT_EQ(combo.count(), 3);
+    // The component names the default after the device it stands for; the list names it as
+    // the default, so that no name stands twice.
     std::string defaultName;
     ASSERT_TRUE(player.GetDeviceName(-1, defaultName));
-    EXPECT_EQ(combo.itemText(0).toStdString(), defaultName);
+    EXPECT_EQ(defaultName, "Lautsprecher");
+    EXPECT_EQ(combo.itemText(0), "Standardger\u00e4t");
     EXPECT_EQ(combo.itemData(0).toInt(), -1);
     EXPECT_EQ(combo.itemText(1), "Lautsprecher");
     EXPECT_EQ(combo.itemData(1).toInt(), 0);
