@@ -14,6 +14,7 @@
 #include "controls/qt_text.h"
 #include "daemon/professional_options.h"
 #include "daemon/sound_handler.h"
+#include "daemon/speech_processor.h"
 
 namespace korvane {
 namespace {
@@ -91,8 +92,11 @@ void TfrmMain::applyAudioCaptions() {
 
 namespace {
 
+// The sound card carries the voice unless a speech processor of the controller does (the
+// sound handler bridges the card for every other kind of equipment).
 bool soundCardIn(const TDaemonEngine& engine) {
-    return engine.DeviceKind == kDeviceNone;
+    return SpeechProcessorInUse(kSpeechProcessorSoundCard, engine.DeviceKind) ==
+           kSpeechProcessorSoundCard;
 }
 
 }  // namespace
@@ -109,13 +113,14 @@ void TfrmMain::UpdateAudioControls() {
         BtnMicIsOff->hide();
     }
     BtnProfessionalSpeechProcessorOptions->setVisible(!soundCard);
-    const std::uint8_t processor = daemon_.Options().SpeechProcessor;
-    // The device's name; the button stands only for a device other than the sound card.
-    BtnProfessionalSpeechProcessorOptions->setText(!soundCard &&
-                                                           processor < kSpeechProcessorNames.size()
-                                                       ? toQString(kSpeechProcessorNames[processor])
-                                                       : QString());
+    // The name of the device that carries the calls, which need not be the one the options
+    // name; the button stands only for a device other than the sound card.
+    const std::uint8_t processor =
+        SpeechProcessorInUse(daemon_.Options().SpeechProcessor, daemon_.Engine().DeviceKind);
+    BtnProfessionalSpeechProcessorOptions->setText(
+        !soundCard ? toQString(kSpeechProcessorNames.at(processor)) : QString());
     BtnProfessionalSpeechProcessorOptions->setEnabled(static_cast<bool>(OnSpeechProcessorOptions));
+    rebuildCaption();  // the wide layouts name the device in the caption too
     // A device that records by itself leaves nothing to record here.
     const bool recordable = daemon_.Engine().DeviceKind != kDeviceBillion;
     if (!recordable) {

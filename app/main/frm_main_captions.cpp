@@ -7,6 +7,7 @@
 #include "controls/qt_text.h"
 #include "daemon/professional_options.h"
 #include "daemon/settings_values.h"
+#include "daemon/speech_processor.h"
 #include "foundation/ez_registry.h"
 
 namespace korvane {
@@ -155,9 +156,10 @@ void TfrmMain::applyCaptions() {
 void TfrmMain::rebuildCaption() {
     const std::string product = daemon_.Product().Product;
     QString caption = product.empty() ? Text(43000) : toQString(product);
-    // The layouts with room for it name the speech processor the options configure.
+    // The layouts with room for it name the speech processor that carries the calls.
     const bool named = DisplayMode == 1 || DisplayMode == 2 || DisplayMode == 5 || DisplayMode == 6;
-    const std::uint8_t processor = daemon_.Options().SpeechProcessor;
+    const std::uint8_t processor =
+        SpeechProcessorInUse(daemon_.Options().SpeechProcessor, daemon_.Engine().DeviceKind);
     if (named && processor < kSpeechProcessorNames.size()) {
         caption += " [" +
                    (processor == 0 ? Text(MSG_SOUND_CARD)

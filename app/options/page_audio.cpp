@@ -8,6 +8,7 @@
 #include "controls/qt_text.h"
 #include "controls/viewer_launch.h"
 #include "daemon/sound_handler.h"
+#include "daemon/speech_processor.h"
 
 namespace korvane {
 namespace {
@@ -80,10 +81,6 @@ enum SubPage {
     spBillion
 };
 constexpr int kSubPages = 8;
-// Device kinds of the CAPI engine.
-constexpr std::uint8_t kKindBerkom = 3;
-constexpr std::uint8_t kKindEicon = 4;
-constexpr std::uint8_t kKindBillion = 5;
 // The options record's device volumes.
 enum Volume {
     vBerkomSpeaker = 0,
@@ -369,27 +366,22 @@ int TSAudio::SelectedProcessor() const {
 }
 
 bool TSAudio::ProcessorFound(int index) const {
-    if (index == kSoundCard) {
-        return true;
-    }
-    const std::uint8_t kind = ctx_.Daemon.Engine().DetectDeviceType();
-    switch (index) {
-        case 1:
-        case 2:
-            return kind == kKindBerkom;
-        case 4:
-            return kind == kKindEicon;
-        case 5:
-            return kind == kKindBillion;
-        default:
-            return false;
-    }
+    return index >= 0 && index < kSpeechProcessorCount &&
+           SpeechProcessorFound(static_cast<std::uint8_t>(index),
+                                ctx_.Daemon.Engine().DetectDeviceType());
 }
 
 void TSAudio::Load() {
     TISDNDaemonProfessionalOptions& options = ctx_.Daemon.Options();
     FillProcessors();
-    if (!SelectItemByObject(*CBAudioDeviceSelect, options.SpeechProcessor)) {
+    // A stored speech processor the controller does not carry, while another one carries the
+    // calls: the page shows the one in use, as the telephone window's button does.
+    std::uint8_t shown = options.SpeechProcessor;
+    const std::uint8_t inUse = SpeechProcessorInUse(shown, ctx_.Daemon.Engine().DeviceKind);
+    if (!ProcessorFound(shown) && inUse != kSpeechProcessorSoundCard) {
+        shown = inUse;
+    }
+    if (!SelectItemByObject(*CBAudioDeviceSelect, shown)) {
         CBAudioDeviceSelect->setCurrentIndex(0);
     }
     CBAudioDeviceSelectChange();

@@ -158,5 +158,62 @@ TEST_F(AudioControlsTest, TheSpeechProcessorButtonOpensItsOptionsPage) {
     EXPECT_TRUE(commitShown);
 }
 
+// A controller with a Billion adapter, for the speech-processor tests that need a device the
+// engine finds by itself.
+const char* const kBillionNetwork = R"(
+[controller 1]
+channels = 2
+msn = 5551 5552
+options = internal dtmf
+device = billion
+
+[party *]
+script = answer; tone 440
+)";
+
+class BillionControllerTest : public MainWindowTest {
+  protected:
+    BillionControllerTest() : MainWindowTest(kBillionNetwork) {
+        environment.set("KORVANE_SOUND", "virtual");
+        environment.set("KORVANE_MIXER", "virtual");
+    }
+    testing::ScopedEnvironment environment;
+};
+
+// The options name the DIVA, but the controller carries a Billion adapter, which then carries
+// the calls: the button and the caption name the Billion, and the button opens the Billion's
+// page without refusing a DIVA first.
+TEST_F(BillionControllerTest, TheSpeechProcessorButtonNamesTheDeviceInUse) {
+    start([](TEZRegistry& store) {
+        store.WriteValue("Audio\\SpeechProcessor", Variant(std::int32_t{4}));  // the DIVA
+    });
+    ASSERT_TRUE(pump([&] { return daemon->Engine().DeviceKind == kDeviceBillion; }))
+        << "the engine did not find the Billion adapter";
+    QPushButton* own = window->BtnProfessionalSpeechProcessorOptions;
+    ASSERT_TRUE(pump([&] { return own->isVisibleTo(window) && !own->text().isEmpty(); }));
+    EXPECT_EQ(own->text(), "Billion BIPAC PCI Pro");
+    window->findChild<QAction*>("miDisplayKompakt")->trigger();
+    EXPECT_TRUE(window->windowTitle().endsWith(" [Billion BIPAC PCI Pro]"))
+        << window->windowTitle().toStdString();
+    SaveScreenshot(*window, "main-speech-processor-in-use");
+
+    ModalAnswer refusal(
+        [](QWidget* modal) { static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click(); },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    QString chosen;
+    ModalAnswer options(
+        [&](QWidget* modal) {
+            auto& dialog = dynamic_cast<TfrmOptionen&>(*modal);
+            chosen = dialog.findChild<QComboBox*>("CBAudioDeviceSelect")->currentText();
+            SaveScreenshot(dialog, "options-speech-processor-in-use");
+            QTest::mouseClick(dialog.BtnSoundClose, Qt::LeftButton);
+        },
+        [](QWidget* modal) { return dynamic_cast<TfrmOptionen*>(modal) != nullptr; });
+    QTest::mouseClick(own, Qt::LeftButton);
+    EXPECT_TRUE(options.Seen());
+    EXPECT_FALSE(refusal.Seen()) << refusal.Text().toStdString();
+    EXPECT_EQ(chosen, "DSP: Billion BIPAC PCI Pro");
+}
+
 }  // namespace
 }  // namespace korvane::test

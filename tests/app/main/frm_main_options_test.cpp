@@ -95,8 +95,8 @@ TEST_F(MainWindowOptionsTest, TheRecordSwitchTickedDuringACallRecordsItAndTheJou
 }
 
 // The speech processor's page applied with "Übernehmen" and closed with "Schließen" (no OK):
-// the window takes the new speech processor over, and names it in its caption in the
-// layouts with room for it.
+// the window takes the new speech processor over once it carries the calls, and names the
+// one in use in its caption in the layouts with room for it.
 TEST_F(MainWindowOptionsTest, AnApplyClosedWithoutOkIsTakenOverAndTheCaptionNamesTheProcessor) {
     start();
     daemon->Engine().DeviceKind = kDeviceEicon;
@@ -123,6 +123,12 @@ TEST_F(MainWindowOptionsTest, AnApplyClosedWithoutOkIsTakenOverAndTheCaptionName
         QTest::mouseClick(dialog.BtnSoundClose, Qt::LeftButton);
     });
     EXPECT_EQ(daemon->Options().SpeechProcessor, 0);
+    // The DIVA carries the calls until the restart, which then finds no device.
+    EXPECT_TRUE(window->windowTitle().endsWith(" [Eicon DIVA ISDN+CT]"))
+        << window->windowTitle().toStdString();
+    daemon->Engine().DeviceKind = kDeviceNone;
+    daemon->NotifyAudioDevices();
+    ASSERT_TRUE(pump([&] { return !window->BtnProfessionalSpeechProcessorOptions->isVisible(); }));
     EXPECT_TRUE(window->windowTitle().endsWith(" [Soundkarte]"))
         << window->windowTitle().toStdString();
     localize.SetLanguage("English");
