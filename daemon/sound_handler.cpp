@@ -561,6 +561,7 @@ void TKVSoundHandler::OpenDeviceAudio(std::uint32_t line) {
             opened = engine_.TCapiBerkom::OpenAudio(capiLine);
             break;
         case kDeviceEicon:
+            selectDivaPort();
             opened = engine_.TCapiEicon::OpenAudio(capiLine);
             break;
         case kDeviceBillion:
@@ -607,7 +608,7 @@ void TKVSoundHandler::SetDeviceVolumes(std::uint32_t line) {
                                     static_cast<std::uint16_t>(volumes[kBerkomSpeakerVolume]));
             break;
         case kDeviceEicon: {
-            engine_.SetPortMode(Options->EiconDivaPort);
+            selectDivaPort();
             const auto& block = Options->EiconDivaVolume;
             TEiconVolumeSettings settings;
             settings.All = block[0];
@@ -639,6 +640,12 @@ void TKVSoundHandler::SetDeviceVolumes(std::uint32_t line) {
     }
 }
 
+void TKVSoundHandler::selectDivaPort() {
+    if (Options != nullptr) {
+        engine_.SetPortMode(Options->EiconDivaPort);
+    }
+}
+
 void TKVSoundHandler::ApplyDeviceVolumes() {
     if (ValidLine(activeLine_) && engine_.IsValidLine(CapiLineOf(activeLine_))) {
         SetDeviceVolumes(activeLine_);
@@ -658,6 +665,7 @@ void TKVSoundHandler::SelectRingPort(std::uint32_t line) {
             engine_.SendPortLevel(capiLine);
             break;
         case kDeviceEicon:
+            selectDivaPort();
             engine_.SelectPort(capiLine);
             break;
         default:

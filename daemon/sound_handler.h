@@ -159,6 +159,9 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     std::function<void(int speakerPercent, int microphonePercent)> OnDivaGains;
 
   private:
+    // The DIVA takes the options' port (headset or speakerphone) before a path or a ring
+    // port is chosen by it: the open, the ring and the volumes all follow the port.
+    void selectDivaPort();
     struct Tone {
         TWaveStream Stream;
         bool Loop = false;

@@ -112,6 +112,30 @@ TEST_F(SoundDeviceTest, TheDivaAudioPathOpensOnTheChannelTheNetworkNamed) {
     hangUpAllLines();
 }
 
+// The port of the options decides which audio path opens: the speakerphone's from the first
+// call after a start on, never the handset's with the speakerphone's volumes; and a port
+// changed while the telephone runs counts from the next call.
+TEST_F(SoundDeviceTest, TheDivaOpensThePathOfThePortTheOptionsChoose) {
+    daemon->SettingsStore().WriteValue("Audio\\EiconDivaEx_Port", Variant(1));  // speakerphone
+    startWith("eicon", kSpeechProcessorDiva);
+    ASSERT_EQ(daemon->Options().EiconDivaPort, 1);
+    const std::string handsetPath = "DIVA DI_ADV_CODEC (2), 4: 1C 02 01 05, 4: 7F 02 18 01 [";
+    const std::string speakerPath = "DIVA DI_ADV_CODEC (2), 3: 1C 01 10, 4: 7F 02 18 01 [";
+    connectedCall("200");
+    EXPECT_TRUE(logged(speakerPath)) << simLog();
+    EXPECT_EQ(simLog().find(handsetPath), std::string::npos) << simLog();
+    hangUpAllLines();
+
+    daemon->Options().EiconDivaPort = 0;  // the headset, as the options apply it
+    const std::size_t before = simLog().size();
+    connectedCall("200");
+    EXPECT_TRUE(pumpUntil(
+        loop, [&] { return simLog().find(handsetPath, before) != std::string::npos; }, 10000))
+        << simLog().substr(before);
+    EXPECT_EQ(simLog().find(speakerPath, before), std::string::npos) << simLog().substr(before);
+    hangUpAllLines();
+}
+
 TEST_F(SoundDeviceTest, TheBillionGetsItsVolumesWhenACallsAudioOpens) {
     daemon->SettingsStore().WriteValue("Audio\\BillionSpkVolume", Variant(6));
     daemon->SettingsStore().WriteValue("Audio\\BillionMicVolume", Variant(2));
