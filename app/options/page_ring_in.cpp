@@ -1,5 +1,7 @@
 #include "app/options/page_ring_in.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -170,8 +172,17 @@ void TSRingIn::BtnRingInPCSpeakerTestClick() {
 }
 
 void TSRingIn::BtnWavSoundRingClick() {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), EditSoundRingIn->text(),
-                                                        qtFilter(ctx_.Text(MSG_WAVFILTER)));
+    // A name without a folder (the default "ringin.wav") is a sound of the program's sound
+    // folder, where the telephone takes it from: the dialog opens there, not in the folder
+    // the program happened to be started in.
+    const QString typed = EditSoundRingIn->text();
+    const QString start =
+        QDir::isAbsolutePath(typed)
+            ? typed
+            : QDir(QFile::decodeName(QByteArray::fromStdString(ctx_.Daemon.SoundDir)))
+                  .filePath(typed);
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QString(), start, qtFilter(ctx_.Text(MSG_WAVFILTER)));
     if (!chosen.isEmpty()) {
         TakeWaveFile(chosen);
     }

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +46,35 @@ TEST(OptionsKillTest, WhatOkStoredSurvivesAKillRightAfterIt) {
     store.SetKey("Software\\Dravenholt Software\\Korvane 2\\Settings");
     EXPECT_TRUE(ReadSettingBool(store, "Numbers\\CLIR", false));
     EXPECT_EQ(ReadSettingText(store, "Location\\CountryCode", ""), "41");
+}
+
+// The ring tone's "..." opens where the sound it names lies: the default "ringin.wav" is the
+// program's own sound, not a file of the folder the program was started in.
+TEST_F(OptionsTest, TheRingToneChooserOpensWhereTheSoundLies) {
+    start();
+    open();
+    showPage("TSRingIn");
+    ASSERT_EQ(control<QLineEdit>("EditSoundRingIn")->text(), "ringin.wav");
+    const QFileInfo sound(QDir(QString::fromStdString(daemon->SoundDir)).filePath("ringin.wav"));
+    ASSERT_TRUE(sound.exists()) << sound.filePath().toStdString();
+    ASSERT_NE(QDir::current().canonicalPath(), sound.canonicalPath());
+    QString folder;
+    QString offered;
+    ModalAnswer chooser(
+        [&](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            folder = dialog->directory().canonicalPath();
+            SaveScreenshot(*dialog, "options-ring-tone-chooser");
+            offered = QFileInfo(dialog->selectedFiles().value(0)).canonicalFilePath();
+            dialog->reject();
+        },
+        [](QWidget* modal) { return qobject_cast<QFileDialog*>(modal) != nullptr; });
+    QTest::mouseClick(control<QPushButton>("BtnWavSoundRing"), Qt::LeftButton);
+    ASSERT_TRUE(chooser.Seen());
+    EXPECT_EQ(folder.toStdString(), sound.canonicalPath().toStdString());
+    EXPECT_EQ(offered.toStdString(), sound.canonicalFilePath().toStdString());
+    EXPECT_EQ(control<QLineEdit>("EditSoundRingIn")->text(), "ringin.wav");  // cancelled
+    clickCancel();
 }
 
 TEST_F(OptionsTest, TheExportIsARegedit4FileThatKvregReadsBackUnchanged) {
