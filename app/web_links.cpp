@@ -52,9 +52,6 @@ bool OpenFile(const std::string& fileSystemName, TOpenFailed failed, std::functi
     return LaunchViewer({"xdg-open", fileSystemName}, std::move(failed), std::move(opened)) == 0;
 }
 
-bool OpenDocument(const QString& path) {
-    return ShellOpen(path);
-}
 bool OpenMailLink() {
     return ShellOpen(QString("mailto:") + kMail);
 }

@@ -28,7 +28,6 @@ bool ShellOpen(const QString& target);
 using TOpenFailed = std::function<void(const std::string& program, int exitStatus)>;
 bool OpenFile(const std::string& fileSystemName, TOpenFailed failed,
               std::function<void()> opened = {});
-bool OpenDocument(const QString& path);
 bool OpenMailLink();
 bool OpenHomepage();
 bool OpenNewsPage();

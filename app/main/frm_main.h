@@ -408,6 +408,9 @@ class TfrmMain : public QMainWindow {
     // The bug report and the speech-quality information: documents of the program folder.
     void buildDocumentItems(QMenu* help);
     void openProgramDocument(const char* name);
+    // Opens a document with the desktop's program for it; when there is none, says which
+    // document and which kind of program is missing.
+    void openDocument(const std::string& fileSystemName);
     void wireHelp(QMenu* help);
     QPushButton* addButton(const char* name, QWidget* parent, QRect place, int command);
     // A button of the sound and recording row: a glyph of the sound set, no caption.

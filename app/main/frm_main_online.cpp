@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <filesystem>
 
+#include "app/document_open.h"
 #include "app/main/frm_main.h"
 #include "app/web_links.h"
 #include "controls/qt_text.h"
@@ -34,7 +36,7 @@ constexpr std::uint32_t MSG_DOCUMENT_MISSING = 44207;
 
 void TfrmMain::buildOnlineMenu(QMenu* help) {
     QAction* debugTxt = addAction(help, "miOpenDebugTxt", 0);
-    connect(debugTxt, &QAction::triggered, this, [] { OpenDocument(toQString(DebugFileName())); });
+    connect(debugTxt, &QAction::triggered, this, [this] { openDocument(DebugFileName()); });
     QAction* separator = help->addSeparator();
     separator->setObjectName("NOpenDebugTxt");
     // The trace file exists only while the trace is written.
@@ -80,7 +82,17 @@ void TfrmMain::openProgramDocument(const char* name) {
         });
         return;
     }
-    OpenDocument(path);
+    openDocument(file);
+}
+
+void TfrmMain::openDocument(const std::string& fileSystemName) {
+    const QPointer<TfrmMain> window = this;
+    OpenDocumentFile(fileSystemName, localize_.GetResModule(), [window](const QString& message) {
+        if (window != nullptr) {
+            window->RunModal(
+                [&] { return QMessageBox::warning(window, window->windowTitle(), message); });
+        }
+    });
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 // completing, dialling, the linked file, and the phone-book entries dropped on the list.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <cmath>
 
 #include "app/count_texts.h"
+#include "app/document_open.h"
 #include "app/help_wiring.h"
 #include "app/lists/list_glyphs.h"
 #include "app/lists/phone_book_panel.h"
@@ -279,9 +281,19 @@ void TfrmCallPlanner::dialSelected() {
 
 void TfrmCallPlanner::openLinkedFile() {
     const TJCallPlannerData* call = SelectedCall();
-    if (call != nullptr && !call->LinkedFile().empty()) {
-        OpenDocument(toQString(call->LinkedFile()));
+    if (call == nullptr || call->LinkedFile().empty()) {
+        return;
     }
+    // The stored name is the user's text; the file system names the file in UTF-8.
+    const QPointer<TfrmCallPlanner> window = this;
+    OpenDocumentFile(
+        QFile::encodeName(toQString(call->LinkedFile())).toStdString(), localize_.GetResModule(),
+        [window](const QString& message) {
+            if (window != nullptr) {
+                window->runModal(
+                    [&] { return QMessageBox::warning(window, window->windowTitle(), message); });
+            }
+        });
 }
 
 bool TfrmCallPlanner::RunEditor(TJTable& table, std::int32_t recordId, bool newRecord) {

@@ -9,6 +9,7 @@
 
 #include "foundation/trace.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/options/options_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::test {
@@ -79,6 +80,55 @@ TEST_F(OnlineMenuTest, TheTraceFileItemShowsOnlyWhileTheTraceIsWritten) {
     QAction* item = window->findChild<QAction*>("miOpenDebugTxt");
     EXPECT_TRUE(item->isVisible());
     EXPECT_EQ(open("miOpenDebugTxt"), DebugFileName());
+    StopDebug();
+}
+
+// Without a program for a document xdg-open ends with status 3: the user learns which
+// document could not be opened and which kind of program to install for it, in the
+// program's language; a browser is asked for only for a page.
+TEST_F(OnlineMenuTest, ADocumentNoProgramOpensNamesItAndTheKindOfProgramMissing) {
+    std::ofstream(bin.path() / "xdg-open", std::ios::trunc)
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (bin.path() / "opened").string()
+        << "'\nexit 3\n";
+    StartDebug();
+    start();
+    struct Case {
+        const char* item;
+        const char* language;
+        const char* file;  // the end of the document's path
+        const char* says;
+    };
+    const Case cases[] = {
+        {"miBugreport", "Default", "bugreport.rtf",
+         "kann nicht ge\u00f6ffnet werden: Kein installiertes Programm \u00f6ffnet "
+         "RTF-Dokumente (xdg-open endete mit dem Status 3). Bitte installieren Sie eine "
+         "Textverarbeitung"},
+        {"miBugreport", "English", "bugreport.rtf",
+         "cannot be opened: no installed program opens RTF documents (xdg-open ended with "
+         "status 3). Please install a word processor"},
+        {"miSpeechQualityInformation", "Default", "sprachqualitaet.html",
+         "Kein installiertes Programm zeigt HTML-Seiten an (xdg-open endete mit dem Status 3). "
+         "Bitte installieren Sie einen Webbrowser"},
+        {"miOpenDebugTxt", "Default", ".txt",
+         "Kein installiertes Programm zeigt Textdateien an (xdg-open endete mit dem Status 3). "
+         "Bitte installieren Sie einen Texteditor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.language);
+        localize.SetLanguage(c.language);
+        ModalAnswer answer(QMessageBox::Ok);
+        const std::string opened = open(c.item);
+        ASSERT_TRUE(opened.ends_with(c.file)) << opened;
+        ASSERT_TRUE(pump([&] { return answer.Seen(); })) << "no message";
+        const QString text = answer.Text();
+        EXPECT_TRUE(text.contains(QString::fromStdString("\"" + opened + "\"")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        if (std::string(c.file) != "sprachqualitaet.html") {
+            EXPECT_FALSE(text.contains("browser", Qt::CaseInsensitive)) << text.toStdString();
+        }
+    }
+    localize.SetLanguage("Default");
     StopDebug();
 }
 
