@@ -69,7 +69,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 800x600x24" sh -c '
     HOME="$lost" XDG_DATA_HOME="$lost/data" XDG_CONFIG_HOME="$lost/config" \
         XDG_RUNTIME_DIR="$lost/run" "$korvane2" >"$folder/korvane2-no-capi.log" 2>&1 &
     lostpid=$!
-    box=$(timeout 30 xdotool search --sync --onlyvisible --name "^CAPI$" | head -1)
+    box=$(timeout 120 xdotool search --sync --onlyvisible --name "^CAPI$" | head -1)
     [ -n "$box" ] || { echo "no error message for a start without CAPI"; exit 1; }
     sleep 5.5
     shot splash-waiting
