@@ -26,7 +26,7 @@ namespace korvane {
 namespace {
 
 constexpr int kHelpForwarding = 50;
-constexpr const char* kColumnsSection = "Windows\\AwsProfile";
+constexpr const char* kAwsColumnsSection = "Windows\\AwsProfile";
 constexpr const char* kQueryMsnSetting = "Windows\\Aws\\QueryMSN";
 constexpr const char* kMaxQueriesSetting = "MaxConcurrentQueries";
 constexpr std::uint32_t MSG_QUERY_ERROR = 46153;
@@ -304,14 +304,14 @@ void TAwsPage::ApplyCaptions() {
 }
 
 void TAwsPage::LoadSettings(TEZRegistry& store) {
-    LoadListViewColumns(store, kColumnsSection, *JLVAwsActivation);
+    LoadListViewColumns(store, kAwsColumnsSection, *JLVAwsActivation);
     SEAWSQueryMaxConcurrentQueries->setValue(
         ReadSettingIntInRange(store, kMaxQueriesSetting, 1, 6, 1));
     EditAwsQueryMSN->setText(toQString(ReadSettingText(store, kQueryMsnSetting, "")));
 }
 
 void TAwsPage::SaveSettings(TEZRegistry& store) {
-    SaveListViewColumns(store, kColumnsSection, *JLVAwsActivation);
+    SaveListViewColumns(store, kAwsColumnsSection, *JLVAwsActivation);
     store.WriteValue(kMaxQueriesSetting,
                      Variant(static_cast<std::int32_t>(SEAWSQueryMaxConcurrentQueries->value())));
     store.WriteValue(kQueryMsnSetting, Variant(fromQString(EditAwsQueryMSN->text())));

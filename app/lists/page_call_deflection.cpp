@@ -25,7 +25,7 @@ namespace korvane {
 namespace {
 
 constexpr int kHelpDeflection = 100;
-constexpr const char* kColumnsSection = "Windows\\CallDeflection";
+constexpr const char* kDeflectionColumnsSection = "Windows\\CallDeflection";
 
 }  // namespace
 
@@ -146,11 +146,11 @@ void TCallDeflectionPage::ApplyCaptions() {
 }
 
 void TCallDeflectionPage::LoadSettings(TEZRegistry& store) {
-    LoadListViewColumns(store, kColumnsSection, *JLVCallDeflection);
+    LoadListViewColumns(store, kDeflectionColumnsSection, *JLVCallDeflection);
 }
 
 void TCallDeflectionPage::SaveSettings(TEZRegistry& store) {
-    SaveListViewColumns(store, kColumnsSection, *JLVCallDeflection);
+    SaveListViewColumns(store, kDeflectionColumnsSection, *JLVCallDeflection);
 }
 
 void TCallDeflectionPage::Reload() {
