@@ -117,6 +117,8 @@ class TelephoneWalker {
     // caller "anna" ringing.
     void establish() {
         if (inState()) {
+            // A call a step dialled may have ended by itself (a busy party), leaving an offer.
+            f_.settleCallbackOffers();
             return;
         }
         hangUpAll();

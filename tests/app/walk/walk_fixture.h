@@ -192,19 +192,26 @@ class WindowWalk : public CallPlannerTest {
     // about as it comes: the walk waits until the telephone has every offer the network made
     // (the step's restore then settles, and the question comes and goes there), so that it
     // belongs to this step and not to whichever later step a loaded machine brings it in.
+    // A call the network ended by itself (a busy party) leaves its offer too: the wait for the
+    // offers comes after every step, with or without a call left to end.
     void hangUpAll() {
-        if (!anyCall()) {
-            return;
-        }
-        for (const int slot : {1, 2}) {
-            if (busy(slot)) {
-                daemon->Engine().HangUp(window->SlotLines.at(slot - 1), 0);
+        if (anyCall()) {
+            for (const int slot : {1, 2}) {
+                if (busy(slot)) {
+                    daemon->Engine().HangUp(window->SlotLines.at(slot - 1), 0);
+                }
             }
+            ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000)) << linesText();
         }
-        ASSERT_TRUE(pump([&] { return !anyCall(); }, 15000)) << linesText();
+        settleCallbackOffers();
+    }
+    // Waits until the telephone has every callback offer the network made and the planner has
+    // put it to the user, so that the question belongs to the step whose call it follows.
+    void settleCallbackOffers() {
         ASSERT_TRUE(pump([&] { return callbackOffersTaken(); }, 15000))
             << "the telephone lacks a callback offer of the network: "
             << ::testing::PrintToString(sim.command("completion"));
+        pump([] { return false; }, 50);  // the planner follows the journal's notices
     }
     // Every callback offer the network has made is in the telephone's journal of them.
     bool callbackOffersTaken() {
