@@ -1,6 +1,7 @@
 // scripts/test runs every step even when one before it failed, leaves out only what needs a
 // build that failed (and says so), names every failed step at the end and ends with status
-// 1; its builds keep line tables only and turn warnings into errors unless asked otherwise.
+// 1; its builds keep line tables only and turn warnings into errors unless asked otherwise,
+// and the tests run on a build without sanitizers unless KORVANE_SANITIZE asks for them.
 // The script runs here in a tree of stand-ins: the package check, the layout check, cmake,
 // ctest and the fuzz script only note that they ran and fail where a case says.
 #include <gtest/gtest.h>
@@ -20,8 +21,9 @@ using korvane::testing::TempFolder;
 const std::string kTestScript = KORVANE_TEST_DATA "/../scripts/test";
 
 // A tree with scripts/test and stand-ins for what it runs; `fail` lists what fails: "layout",
-// "build" (the sanitizer build), "ctest", "tsan" (the ThreadSanitizer build), "fuzz".
-std::string standInTree(TempFolder& folder, const std::string& fail) {
+// "build" (the build the tests run on), "ctest", "tsan" (the ThreadSanitizer build), "fuzz".
+// `sanitize` is the value of KORVANE_SANITIZE.
+std::string standInTree(TempFolder& folder, const std::string& fail, const char* sanitize) {
     const std::string top = folder.file("tree");
     const std::string stubs = folder.file("stubs");
     std::filesystem::create_directories(top + "/scripts");
@@ -43,7 +45,7 @@ std::string standInTree(TempFolder& folder, const std::string& fail) {
     script(top + "/tests/support/private_shm.sh", "exec \"$@\"");
     script(top + "/tests/support/private_home.sh", "exec \"$@\"");
     script(stubs + "/cmake",
-           std::string("case \"$*\" in\n") + "  '--build build '*) " +
+           std::string("case \"$*\" in\n") + "  '--build build '*|'--build build-sanitize '*) " +
                (fails("build") ? "exit 1" : "exit 0") + " ;;\n" + "  '--build build-tsan '*) " +
                (fails("tsan") ? "exit 1" : "exit 0") + " ;;\n" +
                "  *build-tsan*) mkdir -p build-tsan/bin; printf '#!/bin/sh\\nexit 0\\n' "
@@ -51,7 +53,8 @@ std::string standInTree(TempFolder& folder, const std::string& fail) {
                "esac\nexit 0");
     script(stubs + "/ctest", fails("ctest") ? "exit 8" : "exit 0");
     return "cd '" + top + "' && PATH='" + stubs + ":'\"$PATH\" KORVANE_SKIP_TSAN= " +
-           "KORVANE_SKIP_FUZZ= KORVANE_FULL_DEBUG_INFO= scripts/test 2>&1";
+           "KORVANE_SKIP_FUZZ= KORVANE_FULL_DEBUG_INFO= KORVANE_FUZZ_SECONDS= KORVANE_SANITIZE=" +
+           sanitize + " scripts/test 2>&1";
 }
 
 struct Case {
@@ -68,30 +71,30 @@ TEST(TestScript, RunsEveryStepAndNamesTheFailedOnesAtTheEnd) {
          0,
          {},
          {"check-layout", "ctest --test-dir build", "cmake --build build-tsan",
-          "private_shm.sh tests/support/private_home.sh", "fuzz --seconds 10"},
+          "private_shm.sh tests/support/private_home.sh", "fuzz --seconds 5"},
          {}},
         {"layout fuzz",
          1,
          {"test: 2 step(s) failed:", "test:   layout:", "test:   fuzz:"},
          {"check-layout", "cmake --build build ", "ctest --test-dir build",
-          "cmake --build build-tsan", "fuzz --seconds 10"},
+          "cmake --build build-tsan", "fuzz --seconds 5"},
          {}},
         {"build",
          1,
          {"test: 3 step(s) failed:", "test:   build:",
           "test:   tests: not run, as the build failed", "test:   tsan-tests: not run"},
-         {"cmake --build build-tsan", "fuzz --seconds 10"},
+         {"cmake --build build-tsan", "fuzz --seconds 5"},
          {"ctest", "private_shm.sh"}},
         {"ctest tsan",
          1,
          {"test: 2 step(s) failed:", "test:   tests: ctest", "test:   tsan-build:"},
-         {"ctest --test-dir build", "fuzz --seconds 10"},
+         {"ctest --test-dir build", "fuzz --seconds 5"},
          {"private_shm.sh"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("failing: ") + c.fail);
         TempFolder folder;
-        const auto run = runCommand(standInTree(folder, c.fail));
+        const auto run = runCommand(standInTree(folder, c.fail, ""));
         EXPECT_EQ(run.status, c.status) << run.text;
         for (const char* line : c.said) {
             EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
@@ -103,10 +106,28 @@ TEST(TestScript, RunsEveryStepAndNamesTheFailedOnesAtTheEnd) {
         for (const char* command : c.notRan) {
             EXPECT_EQ(ran.find(command), std::string::npos) << command << "\n" << ran;
         }
-        // The default builds: line tables only, warnings as errors.
-        EXPECT_NE(ran.find("-DKORVANE_WERROR=ON -DKORVANE_LINE_TABLES_ONLY=ON"), std::string::npos)
+        // The default builds: no sanitizers for the tests, line tables only, warnings as errors.
+        EXPECT_NE(ran.find("-B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=OFF "
+                           "-DKORVANE_WERROR=ON -DKORVANE_LINE_TABLES_ONLY=ON"),
+                  std::string::npos)
             << ran;
     }
+}
+
+// KORVANE_SANITIZE=1 builds the tests with the sanitizers in a folder of their own, runs them
+// there and starts the ThreadSanitizer tests with that build's programs.
+TEST(TestScript, ASanitizerRunBuildsAndTestsInAFolderOfItsOwn) {
+    TempFolder folder;
+    const auto run = runCommand(standInTree(folder, "", "1"));
+    EXPECT_EQ(run.status, 0) << run.text;
+    const std::string ran = TempFolder::read(folder.file("ran.txt"));
+    for (const char* command :
+         {"-B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON",
+          "--build build-sanitize -j", "ctest --test-dir build-sanitize",
+          "-DKORVANE_TEST_PROGRAMS_DIR=", "build-sanitize/bin"}) {
+        EXPECT_NE(ran.find(command), std::string::npos) << command << "\n" << ran;
+    }
+    EXPECT_EQ(ran.find("--build build "), std::string::npos) << ran;
 }
 
 }  // namespace
