@@ -68,6 +68,10 @@ endfunction()
 # SERIAL "Suite.*" names tests (a gtest filter) that measure real time: they run alone, so
 # that the load of the other tests cannot starve them.
 #
+# COST N (about the seconds a test of the binary takes) lets CTest start the binary's tests
+# before cheaper ones where it has no times of an earlier run yet (a fresh build): the long
+# tests then do not start last and leave the other cores idle at the end.
+#
 # The tests of a binary are listed when ctest runs (PRE_TEST), not as a step of the build:
 # listing a sanitizer binary's tests on a busy machine can take long, and that must never
 # fail a build. The list is kept until the binary changes.
@@ -76,7 +80,10 @@ endfunction()
 set(KORVANE_TEST_TIMEOUT 900)
 
 function(korvane_test name)
-    cmake_parse_arguments(ARG "" "SERIAL" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SERIAL;COST" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_COST)
+        set(ARG_COST 0)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -90,13 +97,13 @@ function(korvane_test name)
     if(ARG_SERIAL)
         gtest_discover_tests(${name} TEST_FILTER "-${ARG_SERIAL}" TEST_LIST ${name}_parallel
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT})
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT} COST ${ARG_COST})
         gtest_discover_tests(${name} TEST_FILTER "${ARG_SERIAL}" TEST_LIST ${name}_serial
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT} RUN_SERIAL TRUE)
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT} RUN_SERIAL TRUE COST ${ARG_COST})
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT})
+                             PROPERTIES TIMEOUT ${KORVANE_TEST_TIMEOUT} COST ${ARG_COST})
     endif()
 endfunction()
 
@@ -189,10 +196,10 @@ endfunction()
 # korvane_folder_tests(NAME [DEPS lib...]): one test binary of every *_test.cpp below the
 # current tests folder.
 function(korvane_folder_tests name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "COST" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(sources)
-        korvane_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+        korvane_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} COST ${ARG_COST})
     endif()
 endfunction()
 

@@ -1,7 +1,8 @@
 // scripts/test runs every step even when one before it failed, leaves out only what needs a
 // build that failed (and says so), names every failed step at the end and ends with status
 // 1; its builds keep line tables only and turn warnings into errors unless asked otherwise,
-// and the tests run on a build without sanitizers unless KORVANE_SANITIZE asks for them.
+// and the tests run on a build without sanitizers; KORVANE_THOROUGH runs them on the sanitizer
+// build and adds the ThreadSanitizer and fuzz steps.
 // The script runs here in a tree of stand-ins: the package check, the layout check, cmake,
 // ctest and the fuzz script only note that they ran and fail where a case says.
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ const std::string kTestScript = KORVANE_TEST_DATA "/../scripts/test";
 
 // A tree with scripts/test and stand-ins for what it runs; `fail` lists what fails: "layout",
 // "build" (the build the tests run on), "ctest", "tsan" (the ThreadSanitizer build), "fuzz".
-// `sanitize` is the value of KORVANE_SANITIZE.
-std::string standInTree(TempFolder& folder, const std::string& fail, const char* sanitize) {
+// `thorough` is the value of KORVANE_THOROUGH.
+std::string standInTree(TempFolder& folder, const std::string& fail, const char* thorough) {
     const std::string top = folder.file("tree");
     const std::string stubs = folder.file("stubs");
     std::filesystem::create_directories(top + "/scripts");
@@ -53,11 +54,12 @@ std::string standInTree(TempFolder& folder, const std::string& fail, const char*
                "esac\nexit 0");
     script(stubs + "/ctest", fails("ctest") ? "exit 8" : "exit 0");
     return "cd '" + top + "' && PATH='" + stubs + ":'\"$PATH\" KORVANE_SKIP_TSAN= " +
-           "KORVANE_SKIP_FUZZ= KORVANE_FULL_DEBUG_INFO= KORVANE_FUZZ_SECONDS= KORVANE_SANITIZE=" +
-           sanitize + " scripts/test 2>&1";
+           "KORVANE_SKIP_FUZZ= KORVANE_FULL_DEBUG_INFO= KORVANE_FUZZ_SECONDS= KORVANE_THOROUGH=" +
+           thorough + " scripts/test 2>&1";
 }
 
 struct Case {
+    const char* thorough;  // KORVANE_THOROUGH
     const char* fail;
     int status;
     std::vector<const char*> said;    // lines that must be in the output
@@ -67,34 +69,52 @@ struct Case {
 
 TEST(TestScript, RunsEveryStepAndNamesTheFailedOnesAtTheEnd) {
     const Case cases[] = {
+        // The README's command: the build without sanitizers and its tests, nothing more.
         {"",
+         "",
          0,
          {},
-         {"check-layout", "ctest --test-dir build", "cmake --build build-tsan",
+         {"check-layout", "-B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=OFF",
+          "ctest --test-dir build "},
+         {"build-sanitize", "build-tsan", "fuzz"}},
+        {"", "ctest", 1, {"test: 1 step(s) failed:", "test:   tests: ctest in build/"}, {}, {}},
+        // The thorough run: the sanitizer build in a folder of its own, its tests, the
+        // ThreadSanitizer tests with that build's programs, the fuzz targets.
+        {"1",
+         "",
+         0,
+         {},
+         {"check-layout",
+          "-B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON",
+          "ctest --test-dir build-sanitize", "cmake --build build-tsan",
+          "-DKORVANE_TEST_PROGRAMS_DIR=", "build-sanitize/bin",
           "private_shm.sh tests/support/private_home.sh", "fuzz --seconds 5"},
-         {}},
-        {"layout fuzz",
+         {"--build build ", "ctest --test-dir build "}},
+        {"1",
+         "layout fuzz",
          1,
          {"test: 2 step(s) failed:", "test:   layout:", "test:   fuzz:"},
-         {"check-layout", "cmake --build build ", "ctest --test-dir build",
+         {"check-layout", "cmake --build build-sanitize ", "ctest --test-dir build-sanitize",
           "cmake --build build-tsan", "fuzz --seconds 5"},
          {}},
-        {"build",
+        {"1",
+         "build",
          1,
          {"test: 3 step(s) failed:", "test:   build:",
           "test:   tests: not run, as the build failed", "test:   tsan-tests: not run"},
          {"cmake --build build-tsan", "fuzz --seconds 5"},
          {"ctest", "private_shm.sh"}},
-        {"ctest tsan",
+        {"1",
+         "ctest tsan",
          1,
          {"test: 2 step(s) failed:", "test:   tests: ctest", "test:   tsan-build:"},
-         {"ctest --test-dir build", "fuzz --seconds 5"},
+         {"ctest --test-dir build-sanitize", "fuzz --seconds 5"},
          {"private_shm.sh"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("failing: ") + c.fail);
+        SCOPED_TRACE(std::string("thorough: ") + c.thorough + ", failing: " + c.fail);
         TempFolder folder;
-        const auto run = runCommand(standInTree(folder, c.fail, ""));
+        const auto run = runCommand(standInTree(folder, c.fail, c.thorough));
         EXPECT_EQ(run.status, c.status) << run.text;
         for (const char* line : c.said) {
             EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
@@ -106,28 +126,10 @@ TEST(TestScript, RunsEveryStepAndNamesTheFailedOnesAtTheEnd) {
         for (const char* command : c.notRan) {
             EXPECT_EQ(ran.find(command), std::string::npos) << command << "\n" << ran;
         }
-        // The default builds: no sanitizers for the tests, line tables only, warnings as errors.
-        EXPECT_NE(ran.find("-B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=OFF "
-                           "-DKORVANE_WERROR=ON -DKORVANE_LINE_TABLES_ONLY=ON"),
-                  std::string::npos)
+        // Every build: line tables only, warnings as errors.
+        EXPECT_NE(ran.find("-DKORVANE_WERROR=ON -DKORVANE_LINE_TABLES_ONLY=ON"), std::string::npos)
             << ran;
     }
-}
-
-// KORVANE_SANITIZE=1 builds the tests with the sanitizers in a folder of their own, runs them
-// there and starts the ThreadSanitizer tests with that build's programs.
-TEST(TestScript, ASanitizerRunBuildsAndTestsInAFolderOfItsOwn) {
-    TempFolder folder;
-    const auto run = runCommand(standInTree(folder, "", "1"));
-    EXPECT_EQ(run.status, 0) << run.text;
-    const std::string ran = TempFolder::read(folder.file("ran.txt"));
-    for (const char* command :
-         {"-B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON",
-          "--build build-sanitize -j", "ctest --test-dir build-sanitize",
-          "-DKORVANE_TEST_PROGRAMS_DIR=", "build-sanitize/bin"}) {
-        EXPECT_NE(ran.find(command), std::string::npos) << command << "\n" << ran;
-    }
-    EXPECT_EQ(ran.find("--build build "), std::string::npos) << ran;
 }
 
 }  // namespace
