@@ -13,9 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "platform/base/semaphore_probe.h"
 
 namespace isdnsim::test {
 
@@ -140,8 +143,15 @@ SimProcess::~SimProcess() {
     resume();  // the release below asks the simulator
     // libcapi20 keeps its query connection until an application is released; a register
     // and release closes it, so that the next simulator of this process is asked afresh.
+    // A program killed on its way out can have left the library's lock taken; the register
+    // would then wait for good, so the lock is tried first and the register left out.
+    const auto stuck = korvane::platform::probeSemaphores(
+        korvane::platform::kSharedMemoryFolder, "CAPI20_shared_sem.", std::chrono::seconds(5));
     unsigned appl = 0;
-    if (pid_ > 0 && capi20_register(1, 2, 128, &appl) == 0) {
+    if (!stuck.empty()) {
+        std::cerr << "the CAPI library's lock " << stuck.front().path
+                  << " is left taken (a CAPI program killed while it held it?)\n";
+    } else if (pid_ > 0 && capi20_register(1, 2, 128, &appl) == 0) {
         capi20_release(appl);
     }
     stop();

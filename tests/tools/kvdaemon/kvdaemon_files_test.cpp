@@ -379,6 +379,8 @@ TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) 
     EXPECT_EQ(second.find("Settings"), std::string::npos) << second;
     again->signal(SIGTERM);
     EXPECT_TRUE(lineOrPassedWith(*again, "kvdaemon: stopped; data and settings saved"));
+    // Killed on its way out, it could leave the CAPI library's lock taken for the simulator.
+    EXPECT_EQ(::korvane::testing::endsWithin(*again, "the end of the second daemon"), 0);
 }
 
 // "saved" only after a save that worked: with the settings and data folders gone and files
