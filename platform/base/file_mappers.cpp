@@ -75,7 +75,8 @@ std::optional<bool> lookAtMappings(const std::string& mapsFile, const std::vecto
 // capabilities until its exec, and the kernel refuses its mappings to us for those few
 // milliseconds: a refusal of a process that we may read (our own user's, or any as root) is
 // looked at again for a moment before the process counts as unreadable.
-Mappings readMappings(const std::string& processFolder, const std::vector<FileId>& ids) {
+Mappings readMappings(const std::string& processFolder, const std::vector<FileId>& ids,
+                      const std::function<void()>& pause) {
     constexpr int kLooks = 20;
     constexpr auto kPause = std::chrono::milliseconds(5);
     for (int look = 1;; ++look) {
@@ -90,7 +91,11 @@ Mappings readMappings(const std::string& processFolder, const std::vector<FileId
         if (!mayRead || look == kLooks) {
             return Mappings::Unreadable;
         }
-        std::this_thread::sleep_for(kPause);
+        if (pause) {
+            pause();
+        } else {
+            std::this_thread::sleep_for(kPause);
+        }
     }
 }
 
@@ -182,7 +187,7 @@ bool procHidesProcesses(const std::string& proc) {
 }
 
 FileMappers processesMapping(const std::vector<std::string>& files, pid_t except,
-                             const std::string& proc) {
+                             const std::string& proc, const std::function<void()>& pause) {
     FileMappers result;
     std::vector<FileId> ids;
     for (const std::string& file : files) {
@@ -216,7 +221,7 @@ FileMappers processesMapping(const std::vector<std::string>& files, pid_t except
         if (pid == except || pid == 1) {
             continue;
         }
-        switch (readMappings(proc + "/" + name, ids)) {
+        switch (readMappings(proc + "/" + name, ids, pause)) {
             case Mappings::Maps:
                 result.processes.push_back(pid);
                 break;

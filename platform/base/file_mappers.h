@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ struct FileMappers {
 // The living processes, other than `except` and the system's first process (init), that map
 // any of `files` (files that do not exist are left out). Where the process table `proc` hides
 // other users' processes from this one (mounted with hidepid), the answer is incomplete.
+// A process whose mappings are refused for a moment is looked at again after `pause` (a few
+// milliseconds when none is given; a test waits for what it arranged instead).
 FileMappers processesMapping(const std::vector<std::string>& files, pid_t except,
-                             const std::string& proc = "/proc");
+                             const std::string& proc = "/proc",
+                             const std::function<void()>& pause = {});
 
 // Whether the kernel's process table mounted at `proc` may hide processes from this process:
 // mounted with hidepid, without the right to see them all (tracing any process, or the

@@ -3,7 +3,6 @@
 #include "platform/base/file_mappers.h"
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "tests/support/semaphore_files.h"
 #include "tests/support/temp_folder.h"
@@ -86,19 +84,14 @@ struct FakeProc {
 // few milliseconds: it is looked at again, not counted as unreadable.
 TEST(FileMappers, AProcessRefusedForAMomentIsLookedAtAgain) {
     const FakeProc fake;
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, fake.maps.c_str(), IN_OPEN), 0);
-    // The refusal ends as soon as the first look has met it.
-    std::thread ending([&] {
-        alignas(inotify_event) char event[sizeof(inotify_event) + 256];
-        if (::read(watch, event, sizeof event) > 0) {
+    // The refusal ends during the pause after the first look: the next look reads it.
+    int pauses = 0;
+    const FileMappers found = processesMapping({fake.mapped}, ::getpid(), fake.proc.string(), [&] {
+        if (++pauses == 1) {
             fake.becomeReadable();
         }
     });
-    const FileMappers found = processesMapping({fake.mapped}, ::getpid(), fake.proc.string());
-    ending.join();
-    ::close(watch);
+    EXPECT_EQ(pauses, 1);
     EXPECT_TRUE(found.complete);
     EXPECT_TRUE(holds(found, 4242));
 }
