@@ -19,6 +19,7 @@
 #include "daemon/links/tsp_client.h"
 #include "daemon/settings_values.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -228,9 +229,10 @@ int TfrmKorvane::FormCreate() {
         }
     } catch (const std::exception& error) {
         startupDone_ = true;
-        const std::string text =
-            "Korvane 2 - Init Error in line #" + std::to_string(progress_) + ":\n\r" + error.what();
-        DebugWrite("EXCEPTION TRACED: " + text);
+        DebugWrite("EXCEPTION TRACED: Korvane 2 - Init Error in line #" +
+                   std::to_string(progress_) + ":\n\r" + error.what());
+        const std::string text = "Korvane 2 - Init Error in line #" + std::to_string(progress_) +
+                                 ":\n\r" + UserErrorText(localize_.GetResModule(), error);
         if (options_.showWindows) {
             const TNormalCursor answering;
             QMessageBox::critical(nullptr, "Korvane", toQString(text));

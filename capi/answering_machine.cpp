@@ -235,7 +235,7 @@ bool TCapiAB::StartRecording(std::uint32_t n, const std::string& fileName, std::
     try {
         recorder = std::make_unique<TAlawMixStream>(fileName, UseMp3, mode);
     } catch (const EFOpenError& e) {
-        failure.ErrorNumber = e.errorNumber();
+        failure.ErrorNumber = e.SystemError();
         failure.Detail = e.what();
     } catch (const std::exception& e) {
         failure.Detail = e.what();

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "foundation/user_error.h"
+
 namespace korvane {
 namespace {
 
@@ -52,7 +54,7 @@ std::string kindText(mode_t mode, bool english) {
 
 // What is wrong with `name` (empty when nothing is); `path` gets the file to play.
 std::string problemOf(const std::string& name, const fs::path& messages, const fs::path& program,
-                      bool english, std::string& path) {
+                      bool english, const ResModule& language, std::string& path) {
     std::vector<fs::path> candidates;
     if (fs::path(name).is_absolute()) {
         candidates.emplace_back(name);
@@ -81,8 +83,9 @@ std::string problemOf(const std::string& name, const fs::path& messages, const f
     std::error_code ec;
     const fs::path real = fs::canonical(*found, ec);
     if (ec || (!liesBelow(real, messages) && !liesBelow(real, program))) {
-        const std::string where =
-            real.empty() || real == *found ? std::string() : " (\"" + real.string() + "\")";
+        const std::string where = real.empty() || real == *found
+                                      ? std::string()
+                                      : " (\"" + PathForText(real.string()) + "\")";
         return english ? "it lies outside the folders it may be played from" + where
                        : "sie liegt au\xDF"
                          "erhalb der Ordner, aus denen gespielt wird" +
@@ -90,7 +93,7 @@ std::string problemOf(const std::string& name, const fs::path& messages, const f
     }
     if (::access(real.c_str(), R_OK) != 0) {
         return (english ? "it cannot be read (" : "sie kann nicht gelesen werden (") +
-               std::string(std::strerror(errno)) + ")";
+               SystemErrorText(language, errno) + ")";
     }
     path = real.string();
     return {};
@@ -99,22 +102,26 @@ std::string problemOf(const std::string& name, const fs::path& messages, const f
 }  // namespace
 
 TCommandPlayFile ResolveCommandPlayFile(const std::string& name, const std::string& messageDir,
-                                        const std::string& programDir, bool english) {
+                                        const std::string& programDir, bool english,
+                                        const ResModule& language) {
     TCommandPlayFile result;
-    const std::string problem =
-        problemOf(name, realFolder(messageDir), realFolder(programDir), english, result.path);
+    const std::string problem = problemOf(name, realFolder(messageDir), realFolder(programDir),
+                                          english, language, result.path);
     if (problem.empty()) {
         return result;
     }
     result.path.clear();
+    // The folders are the file system's names; the message is text.
+    const std::string messages = PathForText(messageDir);
+    const std::string program = PathForText(programDir);
     result.refusal =
         english
             ? "The file \"" + name + "\" is not played into the call: " + problem +
-                  ". The telephone plays only files of the message folder \"" + messageDir +
-                  "\" and of the program folder \"" + programDir + "\"; the number was not dialled."
+                  ". The telephone plays only files of the message folder \"" + messages +
+                  "\" and of the program folder \"" + program + "\"; the number was not dialled."
             : "Die Datei \"" + name + "\" wird nicht in den Anruf gespielt: " + problem +
-                  ". Das Telefon spielt nur Dateien aus dem Nachrichtenordner \"" + messageDir +
-                  "\" und aus dem Programmordner \"" + programDir +
+                  ". Das Telefon spielt nur Dateien aus dem Nachrichtenordner \"" + messages +
+                  "\" und aus dem Programmordner \"" + program +
                   "\"; die Nummer wurde nicht gew\xE4hlt.";
     return result;
 }

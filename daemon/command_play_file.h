@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "foundation/string_table.h"
+
 namespace korvane {
 
 struct TCommandPlayFile {
@@ -18,7 +20,9 @@ struct TCommandPlayFile {
     std::string refusal;
 };
 
+// `language` gives the system's reasons (errors.txt) in the language of `english`.
 TCommandPlayFile ResolveCommandPlayFile(const std::string& name, const std::string& messageDir,
-                                        const std::string& programDir, bool english);
+                                        const std::string& programDir, bool english,
+                                        const ResModule& language = {});
 
 }  // namespace korvane

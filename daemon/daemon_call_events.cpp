@@ -10,6 +10,7 @@
 #include "daemon/call_charge.h"
 #include "daemon/calls_in_progress.h"
 #include "daemon/calls_left_behind_text.h"
+#include "daemon/daemon_texts.h"
 #include "daemon/isdn_daemon.h"
 #include "daemon/journal_line.h"
 #include "daemon/links/line_status_record.h"
@@ -18,9 +19,9 @@
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
 #include "foundation/records/call_log_records.h"
-#include "foundation/system_error_text.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 
@@ -74,7 +75,7 @@ void TISDNDaemon::CapiSyncStateChange(TCapiLine& line, std::uint8_t event) {
                         CapiError(
                             formatText("Die Datei '%s' kann auf Leitung %u nicht "
                                        "abgespielt werden.",
-                                       postDialFile_.FileName.c_str(), number));
+                                       PathForText(postDialFile_.FileName).c_str(), number));
                     }
                 }
                 break;
@@ -257,10 +258,9 @@ void TISDNDaemon::KeepCallsInProgress(bool durable) {
     const bool newFailure = !kept.ok() && kept.detail != callsInProgressFailure_;
     callsInProgressFailure_ = kept.ok() ? std::string() : kept.detail;
     if (newFailure) {
+        NotifyTrace("Journal", kept.detail);
         DatabaseError("Journal",
-                      "Die laufenden Anrufe k\xF6nnen nicht f\xFCr den Fall eines "
-                      "Absturzes festgehalten werden: " +
-                          kept.detail);
+                      ResText1(MSG_CALLS_NOT_KEPT, FileFailureText(GetResModule(), kept)));
     }
     // The second's tick may come late on a busy machine: while calls are up, their times on
     // disk are renewed often enough that a kill loses less than a second of them.
@@ -339,7 +339,7 @@ void TISDNDaemon::MendRecordingLeftBehind(const std::string& path) {
     if (repair.Result == TRecordingRepair::Failed && repair.ErrorNumber != ENOENT) {
         const ResModule language = GetResModule();
         ServiceError("Recording",
-                     ModuleResText(language, MSG_RECORDING_NOT_MENDED, pathToCp1252(path),
+                     ModuleResText(language, MSG_RECORDING_NOT_MENDED, PathForText(path),
                                    SystemErrorText(language, repair.ErrorNumber)));
     }
 }

@@ -9,6 +9,7 @@
 #include "daemon/isdn_daemon.h"
 #include "foundation/format.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 
@@ -72,15 +73,22 @@ void TISDNDaemon::CapiNotReachedAtStart() {
     }
     TCapiStartFailure failure;
     failure.Status = engine_->ErrorCode();
-    failure.ConfigFile = capiConfigFile();
+    failure.ConfigFile = PathForText(capiConfigFile());
     failure.Server = engine_->Binding().RemoteServer();
     if (const auto remote = capiRemoteServer(failure.ConfigFile);
         remote && failure.Server.empty()) {
         // Not asked by the library: the server did not even take a connection.
         failure.Server = remote->Host + ":" + std::to_string(remote->Port);
     }
-    failure.Detail =
-        failure.Status == kCapiStatusLoadFailed ? engine_->Binding().LastLoadError() : engineText;
+    // The loader's own words are English: the message names only the file it could not load
+    // (the words go to the trace).
+    const std::string& loadError = engine_->Binding().LastLoadError();
+    if (failure.Status == kCapiStatusLoadFailed) {
+        NotifyTrace("CAPI", loadError);
+    }
+    failure.Detail = failure.Status == kCapiStatusLoadFailed
+                         ? PathForText(loadError.substr(0, loadError.find(": ")))
+                         : engineText;
     CapiError(CapiNotReachableText(EnglishTexts(), failure));
     reconnect_->Start();
 }

@@ -79,8 +79,9 @@ void TISDNDaemon::ExecuteCommand(const TDaemonCommandOptions& original) {
         // A file to play is checked before anything is dialled: a refused one dials nothing.
         TCommandPlayFile playFile;
         if (command.ParamGiven != 0) {
-            playFile = ResolveCommandPlayFile(command.Param.substr(0, kPostDialFileLength),
-                                              MessageDir, ProgramDir, EnglishTexts());
+            playFile =
+                ResolveCommandPlayFile(command.Param.substr(0, kPostDialFileLength), MessageDir,
+                                       ProgramDir, EnglishTexts(), GetResModule());
             if (!playFile.refusal.empty()) {
                 ReportError("Kernel", playFile.refusal);
             }

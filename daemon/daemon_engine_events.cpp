@@ -13,8 +13,8 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/sound_handler.h"
 #include "foundation/format.h"
-#include "foundation/system_error_text.h"
 #include "foundation/text.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 
@@ -359,7 +359,7 @@ void TDaemonCapi::DoRecordingFailed(TCapiLine& line, const TRecordingFailure& fa
     daemon_->ServiceError(
         "Recording",
         ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED : MSG_RECORDING_NOT_MADE,
-                      pathToCp1252(failure.FileName), cause));
+                      PathForText(failure.FileName), cause));
     if (TDaemonLineData* data = daemon_->LineData(line.LineNumber)) {
         data->ShowTimedText(ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED_SHORT
                                                                     : MSG_RECORDING_NOT_MADE_SHORT),

@@ -13,6 +13,7 @@
 #include "capi/core.h"
 #include "capi/info_texts.h"
 #include "daemon/calls_in_progress.h"
+#include "daemon/daemon_texts.h"
 #include "daemon/data_texts.h"
 #include "daemon/links/ipc.h"
 #include "daemon/links/mailslot.h"
@@ -27,11 +28,14 @@
 #include "foundation/records/record_stream.h"
 #include "foundation/trace.h"
 #include "foundation/update_thread.h"
+#include "foundation/user_error.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bytes.h"
 #include "platform/base/private_folder.h"
 #include "platform/base/regular_file.h"
 #include "platform/base/set_aside.h"
+#include "platform/base/system_failure.h"
+#include "platform/base/thread_start.h"
 #include "platform/ini/ini_file.h"
 #include "platform/registry/result_codes.h"
 #include "platform/sound/sound_system.h"
@@ -175,8 +179,9 @@ void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
     } else if (sound_ && sender == &sound_->Wave()) {
         ServiceError("WAVE", std::to_string(code));
     } else if (auto* device = dynamic_cast<TAdvancedAudio*>(sender)) {
-        ServiceError("AUDIO", formatText("%s: %s", KindName(device->DeviceKind()).c_str(),
-                                         device->ErrorText(code).c_str()));
+        NotifyTrace("AUDIO", formatText("%s: %s", KindName(device->DeviceKind()).c_str(),
+                                        device->ErrorText(code).c_str()));
+        ServiceError("AUDIO", DeviceErrorUserText(GetResModule(), device->DeviceKind(), code));
     } else {
         ServiceError(sender != nullptr ? sender->ClassName() : std::string("Kernel"),
                      std::to_string(code));
@@ -381,19 +386,37 @@ int TISDNDaemon::Start(bool force, int delayMs, const TDaemonCommandOptions* com
                     result = kDaemonHandedOver;
                     handedOverTo_ = ipc_->FirstPartyProcess();
                 } else {
-                    ReportError("IPC", "Die laufende Instanz hat nicht geantwortet.");
+                    ReportError("IPC", ResText(MSG_RUNNING_INSTANCE_SILENT));
                 }
                 // This instance ends; the channel is free for the next start at once.
                 ipc_->Disconnect();
             }
         } else if (!ipc_->LastConnectError().empty()) {
             // Not busy: its folder cannot be used (another user's, say); the text says why.
-            ReportError("IPC", "Der Kanal \"" + ipcName_ +
-                                   "\" kann nicht ge\xF6"
-                                   "ffnet werden: " +
-                                   ipc_->LastConnectError());
+            NotifyTrace("IPC", ipc_->LastConnectError());
+            if (const auto& folder = ipc_->LastConnectFolderProblem();
+                folder && folder->otherOwner) {
+                // Whose it is and what to do, not that the channel is busy.
+                ReportError(
+                    "IPC",
+                    ResText3(MSG_RUNTIME_FOLDER_OF_OTHER_USER, PathForText(folder->folder.string()),
+                             std::to_string(*folder->otherOwner), std::to_string(::geteuid())));
+            } else if (ipc_->LastConnectStartedNoThread()) {
+                ReportError("IPC",
+                            ResText2(MSG_CHANNEL_NOT_OPENED, ipcName_,
+                                     UserErrorText(GetResModule(), platform::EThreadStartFailure(
+                                                                       ipc_->LastConnectErrno(),
+                                                                       std::generic_category(),
+                                                                       ipc_->LastConnectError()))));
+            } else {
+                ReportError("IPC",
+                            ResText2(MSG_CHANNEL_NOT_OPENED, ipcName_,
+                                     UserErrorText(GetResModule(), platform::ESystemFailure(
+                                                                       ipc_->LastConnectError(),
+                                                                       ipc_->LastConnectErrno()))));
+            }
         } else {
-            ReportError("IPC", "Der Kanal \"" + ipcName_ + "\" ist belegt.");
+            ReportError("IPC", ResText1(MSG_CHANNEL_BUSY, ipcName_));
         }
         DebugWrite("D:St");
         if (proceed) {
@@ -456,8 +479,9 @@ void TISDNDaemon::RunStages(int delayMs, int& result) {
     } catch (const std::exception& error) {
         capiFailedAtStart_ = capiStage;
         DebugWrite("D:EX!");
-        ReportError("Kernel", formatText("%s konnte nicht gestartet werden:%s%s",
-                                         product_.Product.c_str(), "\r\n", error.what()));
+        NotifyTrace("Kernel", error.what());
+        ReportError("Kernel", ResText2(MSG_NOT_STARTED, product_.Product,
+                                       UserErrorText(GetResModule(), error)));
         Stop();
         result = kDaemonFailed;
     }
@@ -509,7 +533,8 @@ void TISDNDaemon::Stop() {
         }
     } catch (const std::exception& error) {
         active_ = false;
-        ReportError("Kernel", error.what());
+        NotifyTrace("Kernel", error.what());
+        ReportError("Kernel", ResText1(MSG_STOP_FAILED, UserErrorText(GetResModule(), error)));
     }
     active_ = false;
     tspNtStarted_ = false;
@@ -589,7 +614,7 @@ void TISDNDaemon::StartAudio() {
         }
         audioStarted_ = devices;
         if (!devices) {
-            ServiceError("Audio", "Es sind keine Wiedergabe- oder Aufnahmeger\xE4te installiert!");
+            ServiceError("Audio", ResText(MSG_NO_SOUND_DEVICES));
         }
     } else {
         audioStarted_ = true;
@@ -650,11 +675,9 @@ void TISDNDaemon::StartSoundHandler() {
         remote_->SendDivaMicrophonePercent(microphonePercent);
     };
     sound_->OnTrace = [this](TComponent*, const std::string& text) { NotifyTrace("Audio", text); };
-    sound_->OnFileError = [this](const std::string& file, const std::string& why) {
-        ServiceError("Audio", formatText("Die Tondatei \"%s\" kann nicht abgespielt werden (%s). "
-                                         "Bitte die Datei wiederherstellen oder in den "
-                                         "Einstellungen eine andere w\xE4hlen.",
-                                         file.c_str(), why.c_str()));
+    sound_->OnFileError = [this](const std::string& file, const std::exception& error) {
+        ServiceError("Audio", ResText2(MSG_TONE_FILE_NOT_PLAYED, PathForText(file),
+                                       UserErrorText(GetResModule(), error)));
     };
     for (std::uint32_t line = 1; line <= engine_->LineCount(); ++line) {
         const TDaemonLineData* data = lineData_[line].get();
@@ -675,7 +698,7 @@ void TISDNDaemon::StartMixer() {
     } catch (const std::exception& error) {
         DebugWrite("Mix:Ex!");
         NotifyTrace("Mixer", error.what());
-        ReportError("Mixer", "Error initializing Audio-Mixer");
+        ReportError("Mixer", ResText1(MSG_MIXER_NOT_OPENED, UserErrorText(GetResModule(), error)));
         mixer.Close();
     }
 }
@@ -711,7 +734,9 @@ void TISDNDaemon::StartTspNt() {
             mailslotReader_->Start();
             tspNtStarted_ = true;
         } catch (const EMailSlotError& error) {
-            ServiceError("TSPforNT", error.what());
+            NotifyTrace("TSPforNT", error.what());
+            ServiceError("TSPforNT", ResText2(MSG_PROVIDER_SLOT_NOT_OPENED, kProviderMailslot,
+                                              UserErrorText(GetResModule(), error)));
         }
     }
 }
@@ -970,9 +995,8 @@ void TISDNDaemon::IpcData(const std::uint8_t* data, std::uint32_t size, std::int
         return;
     }
     if (size < kHandOverRecordSize) {
-        ReportError("IPC",
-                    formatText("Unvollst\xE4ndiger Startauftrag (%u statt %u Bytes) verworfen.",
-                               size, static_cast<unsigned>(kHandOverRecordSize)));
+        ReportError("IPC", ResText2(MSG_HAND_OVER_INCOMPLETE, std::to_string(size),
+                                    std::to_string(kHandOverRecordSize)));
         return;
     }
     const TDaemonCommandOptions command =
@@ -1107,22 +1131,23 @@ bool TISDNDaemon::CheckSettingsStore() {
     if (found == platform::kRegSuccess) {
         return false;
     }
+    // The store's own failure says the file and the reason in the user's language.
+    const std::string problem = settings_->StoreFailure(found).UserText(GetResModule());
+    NotifyTrace("Settings", detail);
     if (found != platform::kRegCorrupt) {
-        ReportError("Settings", "Die Einstellungen k\xF6nnen nicht gelesen werden: " + detail +
-                                    " (the telephone starts with the default settings)");
+        ReportError("Settings", ResText1(MSG_SETTINGS_NOT_READ, problem));
         return false;
     }
     std::string aside;
     std::string why;
-    if (settings_->SetAsideDamagedStore(aside, why) != platform::kRegSuccess) {
-        ReportError("Settings", detail + "; it could not be set aside (" + why +
-                                    "): the telephone starts with the default settings and "
-                                    "cannot save them (move the file away and start again)");
+    if (const std::int32_t moved = settings_->SetAsideDamagedStore(aside, why);
+        moved != platform::kRegSuccess) {
+        NotifyTrace("Settings", why);
+        ReportError("Settings", ResText2(MSG_SETTINGS_DAMAGED_NOT_ASIDE, problem,
+                                         settings_->StoreFailure(moved).UserText(GetResModule())));
         return false;
     }
-    ReportError("Settings", detail + "; it is kept as \"" + aside +
-                                "\" and the telephone starts with the default settings, which "
-                                "are saved in its place");
+    ReportError("Settings", ResText2(MSG_SETTINGS_DAMAGED_ASIDE, problem, PathForText(aside)));
     return !aside.empty();
 }
 
@@ -1199,22 +1224,26 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
             if (!copied.ok()) {
                 unsaveableTables_.push_back(&table);
             }
+            NotifyTrace(service, formatText("\"%s\" is damaged at byte %zu (%s)", file.c_str(),
+                                            issue->offset, issue->what.c_str()));
             DatabaseError(
                 service,
-                formatText(
-                    "\"%s\" is damaged at byte %zu (%s); %zu whole records are kept; %s",
-                    file.c_str(), issue->offset, issue->what.c_str(), table.RecordCount(),
-                    copied.ok()
-                        ? ("a copy of the whole file is kept as \"" + aside.string() + "\"").c_str()
-                        : ("the file is not written (" + copied.detail + ")").c_str()));
+                ResText3(MSG_TABLE_DAMAGED, PathForText(file), std::to_string(issue->offset),
+                         std::to_string(table.RecordCount())) +
+                    " " +
+                    (copied.ok() ? ResText1(MSG_TABLE_COPY_KEPT, PathForText(aside.string()))
+                                 : ResText1(MSG_TABLE_NOT_WRITTEN,
+                                            FileFailureText(GetResModule(), copied))));
         }
         return true;
     } catch (const std::exception& error) {
+        NotifyTrace(service, error.what());
+        const std::string problem = UserErrorText(GetResModule(), error);
         if (transient) {
             // Not ours to move or write (a shared workgroup file): only reported. What the
             // table held before stays: a load that fails takes nothing in, and the own phone
             // book must not be saved empty.
-            DatabaseError(service, error.what());
+            DatabaseError(service, problem);
             return false;
         }
         table.Clear();
@@ -1232,11 +1261,11 @@ bool TISDNDaemon::LoadTableFile(TJTable& table, const std::string& file, const s
         const platform::IoResult moved = platform::moveAside(file, aside);
         if (!moved.ok()) {
             unsaveableTables_.push_back(&table);
-            DatabaseError(service, std::string(error.what()) +
-                                       " (the file is kept and not written: " + moved.detail + ")");
+            DatabaseError(service, ResText2(MSG_TABLE_UNREAD_KEPT, problem,
+                                            FileFailureText(GetResModule(), moved)));
         } else {
             DatabaseError(service,
-                          std::string(error.what()) + " (set aside as \"" + aside.string() + "\")");
+                          ResText2(MSG_TABLE_UNREAD_ASIDE, problem, PathForText(aside.string())));
         }
         return false;
     }
@@ -1246,16 +1275,17 @@ bool TISDNDaemon::SetAsideLinkedTableFile(TJTable& table, const std::string& fil
                                           const std::string& service) {
     // A list is saved into the data folder: never through a link, to whatever it names.
     table.Clear();
-    const std::string link = platform::linkNotFollowed(file).detail;
+    const platform::IoResult linked = platform::linkNotFollowed(file);
+    NotifyTrace(service, linked.detail);
+    const std::string link = FileFailureText(GetResModule(), linked);
     std::filesystem::path aside;
     if (const platform::IoResult moved = platform::moveAside(file, aside); !moved.ok()) {
         unsaveableTables_.push_back(&table);
         DatabaseError(service,
-                      link + "; the list starts empty and is not saved (" + moved.detail + ")");
+                      ResText2(MSG_TABLE_LINK_KEPT, link, FileFailureText(GetResModule(), moved)));
         return false;
     }
-    DatabaseError(service, link + "; the link is set aside as \"" + aside.string() +
-                               "\" and the list starts empty in a file of its own");
+    DatabaseError(service, ResText2(MSG_TABLE_LINK_ASIDE, link, PathForText(aside.string())));
     return false;
 }
 
@@ -1316,7 +1346,8 @@ bool TISDNDaemon::SaveTableFileBy(const TJTable& table, const std::string& servi
         return true;
     } catch (const std::exception& error) {
         dataSaveFailed_ = true;
-        DatabaseError(service, text + " " + error.what());
+        NotifyTrace(service, error.what());
+        DatabaseError(service, text + " " + UserErrorText(GetResModule(), error));
         return false;
     }
 }
@@ -1333,8 +1364,9 @@ void TISDNDaemon::SaveJournalEntry(const TJRecord& entry) {
     try {
         journalFile_.Append(*callLog_, entry, JournalFile);
     } catch (const std::exception& error) {
+        NotifyTrace("Journal", error.what());
         DatabaseError("Journal",
-                      std::string("Fehler beim Speichern des Journals. ") + error.what());
+                      ResText(MSG_JOURNAL_NOT_SAVED) + " " + UserErrorText(GetResModule(), error));
     }
 }
 
@@ -1343,10 +1375,7 @@ void TISDNDaemon::OpenDatabase() {
         return;
     }
     if (!dataFolderWritable_ || !EnsureWritableFolder(DatabaseDir)) {
-        throw EDaemonStartError("Der Datenordner \"" + DatabaseDir +
-                                "\" kann nicht beschrieben werden (Rechte pr\xFC"
-                                "fen oder einen "
-                                "anderen Ordner einstellen).");
+        throw EDaemonStartError(ResText1(MSG_DATA_FOLDER_NOT_WRITABLE, PathForText(DatabaseDir)));
     }
     unsaveableTables_.clear();
     unreadTables_.clear();
@@ -1387,8 +1416,7 @@ void TISDNDaemon::SaveData() {
     dataSaveFailed_ = false;
     if (!EnsureWritableFolder(DatabaseDir)) {
         dataSaveFailed_ = true;
-        ReportError("Kernel", "Der Datenordner \"" + DatabaseDir +
-                                  "\" kann nicht beschrieben werden; nichts wurde gespeichert.");
+        ReportError("Kernel", ResText1(MSG_DATA_FOLDER_NOTHING_SAVED, PathForText(DatabaseDir)));
         return;
     }
     SavePhoneBook();
@@ -1398,7 +1426,7 @@ void TISDNDaemon::SaveData() {
 void TISDNDaemon::SavePhoneBook() {
     if (databaseOpen_ && EnsureWritableFolder(DatabaseDir)) {
         SaveTableFile(telephony_->PhoneBook(), PhoneBookFile, "Telefonbuch",
-                      "Fehler beim Speichern des Telefonbuches.");
+                      ResText(MSG_PHONE_BOOK_NOT_SAVED));
     }
 }
 
@@ -1408,7 +1436,7 @@ void TISDNDaemon::SaveJournal() {
         return;
     }
     // Under the file's lock, with what another telephone on this data folder put into it.
-    if (!SaveTableFileBy(*callLog_, "Journal", "Fehler beim Speichern des Journals.",
+    if (!SaveTableFileBy(*callLog_, "Journal", ResText(MSG_JOURNAL_NOT_SAVED),
                          [this] { journalFile_.Save(*callLog_, JournalFile); })) {
         journalFile_.Detach();
     }

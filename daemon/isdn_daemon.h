@@ -44,6 +44,7 @@
 #include "daemon/settings_texts.h"
 #include "foundation/component.h"
 #include "foundation/records/table_file_appender.h"
+#include "foundation/user_error.h"
 #include "platform/base/clock.h"
 #include "platform/msg/message_loop.h"
 #include "platform/msg/target_list.h"
@@ -68,10 +69,12 @@ namespace platform {
 class Registry;
 }
 
-// A start stage that failed; its text becomes part of the failure report.
-class EDaemonStartError : public std::runtime_error {
+// A start stage that failed; its text, made in the user's language, becomes part of the
+// failure report.
+class EDaemonStartError : public ELocalizedError {
   public:
-    using std::runtime_error::runtime_error;
+    using ELocalizedError::ELocalizedError;
+    std::string UserText(const ResModule&) const override { return what(); }
 };
 
 // A start stage that failed and has said why already: the start ends without a second text.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "daemon/daemon_texts.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/ez_registry.h"
 #include "foundation/format.h"
@@ -18,13 +19,12 @@ std::string joinFolderPath(const std::string& folder, const std::string& name) {
     return (std::filesystem::path(folder) / name).string();
 }
 
-const TTableFile kAwsTableFile{kAwsFileName, "AWS", "Fehler beim Speichern der AWS-Datei."};
+const TTableFile kAwsTableFile{kAwsFileName, "AWS", MSG_AWS_NOT_SAVED};
 const TTableFile kCallDeflectionTableFile{kCallDeflectionFileName, "CallDeflection",
-                                          "Fehler beim Speichern der CD-Datei."};
+                                          MSG_CD_NOT_SAVED};
 const TTableFile kCallPlannerTableFile{kCallPlannerFileName, "CallPlanner",
-                                       "Fehler beim Speichern der Anruf-Planer-Datei."};
-const TTableFile kVoiceBoxTableFile{kVoiceBoxFileName, "VoiceBox",
-                                    "Fehler beim Speichern der VoiceBox-Datei."};
+                                       MSG_CALL_PLANNER_NOT_SAVED};
+const TTableFile kVoiceBoxTableFile{kVoiceBoxFileName, "VoiceBox", MSG_VOICE_BOX_NOT_SAVED};
 
 template <typename T>
 std::unique_ptr<T> namedTable(TComponent* owner, const char* name) {
@@ -129,7 +129,8 @@ void TISDNDaemonEx::saveNow(const TJTable& table, const TTableFile& file) {
 }
 
 bool TISDNDaemonEx::saveTable(const TJTable& table, const TTableFile& file) {
-    return SaveTableFile(table, joinFolderPath(DatabaseDir, file.name), file.service, file.failure);
+    return SaveTableFile(table, joinFolderPath(DatabaseDir, file.name), file.service,
+                         ResText(file.failure));
 }
 
 void TISDNDaemonEx::SaveCallPlanner() {

@@ -28,7 +28,7 @@ inline constexpr const char* kCallPlannerFileName = "callplan.dat";
 struct TTableFile {
     const char* name;
     const char* service;
-    const char* failure;
+    std::uint32_t failure;  // the message's text id (daemon_texts.h)
 };
 
 class TISDNDaemonEx : public TISDNDaemon {

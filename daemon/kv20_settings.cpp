@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "audio/codec/lame_interface.h"
+#include "daemon/daemon_texts.h"
 #include "daemon/links/remote_transmitter.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "daemon/settings_values.h"
@@ -14,6 +15,7 @@
 #include "foundation/folders.h"
 #include "foundation/format.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/sound/sound_system.h"
 
@@ -126,10 +128,7 @@ std::string TISDNDmnKV20Settings::AbsoluteFolderSetting(TEZRegistry& store, cons
     // their back.
     refusedFolders_[name] = stored;
     ServiceError("Settings",
-                 formatText("The folder \"%s\" of the setting %s is not an absolute path; the "
-                            "telephone uses \"%s\" instead (set %s to a path that begins with "
-                            "\"/\")",
-                            stored.c_str(), name, folder.c_str(), name));
+                 ResText3(MSG_FOLDER_NOT_ABSOLUTE, PathForText(stored), name, PathForText(folder)));
     return folder;
 }
 

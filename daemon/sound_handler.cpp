@@ -15,6 +15,7 @@
 #include "daemon/daemon_engine.h"
 #include "daemon/professional_options.h"
 #include "foundation/format.h"
+#include "foundation/text.h"
 
 namespace korvane {
 
@@ -299,14 +300,16 @@ bool TKVSoundHandler::PlayTone(std::uint32_t line, std::uint8_t mode) {
     auto tone = std::make_unique<Tone>();
     tone->Mode = mode;
     tone->Loop = ToneLoops[mode];
-    const std::string file = (std::filesystem::path(SoundDir) / ToneFiles[mode]).string();
+    // The setting is text (Windows-1252); the file system names the file in UTF-8.
+    const std::string file =
+        (std::filesystem::path(SoundDir) / cp1252ToUtf8(ToneFiles[mode])).string();
     try {
         tone->Stream.OpenRead(file, kToneIoBuffer);
         tone->State = 1;
     } catch (const std::exception& error) {
         Trace(formatText("Tone %u: %s", mode, error.what()));
         if (reportedFiles_.insert(file).second && OnFileError) {
-            OnFileError(file, error.what());
+            OnFileError(file, error);
         }
         return false;
     }

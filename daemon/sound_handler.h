@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -150,10 +151,10 @@ class TKVSoundHandler : public TComponentEx, public TBChannelSink {
     // The mixer's controls or lines changed.
     std::function<void()> OnMixerChange;
     TSoundLineEvent OnSoundLine;
-    // A sound file that cannot be played (missing, unreadable, not a wave file): the file
-    // and why. Told once per file until it plays again, so that a missing ring tone is
-    // reported once and not at every call.
-    std::function<void(const std::string& file, const std::string& why)> OnFileError;
+    // A sound file that cannot be played (missing, unreadable, not a wave file): the file (as
+    // the file system names it) and why. Told once per file until it plays again, so that a
+    // missing ring tone is reported once and not at every call.
+    std::function<void(const std::string& file, const std::exception& why)> OnFileError;
     // The Eicon DIVA's speaker and microphone gains as percentages, each time they are sent
     // to the device (the remote control's transmitter tells them on).
     std::function<void(int speakerPercent, int microphonePercent)> OnDivaGains;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/ez_registry_watch.h"
 #include "foundation/regedit4.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bytes.h"
+#include "platform/base/regular_file.h"
 #include "platform/registry/result_codes.h"
 
 namespace korvane {
@@ -65,8 +67,58 @@ Variant variantFromRecord(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-EEzRegistryError::EEzRegistryError(std::int32_t code, std::string detail)
-    : std::runtime_error(registryErrorMessage(code)), code_(code), detail_(std::move(detail)) {}
+EEzRegistryError::EEzRegistryError(std::int32_t code, std::string detail, std::string entry,
+                                   std::string file, int systemError)
+    : ELocalizedError(registryErrorMessage(code)),
+      code_(code),
+      detail_(std::move(detail)),
+      entry_(std::move(entry)),
+      file_(std::move(file)),
+      systemError_(systemError) {}
+
+std::string EEzRegistryError::UserText(const ResModule& language) const {
+    // The settings file refused, full, unreadable or damaged; an entry missing or wrong.
+    constexpr std::uint32_t MSG_SETTINGS_ACCESS_DENIED = 51170;
+    constexpr std::uint32_t MSG_SETTINGS_DISK_FULL = 51171;
+    constexpr std::uint32_t MSG_SETTINGS_CANNOT_WRITE = 51172;
+    constexpr std::uint32_t MSG_SETTINGS_CANNOT_READ = 51173;
+    constexpr std::uint32_t MSG_SETTINGS_DAMAGED = 51174;
+    constexpr std::uint32_t MSG_SETTINGS_ENTRY_MISSING = 51175;
+    constexpr std::uint32_t MSG_SETTINGS_ENTRY_INVALID = 51176;
+    constexpr std::uint32_t MSG_SETTINGS_OTHER = 51177;
+    constexpr std::uint32_t MSG_SETTINGS_NOT_A_FILE = 51192;
+    const std::string file = PathForText(file_);
+    const std::string why = SystemErrorText(language, systemError_ != 0 ? systemError_
+                                                      : code_ == platform::kRegAccessDenied ? EACCES
+                                                                                            : EIO);
+    switch (code_) {
+        case platform::kRegAccessDenied:
+            if (!file_.empty()) {
+                return TComponentEx::ModuleResText(language, MSG_SETTINGS_ACCESS_DENIED, file, why);
+            }
+            break;
+        case platform::kRegDiskFull:
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_DISK_FULL, file);
+        case platform::kRegCannotWrite:
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_CANNOT_WRITE, file, why);
+        case platform::kRegCannotRead:
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_CANNOT_READ, file, why);
+        case platform::kRegCorrupt:
+            // A folder, a device or a pipe in the file's place is not read at all.
+            if (systemError_ == EISDIR || systemError_ == platform::kNotRegularFile) {
+                return TComponentEx::ModuleResText(language, MSG_SETTINGS_NOT_A_FILE, file);
+            }
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_DAMAGED, file);
+        case platform::kRegNotFound:
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_ENTRY_MISSING, entry_);
+        case platform::kRegInvalidParameter:
+            return TComponentEx::ModuleResText(language, MSG_SETTINGS_ENTRY_INVALID, entry_);
+        default:
+            break;
+    }
+    return TComponentEx::ModuleResText(language, MSG_SETTINGS_OTHER, std::to_string(code_),
+                                       entry_.empty() ? file : entry_);
+}
 
 TEZRegistry::TEZRegistry(TComponent* owner, std::shared_ptr<platform::Registry> store)
     : TComponentEx(owner),
@@ -159,6 +211,12 @@ std::int32_t TEZRegistry::SetAsideDamagedStore(std::string& aside, std::string& 
     return result;
 }
 
+EEzRegistryError TEZRegistry::StoreFailure(std::int32_t code) const {
+    const platform::RegRoot r = root();
+    return EEzRegistryError(code, store_->errorDetail(r), std::string(), store_->file(r).string(),
+                            store_->errorNumber(r));
+}
+
 void TEZRegistry::WriteAtOnce(const std::function<void()>& work) {
     check(store_->batch(root(), work), Key());
 }
@@ -183,12 +241,24 @@ void TEZRegistry::raise(std::int32_t code, std::string_view keyPath, std::string
         lastError_ = code;
     }
     const platform::RegRoot r = root();
+    std::string entry = std::string(keyPath);
+    if (!value.empty())
+        entry += "\\" + std::string(value);
     std::string detail = std::string(platform::regRootName(r)) + "\\" + std::string(keyPath);
     if (!value.empty())
         detail += " value \"" + std::string(value) + "\"";
+    std::string file;
+    int systemError = 0;
     if (isFileError(code))
         detail += ": " + store_->errorDetail(r);
-    throw EEzRegistryError(code, std::move(detail));
+    // A file the system refused gives its own reason; a key opened for reading only none.
+    const int refused = store_->errorNumber(r);
+    if (isFileError(code) || (code == platform::kRegAccessDenied &&
+                              (refused == EACCES || refused == EPERM || refused == EROFS))) {
+        file = store_->file(r).string();
+        systemError = refused;
+    }
+    throw EEzRegistryError(code, std::move(detail), std::move(entry), std::move(file), systemError);
 }
 
 RegKey TEZRegistry::open(std::string_view keyPath, RegAccess access) {
@@ -404,8 +474,7 @@ void TEZRegistry::ExportKeyToFile(int rootIndex, std::string_view path,
     const platform::IoResult saved =
         platform::writeFileAtomically(fileName, joinRegedit4Lines(lines), 0600);
     if (!saved.ok()) {
-        throw std::runtime_error("cannot save the settings export: " + saved.detail +
-                                 " (choose another file or folder)");
+        throw EFileStepError(saved);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "foundation/component.h"
+#include "foundation/user_error.h"
 #include "foundation/variant.h"
 #include "platform/registry/registry.h"
 
@@ -39,16 +40,26 @@ namespace korvane {
 
 // A failure of the settings store. what() is "Registry-Fehler: %d (%s)" with the result
 // code and its text; Detail() names the key or value and, for a damaged or unwritable
-// file, the file and the reason.
-class EEzRegistryError : public std::runtime_error {
+// file, the file and the reason. For the user (UserText) it names the settings file and the
+// reason, or the entry, in the user's language.
+class EEzRegistryError : public ELocalizedError {
   public:
-    explicit EEzRegistryError(std::int32_t code, std::string detail = {});
+    // `entry`: the key or value concerned; `file` (as the file system names it) and
+    // `systemError` for a failure of the settings file.
+    explicit EEzRegistryError(std::int32_t code, std::string detail = {}, std::string entry = {},
+                              std::string file = {}, int systemError = 0);
     std::int32_t Code() const { return code_; }
     const std::string& Detail() const { return detail_; }
+    const std::string& File() const { return file_; }
+    int SystemError() const { return systemError_; }
+    std::string UserText(const ResModule& language) const override;
 
   private:
     std::int32_t code_;
     std::string detail_;
+    std::string entry_;
+    std::string file_;
+    int systemError_ = 0;
 };
 
 // One entry of GetValueNames: the value's name and its registry type.
@@ -137,6 +148,9 @@ class TEZRegistry : public TComponentEx {
     // store starts empty and saves again: 0 with `aside` the new name (empty when the file was
     // not damaged), or the result code with `detail` saying why it could not be set aside.
     std::int32_t SetAsideDamagedStore(std::string& aside, std::string& detail);
+    // The failure `code` of the root's file, as the store's write would raise it: the file
+    // and the system's reason, for the user.
+    EEzRegistryError StoreFailure(std::int32_t code) const;
 
     // Runs `work` with every value it writes or deletes through this store held back and
     // written to the root's file once at its end: a whole set of settings saved with one

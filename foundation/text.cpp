@@ -131,10 +131,6 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string pathToCp1252(std::string_view path) {
-    return isValidUtf8(path) ? utf8ToCp1252(path) : std::string(path);
-}
-
 namespace {
 
 constexpr unsigned char lowerOf(unsigned char b) {

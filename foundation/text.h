@@ -24,11 +24,6 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement = '?', bool* lo
 // sequence, no surrogate).
 bool isValidUtf8(std::string_view text);
 
-// A path as the file system names it, as Windows-1252 text for a message: paths are UTF-8
-// (a character Windows-1252 cannot hold becomes '?'), but a name an older version wrote may
-// be Windows-1252 bytes already, which stay as they are.
-std::string pathToCp1252(std::string_view path);
-
 // Case folding of single Windows-1252 characters: ASCII letters, the accented letters
 // 0xC0..0xDE <-> 0xE0..0xFE (except the signs 0xD7 and 0xF7), and the pairs
 // Š/š, Œ/œ, Ž/ž, Ÿ/ÿ. Characters without a case partner (ß, µ, digits) stay as they are.

@@ -15,6 +15,7 @@
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_log_records.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -56,7 +57,9 @@ void TfrmLists::exportFile(
         result = write(std::filesystem::path(QFile::encodeName(file).toStdString()));
     }
     if (!result.ok()) {
-        ShowMessage(QMessageBox::Critical, Text2(MSG_NOT_WRITTEN, file, toQString(result.detail)),
+        ShowMessage(QMessageBox::Critical,
+                    Text2(MSG_NOT_WRITTEN, file,
+                          toQString(FileFailureReason(localize_.GetResModule(), result))),
                     false);
     }
 }
@@ -83,7 +86,9 @@ void TfrmLists::ImportPhoneBook() {
                                QString::number(TJTelefonbuchData::kMaxText));
     }
     if (!result.Opened) {
-        text += "\n\n" + Text2(MSG_NOT_READ, file, toQString(result.Error));
+        text +=
+            "\n\n" + Text2(MSG_NOT_READ, file,
+                           toQString(FileFailureReason(localize_.GetResModule(), result.Failure)));
     }
     ShowMessage(QMessageBox::Information, text, true);
 }

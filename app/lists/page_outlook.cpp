@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -45,8 +47,9 @@ QString folderProblem(const TfrmLists& form, const std::string& folder) {
         return form.Text1(MSG_FOLDER_MISSING, shown);
     }
     std::filesystem::directory_iterator open(path, error);
-    return form.Text2(MSG_FOLDER_UNREADABLE, shown,
-                      QString::fromLocal8Bit(error ? error.message() : std::strerror(EIO)));
+    return form.Text2(
+        MSG_FOLDER_UNREADABLE, shown,
+        toQString(SystemErrorText(form.Localize().GetResModule(), error ? error.value() : EIO)));
 }
 
 }  // namespace
@@ -183,8 +186,10 @@ void TOutlookPage::Import() {
             // Read, but the copy on disk could not be written.
             DebugWrite(std::string("Outlook: ") + error.what());
             ok = true;
-            notSaved = form_.Text2(MSG_COPY_NOT_WRITTEN, toQString(form_.Daemon().OutlookBookFile),
-                                   QString::fromLocal8Bit(error.what()));
+            notSaved = form_.Text2(
+                MSG_COPY_NOT_WRITTEN,
+                QFile::decodeName(QByteArray::fromStdString(form_.Daemon().OutlookBookFile)),
+                toQString(UserErrorText(form_.Localize().GetResModule(), error)));
         }
     }
     // A book read into an empty table announces no change: the list is read afresh.

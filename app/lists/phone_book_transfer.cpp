@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <cerrno>
 #include <charconv>
 
 #include "app/lists/text_export.h"
@@ -77,7 +78,7 @@ TPhoneBookImport ImportPhoneBook(TJTelefonbuchTable& table, const std::string& f
     std::string bytes;
     const platform::IoResult read = platform::readWholeFile(file, kMostBytes, bytes);
     if (!read.ok()) {
-        result.Error = read.detail;
+        result.Failure = read;
         return result;
     }
     TCSVTable csv;
@@ -87,11 +88,11 @@ TPhoneBookImport ImportPhoneBook(TJTelefonbuchTable& table, const std::string& f
     try {
         csv.Open(false);
     } catch (const std::exception& error) {
-        result.Error = error.what();
+        result.Failure = {EIO, error.what(), platform::IoStep::Open, file};
         return result;
     }
     if (!csv.IsOpen()) {
-        result.Error = "the file cannot be opened";
+        result.Failure = {EIO, "the file cannot be opened", platform::IoStep::Open, file};
         return result;
     }
     result.Opened = true;

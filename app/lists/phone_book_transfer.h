@@ -28,10 +28,10 @@ void SetSpeedDialFromField(TJTelefonbuchData& entry, const std::string& field);
 platform::IoResult ExportPhoneBook(TJTelefonbuchTable& table, const std::filesystem::path& file);
 
 struct TPhoneBookImport {
-    bool Opened = false;  // the file could be read
-    std::string Error;    // why not
-    int Imported = 0;     // entries added
-    int Shortened = 0;    // entries with a text longer than its field, cut to the field
+    bool Opened = false;         // the file could be read
+    platform::IoResult Failure;  // why not
+    int Imported = 0;            // entries added
+    int Shortened = 0;           // entries with a text longer than its field, cut to the field
 };
 // Appends an entry for every line of the file (in one update of the table). A file in UTF-8
 // is read as such; any other as Windows-1252.

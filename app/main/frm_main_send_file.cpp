@@ -21,6 +21,7 @@
 #include "audio/file/wave_as_alaw_stream.h"
 #include "controls/drop_target.h"
 #include "controls/qt_text.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -140,9 +141,9 @@ bool TfrmMain::SendWaveFile(const std::string& file) {
             return false;
         }
     } catch (const std::exception& error) {
-        ShowSendError(
-            toQString(TComponentEx::ModuleResText(localize_.GetResModule(), MSG_NOT_PLAYABLE,
-                                                  fromQString(userName(file)), error.what())));
+        ShowSendError(toQString(TComponentEx::ModuleResText(
+            localize_.GetResModule(), MSG_NOT_PLAYABLE, fromQString(userName(file)),
+            UserErrorText(localize_.GetResModule(), error))));
         return false;
     }
     const std::uint32_t line = GetActiveLineEntry();

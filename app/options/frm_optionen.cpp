@@ -26,6 +26,7 @@
 #include "foundation/ez_registry.h"
 #include "foundation/format.h"
 #include "foundation/trace.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -374,10 +375,10 @@ bool TfrmOptionen::Apply() {
     try {
         context_.Daemon.StoreSettings();
     } catch (const std::exception& error) {
-        QMessageBox::critical(
-            this, windowTitle(),
-            toQString(TComponentEx::ModuleResText(context_.Localize.GetResModule(), MSG_STOREFAILED,
-                                                  error.what())));
+        QMessageBox::critical(this, windowTitle(),
+                              toQString(TComponentEx::ModuleResText(
+                                  context_.Localize.GetResModule(), MSG_STOREFAILED,
+                                  UserErrorText(context_.Localize.GetResModule(), error))));
         return false;
     }
     if (state.Restart) {

@@ -10,6 +10,7 @@
 #include "controls/qt_text.h"
 #include "foundation/ez_registry.h"
 #include "foundation/records/call_log_text.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -118,7 +119,7 @@ void TSErweitert::Apply(TApplyState& state) {
 
 void TSErweitert::BtnSettingsExportClick() {
     const QString start =
-        QDir(toQString(ctx_.Daemon.DatabaseDir))
+        QDir(QFile::decodeName(QByteArray::fromStdString(ctx_.Daemon.DatabaseDir)))
             .filePath(toQString(ctx_.Daemon.Product().Product) + QStringLiteral(".reg"));
     QFileDialog dialog(this, QString(), start, QStringLiteral("REGEDIT4 (*.reg)"));
     dialog.setObjectName("SaveDialogSettingsExport");
@@ -140,7 +141,8 @@ bool TSErweitert::ExportSettingsTo(const QString& fileName) {
     } catch (const std::exception& error) {
         QMessageBox::critical(this, window()->windowTitle(),
                               toQString(TComponentEx::ModuleResText(
-                                  ctx_.Localize.GetResModule(), MSG_EXPORTFAILED, error.what())));
+                                  ctx_.Localize.GetResModule(), MSG_EXPORTFAILED,
+                                  UserErrorText(ctx_.Localize.GetResModule(), error))));
         return false;
     }
 }

@@ -13,6 +13,7 @@
 #include "controls/listviews/combo_helpers.h"
 #include "controls/open_directory_dialog.h"
 #include "controls/qt_text.h"
+#include "foundation/user_error.h"
 #include "platform/base/atomic_file.h"
 
 namespace korvane {
@@ -181,9 +182,10 @@ QString TSAb::FolderProblem(QLineEdit*& wrong) {
         const platform::IoResult made = platform::createFolders(typed);
         std::error_code error;
         if (!made.ok() || !std::filesystem::is_directory(typed, error)) {
-            const std::string why = made.ok() ? std::strerror(ENOTDIR) : made.detail;
-            return message(MSG_FOLDER_NOT_MADE, edit->text().trimmed(),
-                           QString::fromLocal8Bit(why));
+            const ResModule language = ctx_.Localize.GetResModule();
+            const std::string why =
+                made.ok() ? SystemErrorText(language, ENOTDIR) : FileFailureReason(language, made);
+            return message(MSG_FOLDER_NOT_MADE, edit->text().trimmed(), toQString(why));
         }
     }
     wrong = nullptr;

@@ -11,6 +11,7 @@
 #include "audio/wave_format.h"
 #include "controls/qt_text.h"
 #include "daemon/sound_handler.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -192,12 +193,12 @@ void TSRingIn::TakeWaveFile(const QString& chosen) {
     QString problem;
     try {
         TWaveStream wave;
-        wave.OpenRead(fromQString(chosen), 0);
+        wave.OpenRead(QFile::encodeName(chosen).toStdString(), 0);
         if (wave.Format().wFormatTag != kWaveFormatPcm) {
             problem = ctx_.Text(MSG_WAVEFILE_NOPCM);
         }
     } catch (const std::exception& error) {
-        problem = toQString(error.what());
+        problem = toQString(UserErrorText(ctx_.Localize.GetResModule(), error));
     }
     if (!problem.isEmpty()) {
         const QString question = toQString(TComponentEx::ModuleResText(

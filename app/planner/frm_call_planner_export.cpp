@@ -14,6 +14,7 @@
 #include "controls/qt_translation.h"
 #include "daemon/lookup/db_file_telephony.h"
 #include "foundation/records/call_planner_records.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 namespace {
@@ -57,7 +58,7 @@ void TfrmCallPlanner::ExportCompletedCalls() {
         AppendToExportArchive(file, pageTemplate_, rowTemplate_, texts, rows);
     if (!result.ok()) {
         const QString path = QString::fromStdString(file.string());
-        const QString reason = QString::fromLocal8Bit(std::strerror(result.Error));
+        const QString reason = toQString(SystemErrorText(localize_.GetResModule(), result.Error));
         QString why;
         switch (result.Outcome) {
             case TExportOutcome::ArchiveUnreadable:
@@ -67,7 +68,8 @@ void TfrmCallPlanner::ExportCompletedCalls() {
                 why = text1(48045, path);
                 break;
             case TExportOutcome::BadTemplate:
-                why = text1(48047, toQString(result.Detail));
+                why = text1(48047, QString::fromUtf8(kExportRowMarker.data(),
+                                                     static_cast<int>(kExportRowMarker.size())));
                 break;
             default:
                 why = text2(48046, path, reason);

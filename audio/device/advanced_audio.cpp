@@ -20,6 +20,26 @@ struct TAdvancedAudio::AudioBuffer {
     TBufferTag Tag;
 };
 
+std::string DeviceErrorUserText(const ResModule& language, int kind, int code) {
+    constexpr std::uint32_t kCodeTexts = 51200;
+    constexpr std::uint32_t MSG_DEVICE_ERROR_NUMBER = 51239;
+    constexpr std::uint32_t kKindTexts = 51240;
+    constexpr std::uint32_t MSG_SOUND_DEVICE = 51244;
+    constexpr std::uint32_t MSG_DEVICE_SAYS = 51245;
+    const std::uint32_t device = kind >= kDeviceKindWaveOut && kind <= kDeviceKindAuxiliary
+                                     ? kKindTexts + static_cast<std::uint32_t>(kind)
+                                     : MSG_SOUND_DEVICE;
+    std::string why;
+    if (code > 0 && code < 40) {
+        why = TComponentEx::ModuleResText(language, kCodeTexts + static_cast<std::uint32_t>(code));
+    }
+    if (why.empty()) {
+        why = TComponentEx::ModuleResText(language, MSG_DEVICE_ERROR_NUMBER, std::to_string(code));
+    }
+    return TComponentEx::ModuleResText(language, MSG_DEVICE_SAYS,
+                                       TComponentEx::ModuleResText(language, device), why);
+}
+
 std::string KindName(int kind) {
     switch (kind) {
         case kDeviceKindWaveOut:

@@ -16,6 +16,7 @@
 #include "audio/device/audio_device_caps.h"
 #include "audio/wave_format.h"
 #include "foundation/component.h"
+#include "foundation/string_table.h"
 #include "platform/base/clock.h"
 #include "platform/msg/message_loop.h"
 #include "platform/sound/wave_device.h"
@@ -35,6 +36,9 @@ inline constexpr int kDeviceKindAuxiliary = 3;
 
 // "WaveOut", "WaveIn", "Mixer", "Auxiliary", or "" for another kind.
 std::string KindName(int kind);
+// The device of `kind` and its error `code` for the user, in the language of `language`:
+// "Das Wiedergabegerät meldet: Das Gerät wird schon von einem anderen Programm benutzt".
+std::string DeviceErrorUserText(const ResModule& language, int kind, int code);
 
 // Messages of the notification target.
 inline constexpr std::uint32_t kAdvAudioMessage = 0x3400;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "foundation/component.h"
+
 namespace korvane {
 namespace {
 
@@ -13,13 +15,61 @@ std::string describe(const std::string& text, const std::string& fileName) {
     return "cannot open \"" + fileName + "\": " + text;
 }
 
+TWaveFileProblem problemOfText(const std::string& text) {
+    if (text == kTextBadFormat) {
+        return TWaveFileProblem::BadFormat;
+    }
+    if (text == kTextCannotRead) {
+        return TWaveFileProblem::CannotRead;
+    }
+    if (text == kTextCannotWrite) {
+        return TWaveFileProblem::CannotWrite;
+    }
+    if (text == kTextUnknown) {
+        return TWaveFileProblem::Unknown;
+    }
+    if (text == kTextAcmUnsupported) {
+        return TWaveFileProblem::AcmUnsupported;
+    }
+    return TWaveFileProblem::CannotOpen;
+}
+
+// The reasons of the problems in the string tables, in the order of TWaveFileProblem.
+constexpr std::uint32_t kProblemTexts[] = {51165, 51160, 51161, 51162, 51163,
+                                           51164, 51168, 51166, 51167};
+
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& text, const std::string& fileName, int errorNumber)
-    : std::runtime_error(describe(text, fileName)),
+EFOpenError::EFOpenError(const std::string& text, const std::string& fileName, int error)
+    : EFOpenError(problemOfText(text), text, fileName) {
+    error_ = error;
+}
+
+EFOpenError::EFOpenError(TWaveFileProblem problem, const std::string& text,
+                         const std::string& fileName)
+    : ELocalizedError(describe(text, fileName)),
       text_(text),
       fileName_(fileName),
-      errorNumber_(errorNumber) {}
+      problem_(problem) {}
+
+EFOpenError::EFOpenError(const EFOpenError& cause, const std::string& fileName)
+    : EFOpenError(cause.problem_, cause.text_, fileName) {
+    error_ = cause.error_;
+}
+
+EFOpenError EFOpenError::OfErrno(int error, const std::string& fileName) {
+    EFOpenError failure(TWaveFileProblem::CannotOpen, MmioErrorText(MmioErrorCodeOfErrno(error)),
+                        fileName);
+    failure.error_ = error;
+    return failure;
+}
+
+std::string EFOpenError::UserText(const ResModule& language) const {
+    if (error_ != 0) {
+        return SystemErrorText(language, error_);
+    }
+    return TComponentEx::ModuleResText(language, kProblemTexts[static_cast<std::size_t>(problem_)]);
+}
 
 std::string MmioErrorText(int code) {
     switch (code) {

@@ -18,11 +18,11 @@ std::string encoderProblem(TLameCoder& coder, std::uint32_t result) {
 
 TLameStream::TLameStream(const std::string& fileName) : fileName_(fileName) {
     if (!coder_.Library().Loaded()) {
-        throw ELameEncoderError(encoderProblem(coder_, kBeErrNotLoaded), fileName);
+        throw ELameEncoderError(TWaveFileProblem::EncoderMissing,
+                                encoderProblem(coder_, kBeErrNotLoaded), fileName);
     }
     if (!file_.create(fileName)) {
-        const int error = errno;
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(error)), fileName, error);
+        throw EFOpenError::OfErrno(errno, fileName);
     }
 }
 

@@ -53,10 +53,11 @@ void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
         if (opened.error == platform::kNotRegularFile && ::stat(fileName.c_str(), &st) == 0) {
             // Never waited on nor read: a FIFO or a device would hang or feed the player.
             throw EFOpenError(
+                TWaveFileProblem::NotRegularFile,
                 "it is " + platform::fileKindText(st.st_mode) + ", not a regular file", fileName);
         }
         // A folder cannot be opened, as ever.
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(opened.error)), fileName);
+        throw EFOpenError::OfErrno(opened.error, fileName);
     }
     try {
         FileByteSource source(file_.fd());
@@ -66,7 +67,7 @@ void TMMIOStream::openRead(const std::string& fileName, WaveFormatEx* format) {
         dataSize_ = layout.dataSize;
     } catch (const EFOpenError& e) {
         file_.close();
-        throw EFOpenError(e.text(), fileName);
+        throw EFOpenError(e, fileName);
     }
     dataLoaded_ = 0;
     if (format != nullptr) {
@@ -81,8 +82,7 @@ void TMMIOStream::openWrite(const std::string& fileName, const WaveFormatEx& for
         throw EFOpenError(kTextCannotWrite, fileName);
     }
     if (!file_.create(fileName)) {
-        const int error = errno;
-        throw EFOpenError(MmioErrorText(MmioErrorCodeOfErrno(error)), fileName, error);
+        throw EFOpenError::OfErrno(errno, fileName);
     }
     format_ = format;
     const std::vector<std::uint8_t> header = WaveHeaderBytes(format, 0);

@@ -11,7 +11,8 @@ void TPCMToMP3Stream::Open(const std::string& fileName, const WaveFormatEx& form
     writeError_ = 0;
     format_ = format;
     const auto refused = [&](std::uint32_t result) {
-        return ELameEncoderError("MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
+        return ELameEncoderError(TWaveFileProblem::EncoderRefuses,
+                                 "MP3 encoder refuses " + std::to_string(format.nSamplesPerSec) +
                                      " Hz, " + std::to_string(format.wBitsPerSample) + " bit, " +
                                      std::to_string(format.nChannels) + " channel(s) (result " +
                                      std::to_string(result) + ")",

@@ -9,6 +9,7 @@
 
 #include "daemon/links/ipc_thread.h"
 #include "foundation/trace.h"
+#include "platform/base/thread_start.h"
 #include "platform/localipc/runtime_folder.h"
 #include "platform/localipc/seqpacket.h"
 
@@ -62,6 +63,9 @@ bool TIPC::Connect() {
     firstPartyProcess_ = 0;
     state_->channelSize = std::max(DefaultDataSize, kIpcHeaderSize);
     lastConnectError_.clear();
+    lastConnectErrno_ = 0;
+    lastConnectNoThread_ = false;
+    lastConnectFolder_.reset();
     try {
         const auto path = ChannelPath();
         if (state_->endpoint.claim(path, SOCK_SEQPACKET) ==
@@ -75,15 +79,19 @@ bool TIPC::Connect() {
     } catch (const platform::ELocalIpcError& e) {
         DebugWrite(std::string("error in IPC-Connect: ") + e.what());
         lastConnectError_ = e.what();
+        lastConnectErrno_ = e.SystemError();
+        lastConnectFolder_ = e.FolderProblem();
         connected_ = false;
     }
     if (connected_) {
         try {
             startThread();
-        } catch (const std::system_error& e) {
+        } catch (const platform::EThreadStartFailure& e) {
             // Without its receiving thread the channel would take no other instance's command.
             DebugWrite(std::string("error in IPC-Connect: ") + e.what());
             lastConnectError_ = e.what();
+            lastConnectErrno_ = e.code().value();
+            lastConnectNoThread_ = true;
             state_->receive = nullptr;
             std::lock_guard guard(state_->mutex);
             state_->peer.reset();

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "daemon/links/ipc_channel.h"
 #include "foundation/component.h"
 #include "platform/base/clock.h"
+#include "platform/base/private_folder.h"
 #include "platform/msg/message_loop.h"
 
 namespace korvane {
@@ -47,6 +49,14 @@ class TIPC : public TComponentEx {
     // Why the last Connect could not even try the channel (its folder cannot be used, say);
     // empty when it tried: then the channel was held by two parties or did not answer.
     const std::string& LastConnectError() const { return lastConnectError_; }
+    // The system's error number of that failure (0 when the system gave none).
+    int LastConnectErrno() const { return lastConnectErrno_; }
+    // True when that failure was that the channel's receiving thread could not start.
+    bool LastConnectStartedNoThread() const { return lastConnectNoThread_; }
+    // The channel's folder, when that was what could not be used (another user's, say).
+    const std::optional<platform::PrivateFolderProblem>& LastConnectFolderProblem() const {
+        return lastConnectFolder_;
+    }
     void Disconnect();
     bool Connected() const;
     // 1 while this party is alone, 2 with two parties; 0 when not connected.
@@ -78,6 +88,9 @@ class TIPC : public TComponentEx {
     bool connected_ = false;
     pid_t firstPartyProcess_ = 0;
     std::string lastConnectError_;
+    int lastConnectErrno_ = 0;
+    bool lastConnectNoThread_ = false;
+    std::optional<platform::PrivateFolderProblem> lastConnectFolder_;
 };
 
 }  // namespace korvane

@@ -28,8 +28,9 @@ void TMailSlotReader::Open() {
     try {
         server_ = std::make_unique<platform::MailslotServer>(MailSlotId());
     } catch (const platform::ELocalIpcError& e) {
-        throw EMailSlotError("Error creating Mailslot \\\\.\\mailslot\\" + MailSlotId() + ": " +
-                             e.what());
+        throw EMailSlotError(
+            "Error creating Mailslot \\\\.\\mailslot\\" + MailSlotId() + ": " + e.what(),
+            e.SystemError());
     }
 }
 
@@ -142,7 +143,7 @@ void TMailSlotWriter::WriteMessage(int kind, const std::string& name, std::uint3
         written =
             platform::writeMailslot(MailSlotId(), {static_cast<const std::uint8_t*>(data), count});
     } catch (const platform::ELocalIpcError& e) {
-        throw EMailSlotError("Error opening Mailslot " + path + ": " + e.what());
+        throw EMailSlotError("Error opening Mailslot " + path + ": " + e.what(), e.SystemError());
     }
     switch (written.status) {
         case platform::MailslotWrite::Status::Written:

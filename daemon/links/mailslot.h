@@ -18,10 +18,11 @@
 
 namespace korvane {
 
-// A mailslot operation failed; the text names the slot and the system's reason.
-class EMailSlotError : public std::runtime_error {
+// A mailslot operation failed; the text names the slot and the system's reason, the number
+// (when the system gave one) the reason for the user.
+class EMailSlotError : public platform::ESystemFailure {
   public:
-    using std::runtime_error::runtime_error;
+    using platform::ESystemFailure::ESystemFailure;
 };
 
 class TMailSlotBase : public TComponentEx {

@@ -654,10 +654,10 @@ void TJTable::CheckFileKind(RecordPieces& file, const std::string& fileName) con
     // The records of one table read as those of another would load as junk and be saved back
     // as the list (a journal copied over the phone book gave tens of thousands of entries).
     if (hasHeader && !ExtendedFormat()) {
-        throw EWrongTableFile(notThisKind(
-            fileName,
-            "it begins with the \"JFM2\" header of a phone book, which this list's files never "
-            "carry"));
+        throw EWrongTableFile(notThisKind(fileName,
+                                          "it begins with the \"JFM2\" header of a phone book, "
+                                          "which this list's files never carry"),
+                              fileName);
     }
 }
 
@@ -705,7 +705,7 @@ void TJTable::LoadFromFile(const std::string& fileName, bool transient) {
         CheckFileKind(file, fileName);
         ReadRecordsFrom(file, transient ? kRecordTransient : 0, file.SizeAtOpen(), true);
         if (foreignFile_) {
-            throw EWrongTableFile(notThisKind(fileName, *foreignFile_));
+            throw EWrongTableFile(notThisKind(fileName, *foreignFile_), fileName);
         }
     });
 }

@@ -37,7 +37,7 @@ void throwUnlessRead(const platform::IoResult& read) {
     if (!read.ok()) {
         const char* advice = read.error == EFBIG ? "is it the right file?"
                                                  : "check the path and the file's permissions";
-        throw ERecordStoreError(read.detail + " (" + advice + ")");
+        throw ERecordStoreError(read.detail + " (" + advice + ")", read);
     }
 }
 
@@ -84,8 +84,9 @@ namespace {
 void throwUnlessSaved(const platform::IoResult& saved) {
     if (!saved.ok()) {
         throw ERecordStoreError(saved.detail +
-                                " (the old file is kept; check that the folder is writable and "
-                                "that the disk has room)");
+                                    " (the old file is kept; check that the folder is writable "
+                                    "and that the disk has room)",
+                                saved);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/component.h"
+
 namespace korvane {
 
 void RecordReader::NoteIssue(std::size_t offset, std::string what) {
@@ -126,6 +128,18 @@ void RecordWriter::WriteString(std::string_view text, std::size_t maxLen) {
             text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
     }
     out_.chars(text).u8(0);
+}
+
+std::string ERecordStoreError::UserText(const ResModule& language) const {
+    if (!failure_.ok()) {
+        return FileFailureText(language, failure_);
+    }
+    return UserErrorText(language, std::runtime_error(what()));
+}
+
+std::string EWrongTableFile::UserText(const ResModule& language) const {
+    constexpr std::uint32_t MSG_NOT_THIS_LISTS_FILE = 51194;
+    return TComponentEx::ModuleResText(language, MSG_NOT_THIS_LISTS_FILE, PathForText(fileName_));
 }
 
 }  // namespace korvane

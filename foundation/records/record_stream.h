@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/user_error.h"
 #include "platform/base/bytes.h"
 
 namespace korvane {
@@ -29,17 +30,31 @@ class TRecordArena;
 using RecordBytes = std::vector<std::uint8_t>;
 
 // Raised for storage errors of the record store (files that cannot be opened, read or
-// written, streams that cannot be loaded).
-class ERecordStoreError : public std::runtime_error {
+// written, streams that cannot be loaded). A failure of the file carries its cause, which
+// the user reads in the user's language.
+class ERecordStoreError : public ELocalizedError {
   public:
-    using std::runtime_error::runtime_error;
+    explicit ERecordStoreError(const std::string& text) : ELocalizedError(text) {}
+    ERecordStoreError(const std::string& text, platform::IoResult failure)
+        : ELocalizedError(text), failure_(std::move(failure)) {}
+    // The file's failure; none (ok) for an error of the records themselves.
+    const platform::IoResult& Failure() const { return failure_; }
+    std::string UserText(const ResModule& language) const override;
+
+  private:
+    platform::IoResult failure_;
 };
 
 // A table file that is another table's file (its first bytes or its records show it); nothing
 // of it is loaded.
 class EWrongTableFile : public ERecordStoreError {
   public:
-    using ERecordStoreError::ERecordStoreError;
+    EWrongTableFile(const std::string& text, std::string fileName)
+        : ERecordStoreError(text), fileName_(std::move(fileName)) {}
+    std::string UserText(const ResModule& language) const override;
+
+  private:
+    std::string fileName_;
 };
 
 // Stored records that could not be read for a reason of the machine, not of the records:

@@ -126,8 +126,9 @@ void TTableFileAppender::Append(TJTable& table, const TJRecord& record,
             // this one too.
             mark_.reset();
             throw ERecordStoreError(appended.detail +
-                                    " (the record is kept and saved with the next one or at the "
-                                    "end; check that the disk has room)");
+                                        " (the record is kept and saved with the next one or at "
+                                        "the end; check that the disk has room)",
+                                    appended);
         }
     }
     mark_.reset();

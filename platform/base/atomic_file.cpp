@@ -67,7 +67,7 @@ IoResult tooLarge(const std::filesystem::path& path, long long size, std::size_t
 IoResult grewTooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
     std::string text = quoted(path);
     text += " grew beyond the " + std::to_string(maxBytes) + " bytes allowed";
-    return {EFBIG, std::move(text)};
+    return {EFBIG, std::move(text), IoStep::TooLarge, path.string()};
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -257,8 +257,41 @@ IoResult FileInPieces::readMore(std::vector<std::uint8_t>& out, std::size_t byte
     return {};
 }
 
+namespace {
+
+// The step the words of a failure name.
+IoStep stepOfWords(std::string_view what) {
+    struct Words {
+        std::string_view start;
+        IoStep step;
+    };
+    static constexpr Words kSteps[] = {
+        {"cannot open", IoStep::Open},
+        {"cannot read", IoStep::Read},
+        {"cannot look at", IoStep::Examine},
+        {"cannot examine", IoStep::Examine},
+        {"cannot create the folder", IoStep::MakeFolder},
+        {"cannot create", IoStep::Create},
+        {"cannot lock", IoStep::Lock},
+        {"cannot replace", IoStep::Rename},
+        {"cannot rename", IoStep::Rename},
+        {"cannot remove", IoStep::Remove},
+        {"cannot set aside", IoStep::SetAside},
+        {"cannot", IoStep::Write},  // write, append, flush, close, empty, prepare, permissions
+    };
+    for (const Words& words : kSteps) {
+        if (what.starts_with(words.start)) {
+            return words.step;
+        }
+    }
+    return IoStep::Unknown;
+}
+
+}  // namespace
+
 IoResult ioFailure(int error, const std::string& what, const std::filesystem::path& path) {
-    return {error, what + " \"" + path.string() + "\": " + std::strerror(error)};
+    return {error, what + " \"" + path.string() + "\": " + std::strerror(error), stepOfWords(what),
+            path.string()};
 }
 
 IoResult readWholeFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,

@@ -12,19 +12,47 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane::platform {
 
+// What a file operation was doing when it failed, without words: the user's messages are
+// made of it in the user's language, the detail text is for the trace.
+enum class IoStep : std::uint8_t {
+    Unknown,
+    Open,
+    Read,
+    Write,  // writing, flushing, closing, emptying or setting the permissions
+    Create,
+    MakeFolder,
+    Examine,
+    Lock,
+    Rename,
+    Remove,
+    SetAside,
+    TooLarge,    // error EFBIG: the file grew beyond what is read of it
+    NotRegular,  // a folder, a device or a FIFO where a file belongs
+    Link,        // a symbolic link where a file of our own belongs
+};
+
 // The result of a file operation: errno (0 = success) and a text that names the file and
-// what failed, for error messages.
+// what failed, for the trace; the step and the file, for the user's message.
 struct IoResult {
+    IoResult() = default;
+    IoResult(int failure, std::string text, IoStep failedStep = IoStep::Unknown,
+             std::string file = {})
+        : error(failure), detail(std::move(text)), step(failedStep), path(std::move(file)) {}
+
     int error = 0;
     std::string detail;
+    IoStep step = IoStep::Unknown;
+    std::string path;  // as the file system names it
     bool ok() const { return error == 0; }
 };
 
-// A failed step's result: errno, and `what` "path": the system's text of errno.
+// A failed step's result: errno, and `what` "path": the system's text of errno. `what` is
+// one of the phrases "cannot open", "cannot read", ..., which also give the step.
 IoResult ioFailure(int error, const std::string& what, const std::filesystem::path& path);
 
 // The steps of an atomic save, in order. A fault-injection hook is called at each one; tests

@@ -63,21 +63,26 @@ IoResult FileLock::lockExclusive(const std::filesystem::path& target, FileLock& 
         lockPath = lockPathOf(target);
         makePrivateFolder(lockPath.parent_path());
     } catch (const EPrivateFolderError& e) {
-        return {e.errorNumber(),
-                std::string("cannot make the lock of \"") + target.string() + "\": " + e.what()};
+        // A folder of another user has no error number of its own: it is not ours to use.
+        const int error = e.Problem().error != 0 ? e.Problem().error : EACCES;
+        return {error,
+                std::string("cannot make the lock of \"") + target.string() + "\": " + e.what(),
+                IoStep::Lock, target.string()};
     }
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         return {error,
-                "cannot open the lock file \"" + lockPath.string() + "\": " + std::strerror(error)};
+                "cannot open the lock file \"" + lockPath.string() + "\": " + std::strerror(error),
+                IoStep::Lock, lockPath.string()};
     }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR)
             continue;
         const int error = errno;
         ::close(fd);
-        return {error, "cannot lock \"" + lockPath.string() + "\": " + std::strerror(error)};
+        return {error, "cannot lock \"" + lockPath.string() + "\": " + std::strerror(error),
+                IoStep::Lock, lockPath.string()};
     }
     out.fd_ = fd;
     return {};

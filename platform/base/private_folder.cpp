@@ -53,36 +53,37 @@ void makePrivateFolder(const std::filesystem::path& folder) {
         const int error = errno;
         throw EPrivateFolderError("cannot create the folder \"" + folder.string() +
                                       "\": " + std::strerror(error) + remedyOf(error),
-                                  error);
+                                  {folder, error, {}});
     }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
         const int error = errno;
         throw EPrivateFolderError(
             "cannot inspect the folder \"" + folder.string() + "\": " + std::strerror(error),
-            error);
+            {folder, error, {}});
     }
     if (!S_ISDIR(info.st_mode)) {
         throw EPrivateFolderError(
             "\"" + folder.string() + "\" is not a folder (remove it so that it can be made again)",
-            ENOTDIR);
+            {folder, ENOTDIR, {}});
     }
     if (info.st_uid != ::geteuid()) {
         // Someone else made it first, maybe to read or fake this user's local channels: it is
         // never used, and the user learns whose it is and how to get round it.
         throw EPrivateFolderError(
             "the folder \"" + folder.string() + "\" belongs to " + userText(info.st_uid) +
-            ", not to you (" + userText(::geteuid()) +
-            "): another user made it first, and the telephone does not use it. Ask that user "
-            "or an administrator to remove it, or set XDG_RUNTIME_DIR to a private folder of "
-            "yours (such as /run/user/" +
-            std::to_string(::geteuid()) + ") and start again");
+                ", not to you (" + userText(::geteuid()) +
+                "): another user made it first, and the telephone does not use it. Ask that user "
+                "or an administrator to remove it, or set XDG_RUNTIME_DIR to a private folder of "
+                "yours (such as /run/user/" +
+                std::to_string(::geteuid()) + ") and start again",
+            {folder, 0, info.st_uid});
     }
     if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         const int error = errno;
         throw EPrivateFolderError(
             "cannot make the folder \"" + folder.string() + "\" private: " + std::strerror(error),
-            error);
+            {folder, error, {}});
     }
 }
 
@@ -196,25 +197,29 @@ std::string hostName() {
 // made with a name no one can guess (mkdtemp), found again by every program of the user
 // through the record in the cache folder. The record is read and written under a lock, so
 // that programs starting at once agree on one folder.
-fs::path ownTempRuntimeBase(const fs::path& temp, const std::string& taken) {
+fs::path ownTempRuntimeBase(const fs::path& temp, const EPrivateFolderError& taken) {
     const fs::path records = runtimeRecordFolder();
-    const auto refuse = [&](const std::string& why) {
-        return EPrivateFolderError(taken + "; no folder of your own could be made instead (" + why +
-                                   "). Set XDG_RUNTIME_DIR to a private folder of yours " +
-                                   "(such as /run/user/" + std::to_string(::geteuid()) +
-                                   ") and start again");
+    // A cause of the system (a full disk) is what the user must mend; without one, the
+    // folder that is taken (another user's) is.
+    const auto refuse = [&](const std::string& why, int error = 0) {
+        return EPrivateFolderError(
+            std::string(taken.what()) + "; no folder of your own could be made instead (" + why +
+                "). Set XDG_RUNTIME_DIR to a private folder of yours (such as /run/user/" +
+                std::to_string(::geteuid()) + ") and start again",
+            error != 0 ? PrivateFolderProblem{temp, error, {}} : taken.Problem());
     };
     if (records.empty()) {
         throw refuse("the home folder is not known");
     }
     if (const IoResult made = createFolders(records); !made.ok()) {
-        throw refuse(made.detail);
+        throw refuse(made.detail, made.error);
     }
     const UniqueFd lock(::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (lock && ::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     if (!lock) {
-        throw refuse("cannot open \"" + records.string() + "\": " + std::strerror(errno));
+        const int error = errno;
+        throw refuse("cannot open \"" + records.string() + "\": " + std::strerror(error), error);
     }
     const fs::path record = records / ("runtime-folder." + hostName());
     const std::string prefix = "korvane-" + std::to_string(::geteuid()) + "-";
@@ -228,12 +233,14 @@ fs::path ownTempRuntimeBase(const fs::path& temp, const std::string& taken) {
     }
     std::string pattern = (temp / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
         throw refuse("cannot create a folder in \"" + temp.string() +
-                     "\": " + std::strerror(errno) + remedyOf(errno));
+                         "\": " + std::strerror(error) + remedyOf(error),
+                     error);
     }
     if (const IoResult written = writeFileAtomically(record, pattern, 0600); !written.ok()) {
         ::rmdir(pattern.c_str());
-        throw refuse(written.detail);
+        throw refuse(written.detail, written.error);
     }
     return pattern;
 }
@@ -255,7 +262,7 @@ std::filesystem::path privateRuntimeFolder() {
             makePrivateFolder(base);
             makePrivateFolder(base / "korvane");
         } catch (const EPrivateFolderError& e) {
-            base = ownTempRuntimeBase(temp, e.what());
+            base = ownTempRuntimeBase(temp, e);
         }
     }
     const std::filesystem::path folder = base / "korvane";

@@ -18,17 +18,24 @@
 
 namespace korvane::platform {
 
-// A private folder could not be made or is not private; the text says what and what to do.
+// Why a private folder cannot be used, without words: the folder, the system's error number
+// (0 when the system gave none) and, for a folder that another user made, its owner.
+struct PrivateFolderProblem {
+    std::filesystem::path folder;
+    int error = 0;
+    std::optional<uid_t> otherOwner;
+};
+
+// A private folder could not be made or is not private; the text says what and what to do
+// (for the trace), the problem why (for the user's message).
 class EPrivateFolderError : public std::runtime_error {
   public:
-    // `errorNumber`: the errno of the cause (ENOSPC for a full disk, EACCES for a folder of
-    // another user), for callers that pass it on.
-    explicit EPrivateFolderError(const std::string& text, int errorNumber = EACCES)
-        : std::runtime_error(text), errorNumber_(errorNumber) {}
-    int errorNumber() const { return errorNumber_; }
+    EPrivateFolderError(const std::string& text, PrivateFolderProblem problem)
+        : std::runtime_error(text), problem_(std::move(problem)) {}
+    const PrivateFolderProblem& Problem() const { return problem_; }
 
   private:
-    int errorNumber_;
+    PrivateFolderProblem problem_;
 };
 
 // Makes one folder (mode 0700) unless it exists, then checks that it is a real folder that

@@ -75,7 +75,8 @@ IoResult notRegularFile(const std::filesystem::path& path, mode_t mode) {
     std::string text = "\"" + path.string() + "\" is " + fileKindText(mode) +
                        ", not a regular file: it is neither read nor written (remove it or put "
                        "the right file in its place)";
-    return {S_ISDIR(mode) ? EISDIR : kNotRegularFile, std::move(text)};
+    return {S_ISDIR(mode) ? EISDIR : kNotRegularFile, std::move(text), IoStep::NotRegular,
+            path.string()};
 }
 
 IoResult linkNotFollowed(const std::filesystem::path& path) {
@@ -93,7 +94,7 @@ IoResult linkNotFollowed(const std::filesystem::path& path) {
     text +=
         ": it is not written through, and its target is left as it is (put the file "
         "itself in its place)";
-    return {ELOOP, std::move(text)};
+    return {ELOOP, std::move(text), IoStep::Link, path.string()};
 }
 
 IoResult openRegularFile(const std::filesystem::path& path, UniqueFd& out, struct stat* info) {

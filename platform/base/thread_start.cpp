@@ -20,12 +20,12 @@ constexpr const char* kNoThreadText =
 
 void checkThreadStartAllowed() {
     if (refusals().load() > 0) {
-        throw std::system_error(EAGAIN, std::generic_category(), kNoThreadText);
+        throw EThreadStartFailure(EAGAIN, std::generic_category(), kNoThreadText);
     }
 }
 
 void throwThreadStartFailure(const std::system_error& error) {
-    throw std::system_error(error.code(), kNoThreadText);
+    throw EThreadStartFailure(error.code(), kNoThreadText);
 }
 
 ThreadStartRefusal::ThreadStartRefusal() {

@@ -17,6 +17,14 @@
 
 namespace korvane::platform {
 
+// The failure of a thread start: a system_error with the system's number, of a type of its
+// own, so that a message to the user can say that no thread could be started rather than
+// only the number's words ("Resource temporarily unavailable").
+class EThreadStartFailure : public std::system_error {
+  public:
+    using std::system_error::system_error;
+};
+
 // Throws the refusal while a ThreadStartRefusal lives; nothing otherwise.
 void checkThreadStartAllowed();
 // The std::system_error of a start that failed with `error`, saying so in its message.

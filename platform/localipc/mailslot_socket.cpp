@@ -40,12 +40,16 @@ MailslotServer::MailslotServer(std::string_view slotId) {
     ensurePrivateFolder(runtime, path.parent_path());
     if (endpoint_.claim(path, SOCK_DGRAM) != NamedEndpoint::Claim::Claimed) {
         throw ELocalIpcError("the mailslot \"" + std::string(slotId) +
-                             "\" is read by another process already (\"" + path.string() + "\")");
+                                 "\" is read by another process already (\"" + path.string() +
+                                 "\")",
+                             EADDRINUSE);
     }
     const int on = 1;
     if (::setsockopt(endpoint_.fd(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        const int error = errno;
         throw ELocalIpcError("cannot ask for the senders' credentials on \"" + path.string() +
-                             "\": " + errnoText(errno));
+                                 "\": " + errnoText(error),
+                             error);
     }
 }
 
@@ -62,8 +66,9 @@ std::optional<std::size_t> MailslotServer::nextMessageSize() {
         if (errno == EAGAIN) {
             return std::nullopt;
         }
-        throw ELocalIpcError("cannot look at the mailslot \"" + path().string() +
-                             "\": " + errnoText(errno));
+        const int error = errno;
+        throw ELocalIpcError(
+            "cannot look at the mailslot \"" + path().string() + "\": " + errnoText(error), error);
     }
 }
 
@@ -84,8 +89,9 @@ std::optional<std::size_t> MailslotServer::readMessage(std::span<std::uint8_t> b
             if (errno == EAGAIN) {
                 return std::nullopt;
             }
-            throw ELocalIpcError("cannot read the mailslot \"" + path().string() +
-                                 "\": " + errnoText(errno));
+            const int error = errno;
+            throw ELocalIpcError(
+                "cannot read the mailslot \"" + path().string() + "\": " + errnoText(error), error);
         }
         bool sameUser = false;
         for (cmsghdr* item = CMSG_FIRSTHDR(&header); item != nullptr;
@@ -108,7 +114,8 @@ MailslotWrite writeMailslot(std::string_view slotId, std::span<const std::uint8_
     const sockaddr_un address = unixAddress(path);
     UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket) {
-        throw ELocalIpcError("cannot create a local socket: " + errnoText(errno));
+        const int error = errno;
+        throw ELocalIpcError("cannot create a local socket: " + errnoText(error), error);
     }
     MailslotWrite result;
     while (true) {

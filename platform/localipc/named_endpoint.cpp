@@ -23,8 +23,8 @@ UniqueFd openLock(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(lockPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd && errno != ENOENT) {
         const int error = errno;
-        throw ELocalIpcError("cannot open the lock file \"" + lockPath.string() +
-                             "\": " + errnoText(error));
+        throw ELocalIpcError(
+            "cannot open the lock file \"" + lockPath.string() + "\": " + errnoText(error), error);
     }
     return fd;
 }
@@ -40,8 +40,8 @@ bool tryLock(int fd, int operation, const std::filesystem::path& path) {
             return false;
         }
         const int error = errno;
-        throw ELocalIpcError("cannot lock \"" + lockPathOf(path).string() +
-                             "\": " + errnoText(error));
+        throw ELocalIpcError(
+            "cannot lock \"" + lockPathOf(path).string() + "\": " + errnoText(error), error);
     }
     return true;
 }
@@ -77,19 +77,21 @@ NamedEndpoint::Claim NamedEndpoint::claim(const std::filesystem::path& path, int
     UniqueFd socket(::socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket) {
         const int error = errno;
-        throw ELocalIpcError("cannot create a local socket for \"" + path.string() +
-                             "\": " + errnoText(error));
+        throw ELocalIpcError(
+            "cannot create a local socket for \"" + path.string() + "\": " + errnoText(error),
+            error);
     }
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        throw ELocalIpcError("cannot bind the local socket \"" + path.string() +
-                             "\": " + errnoText(error));
+        throw ELocalIpcError(
+            "cannot bind the local socket \"" + path.string() + "\": " + errnoText(error), error);
     }
     if (type != SOCK_DGRAM && ::listen(socket.get(), 8) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
-        throw ELocalIpcError("cannot listen on the local socket \"" + path.string() +
-                             "\": " + errnoText(error));
+        throw ELocalIpcError(
+            "cannot listen on the local socket \"" + path.string() + "\": " + errnoText(error),
+            error);
     }
     lock_ = std::move(lock);
     socket_ = std::move(socket);

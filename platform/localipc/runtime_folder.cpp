@@ -20,7 +20,7 @@ auto asLocalIpc(Action action) {
     try {
         return action();
     } catch (const EPrivateFolderError& e) {
-        throw ELocalIpcError(e.what());
+        throw ELocalIpcError(e);
     }
 }
 

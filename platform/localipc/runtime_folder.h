@@ -8,15 +8,27 @@
 #include <sys/un.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/base/private_folder.h"
+#include "platform/base/system_failure.h"
+
 namespace korvane::platform {
 
-// A local channel could not be set up or used; the text says what and what to do.
-class ELocalIpcError : public std::runtime_error {
+// A local channel could not be set up or used; the text says what and what to do, the
+// number (when the system gave one) why.
+class ELocalIpcError : public ESystemFailure {
   public:
-    using std::runtime_error::runtime_error;
+    using ESystemFailure::ESystemFailure;
+    // The runtime folder (or one below it) cannot be used.
+    explicit ELocalIpcError(const EPrivateFolderError& cause)
+        : ESystemFailure(cause.what(), cause.Problem().error), folder_(cause.Problem()) {}
+    const std::optional<PrivateFolderProblem>& FolderProblem() const { return folder_; }
+
+  private:
+    std::optional<PrivateFolderProblem> folder_;
 };
 
 // The runtime folder, created (mode 0700) when missing. Throws ELocalIpcError when it

@@ -156,7 +156,8 @@ UniqueFd acceptConnection(int fd) {
 
 WakeEvent::WakeEvent() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (!fd_) {
-        throw ELocalIpcError("cannot create a wake-up descriptor: " + errnoText(errno));
+        const int error = errno;
+        throw ELocalIpcError("cannot create a wake-up descriptor: " + errnoText(error), error);
     }
 }
 

@@ -236,4 +236,8 @@ std::string Registry::errorDetail(RegRoot root) const {
     return roots_[static_cast<std::size_t>(root)]->lastDetail();
 }
 
+int Registry::errorNumber(RegRoot root) const {
+    return roots_[static_cast<std::size_t>(root)]->lastSystemError();
+}
+
 }  // namespace korvane::platform

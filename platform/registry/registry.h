@@ -135,6 +135,8 @@ class Registry {
     // What failed in the root's last file access that returned an error: the file and the
     // reason, for messages. Empty when the error was not one of the file.
     std::string errorDetail(RegRoot root) const;
+    // The system's error number of that failure; 0 when there was none (a damaged file).
+    int errorNumber(RegRoot root) const;
 
   private:
     std::array<std::shared_ptr<RootFile>, kRegRootCount> roots_;

@@ -48,8 +48,14 @@ std::string RootFile::lastDetail() const {
     return detail_;
 }
 
-RegResult RootFile::fail(RegResult code, std::string detail) {
+int RootFile::lastSystemError() const {
+    std::lock_guard lock(mutex_);
+    return systemError_;
+}
+
+RegResult RootFile::fail(RegResult code, std::string detail, int systemError) {
     detail_ = std::move(detail);
+    systemError_ = systemError;
     cached_ = false;
     root_ = RegKeyNode{};
     return code;
@@ -72,7 +78,7 @@ RegResult RootFile::refresh() {
     struct stat st {};
     if (int error = 0; !stampNow(now, error)) {
         return fail(readErrorCode(error),
-                    "cannot examine \"" + path_.string() + "\": " + std::strerror(error));
+                    "cannot examine \"" + path_.string() + "\": " + std::strerror(error), error);
     }
     if (cached_ && now == stamp_)
         return kRegSuccess;
@@ -90,7 +96,7 @@ RegResult RootFile::refresh() {
         return refresh();
     }
     if (!io.ok())
-        return fail(readErrorCode(io.error), io.detail);
+        return fail(readErrorCode(io.error), io.detail, io.error);
     // The identity of what was read: should another process replace the file from now on,
     // the next access sees a different file and reads it again.
     now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
@@ -112,7 +118,7 @@ RegResult RootFile::setAsideIfDamaged(std::filesystem::path& aside) {
     std::lock_guard lock(mutex_);
     FileLock fileLock;
     if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
-        return fail(writeErrorCode(locked.error), locked.detail);
+        return fail(writeErrorCode(locked.error), locked.detail, locked.error);
     }
     cached_ = false;  // a second look, now that no other process can save meanwhile
     const RegResult found = refresh();
@@ -121,7 +127,7 @@ RegResult RootFile::setAsideIfDamaged(std::filesystem::path& aside) {
     }
     const std::string damage = detail_;
     if (const IoResult moved = moveAside(path_, aside); !moved.ok()) {
-        return fail(writeErrorCode(moved.error), damage + "; " + moved.detail);
+        return fail(writeErrorCode(moved.error), damage + "; " + moved.detail, moved.error);
     }
     cached_ = false;
     return refresh();
@@ -148,7 +154,7 @@ RegResult RootFile::update(const std::function<RegResult(RegKeyNode&, bool& chan
     }
     FileLock fileLock;
     if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
-        return fail(writeErrorCode(locked.error), locked.detail);
+        return fail(writeErrorCode(locked.error), locked.detail, locked.error);
     }
     removeStaleTempFiles(path_);
     if (const RegResult r = refresh(); r != kRegSuccess)
@@ -171,7 +177,7 @@ RegResult RootFile::save() {
     cached_ = false;
     const IoResult saved = writeFileAtomically(path_, encodeStoreFile(root_), 0600, hook_);
     if (!saved.ok())
-        return fail(writeErrorCode(saved.error), saved.detail);
+        return fail(writeErrorCode(saved.error), saved.detail, saved.error);
     int ignored = 0;
     if (Stamp now; stampNow(now, ignored) && now.exists) {  // the lock is held: the file is ours
         stamp_ = now;
@@ -202,7 +208,7 @@ RegResult RootFile::endBatch() {
         return kRegSuccess;
     FileLock fileLock;
     if (const IoResult locked = FileLock::lockExclusive(path_, fileLock); !locked.ok()) {
-        return fail(writeErrorCode(locked.error), locked.detail);
+        return fail(writeErrorCode(locked.error), locked.detail, locked.error);
     }
     removeStaleTempFiles(path_);
     Stamp now;

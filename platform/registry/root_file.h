@@ -45,6 +45,8 @@ class RootFile {
     const std::filesystem::path& path() const { return path_; }
     // What failed in the last file access that returned an error, naming the file.
     std::string lastDetail() const;
+    // The system's error number of that failure (0 when the file is damaged, not refused).
+    int lastSystemError() const;
 
   private:
     struct Stamp {
@@ -63,7 +65,7 @@ class RootFile {
     bool stampNow(Stamp& now, int& error) const;
     // Saves the cache under the lock that the caller holds (mutex_ held).
     RegResult save();
-    RegResult fail(RegResult code, std::string detail);
+    RegResult fail(RegResult code, std::string detail, int systemError = 0);
 
     const std::filesystem::path path_;
     const SaveFaultHook hook_;
@@ -73,6 +75,7 @@ class RootFile {
     Stamp stamp_;
     RegKeyNode root_;
     std::string detail_;
+    int systemError_ = 0;
     // A batch of changes under way: its depth, the content it began from, and whether a
     // change has been held back since.
     int batchDepth_ = 0;

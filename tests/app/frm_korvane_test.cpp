@@ -31,6 +31,7 @@
 #include "platform/localipc/copy_data.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/udp_port_of_another_user.h"
 
 namespace korvane::test {
@@ -272,6 +273,30 @@ TEST_F(MainWindowTest, ARemoteControlPortAnotherUserHoldsIsSaidAtTheStart) {
         daemon.reset();
     }
     localize.SetLanguage("Default");
+}
+
+// A home folder named outside ASCII ("J\u00fcrgen") shows its letters as they are in the
+// message that names the CAPI's configuration file there: the file system's name is not
+// taken for Windows-1252 a second time ("J\u00c3\u00bcrgen").
+TEST_F(MainWindowTest, AHomeNamedOutsideAsciiShowsAsItIsInTheMessages) {
+    RefusingPort nobody;
+    const std::string home = sim.folder() + "/J\u00fcrgen";
+    std::filesystem::create_directories(home);
+    std::ofstream(home + "/.capi20rc") << "REMOTE rcapi 127.0.0.1 " << nobody.port() << "\n";
+    testing::ScopedEnvironment environment;
+    environment.set("HOME", home);
+    daemon = std::make_unique<TISDNDmnKV20>(
+        nullptr, TISDNDaemon::Environment{&loop, &steadyClock(), nullptr});
+    hidden =
+        std::make_unique<TfrmKorvane>(loop, *daemon, localize, TfrmKorvane::Options{{"-Q"}, false});
+    std::vector<QString> shown;
+    hidden->ShowError = [&](const QString&, const QString& text) { shown.push_back(text); };
+    ASSERT_EQ(hidden->FormCreate(), kDaemonStarted);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString(home + "/.capi20rc")))
+        << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QString::fromUtf8("J\u00c3\u00bcrgen")))
+        << shown[0].toStdString();
 }
 
 // A start while the CAPI cannot be reached leaves the panels without lines; once the CAPI

@@ -73,8 +73,12 @@ TEST_F(DaemonAudioTest, SoundDeviceErrorsAreReportedUnderTheirServiceNames) {
     TAdvancedAudio& player = wave.Player();
     const Case cases[] = {
         {"the card", &wave, 7, "WAVE", "7"},
-        {"its player", &player, kAudioNoDevice, "AUDIO",
-         "WaveOut: " + player.ErrorText(kAudioNoDevice)},
+        // In the user's language, the device and its error alike.
+        {"its player", &player, 4 /* allocated */, "AUDIO",
+         "Das Wiedergabeger\xE4t meldet einen Fehler: Das Ger\xE4t wird schon von einem "
+         "anderen Programm benutzt"},
+        {"a number without a text", &player, kAudioNoDevice, "AUDIO",
+         "Das Wiedergabeger\xE4t meldet einen Fehler: Fehler 10004 des Soundger\xE4ts"},
     };
     for (const Case& c : cases) {
         window.seen.clear();

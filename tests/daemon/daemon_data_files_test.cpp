@@ -273,7 +273,8 @@ TEST_F(DaemonDataFilesTest, AJournalOverThePhoneBookIsRefusedAndKept) {
     const auto errors = window.of(WM_DAEMON_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text1, "Telefonbuch");
-    EXPECT_NE(errors[0].text2.find("JFM2"), std::string::npos) << errors[0].text2;
+    EXPECT_NE(errors[0].text2.find("ist keine Datei dieser Liste"), std::string::npos)
+        << errors[0].text2;
     EXPECT_NE(errors[0].text2.find("adrbook.dat.bad"), std::string::npos) << errors[0].text2;
     EXPECT_EQ(daemon.Telephony().PhoneBook().RecordCount(), 0u);
     daemon.CloseDatabase();
@@ -303,7 +304,8 @@ TEST_F(DaemonDataFilesTest, AnotherListsFileOrRandomBytesAreNoRules) {
     std::sort(services.begin(), services.end());
     EXPECT_EQ(services, (std::vector<std::string>{"AWS", "CallDeflection", "VoiceBox"}));
     for (const auto& error : window.of(WM_DAEMON_ERROR)) {
-        EXPECT_NE(error.text2.find("is not a file of this list"), std::string::npos) << error.text2;
+        EXPECT_NE(error.text2.find("ist keine Datei dieser Liste"), std::string::npos)
+            << error.text2;
         EXPECT_NE(error.text2.find(".bad"), std::string::npos) << error.text2;
     }
     EXPECT_EQ(daemon.CallDeflectionTable().RecordCount(), 0u);

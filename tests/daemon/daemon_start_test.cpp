@@ -280,10 +280,11 @@ TEST_F(DaemonStartTest, AStartThatGetsNoThreadFailsSayingWhyAndTheNextOneRuns) {
         EXPECT_EQ(daemon->Start(false, 0, nullptr), kDaemonFailed);
     }
     loop.processMessages();
-    const auto errors = window.of(WM_DAEMON_ERROR);
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const auto& e) {
-        return e.text2.find("no thread could be started") != std::string::npos;
-    }));
+    std::string said;
+    for (const auto& error : window.of(WM_DAEMON_ERROR)) {
+        said += error.text2 + "\n";
+    }
+    EXPECT_NE(said.find("Es lie\xDF sich kein Thread starten"), std::string::npos) << said;
     EXPECT_FALSE(daemon->Active());
     EXPECT_FALSE(daemon->Ipc().Connected());
     EXPECT_FALSE(daemon->DatabaseOpen());

@@ -30,6 +30,13 @@ class MemoryShortTest : public VirtualCardCallTest {
             return e.text2.find(part) != std::string::npos;
         }));
     }
+    std::string saidErrors() {
+        std::string said;
+        for (const auto& error : window.of(WM_DAEMON_ERROR)) {
+            said += error.text2 + "\n";
+        }
+        return said;
+    }
     // A call to `number` that is connected and then hung up; waits until it is journaled.
     void callAndHangUp(const std::string& number) {
         const std::size_t journaled = daemon->CallLog().RecordCount();
@@ -103,7 +110,7 @@ TEST_F(MemoryShortTest, ACallWhoseSoundCardGetsNoThreadGoesOnWithoutSoundAndEnds
         loop.processMessages();
     }
     EXPECT_FALSE(daemon->SoundHandler()->CardOpen());
-    EXPECT_GE(errorsSaying("no thread"), 1u);
+    EXPECT_GE(errorsSaying("ein Thread"), 1u) << saidErrors();
     EXPECT_TRUE(simCallWith(" state=active"));
     {
         const testing::StepWatchdog watchdog("hanging up and stopping", 120s);

@@ -360,11 +360,13 @@ TEST_F(SettingsTest, RelativeFoldersAreRefusedAndKeptAsStored) {
     ASSERT_EQ(errors.size(), 2u);
     for (const auto& error : errors) {
         EXPECT_EQ(error.text1, "Settings");
-        EXPECT_NE(error.text2.find("is not an absolute path"), std::string::npos) << error.text2;
+        EXPECT_NE(error.text2.find("kein absoluter Pfad"), std::string::npos) << error.text2;
     }
-    EXPECT_NE(errors[0].text2.find("\"nachrichten\" of the setting MessageDir"), std::string::npos)
+    EXPECT_NE(errors[0].text2.find("In der Einstellung MessageDir ist der Ordner \"nachrichten\""),
+              std::string::npos)
         << errors[0].text2;
-    EXPECT_NE(errors[1].text2.find("\"" + relative + "/daten\" of the setting DatabaseDir"),
+    EXPECT_NE(errors[1].text2.find("In der Einstellung DatabaseDir ist der Ordner \"" + relative +
+                                   "/daten\""),
               std::string::npos)
         << errors[1].text2;
     EXPECT_FALSE(std::filesystem::exists(relative));
@@ -391,7 +393,11 @@ TEST_F(SettingsTest, ADamagedStoreIsReportedKeptAndReplacedByTheDefaults) {
     const auto errors = window.of(WM_DAEMON_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text1, "Settings");
-    EXPECT_NE(errors[0].text2.find("is damaged"), std::string::npos) << errors[0].text2;
+    EXPECT_NE(errors[0].text2.find("Die Einstellungsdatei \"" + file.string() +
+                                   "\" ist besch\xE4"
+                                   "digt"),
+              std::string::npos)
+        << errors[0].text2;
     EXPECT_NE(errors[0].text2.find(file.string() + ".bad\""), std::string::npos) << errors[0].text2;
     EXPECT_EQ(testing::TempFolder::read(file.string() + ".bad"), damaged);
     EXPECT_TRUE(daemon->SavedEverything());

@@ -13,6 +13,7 @@
 #include "audio/device/sound_backends.h"
 #include "daemon/sound_handler.h"
 #include "foundation/folders.h"
+#include "foundation/text.h"
 #include "tests/capi/audio_checks.h"
 #include "tests/daemon/daemon_call_fixture.h"
 #include "tests/support/scoped_environment.h"
@@ -145,6 +146,20 @@ TEST(ShippedSounds, AShippedFileHasTheVariantOfTheLanguageInForce) {
 class ShippedSoundsCallTest : public VirtualCardCallTest {
   public:
     std::string speakerBytes() const { return fileBytes(speaker); }
+    // Starts the daemon with the test's window told every error.
+    void startTellingTheWindow() {
+        sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
+        daemon->RegisterClientWindow(window.handle());
+        ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
+        ASSERT_NE(daemon->SoundHandler(), nullptr);
+    }
+    // A call comes in, rings and is ended.
+    void ringAndEnd() {
+        sim->ok("call door");
+        ASSERT_TRUE(pumpUntil(
+            loop, [&] { return busyLine() != 0; }, 10000));
+        hangUpAllLines();
+    }
 };
 
 TEST_F(ShippedSoundsCallTest, AnIncomingCallRingsWithTheShippedRing) {
@@ -163,25 +178,53 @@ TEST_F(ShippedSoundsCallTest, AnIncomingCallRingsWithTheShippedRing) {
 }
 
 TEST_F(ShippedSoundsCallTest, ASoundFileThatCannotBePlayedIsReportedOnce) {
-    sim = std::make_unique<isdnsim::test::SimProcess>(kSpeakingCallerNetwork);
-    daemon->RegisterClientWindow(window.handle());
-    ASSERT_EQ(daemon->Start(false, 0, nullptr), kDaemonStarted);
-    TKVSoundHandler* sound = daemon->SoundHandler();
-    ASSERT_NE(sound, nullptr);
-    sound->SoundDir = home.folder.path().string();
+    startTellingTheWindow();
+    daemon->SoundHandler()->SoundDir = home.folder.path().string();
     window.seen.clear();
 
     for (int call = 0; call < 2; ++call) {
-        sim->ok("call door");
-        ASSERT_TRUE(pumpUntil(
-            loop, [&] { return busyLine() != 0; }, 10000));
-        hangUpAllLines();
+        ringAndEnd();
     }
     const auto errors = window.of(WM_DAEMON_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text1, "Audio");
     EXPECT_NE(errors[0].text2.find((home.folder.path() / "ringin.wav").string()), std::string::npos)
         << errors[0].text2;
+}
+
+// The message of a sound file that cannot be played is in the user's language from end to
+// end, the system's reason too; a folder named outside ASCII shows as it is.
+TEST_F(ShippedSoundsCallTest, ASoundFileThatCannotBePlayedIsSaidInTheUsersLanguage) {
+    startTellingTheWindow();
+    struct Case {
+        const char* module;
+        const char* folder;  // each its own, as a file is reported once
+        const char* says;
+        const char* then;
+    };
+    const Case cases[] = {
+        {"", "J\u00fcrgen", "Die Tondatei \"",
+         "\" kann nicht abgespielt werden: Datei oder Ordner nicht vorhanden. Bitte stellen Sie "
+         "die Datei wieder her oder w\xE4hlen Sie in den Einstellungen eine andere."},
+        {"isdn_uk.dll", "J\u00fcrgen II", "The sound file \"",
+         "\" cannot be played: No such file or folder. Please restore the file or choose "
+         "another one in the options."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = home.folder.path() / c.folder;
+        fs::create_directories(folder);
+        daemon->SoundHandler()->SoundDir = folder.string();
+        daemon->applyLanguage(c.module[0] == 0 ? nullptr : loadResModule(c.module),
+                              c.module[0] != 0);
+        window.seen.clear();
+        ringAndEnd();
+        const auto errors = window.of(WM_DAEMON_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        // The texts are Windows-1252: the folder's UTF-8 name is converted, not taken as it is.
+        EXPECT_EQ(errors[0].text2,
+                  c.says + utf8ToCp1252((folder / "ringin.wav").string()) + c.then);
+    }
 }
 
 // The caller's side of the call, as the simulator recorded it, from the first sound on.

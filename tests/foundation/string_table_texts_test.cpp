@@ -52,6 +52,7 @@ constexpr Allowed kAllowed[] = {
      "the length of a text longer than its field, and the field's size: never one"},
     {47613, Rule::PluralAfterCount,
      "the length of a text longer than its field, and the field's size: never one"},
+    {52034, Rule::PluralAfterCount, "the size of a start request, which is never one byte"},
     {45181, Rule::OtherLanguage, "\"Dafür GmbH\" is a company's name"},
     {45183, Rule::OtherLanguage, "\"Dafür GmbH\" is a company's name"},
     {45184, Rule::OtherLanguage, "\"Dafür GmbH\" is a company's name"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "foundation/records/phone_book_records.h"
 #include "foundation/text.h"
 #include "tests/support/run_command.h"
@@ -135,7 +137,9 @@ TEST(PhoneBookTransfer, AFileThatCannotBeReadAddsNothingAndSaysWhy) {
     const TPhoneBookImport result = ImportPhoneBook(book, folder.file("missing.txt"));
     EXPECT_FALSE(result.Opened);
     EXPECT_EQ(result.Imported, 0);
-    EXPECT_NE(result.Error.find("missing.txt"), std::string::npos) << result.Error;
+    // Why, without words: the window says it in the user's language.
+    EXPECT_EQ(result.Failure.error, ENOENT) << result.Failure.detail;
+    EXPECT_EQ(result.Failure.path, folder.file("missing.txt"));
     EXPECT_EQ(book.RecordCount(), 0u);
 }
 

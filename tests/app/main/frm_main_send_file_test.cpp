@@ -229,6 +229,56 @@ TEST_F(SendFileTest, AFileThatIsNoPlayableWaveFileIsRefusedWithAMessage) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The refusal is in the window's language from end to end: the reason too, never the file
+// layer's English ("cannot open ...: cannot read"); and a folder named outside ASCII shows
+// its letters as they are.
+TEST_F(SendFileTest, TheRefusalSpeaksTheWindowsLanguageFromEndToEnd) {
+    start();
+    window->ShowSendError = [&](const QString& text) { messages << text; };
+    dialAndWait("100");
+    std::filesystem::create_directories(files.path() / "J\u00fcrgen");
+    const std::filesystem::path note = textFile("J\u00fcrgen/note.wav", "this is no sound\n");
+    const std::filesystem::path gone = files.path() / "J\u00fcrgen" / "gone.wav";
+    struct Case {
+        const char* language;
+        std::filesystem::path file;
+        const char* says;
+        std::vector<const char*> foreign;  // words of the other language
+    };
+    const std::vector<const char*> english = {"cannot", "open", "read", "format", "found", "No "};
+    const std::vector<const char*> german = {"kann", "nicht", "Datei", "lesen"};
+    const Case cases[] = {
+        {"Default", note,
+         "kann nicht in das Gespr\u00e4ch gesendet werden: Der Inhalt ist keine Wave-Datei, die "
+         "Korvane lesen kann",
+         english},
+        {"Default", gone,
+         "kann nicht in das Gespr\u00e4ch gesendet werden: Datei oder Ordner nicht vorhanden",
+         english},
+        {"English", note,
+         "cannot be sent into the call: The content is no wave file Korvane can read", german},
+        {"English", gone, "cannot be sent into the call: No such file or folder", german},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.file.filename().string());
+        localize.SetLanguage(c.language);
+        messages.clear();
+        window->AskFileToSend = [&] { return QString::fromStdString(c.file.string()); };
+        item("miSendMessage")->trigger();
+        ASSERT_EQ(messages.size(), 1);
+        const QString& text = messages[0];
+        const QString quoted = QString::fromStdString("\"" + c.file.string() + "\"");
+        EXPECT_TRUE(text.contains(quoted)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        const QString words = QString(text).remove(quoted);
+        for (const char* word : c.foreign) {
+            EXPECT_FALSE(words.contains(QString::fromUtf8(word)))
+                << word << " in " << text.toStdString();
+        }
+    }
+    localize.SetLanguage("Default");
+}
+
 // The open dialog of "Nachricht senden" takes a name typed without its extension as the
 // wave file of that name.
 TEST_F(SendFileTest, TheOpenDialogAddsTheWaveExtensionToATypedName) {

@@ -110,7 +110,7 @@ TEST(PrivateFolder, AFolderThatCannotBeMadeOnAFullDiskSaysTheDiskIsFull) {
                 makePrivateFolder(temp / "disk" / "korvane");
                 return std::string("made");
             } catch (const EPrivateFolderError& e) {
-                return std::to_string(e.errorNumber()) + " " + e.what();
+                return std::to_string(e.Problem().error) + " " + e.what();
             }
         },
         "nr_inodes=2");

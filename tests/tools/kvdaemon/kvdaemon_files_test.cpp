@@ -175,7 +175,6 @@ TEST_F(KvDaemonFilesTest, TheFilesOfAnOpenDataFolderAreMadePrivateWithIt) {
 struct SpecialFile {
     const char* name;
     const char* where;  // below the user's folders
-    const char* kind;   // as the refusal names it
     std::function<void(const fs::path&)> make;
 };
 
@@ -192,11 +191,10 @@ void linkToZero(const fs::path& path) {
 // stops and saves as usual. The test asserts the refusal, not how long it took.
 TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames) {
     const std::vector<SpecialFile> cases = {
-        {"journal as a FIFO", "data/Korvane 2/journal.dat", "a FIFO (named pipe)", makeFifo},
-        {"phone book as /dev/zero", "data/Korvane 2/adrbook.dat", "a character device", linkToZero},
-        {"profiles as a FIFO", "data/Korvane 2/voicebox.dat", "a FIFO (named pipe)", makeFifo},
-        {"settings as /dev/zero", "config/Korvane 2/HKEY_CURRENT_USER.kvreg", "a character device",
-         linkToZero},
+        {"journal as a FIFO", "data/Korvane 2/journal.dat", makeFifo},
+        {"phone book as /dev/zero", "data/Korvane 2/adrbook.dat", linkToZero},
+        {"profiles as a FIFO", "data/Korvane 2/voicebox.dat", makeFifo},
+        {"settings as /dev/zero", "config/Korvane 2/HKEY_CURRENT_USER.kvreg", linkToZero},
     };
     for (const SpecialFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,8 +206,9 @@ TEST_F(KvDaemonFilesTest, SpecialFilesInPlaceOfItsFilesAreRefusedWithTheirNames)
             std::vector<std::string>{std::string(KORVANE_BIN_DIR) + "/kvdaemon"},
             own.environment());
         std::string passed;
-        const auto refusal =
-            lineOrPassedWith(*daemon, "\"" + path.string() + "\" is " + c.kind, &passed);
+        // In the user's language: the telephone speaks German by default.
+        const auto refusal = lineOrPassedWith(
+            *daemon, "\"" + path.string() + "\" ist keine gew\u00f6hnliche Datei", &passed);
         ASSERT_TRUE(refusal) << passed;
         EXPECT_NE(refusal->find("WM_DAEMON_ERROR"), std::string::npos) << *refusal;
         EXPECT_NE(refusal->find(path.string() + ".bad"), std::string::npos) << *refusal;
@@ -281,9 +280,10 @@ TEST_F(KvDaemonFilesTest, LinksInPlaceOfItsFilesAreNeverWrittenThrough) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                       fs::perms::others_read);
     }
-    // Each link is named as such, and kept beside the files that took its place.
+    // Each link is named as such, in the user's language, and kept beside the files that took
+    // its place.
     EXPECT_NE(passed.find("\"" + (dataFolder() / "standard.cd").string() +
-                          "\" is a symbolic link to \"" + (elsewhere / "standard.cd").string()),
+                          "\" ist eine symbolische Verkn\u00fcpfung, der nicht gefolgt wird"),
               std::string::npos)
         << passed;
     for (const char* name : {"journal.dat", "standard.cd", "kv_errors.txt", "debug.txt"}) {
@@ -360,7 +360,7 @@ TEST_F(KvDaemonFilesTest, ADamagedSettingsStoreIsReportedAtTheStartAndReplaced) 
     writeFile(store, "KVRG, and then nothing that fits");
     auto daemon = start();
     std::string passed;
-    const auto report = lineOrPassedWith(*daemon, "is damaged", &passed);
+    const auto report = lineOrPassedWith(*daemon, "ist besch\u00e4digt", &passed);
     ASSERT_TRUE(report) << passed;
     EXPECT_NE(report->find("WM_DAEMON_ERROR"), std::string::npos) << *report;
     EXPECT_NE(report->find(store.string() + ".bad"), std::string::npos) << *report;
@@ -413,10 +413,13 @@ TEST_F(KvDaemonFilesTest, ARuntimeFolderOfAnotherUserIsNamedAsSuch) {
     ASSERT_EQ(::chown(run.c_str(), 54321, 54321), 0);
     const auto result = korvane::testing::runKvdaemon(folder.environment(), "");
     EXPECT_EQ(result.status, 1) << result.text;
-    EXPECT_NE(result.text.find("\"" + run.string() + "\" belongs to uid 54321, not to you"),
+    EXPECT_NE(result.text.find("\"" + run.string() +
+                               "\" geh\u00f6rt dem Benutzer mit der Kennung 54321, nicht Ihnen"),
               std::string::npos)
         << result.text;
-    EXPECT_NE(result.text.find("set XDG_RUNTIME_DIR"), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find("setzen Sie XDG_RUNTIME_DIR auf einen privaten Ordner"),
+              std::string::npos)
+        << result.text;
     EXPECT_EQ(result.text.find("belegt"), std::string::npos) << result.text;
 }
 
