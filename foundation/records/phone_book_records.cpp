@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "foundation/records/record_fields.h"
@@ -12,6 +14,49 @@
 
 namespace korvane {
 namespace {
+
+// A number and its dialable forms in fixed room: trivially destructible, so that a
+// thread_local of it registers nothing at a thread's end.
+class LastDialableForms {
+  public:
+    bool Holds(std::uint64_t generation, std::string_view number) const {
+        return kept_ && generation_ == generation && Text(number_, numberLength_) == number;
+    }
+    // False when the number or a form does not fit; nothing is kept then.
+    bool Keep(std::uint64_t generation, std::string_view number, const DialableForms& forms) {
+        kept_ = false;
+        if (number.size() > kRoom || std::any_of(forms.begin(), forms.end(),
+                                                 [](const auto& f) { return f.size() > kRoom; })) {
+            return false;
+        }
+        numberLength_ = Copy(number, number_);
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            formLengths_[i] = Copy(forms[i], forms_[i]);
+        }
+        generation_ = generation;
+        kept_ = true;
+        return true;
+    }
+    std::string_view Form(std::size_t copy) const { return Text(forms_[copy], formLengths_[copy]); }
+
+  private:
+    static constexpr std::size_t kRoom = 64;
+    static constexpr std::size_t kCopies = std::tuple_size_v<DialableForms>;
+    static std::string_view Text(const char (&room)[kRoom], std::uint8_t length) {
+        return {room, length};
+    }
+    static std::uint8_t Copy(std::string_view text, char (&room)[kRoom]) {
+        std::copy(text.begin(), text.end(), room);
+        return static_cast<std::uint8_t>(text.size());
+    }
+
+    bool kept_ = false;
+    std::uint64_t generation_ = 0;
+    std::uint8_t numberLength_ = 0;
+    std::uint8_t formLengths_[kCopies] = {};
+    char number_[kRoom] = {};
+    char forms_[kCopies][kRoom] = {};
+};
 
 constexpr char kMarker = '~';
 
@@ -111,27 +156,20 @@ std::string TJTelefonbuchData::DialableNumber(std::size_t copy) const {
         return std::string(Number());
     }
     // The copies of one number are mostly asked for one after another (a caller compared
-    // with each form of an entry): the last number's forms are kept for them. The keeper goes
-    // with its thread, also when exit() ends the main thread before the program's end has
-    // looked its last numbers up: from then on the forms are made afresh.
-    thread_local bool lastFormsGone = false;
-    struct LastForms {
-        std::uint64_t generation = 0;
-        std::string number;
-        DialableForms forms;
-        ~LastForms() { lastFormsGone = true; }
-    };
-    if (lastFormsGone) {
-        return DialableNumbers()[copy];
-    }
-    thread_local LastForms last;
+    // with each form of an entry): the last number's forms are kept for them, in room of the
+    // thread's own that needs no destructor. A thread_local with one would be registered with
+    // glibc at its first use on a thread, which ends the process when memory is short then, and
+    // would be gone under lookups that exit() leaves running. A longer number is not kept.
     const std::uint64_t generation = DialableRulesGeneration();
-    if (last.generation != generation || last.number != Number()) {
-        last.forms = DialableNumbers();
-        last.number = Number();
-        last.generation = generation;
+    const std::string_view number = Number();
+    thread_local LastDialableForms last{};
+    if (!last.Holds(generation, number)) {
+        const DialableForms forms = DialableNumbers();
+        if (!last.Keep(generation, number, forms)) {
+            return forms[copy];
+        }
     }
-    return last.forms[copy];
+    return std::string(last.Form(copy));
 }
 
 DialableForms TJTelefonbuchData::DialableNumbers() const {

@@ -9,12 +9,19 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/base/thread_slot.h"
 #include "platform/msg/loop_core.h"
 
 namespace korvane::platform {
 namespace {
 
-thread_local std::weak_ptr<LoopCore> tlsCore;
+// The loop core of each thread that made a loop. Not a thread_local weak_ptr: every thread
+// that sends asks for it, and the first look at such a thread_local registers its destructor,
+// which ends the process when memory is short at that moment.
+ThreadSlot<std::weak_ptr<LoopCore>>& coreSlot() {
+    static ThreadSlot<std::weak_ptr<LoopCore>> slot;
+    return slot;
+}
 thread_local MessageLoop* tlsLoop = nullptr;
 
 // Waits (lock on the loop's mutex held) until work arrives, quit is asked, the timers
@@ -37,12 +44,20 @@ bool waitForWork(LoopCore& core, std::unique_lock<std::mutex>& lock, Millis dead
 }  // namespace
 
 std::shared_ptr<LoopCore> currentCore() {
-    auto core = tlsCore.lock();
+    const auto* held = coreSlot().find();
+    if (held == nullptr) {
+        return nullptr;
+    }
+    auto core = held->lock();
     return core && core->thread == std::this_thread::get_id() ? core : nullptr;
 }
 
 void setCurrentCore(const std::shared_ptr<LoopCore>& core) {
-    tlsCore = core;
+    if (core) {
+        coreSlot().get() = core;
+    } else {
+        coreSlot().reset();
+    }
 }
 
 LoopCore::LoopCore(Clock& c) : clock(c) {}

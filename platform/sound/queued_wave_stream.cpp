@@ -1,6 +1,6 @@
 #include "platform/sound/queued_wave_stream.h"
 
-#include <vector>
+#include <new>
 
 #include "platform/base/thread_start.h"
 
@@ -19,7 +19,7 @@ QueuedWaveStream::~QueuedWaveStream() {
 
 bool QueuedWaveStream::startService() {
     try {
-        service_ = startThread([this] { serve(); });
+        service_ = startThread([this] { serveToTheEnd(); });
     } catch (const std::system_error&) {
         // Without its thread nothing would ever carry out a command: a close or a destructor
         // that waited for one would wait for ever.
@@ -35,6 +35,24 @@ bool QueuedWaveStream::startService() {
         callback_(WaveEvent::Opened, nullptr);
     }
     return true;
+}
+
+void QueuedWaveStream::serveToTheEnd() noexcept {
+    try {
+        serve();
+    } catch (const std::exception&) {
+        // Memory ran out under the service (or a callback threw): the stream ends as if
+        // closed, and whoever waits for a command learns that it failed, instead of the
+        // exception ending the whole program.
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (!commandFinished_) {
+            commandResult_ = kWaveError;
+            commandFinished_ = true;
+        }
+        command_ = Command::None;
+        commandDone_.notify_all();
+    }
 }
 
 int QueuedWaveStream::prepare(WaveHeader& header) {
@@ -80,8 +98,12 @@ int QueuedWaveStream::add(WaveHeader& header) {
         return kWaveInvalidParameter;
     }
     header.bytesRecorded = 0;
+    try {
+        queue_.push_back(&header);
+    } catch (const std::bad_alloc&) {
+        return kWaveNoMemory;
+    }
     header.flags = (flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
-    queue_.push_back(&header);
     queuedLocked(header);
     wakeService();
     return kWaveOk;
@@ -138,11 +160,13 @@ void QueuedWaveStream::handBack(std::unique_lock<std::mutex>& lock, WaveHeader& 
 }
 
 void QueuedWaveStream::handBackAll(std::unique_lock<std::mutex>& lock, uint32_t frontBytes) {
-    std::vector<WaveHeader*> returned(queue_.begin(), queue_.end());
-    queue_.clear();
-    for (size_t i = 0; i < returned.size(); ++i) {
-        returned[i]->bytesRecorded = i == 0 ? frontBytes : 0;
-        handBack(lock, *returned[i]);
+    // One by one from the front, with no list of its own: this runs under a shortage of
+    // memory too. Buffers that the callbacks add meanwhile go behind the ones handed back.
+    for (std::size_t left = queue_.size(), i = 0; left > 0 && !queue_.empty(); --left, ++i) {
+        WaveHeader* header = queue_.front();
+        queue_.pop_front();
+        header->bytesRecorded = i == 0 ? frontBytes : 0;
+        handBack(lock, *header);
     }
 }
 

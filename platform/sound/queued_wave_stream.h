@@ -59,6 +59,9 @@ class QueuedWaveStream : public WaveStream {
 
   private:
     int runCommand(Command command);
+    // The service thread: serve(), and when it throws (memory ran out under it), the stream
+    // closed and a waiting command failed, never an exception that ends the program.
+    void serveToTheEnd() noexcept;
 
     WaveCallback callback_;
     std::condition_variable commandDone_;

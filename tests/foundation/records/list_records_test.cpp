@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/records/call_planner_records.h"
 #include "foundation/records/msn_records.h"
 #include "foundation/records/phone_book_records.h"
 #include "foundation/records/voice_box_records.h"
+#include "tests/support/thread_exit_registrations.h"
 
 namespace korvane {
 namespace {
@@ -95,6 +97,31 @@ TEST(PhoneBook, SetNumberStoresTheDialableFormOfANewNumberOnly) {
     SetDialableNumberRule(nullptr);
     entry.SetNumber("999");
     EXPECT_EQ(entry.DialableNumber(), "999");  // without rules a number is dialled as it is
+}
+
+// The forms of the last number looked up are kept for each thread without a destructor to
+// register for the thread's end (glibc ends the process when that registration finds no
+// memory); a number longer than what is kept is looked up afresh, and a new rule is heeded.
+TEST(PhoneBook, DialableFormsOnAThreadRegisterNothingForItsEnd) {
+    SetDialableNumberRule([](const std::string& number) { return "0" + number; });
+    TJTelefonbuchData shortEntry;
+    shortEntry.SetNumber("301234");
+    TJTelefonbuchData longEntry;
+    const std::string longNumber(200, '7');
+    longEntry.SetNumber(longNumber);
+    int registrations = -1;
+    std::thread([&] {
+        for (std::size_t i = 0; i < TJTelefonbuchData::kDialableCopies; ++i) {
+            EXPECT_EQ(shortEntry.DialableNumber(i), "0301234");
+            EXPECT_EQ(longEntry.DialableNumber(i), "0" + longNumber);
+            EXPECT_EQ(shortEntry.DialableNumber(i), "0301234");
+        }
+        SetDialableNumberRule([](const std::string& number) { return "9" + number; });
+        EXPECT_EQ(shortEntry.DialableNumber(1), "9301234");
+        registrations = testing::ThreadExitRegistrations();
+    }).join();
+    SetDialableNumberRule(nullptr);
+    EXPECT_EQ(registrations, 0);
 }
 
 TEST(PhoneBook, PackedOptionByte) {

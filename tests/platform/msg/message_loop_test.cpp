@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/thread_exit_registrations.h"
+
 namespace korvane::platform {
 namespace {
 
@@ -184,6 +186,27 @@ TEST(MessageLoop, InvokeRunsOnTheLoopThread) {
               SendStatus::Delivered);
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_NE(ranOn, std::thread::id());
+}
+
+// A thread of the program that sends to a loop, or makes a loop of its own and ends it,
+// leaves the C library no destructor to register: under a shortage of memory that
+// registration ends the whole process.
+TEST(MessageLoop, ThreadsThatSendOrLoopRegisterNothingForTheirEnd) {
+    LoopThread other([](const Message&) -> LResult { return 7; });
+    int registrations = -1;
+    std::thread([&] {
+        EXPECT_EQ(MessageLoop::current(), nullptr);
+        EXPECT_EQ(sendMessage(other.target(), kLoopPing).result, 7);
+        EXPECT_EQ(other.loop().invoke([] {}), SendStatus::Delivered);
+        {
+            MessageLoop own;
+            EXPECT_EQ(MessageLoop::current(), &own);
+            EXPECT_EQ(own.invoke([] {}), SendStatus::Delivered);
+        }
+        EXPECT_EQ(MessageLoop::current(), nullptr);
+        registrations = testing::ThreadExitRegistrations();
+    }).join();
+    EXPECT_EQ(registrations, 0);
 }
 
 TEST(MessageLoop, TwoThreadsSendingToEachOtherDoNotDeadlock) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/base/thread_start.h"
@@ -174,6 +175,32 @@ TEST_F(VirtualWaveTest, ResetHandsBackEverythingAtOnce) {
         EXPECT_EQ(buffers[i].header.flags, kWaveHeaderPrepared | kWaveHeaderDone);
     }
     EXPECT_TRUE(sink->contents().empty());
+}
+
+// Memory that runs out under the service thread (a hand-back whose callback finds none)
+// ends the stream as a failed close does: the reset that waited fails, every later call says
+// the stream is gone, and the program goes on, where the exception ended it.
+TEST_F(VirtualWaveTest, MemoryRunningOutUnderTheServiceEndsOnlyTheStream) {
+    std::unique_ptr<WaveStream> stream;
+    ASSERT_EQ(backend->open(
+                  WaveDirection::Playback, -1, format,
+                  [](WaveEvent event, WaveHeader*) {
+                      if (event == WaveEvent::Done) {
+                          throw std::bad_alloc();
+                      }
+                  },
+                  stream),
+              kWaveOk);
+    std::array<Buffer, 2> buffers{Buffer(1000), Buffer(1000)};
+    for (auto& buffer : buffers) {
+        queue(*stream, buffer);
+    }
+    const testing::StepWatchdog watchdog("a stream whose service ran out of memory", 60s);
+    EXPECT_EQ(stream->reset(), kWaveError);
+    EXPECT_EQ(stream->add(buffers[0].header), kWaveInvalidHandle);
+    EXPECT_EQ(stream->close(), kWaveInvalidHandle);
+    stream.reset();
+    EXPECT_NE(open(WaveDirection::Playback), nullptr);
 }
 
 TEST_F(VirtualWaveTest, RecordingStartsStopsAndKeepsOrder) {
