@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "audio/file/file_open_error.h"
 #include "capi/receive_threads.h"
 #include "foundation/format.h"
+#include "foundation/user_error.h"
 #include "platform/base/regular_file.h"
 
 namespace korvane {
@@ -91,6 +93,8 @@ bool TCapiAB::StartSendFile(std::uint32_t n, const std::string& fileName, std::u
         stream = std::make_unique<TWaveAsAlawStream>(fileName);
     } catch (const std::exception& e) {
         SendFileErrorText = formatText("Error in SendFile \"%s\": %s", fileName.c_str(), e.what());
+        SendFileError = std::current_exception();
+        SendFileName = fileName;
         SetErrorCode(kCapiStatusFileNotFound);
         return false;
     }
@@ -120,9 +124,13 @@ bool TCapiAB::SendFile(std::uint32_t n, const std::string& fileName) {
 
 bool TCapiAB::CheckFileToSend(const std::string& fileName) {
     struct stat info {};
+    SendFileName = fileName;
     if (fileName.empty() || ::stat(fileName.c_str(), &info) != 0) {
+        const int error = fileName.empty() ? ENOENT : errno;
         SendFileErrorText =
             formatText("Error in SendFile \"%s\": File not found", fileName.c_str());
+        SendFileError = std::make_exception_ptr(EFileStepError(
+            platform::IoResult(error, SendFileErrorText, platform::IoStep::Open, fileName)));
         SetErrorCode(kCapiStatusFileNotFound);
         return false;
     }
@@ -131,6 +139,8 @@ bool TCapiAB::CheckFileToSend(const std::string& fileName) {
         SendFileErrorText =
             formatText("Error in SendFile \"%s\": it is %s, not a sound file", fileName.c_str(),
                        platform::fileKindText(info.st_mode).c_str());
+        SendFileError = std::make_exception_ptr(EFileStepError(platform::IoResult(
+            platform::kNotRegularFile, SendFileErrorText, platform::IoStep::NotRegular, fileName)));
         SetErrorCode(kCapiStatusFileNotFound);
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -85,7 +86,11 @@ class TCapiAB : public TCapiCF {
     std::uint64_t RecordedBytes(std::uint32_t line) const;
 
     bool UseMp3 = false;
-    std::string SendFileErrorText;
+    std::string SendFileErrorText;  // in English, for the trace
+    // Why the last file could not be sent, for a message in the user's language: an
+    // EFileStepError or what opening the file as sound threw.
+    std::exception_ptr SendFileError;
+    std::string SendFileName;  // the file it names
     std::string RecordErrorText;
 
   protected:

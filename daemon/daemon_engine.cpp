@@ -11,6 +11,7 @@
 #include "foundation/format.h"
 #include "foundation/records/number_records.h"
 #include "foundation/records/phone_book_records.h"
+#include "foundation/user_error.h"
 
 namespace korvane {
 
@@ -121,6 +122,16 @@ std::uint8_t TDaemonCapi::MakeCallEx(std::uint32_t& line, const std::string& num
 }
 
 void TDaemonCapi::GetErrorText(std::int32_t code, std::string& text) {
+    // The layers below keep their texts in English for the trace; what the user reads of
+    // them is said here in the user's language.
+    if (code == kCapiStatusRecorderFailed && !recordingFailureText_.empty()) {
+        text = recordingFailureText_;
+        return;
+    }
+    if (code == kCapiStatusFileNotFound && SendFileError && daemon_ != nullptr) {
+        text = SendFileFailureText(daemon_->GetResModule());
+        return;
+    }
     if (code != kDaemonStatusNumberTooLong) {
         TCapiTop::GetErrorText(code, text);
         return;
@@ -135,6 +146,19 @@ void TDaemonCapi::GetErrorText(std::int32_t code, std::string& text) {
                      "chstens %zu Stellen. Sie wurde nicht gew\xE4hlt: bitte pr\xFC"
                      "fen Sie die Nummer.",
                      refusedNumber_.c_str(), kMostDialledDigits);
+}
+
+std::string TDaemonCapi::SendFileFailureText(const ResModule& language) const {
+    constexpr std::uint32_t MSG_NOT_PLAYABLE = 44205;
+    std::string cause;
+    try {
+        std::rethrow_exception(SendFileError);
+    } catch (const EFileStepError& error) {
+        cause = FileFailureReason(language, error.Failure());
+    } catch (const std::exception& error) {
+        cause = UserErrorText(language, error);
+    }
+    return ModuleResText(language, MSG_NOT_PLAYABLE, PathForText(SendFileName), cause);
 }
 
 bool TDaemonCapi::DialRecent(std::uint32_t& line) {

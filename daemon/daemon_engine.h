@@ -147,6 +147,8 @@ class TDaemonCapi : public TCapiTop {
     // The daemon's own error texts (a number too long), in the engine's language, and the
     // engine's for the others.
     void GetErrorText(std::int32_t code, std::string& text) override;
+    // Why the last file could not be sent into a call, in `language`.
+    std::string SendFileFailureText(const ResModule& language) const;
     // `number` as the dialling rules write a number the user typed, cut to what a party
     // number holds (25 digits).
     std::string DialDigits(const std::string& number) const;
@@ -210,6 +212,8 @@ class TDaemonCapi : public TCapiTop {
     TISDNDaemon* daemon_;
     // The digits of the last number refused as too long, for its error text.
     std::string refusedNumber_;
+    // The last recording's failure as the user was told it (status 102).
+    std::string recordingFailureText_;
     std::array<std::optional<std::string>, kMaxLines + 1> deflectedTo_{};
     std::atomic<bool> traceSilence_{false};
     std::mutex queuedTracesLock_;

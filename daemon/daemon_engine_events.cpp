@@ -356,10 +356,10 @@ void TDaemonCapi::DoRecordingFailed(TCapiLine& line, const TRecordingFailure& fa
     const std::string cause = failure.ErrorNumber != 0
                                   ? SystemErrorText(language, failure.ErrorNumber)
                                   : ModuleResText(language, MSG_RECORDING_NOT_STORABLE);
-    daemon_->ServiceError(
-        "Recording",
+    recordingFailureText_ =
         ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED : MSG_RECORDING_NOT_MADE,
-                      PathForText(failure.FileName), cause));
+                      PathForText(failure.FileName), cause);
+    daemon_->ServiceError("Recording", recordingFailureText_);
     if (TDaemonLineData* data = daemon_->LineData(line.LineNumber)) {
         data->ShowTimedText(ModuleResText(language, failure.Started ? MSG_RECORDING_STOPPED_SHORT
                                                                     : MSG_RECORDING_NOT_MADE_SHORT),

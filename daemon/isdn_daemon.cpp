@@ -175,6 +175,10 @@ void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
     if (sender == engine_.get()) {
         std::string text;
         engine_->GetErrorText(code, text);
+        if (code == kCapiStatusRecorderFailed) {
+            DebugWrite("[CAPI] " + text);  // the recording's failure was said as it happened
+            return;
+        }
         CapiError(text);
     } else if (sound_ && sender == &sound_->Wave()) {
         ServiceError("WAVE", std::to_string(code));
@@ -1169,12 +1173,19 @@ bool TISDNDaemon::WriteSettings(TSettingsWrite what, const std::function<void(TE
         TSettingsWriteFailure failure;
         const auto* store = dynamic_cast<const EEzRegistryError*>(&error);
         failure.Code = store != nullptr ? store->Code() : 0;
-        failure.Reason = error.what();
-        if (store != nullptr && !store->Detail().empty()) {
-            failure.Reason += " (" + store->Detail() + ")";
-        }
-        failure.Folder =
-            settings_->Store().file(platform::RegRoot::CurrentUser).parent_path().string();
+        const auto settingsFile = settings_->Store().file(platform::RegRoot::CurrentUser);
+        failure.Folder = PathForText(settingsFile.parent_path().string());
+        // The store's own text (English, with the key) is for the trace; the user reads the
+        // reason in the user's language, with the settings file named where the store's
+        // refusal named none.
+        DebugWrite("[Settings] " + std::string(error.what()) +
+                   (store != nullptr && !store->Detail().empty() ? " (" + store->Detail() + ")"
+                                                                 : std::string()));
+        failure.Reason = store != nullptr && store->File().empty()
+                             ? EEzRegistryError(store->Code(), store->Detail(), {},
+                                                settingsFile.string(), store->SystemError())
+                                   .UserText(GetResModule())
+                             : UserErrorText(GetResModule(), error);
         const std::string text = SettingsNotSavedText(EnglishTexts(), what, on, failure);
         const bool ending = phase_ == DaemonPhase::StopBegins || phase_ == DaemonPhase::StopEnded;
         if (ending && !settingsFailureAtEnd_.empty()) {

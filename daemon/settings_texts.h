@@ -20,8 +20,8 @@ enum class TSettingsWrite {
 // Why the store could not take it.
 struct TSettingsWriteFailure {
     std::int32_t Code = 0;  // the store's result code (5 access denied, 112 disk full, ...)
-    std::string Reason;     // the store's detail: the file and why it could not be written
-    std::string Folder;     // the settings folder
+    std::string Reason;     // the file and why it could not be written, in the language
+    std::string Folder;     // the settings folder, as text (Windows-1252)
 };
 
 // `on` is the switch's new state (for the two switches).

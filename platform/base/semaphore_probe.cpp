@@ -61,6 +61,13 @@ bool takeAndGiveBack(sem_t* semaphore, std::chrono::milliseconds limit) {
     }
 }
 
+// A refusal for want of memory or descriptors: it says nothing about the lock, and a lock
+// that is well would be reported as broken, with the advice to remove it under the programs
+// that use it.
+bool isShortage(int error) {
+    return error == ENOMEM || error == EMFILE || error == ENFILE || error == EAGAIN;
+}
+
 // The finding about the semaphore in `path`; one without a path when it answered.
 SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::milliseconds limit) {
     using Kind = SemaphoreProbeFinding::Kind;
@@ -69,6 +76,10 @@ SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::millisecond
     struct stat info {};
     if (!fd) {
         finding.error = errno;
+        if (isShortage(finding.error)) {
+            finding.path.clear();  // this process's want, not the lock's fault: nothing known
+            return finding;
+        }
         if (::lstat(path.c_str(), &info) == 0) {
             finding.owner = info.st_uid;
             finding.kind = S_ISREG(info.st_mode) ? Kind::CannotOpen : Kind::NotAFile;
@@ -90,6 +101,9 @@ SemaphoreProbeFinding probeOne(const std::string& path, std::chrono::millisecond
     if (semaphore.get() == nullptr) {
         finding.kind = Kind::CannotMap;
         finding.error = errno;
+        if (isShortage(finding.error)) {
+            finding.path.clear();
+        }
         return finding;
     }
     if (takeAndGiveBack(semaphore.get(), limit)) {

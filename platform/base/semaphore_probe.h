@@ -33,7 +33,8 @@ inline constexpr const char* kSharedMemoryFolder = "/dev/shm";
 
 // Tries every semaphore whose file in `folder` is named "sem." + `namePrefix` + anything:
 // each must be taken within `limit` (and is given back at once). Returns the ones that were
-// not, with the reason; an empty list when every one answered or none exists.
+// not, with the reason; an empty list when every one answered or none exists. A refusal for
+// want of memory or descriptors says nothing about a semaphore and is no finding.
 std::vector<SemaphoreProbeFinding> probeSemaphores(const std::string& folder,
                                                    const std::string& namePrefix,
                                                    std::chrono::milliseconds limit);

@@ -101,10 +101,15 @@ TEST_F(UnwritableSettingsTest, TheWindowsEndWithoutThrowingAndTheFailureIsKeptFo
     EXPECT_TRUE(shown.isEmpty()) << "the end showed: " << shownText();
     EXPECT_FALSE(daemon->SavedEverything());
     // The first failure of the end (the settings' save, or the windows' places after it).
+    // In the user's language from end to end: the settings file and why, not the store's
+    // English "Registry-Fehler: 5 (Access is denied.)".
+    const std::string settingsFile = (home.configFolder() / "HKEY_CURRENT_USER.kvreg").string();
     EXPECT_NE(daemon->SettingsFailureAtEnd().find(
-                  " konnten nicht gespeichert werden: Registry-Fehler: 5 (Access is denied.)"),
+                  " konnten nicht gespeichert werden: Korvane darf die Einstellungsdatei \"" +
+                  settingsFile + "\" nicht benutzen (Zugriff verweigert)."),
               std::string::npos)
         << daemon->SettingsFailureAtEnd();
+    EXPECT_EQ(daemon->SettingsFailureAtEnd().find("Access"), std::string::npos);
 }
 
 }  // namespace

@@ -281,6 +281,17 @@ TEST_F(RecordingFilesTest, ARecordingThatCannotStartIsSaidAndTheCallGoesOn) {
                            "Der Datentr\u00e4ger ist voll", recordings().string()}),
               "")
         << printedText();
+    // Said once, in the user's language only: no English text of the layer below after it.
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const std::string& printedLine) {
+                                return printedLine.find("wird nicht aufgenommen") !=
+                                       std::string::npos;
+                            }),
+              1)
+        << printedText();
+    for (const std::string& printedLine : printed) {
+        EXPECT_EQ(printedLine.find("Error in"), std::string::npos) << printedLine;
+    }
     EXPECT_EQ(lines()[line].state, kLineConnected);
     EXPECT_FALSE(lines()[line].recording);
     EXPECT_TRUE(filesEndingIn(recordings(), ".wav").empty());
