@@ -108,7 +108,8 @@ void TiComUdp::Poll() {
                 data.assign(block, block + count);
                 address = udpSocket_->SenderAddressText();
                 port = udpSocket_->SenderPortText();
-                sender = platform::findDatagramSender(udpSocket_->SenderAddress(), ::geteuid());
+                sender = platform::findDatagramSender(udpSocket_->SenderAddress(), ::geteuid(),
+                                                      senderTables_);
                 received = true;
                 ++receivedCount_;
             }

@@ -64,6 +64,8 @@ class TiComUdp : public TiComBaseThread {
     void flushErrors();
 
     TiComUdpSocket* udpSocket_;
+    // Open from the start, so that a sender is still found once descriptors have run out.
+    const platform::UdpSocketTables senderTables_;
     std::string listenPortText_;
     std::atomic<std::uint32_t> receivedCount_{0};
 

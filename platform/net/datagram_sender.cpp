@@ -1,12 +1,14 @@
 #include "platform/net/datagram_sender.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -69,13 +71,6 @@ bool parseLocalAddress(std::string_view text, bool ipv6, UdpSocketEntry& entry) 
     return true;
 }
 
-std::string readTable(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 bool isAddressOfThisMachine(in_addr address) {
@@ -126,12 +121,11 @@ std::vector<UdpSocketEntry> parseUdpTable(std::string_view text, bool ipv6) {
 namespace {
 
 // The owners of the sockets in `tables` that `holds` picks, each once.
-std::vector<uid_t> socketOwners(const std::filesystem::path& tables,
+std::vector<uid_t> socketOwners(const UdpSocketTables& tables,
                                 const std::function<bool(const UdpSocketEntry&)>& holds) {
     std::vector<uid_t> owners;
     for (const bool ipv6 : {false, true}) {
-        for (const UdpSocketEntry& entry :
-             parseUdpTable(readTable(tables / (ipv6 ? "udp6" : "udp")), ipv6)) {
+        for (const UdpSocketEntry& entry : parseUdpTable(tables.read(ipv6), ipv6)) {
             if (holds(entry) &&
                 std::find(owners.begin(), owners.end(), entry.uid) == owners.end()) {
                 owners.push_back(entry.uid);
@@ -143,7 +137,35 @@ std::vector<uid_t> socketOwners(const std::filesystem::path& tables,
 
 }  // namespace
 
+UdpSocketTables::UdpSocketTables(const std::filesystem::path& folder)
+    : udp_(::open((folder / "udp").c_str(), O_RDONLY | O_CLOEXEC)),
+      udp6_(::open((folder / "udp6").c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+std::string UdpSocketTables::read(bool ipv6) const {
+    const UniqueFd& table = ipv6 ? udp6_ : udp_;
+    std::string text;
+    if (!table) {
+        return text;
+    }
+    char block[8192];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(table.get(), block, sizeof block, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 ? text : std::string();
+        }
+        text.append(block, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
 std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const std::filesystem::path& tables) {
+    return udpSenderOwners(sender, UdpSocketTables(tables));
+}
+
+std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const UdpSocketTables& tables) {
     const Address exact = mappedAddress(sender.sin_addr);
     const Address anyIpv4 = mappedAddress(in_addr{INADDR_ANY});
     const Address anyIpv6{};
@@ -155,15 +177,21 @@ std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const std::filesys
 }
 
 std::vector<uid_t> udpPortOwners(std::uint16_t port, const std::filesystem::path& tables) {
-    return socketOwners(tables, [port](const UdpSocketEntry& entry) { return entry.port == port; });
+    return socketOwners(UdpSocketTables(tables),
+                        [port](const UdpSocketEntry& entry) { return entry.port == port; });
 }
 
 DatagramSender findDatagramSender(const sockaddr_in& sender, uid_t user) {
+    return findDatagramSender(sender, user, UdpSocketTables());
+}
+
+DatagramSender findDatagramSender(const sockaddr_in& sender, uid_t user,
+                                  const UdpSocketTables& tables) {
     DatagramSender found;
     if (!isAddressOfThisMachine(sender.sin_addr)) {
         return found;
     }
-    const std::vector<uid_t> owners = udpSenderOwners(sender);
+    const std::vector<uid_t> owners = udpSenderOwners(sender, tables);
     const auto other =
         std::find_if(owners.begin(), owners.end(), [user](uid_t owner) { return owner != user; });
     if (owners.empty()) {

@@ -13,8 +13,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/unique_fd.h"
 
 namespace korvane::platform {
 
@@ -35,8 +38,24 @@ struct UdpSocketEntry {
 // lists them; the heading and any line that does not parse are skipped.
 std::vector<UdpSocketEntry> parseUdpTable(std::string_view text, bool ipv6);
 
-// The owners of the sockets in `tables` (a folder holding "udp" and "udp6") that can have sent
-// from `sender`: bound to its port, and to its address or to any address. Empty when none is.
+// The kernel's UDP tables ("udp" and "udp6" of a folder such as /proc/self/net), opened once
+// and read afresh from their start at each read: a receiver that keeps them open still finds
+// a datagram's sender when its descriptors have run out (a limit reached) after it started.
+class UdpSocketTables {
+  public:
+    explicit UdpSocketTables(const std::filesystem::path& folder = "/proc/self/net");
+    // The table's text as it is now; empty when it could not be opened or read.
+    std::string read(bool ipv6) const;
+
+  private:
+    UniqueFd udp_;
+    UniqueFd udp6_;
+};
+
+// The owners of the sockets in `tables` that can have sent from `sender`: bound to its port,
+// and to its address or to any address. Empty when none is.
+std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender, const UdpSocketTables& tables);
+// The same, in the tables of a folder holding "udp" and "udp6".
 std::vector<uid_t> udpSenderOwners(const sockaddr_in& sender,
                                    const std::filesystem::path& tables = "/proc/self/net");
 
@@ -59,5 +78,8 @@ struct DatagramSender {
 // Where the datagram from `sender` came from, seen from `user` (the receiving process's
 // user). Looked up at once after the receive: the sender may close its socket soon.
 DatagramSender findDatagramSender(const sockaddr_in& sender, uid_t user);
+// The same, in tables the receiver keeps open.
+DatagramSender findDatagramSender(const sockaddr_in& sender, uid_t user,
+                                  const UdpSocketTables& tables);
 
 }  // namespace korvane::platform

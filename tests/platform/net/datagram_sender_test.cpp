@@ -5,13 +5,16 @@
 #include "platform/net/datagram_sender.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <bit>
 
 #include "platform/base/unique_fd.h"
+#include "tests/support/forked_child.h"
 
 namespace korvane::platform {
 namespace {
@@ -143,6 +146,45 @@ TEST(DatagramSenderTest, TheKernelTablesNameTheOwnerOfThisMachinesSockets) {
     }
     // 192.0.2.1 is kept for documentation: no machine has it.
     EXPECT_EQ(findDatagramSender(ipv4Sender("192.0.2.1", 5000), me).origin, Origin::OtherMachine);
+}
+
+// A receiver that keeps the tables open still finds its senders once its descriptors have
+// run out (the limit reached after the start), where opening the tables for each datagram
+// found nobody and the datagram was dropped as one whose socket had vanished.
+TEST(DatagramSenderTest, TablesKeptOpenFindTheSenderWithNoDescriptorLeft) {
+    std::uint16_t port = 0;
+    const UniqueFd socket = boundSocket(AF_INET, "127.0.0.1", port);
+    ASSERT_TRUE(socket);
+    const sockaddr_in sender = ipv4Sender("127.0.0.1", port);
+    const UdpSocketTables tables;
+    struct Found {
+        bool keptOpen = false;
+        bool openedNow = false;
+    };
+    const auto found = testing::resultOfChild<Found>([&] {
+        int highest = 0;
+        for (int fd = 0; fd < 4096; ++fd) {
+            if (::fcntl(fd, F_GETFD) != -1) {
+                highest = fd;
+            }
+        }
+        const rlimit none{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+        Found result;
+        if (::setrlimit(RLIMIT_NOFILE, &none) == 0) {
+            while (::open("/dev/null", O_RDONLY) >= 0) {
+                // the gaps below the limit filled too: no descriptor is left
+            }
+            const uid_t me = ::geteuid();
+            result.keptOpen =
+                findDatagramSender(sender, me, tables).origin == DatagramSender::Origin::SameUser;
+            result.openedNow =
+                findDatagramSender(sender, me).origin == DatagramSender::Origin::SameUser;
+        }
+        return result;
+    });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->keptOpen);
+    EXPECT_FALSE(found->openedNow) << "a lookup that opens the tables found a descriptor";
 }
 
 TEST(DatagramSenderTest, TheLoopbackNetworkIsThisMachines) {
