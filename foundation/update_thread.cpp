@@ -1,5 +1,7 @@
 #include "foundation/update_thread.h"
 
+#include <new>
+
 namespace korvane {
 
 namespace {
@@ -48,8 +50,14 @@ platform::SendStatus TUpdateThread::Synchronize(const std::function<void()>& cal
 }
 
 void TUpdateThread::update() {
-    if (onUpdate_) {
+    if (!onUpdate_) {
+        return;
+    }
+    try {
         Synchronize(onUpdate_);
+    } catch (const std::bad_alloc&) {
+        // No memory for the request this time: the update is skipped and the next comes at
+        // its time, instead of the thread, and with it every later update, ending.
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/win32_thread.h"
 
 #include <exception>
+#include <string>
 #include <typeinfo>
 
 #include "foundation/class_name.h"
@@ -8,6 +9,22 @@
 #include "platform/base/thread_start.h"
 
 namespace korvane {
+
+namespace {
+
+// Says in the trace that `thread`'s body ended by an exception (`why`, when it has a text).
+// Never throws: the exception may be the memory running out, and a second one while the
+// first is handled would end the program.
+void traceThreadEnd(const TWin32Thread& thread, const char* why) noexcept {
+    try {
+        DebugWrite("Thread " + className(typeid(thread)) + " ended by an exception" +
+                   (why != nullptr ? std::string(": ") + why : std::string()));
+    } catch (...) {
+        // no memory even for the trace line: the thread ends unsaid
+    }
+}
+
+}  // namespace
 
 TWin32Thread::TWin32Thread(std::uint32_t param, Clock& clock) : param_(param), clock_(clock) {}
 
@@ -35,10 +52,9 @@ void TWin32Thread::Start() {
         try {
             self->Execute();
         } catch (const std::exception& e) {
-            DebugWrite("Thread " + className(typeid(thread)) +
-                       " ended by an exception: " + e.what());
+            traceThreadEnd(thread, e.what());
         } catch (...) {
-            DebugWrite("Thread " + className(typeid(thread)) + " ended by an exception");
+            traceThreadEnd(thread, nullptr);
         }
         std::lock_guard finished(self->mutex_);
         self->finished_ = true;

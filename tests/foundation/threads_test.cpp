@@ -5,12 +5,14 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "foundation/update_thread.h"
 #include "foundation/win32_thread.h"
 #include "platform/base/thread_start.h"
+#include "tests/support/allocation_refusal.h"
 
 namespace korvane {
 namespace {
@@ -58,6 +60,18 @@ class WaitingThread : public TWin32EventThread {
                 ++wakes;
             }
         }
+    }
+};
+
+// A body that runs out of memory: even the trace line of its end finds none.
+class ThreadOutOfMemory : public TWin32Thread {
+  public:
+    using TWin32Thread::TWin32Thread;
+
+  protected:
+    void Execute() override {
+        testing::refuseAllocationsOnThisThread();
+        throw std::bad_alloc();
     }
 };
 
@@ -131,6 +145,15 @@ TEST(Win32Thread, ABodyThatIgnoresTerminatedIsLeftRunningNotKilled) {
     while (!alive.expired()) {
         std::this_thread::yield();
     }
+}
+
+// A body that ends because memory ran out ends its thread alone, also when saying so in the
+// trace finds no memory either: a second exception while the first was handled ended the
+// program.
+TEST(Win32Thread, ABodyThatRunsOutOfMemoryEndsOnlyItsThread) {
+    auto thread = TWin32Thread::Create<ThreadOutOfMemory>(false, 0);
+    EXPECT_TRUE(thread->Stop());
+    EXPECT_FALSE(thread->Running());
 }
 
 TEST(Win32EventThread, TerminateWakesAnEndlessWait) {
