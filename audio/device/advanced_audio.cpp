@@ -147,10 +147,22 @@ void TAdvancedAudio::DoAfterClose() {}
 
 int TAdvancedAudio::SetResult(int Code) {
     lastResult_ = Code;
-    if (Code != 0) {
+    // A device that keeps failing (its stream gone under a shortage: every buffer refused,
+    // every new open of the call failing) says each failure once until it carries sound
+    // again, not at every buffer or attempt.
+    if (Code != 0 && !failureSaid(Code)) {
         DeviceError(this, Code);
     }
     return Code;
+}
+
+bool TAdvancedAudio::failureSaid(int Code) {
+    if (Code > 0 && static_cast<std::size_t>(Code) < saidFailures_.size()) {
+        const bool said = saidFailures_.test(static_cast<std::size_t>(Code));
+        saidFailures_.set(static_cast<std::size_t>(Code));
+        return said;
+    }
+    return false;  // a code outside the known range is said each time
 }
 
 bool TAdvancedAudio::DevicesAvailable() {
@@ -422,6 +434,11 @@ void TAdvancedAudio::ProcessDoneBuffers() {
     std::sort(done.begin(), done.end(), [](const AudioBuffer* a, const AudioBuffer* b) {
         return a->Tag.Sequence < b->Tag.Sequence;
     });
+    // Buffers back from a device whose calls succeed: it carries sound, and a new failure is
+    // news again. (A stream that died hands its buffers back too, after failed calls.)
+    if (!done.empty() && !closing_ && lastResult_ == 0) {
+        saidFailures_.reset();
+    }
     for (AudioBuffer* buffer : done) {
         if (generation != generation_) {
             break;

@@ -8,6 +8,7 @@
 // (ProcessDoneBuffers, DataRecorded, KeepPrimed) runs on the thread whose message loop the
 // component was created on.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,6 +184,11 @@ class TAdvancedAudio : public TComponentEx {
     bool closing_ = false;
     bool closeUnderWay_ = false;
     int lastResult_ = 0;
+    // Whether the failure `Code` was said already since the device last carried sound;
+    // marks it said.
+    bool failureSaid(int Code);
+    // The failures said since the device last carried sound (by code).
+    std::bitset<64> saidFailures_;
     std::unique_ptr<platform::MessageTarget> window_;
     std::shared_ptr<platform::sound::WaveBackend> backend_;
     std::unique_ptr<WaveDeviceCalls> waveCalls_;

@@ -83,6 +83,31 @@ TEST_F(AdvancedAudioTest, DeviceFailuresAreReportedAndTraced) {
     EXPECT_EQ(player.Open(3, kVoice, 1000, 4), platform::sound::kWaveBadDeviceId);
 }
 
+// A device that keeps failing (its stream gone under a shortage: every buffer refused, every
+// new open failing) says each failure once; once it has carried sound, a failure is said again.
+TEST_F(AdvancedAudioTest, AFailureThatRepeatsIsSaidOnce) {
+    backend->setOpenResult(WaveDirection::Playback, 0, platform::sound::kWaveAllocated);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(player.Open(-1, kVoice, 1000, 4), platform::sound::kWaveAllocated);
+    }
+    EXPECT_EQ(player.errors, std::vector<int>{platform::sound::kWaveAllocated});
+    backend->setOpenResult(WaveDirection::Playback, 0, platform::sound::kWaveOk);
+    ASSERT_EQ(player.Open(-1, kVoice, 1000, 4), 0);
+    EXPECT_EQ(player.Close(), 0);
+    backend->setOpenResult(WaveDirection::Playback, 0, platform::sound::kWaveAllocated);
+    EXPECT_EQ(player.Open(-1, kVoice, 1000, 4), platform::sound::kWaveAllocated);
+    EXPECT_EQ(player.errors, std::vector<int>{platform::sound::kWaveAllocated})
+        << "an open alone is no sound carried";
+    backend->setOpenResult(WaveDirection::Playback, 0, platform::sound::kWaveOk);
+    ASSERT_EQ(player.Open(-1, kVoice, 1000, 4), 0);
+    advance(kThousandBytes);  // the first silence played
+    EXPECT_EQ(player.Close(), 0);
+    backend->setOpenResult(WaveDirection::Playback, 0, platform::sound::kWaveAllocated);
+    EXPECT_EQ(player.Open(-1, kVoice, 1000, 4), platform::sound::kWaveAllocated);
+    EXPECT_EQ(player.errors,
+              (std::vector<int>{platform::sound::kWaveAllocated, platform::sound::kWaveAllocated}));
+}
+
 TEST_F(AdvancedAudioTest, OnlyPcmWithABlockAlignReachesTheDevice) {
     WaveFormatEx noAlign = kVoice;
     noAlign.nBlockAlign = 0;
