@@ -139,7 +139,9 @@ class Context:
         return self.in_force(start, kinds) or self.in_force(end, kinds)
 
     def said_after(self, moment):
-        return any(at >= moment - 1 for at, _ in self.said)
+        # A message box the window program showed was said to the user too, also where its
+        # trace line could not be written (no descriptor left for the trace file).
+        return any(at >= moment - 1 for at, _ in self.said + self.boxes)
 
     def shown_moments(self, moment):
         """What the telephone's clock may have shown at `moment`: one time, or one each side
