@@ -279,12 +279,15 @@ void TAdvancedAudio::FreeBuffers() {
     }
     closing_ = true;
     DeviceStop();
-    DeviceReset();
+    // A stream that is gone (closed when memory ran out under it) hands nothing back: the
+    // close does not wait for it, which held the thread that carries the calls for the
+    // whole time limit, and with it the end of the call.
+    const bool streamGone = DeviceReset() == sound::kWaveInvalidHandle;
     // The returned buffers arrive through the notification target; other messages of this
     // thread run meanwhile. The wait is bounded: a device that keeps buffers does not hang
     // the program.
     const Millis deadline = clock_.deadlineAfter(CloseTimeoutMs);
-    while (BuffersPending() >= 1 && loop_ != nullptr) {
+    while (!streamGone && BuffersPending() >= 1 && loop_ != nullptr) {
         loop_->processMessages();
         if (BuffersPending() == 0 || clock_.nowMs() >= deadline) {
             break;

@@ -10,6 +10,7 @@
 #include "audio/device/advanced_player.h"
 #include "audio/device/advanced_recorder.h"
 #include "sound_device_fixture.h"
+#include "tests/support/step_watchdog.h"
 
 namespace korvane {
 namespace {
@@ -296,6 +297,7 @@ TEST_F(AdvancedAudioTest, DeviceNamesAndCapabilities) {
 // A device that never hands its buffers back.
 class StuckStream : public platform::sound::WaveStream {
   public:
+    explicit StuckStream(int resetResult) : resetResult_(resetResult) {}
     int prepare(platform::sound::WaveHeader& h) override {
         h.flags |= platform::sound::kWaveHeaderPrepared;
         return 0;
@@ -308,22 +310,31 @@ class StuckStream : public platform::sound::WaveStream {
         h.flags |= platform::sound::kWaveHeaderInQueue;
         return 0;
     }
-    int reset() override { return 0; }
+    int reset() override { return resetResult_; }
     int start() override { return 0; }
     int stop() override { return 0; }
     int close() override { return 0; }
+
+  private:
+    int resetResult_;
 };
 
+// `resetResult` kWaveInvalidHandle: a stream that is gone (closed when memory ran out under
+// it), which hands nothing back.
 class StuckBackend : public platform::sound::WaveBackend {
   public:
+    explicit StuckBackend(int resetResult = 0) : resetResult_(resetResult) {}
     std::string name() const override { return "stuck"; }
     int deviceCount(WaveDirection) override { return 1; }
     int deviceCaps(WaveDirection, int, platform::sound::WaveDeviceCaps&) override { return 0; }
     int open(WaveDirection, int, const platform::sound::WaveFormat&, platform::sound::WaveCallback,
              std::unique_ptr<platform::sound::WaveStream>& stream) override {
-        stream = std::make_unique<StuckStream>();
+        stream = std::make_unique<StuckStream>(resetResult_);
         return 0;
     }
+
+  private:
+    int resetResult_;
 };
 
 TEST_F(AdvancedAudioTest, CloseDoesNotWaitForeverForADeviceThatKeepsItsBuffers) {
@@ -336,6 +347,19 @@ TEST_F(AdvancedAudioTest, CloseDoesNotWaitForeverForADeviceThatKeepsItsBuffers) 
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(),
               "WaveOut: 2 buffers not returned by the device; they are released when it closes");
+}
+
+// A close does not wait for buffers from a stream that is gone: the wait held the thread that
+// carries the calls for the whole time limit, and the end of the call with it.
+TEST_F(AdvancedAudioTest, CloseDoesNotWaitForAStreamThatIsGone) {
+    ManualClock stopped{0};  // only the gone stream can end the wait, never the time limit
+    TestPlayer gone(nullptr, stopped);
+    gone.SetBackend(std::make_shared<StuckBackend>(platform::sound::kWaveInvalidHandle));
+    gone.CloseTimeoutMs = 1000;
+    ASSERT_EQ(gone.Open(-1, kVoice, 1000, 4), 0);
+    const korvane::testing::StepWatchdog watchdog("closing a player whose stream is gone", 60s);
+    EXPECT_EQ(gone.Close(), 0);
+    EXPECT_FALSE(gone.IsOpen());
 }
 
 }  // namespace
