@@ -185,6 +185,12 @@ void TISDNDaemon::DoError(TComponent* sender, std::int32_t code) {
     } else if (auto* device = dynamic_cast<TAdvancedAudio*>(sender)) {
         NotifyTrace("AUDIO", formatText("%s: %s", KindName(device->DeviceKind()).c_str(),
                                         device->ErrorText(code).c_str()));
+        const std::pair<int, std::int32_t> failure{device->DeviceKind(), code};
+        if (std::find(saidAudioFailures_.begin(), saidAudioFailures_.end(), failure) !=
+            saidAudioFailures_.end()) {
+            return;  // said already during this call's sound
+        }
+        saidAudioFailures_.push_back(failure);
         ServiceError("AUDIO", DeviceErrorUserText(GetResModule(), device->DeviceKind(), code));
     } else {
         ServiceError(sender != nullptr ? sender->ClassName() : std::string("Kernel"),
@@ -331,8 +337,11 @@ void TISDNDaemon::NotifyLineData(std::uint32_t line, std::uint32_t kind) {
 void TISDNDaemon::NotifySoundLine() {
     // lParam: the sound card is open (live voice or a tone), which the windows' audio
     // reset item needs.
-    NotifyClients(true, WM_DAEMON_SOUNDLINE, soundActiveLine_,
-                  sound_ != nullptr && sound_->CardOpen() ? 1 : 0);
+    const bool cardOpen = sound_ != nullptr && sound_->CardOpen();
+    if (!cardOpen) {
+        saidAudioFailures_.clear();  // the next call's sound says its failures anew
+    }
+    NotifyClients(true, WM_DAEMON_SOUNDLINE, soundActiveLine_, cardOpen ? 1 : 0);
 }
 
 void TISDNDaemon::NotifyAudioDevices() {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/call_entry.h"
@@ -529,6 +530,9 @@ class TISDNDaemon : public TComponentEx, public ClientWindowRegistry, public TLi
     std::string callsInProgressFailure_;
     std::string profileName_;
     std::uint32_t soundActiveLine_ = 0;
+    // The sound devices' failures said during the current call's sound (kind and code): a
+    // device that keeps failing the same way is said once, until the sound card closes.
+    std::vector<std::pair<int, std::int32_t>> saidAudioFailures_;
 
     TISDNDaemonProfessionalOptions options_;
     std::unique_ptr<TDbFileTelephony> telephony_;

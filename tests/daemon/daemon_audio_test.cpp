@@ -90,6 +90,28 @@ TEST_F(DaemonAudioTest, SoundDeviceErrorsAreReportedUnderTheirServiceNames) {
     }
 }
 
+// A sound device that keeps failing the same way during a call (its stream gone when memory
+// ran out: every buffer refused) is said once, not a box for each; the next call's sound says
+// its failures anew.
+TEST_F(DaemonAudioTest, ADeviceFailureThatRepeatsIsSaidOncePerCall) {
+    start();
+    connectedCall("200");
+    ASSERT_TRUE(sound().CardOpen());
+    TAdvancedAudio& player = sound().Wave().Player();
+    window.seen.clear();
+    for (int i = 0; i < 5; ++i) {
+        sound().DoError(&player, platform::sound::kWaveInvalidHandle);
+    }
+    sound().DoError(&player, 4 /* allocated */);
+    EXPECT_EQ(window.of(WM_DAEMON_ERROR).size(), 2u);
+    hangUpAllLines();
+    ASSERT_FALSE(sound().CardOpen());
+    connectedCall("200");
+    window.seen.clear();
+    sound().DoError(&player, platform::sound::kWaveInvalidHandle);
+    EXPECT_EQ(window.of(WM_DAEMON_ERROR).size(), 1u);
+}
+
 TEST_F(DaemonAudioTest, TheStopGivesThePriorityBack) {
     errno = 0;
     const int before = ::getpriority(PRIO_PROCESS, 0);
