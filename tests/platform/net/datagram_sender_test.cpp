@@ -152,6 +152,10 @@ TEST(DatagramSenderTest, TheKernelTablesNameTheOwnerOfThisMachinesSockets) {
 // run out (the limit reached after the start), where opening the tables for each datagram
 // found nobody and the datagram was dropped as one whose socket had vanished.
 TEST(DatagramSenderTest, TablesKeptOpenFindTheSenderWithNoDescriptorLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers check memory through descriptors of their own, and this "
+                    "test leaves none: the build without sanitizers runs it";
+#endif
     std::uint16_t port = 0;
     const UniqueFd socket = boundSocket(AF_INET, "127.0.0.1", port);
     ASSERT_TRUE(socket);
