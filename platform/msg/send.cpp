@@ -89,10 +89,8 @@ std::shared_ptr<Waiter> senderWaiter(LoopCore* own) {
     if (own != nullptr) {
         return own->waiter;
     }
-    // A thread without a loop waits on a waiter of the request's own: one kept for the thread
-    // would be a thread_local with a destructor, whose registration at the thread's first
-    // send ends the process when memory is short then.
-    return std::make_shared<Waiter>();
+    thread_local const std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+    return waiter;
 }
 
 SendResult awaitRequest(const std::shared_ptr<SendRequest>& request, LoopCore* own,

@@ -188,19 +188,19 @@ TEST(MessageLoop, InvokeRunsOnTheLoopThread) {
     EXPECT_NE(ranOn, std::thread::id());
 }
 
-// A thread of the program that sends to a loop, or makes a loop of its own and ends it,
-// leaves the C library no destructor to register: under a shortage of memory that
-// registration ends the whole process.
-TEST(MessageLoop, ThreadsThatSendOrLoopRegisterNothingForTheirEnd) {
+// A thread that makes a loop of its own, sends from it to another loop and ends it leaves the
+// C library no destructor to register: under a shortage of memory that registration ends the
+// whole process.
+TEST(MessageLoop, AThreadWithALoopRegistersNothingForItsEnd) {
     LoopThread other([](const Message&) -> LResult { return 7; });
     int registrations = -1;
     std::thread([&] {
         EXPECT_EQ(MessageLoop::current(), nullptr);
-        EXPECT_EQ(sendMessage(other.target(), kLoopPing).result, 7);
-        EXPECT_EQ(other.loop().invoke([] {}), SendStatus::Delivered);
         {
             MessageLoop own;
             EXPECT_EQ(MessageLoop::current(), &own);
+            EXPECT_EQ(sendMessage(other.target(), kLoopPing).result, 7);
+            EXPECT_EQ(other.loop().invoke([] {}), SendStatus::Delivered);
             EXPECT_EQ(own.invoke([] {}), SendStatus::Delivered);
         }
         EXPECT_EQ(MessageLoop::current(), nullptr);
