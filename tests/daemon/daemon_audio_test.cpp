@@ -112,6 +112,30 @@ TEST_F(DaemonAudioTest, ADeviceFailureThatRepeatsIsSaidOncePerCall) {
     EXPECT_EQ(window.of(WM_DAEMON_ERROR).size(), 1u);
 }
 
+// A file that cannot be sent into the call (missing, or a folder) is said in the user's
+// language with the file and why, not with the engine's English "Error in SendFile".
+TEST_F(DaemonAudioTest, AFileThatCannotBeSentIsSaidInTheUsersLanguage) {
+    start();
+    const std::uint32_t line = connectedCall("200");
+    const std::string folder = ::testing::TempDir();
+    const struct {
+        std::string file;
+        const char* why;
+    } cases[] = {{folder + "/missing.wav", "Datei oder Ordner nicht vorhanden"},
+                 {folder, "gew\xF6hnliche Datei"}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(daemon->Engine().SendFile(line, c.file)) << c.file;
+        std::string text;
+        daemon->Engine().GetErrorText(kCapiStatusFileNotFound, text);
+        EXPECT_NE(text.find("kann nicht in das Gespr\xE4"
+                            "ch gesendet werden"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(text.find("Error in"), std::string::npos) << text;
+    }
+}
+
 TEST_F(DaemonAudioTest, TheStopGivesThePriorityBack) {
     errno = 0;
     const int before = ::getpriority(PRIO_PROCESS, 0);
