@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frm_korvane.h"
+#include "app/modal_windows.h"
 #include "app/session_end.h"
 #include "app/startup.h"
 #include "controls/help_log.h"
@@ -137,8 +138,11 @@ int main(int argc, char** argv) {
                 // When the display goes away (the X server ends), Qt ends the process
                 // through exit() from inside its loop. The telephone then ends as on a quit
                 // (window place and settings saved, the daemon's threads stopped) before
-                // exit() destroys the statics.
+                // exit() destroys the statics. A question or menu whose loop was running
+                // stays on a stack that exit() never unwinds: it is not its parent's to
+                // delete.
                 TEndAtExit displayLost([&] {
+                    LeaveModalWindowsToTheProcessEnd();
                     session.reset();
                     hidden.reset();
                     sayWhatWasNotSaved(*daemon);

@@ -4,9 +4,11 @@
 # window place saved, its threads stopped before the statics go: no sanitizer report, an exit
 # status below 128). With "call", the server goes while a call dialled after the start is
 # connected: the call is journaled as at a quit (not as ended with the program, and with the
-# network's time), and no calls-up file is left behind.
-# Skips where Xvfb is missing.
-# Usage: korvane2_display_lost.sh KORVANE2 ISDNSIM [idle|call]
+# network's time), and no calls-up file is left behind. With "question", the server goes while
+# the window asks whether to call back a busy party: Qt ends the process from inside the
+# question's loop, whose box must outlive the window it belongs to.
+# Skips where Xvfb (or, for "question", xdotool) is missing.
+# Usage: korvane2_display_lost.sh KORVANE2 ISDNSIM [idle|call|question]
 set -eu
 korvane2=$1
 isdnsim=$2
@@ -15,14 +17,19 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIPPED: Xvfb is missing (Debian package xvfb)"
     exit 0
 fi
+if [ "$mode" = question ] && ! command -v xdotool >/dev/null 2>&1; then
+    echo "SKIPPED: xdotool is missing (Debian package xdotool)"
+    exit 0
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/desktop_home.sh"
 simpid= xpid=
 desktop_home
 trap 'kill $simpid $xpid 2>/dev/null || true; rm -rf "$home"' EXIT
-number=0301234567
-printf '[controller 1]\nchannels = 2\nmsn = 5551 5552\n[party %s]\nscript = alert; answer; echo\n' \
-    "$number" >"$home/sim.conf"
+number=0301234567 busy=0307654321
+printf '[controller 1]\nchannels = 2\nmsn = 5551 5552\nservices = hold ccbs\n' >"$home/sim.conf"
+printf '[party %s]\nscript = alert; answer; echo\n' "$number" >>"$home/sim.conf"
+printf '[party %s]\nscript = busy\n' "$busy" >>"$home/sim.conf"
 start_simulator "$isdnsim" "$home/sim.conf" --control "$home/sim.ctl"
 sim() { "$isdnsim" --control "$home/sim.ctl" --send "$1"; }
 # The server picks a free display and writes its number to fd 3.
@@ -42,6 +49,17 @@ if [ "$mode" = call ]; then
     sim "wait 1 state=active 60000" | grep -q "^ok" ||
         { echo "the call was not connected"; sim status; exit 1; }
     ls "$data" | grep -q "^calls-up\." || { echo "no calls-up file while the call is up"; exit 1; }
+elif [ "$mode" = question ]; then
+    visible() { DISPLAY=":$(cat "$home/display")" xdotool search --onlyvisible --pid $pid | wc -l; }
+    shown=$(visible)
+    QT_QPA_PLATFORM=offscreen "$korvane2" "-N$busy" >"$home/second.out" 2>&1 ||
+        { echo "the second korvane2 failed:"; cat "$home/second.out"; exit 1; }
+    tries=0
+    until [ "$(visible)" -gt "$shown" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || { echo "no question after the busy call"; sim calls; exit 1; }
+        sleep 0.1
+    done
 fi
 kill -KILL $xpid
 wait_for_exit $pid 300 "korvane2 did not end without its display"
