@@ -210,6 +210,12 @@ class WindowTelephone(TelephoneProcess):
         if not self.wait_for(STARTED_TEXT, timeout):
             return False
         self.window = self._main_window()
+        # A user's keyboard is in use before anything fails. The X server tells each program
+        # that the keyboard changed when the first key comes from another device (xdotool's),
+        # and the program then compiles its keymap anew; should that first key come while a
+        # fault leaves no memory, the toolkit keeps no keymap and takes no key until the next
+        # change, which a user's keyboard never brings.
+        self._key("shift")
         return True
 
     def follow_trace(self, path):
