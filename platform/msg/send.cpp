@@ -89,6 +89,10 @@ std::shared_ptr<Waiter> senderWaiter(LoopCore* own) {
     if (own != nullptr) {
         return own->waiter;
     }
+    // A thread_local, not a thread slot: its destructor keeps a library that a host unloads
+    // (the telephony provider) in memory until the thread ends, where a slot's would be
+    // called after the library went. Its first use registers that destructor, which takes a
+    // little memory; the C library ends the process when there is none at that moment.
     thread_local const std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
     return waiter;
 }
