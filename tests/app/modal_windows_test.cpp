@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 
