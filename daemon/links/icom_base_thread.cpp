@@ -1,5 +1,9 @@
 #include "daemon/links/icom_base_thread.h"
 
+#include <poll.h>
+
+#include <new>
+
 namespace korvane {
 
 TiComBaseThread::TiComBaseThread(platform::MessageLoop& loop, Clock& clock)
@@ -33,7 +37,15 @@ void TiComBaseThread::Terminate() {
 
 void TiComBaseThread::Execute() {
     while (!Terminated()) {
-        Poll();
+        try {
+            Poll();
+        } catch (const std::bad_alloc&) {
+            // What came in is lost (a sender that asks for an answer sends again); the thread
+            // stays, so that the link works again once memory is back. A datagram that could
+            // not be taken is still there: it is tried again after a pause, not at once.
+            pollfd wake{wake_.fd(), POLLIN, 0};
+            ::poll(&wake, 1, kShortageRetryMs);
+        }
     }
     SetStatusText("ended");
 }

@@ -1,5 +1,6 @@
-// TiComBaseThread: the thread of a socket object. It calls Poll until it is asked to end,
-// and hands its status texts to the main thread (OnStatus). Its socket's errors arrive here.
+// TiComBaseThread: the thread of a socket object. It calls Poll until it is asked to end
+// (also when memory runs out under one), and hands its status texts to the main thread
+// (OnStatus). Its socket's errors arrive here.
 //
 // Events are read only on the message loop's thread (inside Synchronize), so the owner may
 // clear them there after stopping the thread, even when a stop timed out.
@@ -42,7 +43,12 @@ class TiComBaseThread : public TWin32Thread, public TiComSocketOwner {
 
     TStatusEvent OnStatus;
 
+    // How long the thread waits before it polls again when memory ran out under Poll.
+    static constexpr int kShortageRetryMs = 100;
+
   protected:
+    // Polls until the thread is to end; a Poll that runs out of memory loses what it was
+    // taking in, and the thread goes on.
     void Execute() override;
     virtual void Poll() = 0;
     // Runs `call` on the main thread and waits for it; cancelled when the thread stops.

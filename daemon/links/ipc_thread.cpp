@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <new>
 
 #include "platform/localipc/runtime_folder.h"
 
@@ -18,32 +19,49 @@ void TIPCThread::Terminate() {
 
 void TIPCThread::Execute() {
     while (!Terminated()) {
-        int listenFd = -1;
-        int peerFd = -1;
-        {
-            std::lock_guard guard(state_->mutex);
-            listenFd = state_->first ? state_->endpoint.fd() : -1;
-            peerFd = state_->peer.get();
-        }
-        pollfd fds[3] = {{wake_.fd(), POLLIN, 0}, {listenFd, POLLIN, 0}, {peerFd, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
-            continue;  // interrupted
-        }
-        if ((fds[0].revents & POLLIN) != 0) {
-            wake_.drain();
-            continue;
-        }
-        if (fds[2].revents != 0) {
-            readPacket(peerFd);
-        }
-        if ((fds[1].revents & POLLIN) != 0) {
-            acceptParty();
+        try {
+            serveOnce();
+        } catch (const std::bad_alloc&) {
+            // What came in is lost (the other party's wait for its answer times out); the
+            // channel stays, so that a later start is taken once memory is back. Tried again
+            // after a pause, not at once.
+            pollfd wake{wake_.fd(), POLLIN, 0};
+            ::poll(&wake, 1, kShortageRetryMs);
         }
     }
 }
 
+void TIPCThread::serveOnce() {
+    int listenFd = -1;
+    int peerFd = -1;
+    {
+        std::lock_guard guard(state_->mutex);
+        listenFd = state_->first ? state_->endpoint.fd() : -1;
+        peerFd = state_->peer.get();
+    }
+    // A connection that found no descriptor to take it stays pending: it is looked at
+    // again after a pause, not at once (poll would report it for ever).
+    reserve_.replenish();
+    const bool starved = reserve_.starved();
+    pollfd fds[3] = {
+        {wake_.fd(), POLLIN, 0}, {starved ? -1 : listenFd, POLLIN, 0}, {peerFd, POLLIN, 0}};
+    if (::poll(fds, 3, starved ? platform::AcceptReserve::kStarvedPauseMs : -1) < 0) {
+        return;  // interrupted
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        wake_.drain();
+        return;
+    }
+    if (fds[2].revents != 0) {
+        readPacket(peerFd);
+    }
+    if ((fds[1].revents & POLLIN) != 0 || (starved && listenFd >= 0)) {
+        acceptParty();
+    }
+}
+
 void TIPCThread::acceptParty() {
-    platform::UniqueFd party = platform::acceptConnection(state_->endpoint.fd());
+    platform::UniqueFd party = reserve_.accept(state_->endpoint.fd());
     if (!party || !platform::peerIsSameUser(party.get())) {
         return;  // another user's process never joins the channel
     }

@@ -9,6 +9,7 @@
 
 #include "daemon/links/ipc_channel.h"
 #include "foundation/win32_thread.h"
+#include "platform/localipc/accept_reserve.h"
 #include "platform/localipc/seqpacket.h"
 #include "platform/msg/message_loop.h"
 
@@ -27,10 +28,15 @@ class TIPCThread : public TWin32Thread {
 
     void Terminate() override;
 
+    // How long the thread waits before it serves again when memory ran out under it.
+    static constexpr int kShortageRetryMs = 100;
+
   protected:
     void Execute() override;
 
   private:
+    // One wait and what it brought: a party to accept, a packet to read.
+    void serveOnce();
     void acceptParty();
     void readPacket(int peerFd);
     void dispatch(const std::vector<std::uint8_t>& data);
@@ -39,6 +45,8 @@ class TIPCThread : public TWin32Thread {
     std::shared_ptr<TIpcChannelState> state_;
     platform::MessageLoop& loop_;
     platform::WakeEvent wake_;
+    // Takes the second party also when the process has no other descriptor left.
+    platform::AcceptReserve reserve_;
     std::atomic<bool> enabled_{true};
 };
 

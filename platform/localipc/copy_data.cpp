@@ -8,6 +8,7 @@
 
 #include "platform/base/bytes.h"
 #include "platform/base/thread_start.h"
+#include "platform/localipc/accept_reserve.h"
 #include "platform/localipc/runtime_folder.h"
 
 namespace korvane::platform {
@@ -139,16 +140,25 @@ CopyDataWindow::~CopyDataWindow() {
 }
 
 void CopyDataWindow::serve(const std::shared_ptr<Core>& core, std::stop_token stop) {
+    // A sender is taken also when the process has no other descriptor left; one that found
+    // none is looked at again after a pause, not at once (poll would report it for ever).
+    AcceptReserve reserve;
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{core->endpoint.fd(), POLLIN, 0}, {core->wake.fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        reserve.replenish();
+        const bool starved = reserve.starved();
+        pollfd fds[2] = {{starved ? -1 : core->endpoint.fd(), POLLIN, 0},
+                         {core->wake.fd(), POLLIN, 0}};
+        if (::poll(fds, 2, starved ? AcceptReserve::kStarvedPauseMs : -1) < 0) {
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) {
             core->wake.drain();
             continue;
         }
-        if (UniqueFd connection = acceptConnection(core->endpoint.fd())) {
+        if ((fds[0].revents & POLLIN) == 0 && !starved) {
+            continue;
+        }
+        if (UniqueFd connection = reserve.accept(core->endpoint.fd())) {
             serveConnection(*core, std::move(connection), stop);
         }
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <thread>
 
 #include "tests/daemon/links/link_test_support.h"
@@ -190,6 +193,29 @@ TEST_F(IcomUdpTest, ListenAgainMovesToTheNewPort) {
     ASSERT_TRUE(pumpUntil(loop, [&] { return received.size() == 2; }));
     EXPECT_EQ(received[1].data, "two");
     udp->Stop();
+}
+
+// A socket thread whose Poll runs out of memory (the remote control's, taking a datagram in
+// under a full address space) goes on polling: the link works again once memory is back,
+// where the thread ended and every later command was lost.
+TEST_F(IcomUdpTest, AThreadWhosePollRunsOutOfMemoryGoesOnPolling) {
+    class ShortOnce : public TiComBaseThread {
+      public:
+        using TiComBaseThread::TiComBaseThread;
+        std::atomic<int> polls{0};
+
+      protected:
+        void Poll() override {
+            if (polls.fetch_add(1) == 0) {
+                throw std::bad_alloc();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    auto thread = TWin32Thread::Create<ShortOnce>(false, loop);
+    ASSERT_TRUE(pumpUntil(loop, [&] { return thread->polls.load() >= 3; }));
+    EXPECT_TRUE(thread->Stop());
+    EXPECT_EQ(thread->StatusText(), "ended");
 }
 
 }  // namespace

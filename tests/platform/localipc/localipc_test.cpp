@@ -1,18 +1,26 @@
 // The local channels: the private runtime folder, names, copy-data windows and their
 // request packets, and mailslot paths.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/base/thread_start.h"
+#include "platform/localipc/accept_reserve.h"
 #include "platform/localipc/copy_data.h"
 #include "platform/localipc/mailslot_socket.h"
 #include "platform/localipc/named_endpoint.h"
 #include "platform/localipc/runtime_folder.h"
+#include "platform/localipc/seqpacket.h"
+#include "tests/support/descriptors_used_up.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane::platform {
@@ -182,6 +190,51 @@ TEST_F(LocalIpcTest, PostsThatArriveWhileASendWaitsStayForTheLoop) {
     EXPECT_EQ(::poll(&wake, 1, 0), 1) << "the loop is not told of the post";
     loop.processMessages();
     EXPECT_EQ(posted, 1);
+}
+
+// At the descriptor limit a pending connection (a second start handing its command line over)
+// is still taken, with the reserve's descriptor; with the reserve spent the listener is told
+// that it starves instead of being woken for the same connection again and again, and once a
+// descriptor is free the reserve comes back and takes the next one.
+TEST_F(LocalIpcTest, AConnectionIsTakenWithTheReserveWhenNoDescriptorIsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers check memory through descriptors of their own, and this "
+                    "test leaves none: the build without sanitizers runs it";
+#endif
+    NamedEndpoint endpoint;
+    const auto path = folder.path() / "channel";
+    ASSERT_EQ(endpoint.claim(path, SOCK_SEQPACKET), NamedEndpoint::Claim::Claimed);
+    AcceptReserve reserve;
+    std::vector<ConnectResult> parties;
+    for (int i = 0; i < 3; ++i) {
+        parties.push_back(connectSeqPacket(path, 1000));
+        ASSERT_EQ(parties.back().status, ConnectResult::Status::Connected) << parties.back().error;
+    }
+    struct Taken {
+        bool withoutReserve = true;
+        bool withReserve = false;
+        bool starvedWithNone = false;
+        bool afterOneWasFreed = false;
+    };
+    const auto taken = testing::resultOfChild<Taken>([&] {
+        Taken result;
+        if (!testing::useUpDescriptors()) {
+            return result;
+        }
+        result.withoutReserve = static_cast<bool>(acceptConnection(endpoint.fd()));
+        UniqueFd first = reserve.accept(endpoint.fd());
+        result.withReserve = static_cast<bool>(first);
+        result.starvedWithNone = !reserve.accept(endpoint.fd()) && reserve.starved();
+        first.reset();
+        reserve.replenish();
+        result.afterOneWasFreed = reserve.accept(endpoint.fd()) && !reserve.starved();
+        return result;
+    });
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_FALSE(taken->withoutReserve) << "a descriptor was left";
+    EXPECT_TRUE(taken->withReserve);
+    EXPECT_TRUE(taken->starvedWithNone);
+    EXPECT_TRUE(taken->afterOneWasFreed);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <bit>
 
 #include "platform/base/unique_fd.h"
+#include "tests/support/descriptors_used_up.h"
 #include "tests/support/forked_child.h"
 
 namespace korvane::platform {
@@ -166,18 +167,8 @@ TEST(DatagramSenderTest, TablesKeptOpenFindTheSenderWithNoDescriptorLeft) {
         bool openedNow = false;
     };
     const auto found = testing::resultOfChild<Found>([&] {
-        int highest = 0;
-        for (int fd = 0; fd < 4096; ++fd) {
-            if (::fcntl(fd, F_GETFD) != -1) {
-                highest = fd;
-            }
-        }
-        const rlimit none{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
         Found result;
-        if (::setrlimit(RLIMIT_NOFILE, &none) == 0) {
-            while (::open("/dev/null", O_RDONLY) >= 0) {
-                // the gaps below the limit filled too: no descriptor is left
-            }
+        if (testing::useUpDescriptors()) {
             const uid_t me = ::geteuid();
             result.keptOpen =
                 findDatagramSender(sender, me, tables).origin == DatagramSender::Origin::SameUser;
