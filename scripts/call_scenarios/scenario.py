@@ -702,6 +702,12 @@ class Scenario:
             return
         if how == "kill -9":
             return
+        if self.display is not None and self.display.process.poll() is not None and \
+                0 <= code < 128:
+            # The display was killed while the stop was under way: the telephone ended as
+            # without its display (as on a quit, with status 1), whichever came first.
+            self.note("the telephone's display went away during the stop (%s)" % exit_text(code))
+            return
         fault_in_force = self.fault_in_force(started)
         if code < 0 or code >= 128 or (code != 0 and not (code == 3 and fault_in_force)):
             self.problems.append("the telephone ended with %s after %s" % (exit_text(code), how))
