@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
         }
         switches.push_back(utf8ToCp1252(word));
     }
+    // The window is drawn through the X connection itself, not through shared memory that
+    // the X server hands over as a descriptor: with no descriptor left, the toolkit waited
+    // for good for a segment it could not receive, and the window (with every call it
+    // carries) hung. The telephone's window is small; the copy costs nothing to see.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     TKorvaneApplication application(argc, argv);
     application.setApplicationName("Korvane");
     application.setQuitOnLastWindowClosed(false);
