@@ -1,7 +1,5 @@
 #include "daemon/links/icom_base_thread.h"
 
-#include <poll.h>
-
 #include <new>
 
 namespace korvane {
@@ -43,8 +41,7 @@ void TiComBaseThread::Execute() {
             // What came in is lost (a sender that asks for an answer sends again); the thread
             // stays, so that the link works again once memory is back. A datagram that could
             // not be taken is still there: it is tried again after a pause, not at once.
-            pollfd wake{wake_.fd(), POLLIN, 0};
-            ::poll(&wake, 1, kShortageRetryMs);
+            wake_.waitFor(kShortageRetryMs);
         }
     }
     SetStatusText("ended");

@@ -25,8 +25,7 @@ void TIPCThread::Execute() {
             // What came in is lost (the other party's wait for its answer times out); the
             // channel stays, so that a later start is taken once memory is back. Tried again
             // after a pause, not at once.
-            pollfd wake{wake_.fd(), POLLIN, 0};
-            ::poll(&wake, 1, kShortageRetryMs);
+            wake_.waitFor(kShortageRetryMs);
         }
     }
 }

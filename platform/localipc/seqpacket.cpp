@@ -166,6 +166,11 @@ void WakeEvent::signal() const {
     [[maybe_unused]] const auto written = ::write(fd_.get(), &one, sizeof one);
 }
 
+bool WakeEvent::waitFor(int timeoutMs) const {
+    pollfd wake{fd_.get(), POLLIN, 0};
+    return ::poll(&wake, 1, timeoutMs) > 0;
+}
+
 void WakeEvent::drain() const {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read(fd_.get(), &count, sizeof count);

@@ -60,6 +60,8 @@ class WakeEvent {
     WakeEvent();
     void signal() const;
     void drain() const;
+    // Waits up to `timeoutMs` for a signal (left for drain()); true when one came.
+    bool waitFor(int timeoutMs) const;
     int fd() const { return fd_.get(); }
 
   private:
